@@ -1,0 +1,63 @@
+#include "platform/macos/Carbon.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sched.h>
+#include <thread>
+
+void Delay(unsigned long numTicks, unsigned long* finalTicks)
+{
+    if (numTicks == 0)
+        sched_yield();
+    else
+        std::this_thread::sleep_for(std::chrono::microseconds(numTicks * 1000000UL / 60UL));
+    if (finalTicks)
+        *finalTicks = TickCount();
+}
+
+unsigned long TickCount()
+{
+    using namespace std::chrono;
+    return static_cast<unsigned long>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() *
+                                      60 / 1000000);
+}
+
+namespace macos {
+
+namespace {
+std::string home()
+{
+    const char* h = std::getenv("HOME");
+    return h && *h ? h : "/tmp";
+}
+}  // namespace
+
+std::string folderPath(Folder which)
+{
+    switch (which) {
+    case Folder::Home: return home();
+    case Folder::Desktop: return home() + "/Desktop";
+    case Folder::Documents: return home() + "/Documents";
+    case Folder::Temporary: return std::filesystem::temp_directory_path().string();
+    }
+    return home();
+}
+
+std::string systemRoot()
+{
+    if (const char* r = std::getenv("VYR2_ROOT"); r && *r)
+        return r;
+    return home() + "/.local/share/vyr2-root";
+}
+
+std::string systemPath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return systemRoot() + path;
+    if (path.size() >= 2 && path[0] == '~' && path[1] == '/')
+        return home() + path.substr(1);
+    return path;
+}
+
+}  // namespace macos

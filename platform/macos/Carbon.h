@@ -1,0 +1,25 @@
+#pragma once
+// Stand-in for the few Carbon services in use: the short sleep used for
+// polling and the folder lookups.
+#include <string>
+
+// Sleeps for numTicks sixtieths of a second (a zero-length delay yields the
+// processor); *finalTicks, when given, receives the tick count afterwards.
+void Delay(unsigned long numTicks, unsigned long* finalTicks);
+// Sixtieths of a second since an arbitrary start.
+unsigned long TickCount();
+
+namespace macos {
+
+enum class Folder { Home, Desktop, Documents, Temporary };
+// The Linux equivalents: $HOME, $HOME/Desktop, $HOME/Documents and the system's temporary folder.
+std::string folderPath(Folder which);
+
+// The folder under which the product's fixed system paths ("/Applications/...")
+// live: $VYR2_ROOT when set, else ~/.local/share/vyr2-root.
+std::string systemRoot();
+// Maps a product path: "/..." lands under systemRoot(), "~/..." under $HOME; any
+// other text is returned as it is.
+std::string systemPath(const std::string& path);
+
+}  // namespace macos
