@@ -11,7 +11,14 @@ QLLibStatics::~QLLibStatics() = default;
 
 void QLLibStatics::fillPureSquareWave() {}
 
-namespace {
-// Build everything when the library is loaded, before any instance exists.
-const bool builtAtLoad = (QLLibStatics::get(), true);
-}  // namespace
+QLCopyHelper& s_tableDimensionalCopyHelper = QLLibStatics::get().tableDimensionalCopyHelper;
+QLCopyHelper& s_tableCopyHelper = QLLibStatics::get().tableCopyHelper;
+QLCopyHelper& s_btnlineDimensionalCopyHelper = QLLibStatics::get().btnlineDimensionalCopyHelper;
+QLCopyHelper& s_btnlinetableCopyHelper = QLLibStatics::get().btnlinetableCopyHelper;
+QLCopyHelper& s_listlineDimensionalCopyHelper = QLLibStatics::get().listlineDimensionalCopyHelper;
+QLCopyHelper& s_listlinetableCopyHelper = QLLibStatics::get().listlinetableCopyHelper;
+QLCopyHelper& s_QLZoneHandlerDimensionalCopyHelper = QLLibStatics::get().zoneHandlerDimensionalCopyHelper;
+QLCopyHelper& s_datamatrixDimensionalCopyHelper = QLLibStatics::get().datamatrixDimensionalCopyHelper;
+QLCopyHelper& s_datamatrixCopyHelper = QLLibStatics::get().datamatrixCopyHelper;
+QLCopyHelper& s_glidetableDimensionalCopyHelper = QLLibStatics::get().glidetableDimensionalCopyHelper;
+QLCopyHelper& s_glidetabletableCopyHelper = QLLibStatics::get().glidetabletableCopyHelper;
