@@ -1,0 +1,411 @@
+#include "QLLib/foundation/QLFileio.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Folder (1), regular file (0) or anything else (-1: links, devices, sockets).
+int entryKind(const std::string& folder, const struct dirent* e)
+{
+    switch (e->d_type) {
+    case DT_DIR:
+        return 1;
+    case DT_REG:
+        return 0;
+    case DT_UNKNOWN: {
+        // Some file systems do not fill in the type: ask for it without following links.
+        struct stat st;
+        std::string full = folder + "/" + e->d_name;
+        if (lstat(full.c_str(), &st) != 0)
+            return -1;
+        if (S_ISDIR(st.st_mode))
+            return 1;
+        if (S_ISREG(st.st_mode))
+            return 0;
+        return -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+// Visits the entries of a folder whose names do not begin with '.', in directory order.
+template <typename F>
+bool forEachEntry(const char* path, F&& visit)
+{
+    if (!path)
+        return false;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return false;
+    std::string folder = path;
+    while (struct dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        int kind = entryKind(folder, e);
+        if (kind >= 0)
+            visit(e->d_name, kind);
+    }
+    closedir(dir);
+    return true;
+}
+
+const char kFilterTable[7][5] = {"NO", "wav", "aif", "aiff", "qlk", "qlp", "qls"};
+
+std::atomic<unsigned> tempCounter{0};
+
+}  // namespace
+
+QLFileio::~QLFileio() { deallocfilenames(); }
+
+void QLFileio::deallocfilenames()
+{
+    if (names) {
+        for (int i = 0; i < count; ++i) {
+            delete[] names[i];
+            names[i] = nullptr;
+        }
+        delete[] names;
+    }
+    delete[] isDirectory;
+    names = nullptr;
+    isDirectory = nullptr;
+    count = 0;
+}
+
+void QLFileio::takeListing(const std::vector<std::string>& list, const std::vector<unsigned char>* flags)
+{
+    count = static_cast<int>(list.size());
+    names = new char*[list.size() ? list.size() : 1];
+    for (size_t i = 0; i < list.size(); ++i) {
+        names[i] = new char[kNameLength];
+        // Names longer than the listing's buffers are cut, never overrun.
+        size_t len = list[i].size() < static_cast<size_t>(kNameLength - 1) ? list[i].size() : kNameLength - 1;
+        std::memcpy(names[i], list[i].data(), len);
+        names[i][len] = 0;
+    }
+    if (flags) {
+        isDirectory = new unsigned char[flags->size() ? flags->size() : 1];
+        if (!flags->empty())
+            std::memcpy(isDirectory, flags->data(), flags->size());
+    }
+}
+
+char** QLFileio::scanfolder(char* path, int* n)
+{
+    deallocfilenames();
+    std::vector<std::string> list;
+    std::vector<unsigned char> flags;
+    forEachEntry(path, [&](const char* name, int kind) {
+        list.emplace_back(name);
+        flags.push_back(static_cast<unsigned char>(kind));
+    });
+    takeListing(list, &flags);
+    if (n)
+        *n = count;
+    return names;
+}
+
+char** QLFileio::scandir(char* path, int* n, std::vector<std::string>* out)
+{
+    deallocfilenames();
+    std::vector<std::string> list;
+    forEachEntry(path, [&](const char* name, int kind) {
+        if (kind == 0)
+            list.emplace_back(name);
+    });
+    if (out) {
+        out->insert(out->end(), list.begin(), list.end());
+        count = static_cast<int>(list.size());
+        if (n)
+            *n = count;
+        return nullptr;
+    }
+    takeListing(list, nullptr);
+    if (n)
+        *n = count;
+    return names;
+}
+
+char** QLFileio::scanvolumes(int*) { return nullptr; }
+
+const char* QLFileio::getFilterStr(unsigned int i) { return i < 7 ? kFilterTable[i] : ""; }
+
+int QLFileio::createdir(char*) { return 0; }
+
+int QLFileio::deletefile(char*) { return 0; }
+
+int QLFileio::getFileSizeInBytes(const char* path)
+{
+    if (!path)
+        return 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return 0;
+    long size = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    std::fclose(f);
+    if (size < 0)
+        return 0;
+    return size > INT_MAX ? INT_MAX : static_cast<int>(size);
+}
+
+int QLFileio::readfrompath(const char* path, void* buffer, int n)
+{
+    if (!path || !buffer || std::strlen(path) < 2 || n < 0)
+        return 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return 0;
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(n), f);
+    std::fclose(f);
+    return got == static_cast<size_t>(n) ? 1 : 0;
+}
+
+int qlCreateTempBeside(const char* path, std::string& tempPath, std::string& targetPath)
+{
+    if (!path || !*path)
+        return -1;
+    std::string target = path;
+    // Saving through a link replaces the file it points to, as writing in place would.
+    struct stat lst;
+    char resolved[PATH_MAX];
+    if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved))
+        target = resolved;
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    // A replacement keeps the permissions of the file it replaces.
+    mode_t mode = 0666;
+    bool keepMode = false;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+        keepMode = true;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".ql-save-" + std::to_string(static_cast<long>(getpid())) + "-" +
+                           std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            if (keepMode)
+                fchmod(fd, mode);
+            tempPath = name;
+            targetPath = target;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+int QLFileio::writetopath(const char* path, const void* buffer, int n)
+{
+    if (!path || std::strlen(path) < 1 || n < 0 || (n > 0 && !buffer))
+        return 0;
+    std::string temp, target;
+    int fd = qlCreateTempBeside(path, temp, target);
+    if (fd < 0)
+        return 0;
+    bool ok = true;
+    const unsigned char* p = static_cast<const unsigned char*>(buffer);
+    size_t left = static_cast<size_t>(n);
+    while (ok && left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok ? 1 : 0;
+}
+
+std::string QLFileio::getPersonalPath()
+{
+    const char* home = std::getenv("HOME");
+    return home ? std::string(home) : std::string();
+}
+
+std::string QLFileio::getDesktopPath() { return getPersonalPath() + "/Desktop"; }
+
+std::string QLFileio::getTmpPath() { return "/tmp/"; }
+
+int QLFileio::getHDName(std::string& name)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(getTmpPath().c_str(), resolved))
+        return 0;
+    std::string mount = resolved;
+    struct stat st;
+    if (stat(mount.c_str(), &st) != 0)
+        return 0;
+    // Walk up while the parent lies on the same file system: the last folder
+    // reached is the mount point.
+    while (mount != "/") {
+        size_t slash = mount.find_last_of('/');
+        std::string parent = slash == 0 ? std::string("/") : mount.substr(0, slash);
+        struct stat up;
+        if (stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev)
+            break;
+        mount = parent;
+    }
+    if (mount == "/") {
+        name = "/";
+    } else {
+        name = mount.substr(mount.find_last_of('/') + 1);
+    }
+    return 1;
+}
+
+int catseperatorifnotthere(char* s)
+{
+    if (!s || !*s)
+        return 0;
+    size_t len = std::strlen(s);
+    if (s[len - 1] == '/')
+        return 0;
+    s[len] = '/';
+    s[len + 1] = 0;
+    return 1;
+}
+
+int killseperatorifhere(char* s)
+{
+    if (!s || !*s)
+        return 0;
+    size_t len = std::strlen(s);
+    if (s[len - 1] != '/')
+        return 0;
+    s[len - 1] = 0;
+    return 1;
+}
+
+int getpathfromfilepath(char* s)
+{
+    if (!s)
+        return 0;
+    char* cut = nullptr;
+    for (char* p = s; *p; ++p)
+        if (isSeparator(*p))
+            cut = p;
+    if (cut)
+        cut[1] = 0;
+    else
+        s[0] = 0;
+    return 0;
+}
+
+int getextension(char* s)
+{
+    if (!s || !*s)
+        return 0;
+    char* dot = std::strrchr(s + 1, '.');
+    if (dot)
+        std::memmove(s, dot, std::strlen(dot) + 1);
+    return 0;
+}
+
+char* getfilename(char* s)
+{
+    if (!s)
+        return s;
+    char* name = s;
+    for (char* p = s; *p; ++p)
+        if (isSeparator(*p))
+            name = p + 1;
+    size_t len = 0;
+    if (*name) {
+        // The name's first character stays even when it is a dot.
+        const char* dot = std::strchr(name + 1, '.');
+        len = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+    }
+    std::memmove(s, name, len);
+    s[len] = 0;
+    return s;
+}
+
+int compareextension(char* s, const char* ext)
+{
+    if (!ext || !*ext)
+        return 1;
+    if (!s)
+        return 0;
+    size_t ls = std::strlen(s), le = std::strlen(ext);
+    if (le > ls)
+        return 0;
+    return std::strcmp(s + ls - le, ext) == 0 ? 1 : 0;
+}
+
+int catextensionifnotthere(char* s, const char* ext)
+{
+    if (!s || !ext || !*ext || compareextension(s, ext))
+        return 0;
+    size_t len = std::strlen(s);
+    s[len] = '.';
+    std::strcpy(s + len + 1, ext);
+    return 1;
+}
+
+std::string getFolderName(const std::string& path)
+{
+    size_t last = path.find_last_of("/\\");
+    if (last == std::string::npos || last == 0)
+        return path;
+    size_t prev = path.find_last_of("/\\", last - 1);
+    if (prev == std::string::npos)
+        return path;
+    return path.substr(prev + 1, last - prev - 1);
+}
+
+std::string getFileExtension(const std::string& path)
+{
+    size_t dot = path.find_last_of('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::string getFileNameWithExtension(const std::string& path)
+{
+    size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string getFileNameWithoutExtension(const std::string& path)
+{
+    std::string name = getFileNameWithExtension(path);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+int getNumEntriesInFolder(const char* path, bool withFolders)
+{
+    int n = 0;
+    forEachEntry(path, [&](const char*, int kind) {
+        if (kind == 0 || withFolders)
+            ++n;
+    });
+    return n;
+}
