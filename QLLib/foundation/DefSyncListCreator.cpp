@@ -1,4 +1,5 @@
 #include "QLLib/foundation/DefSyncListCreator.h"
+#include "QLLib/foundation/QLLibStatics.h"
 
 #include <initializer_list>
 
@@ -94,13 +95,9 @@ DefSyncListCreator::DefSyncListCreator()
                      {2.0, "8//16"}, {2.5, "10//16"}, {3.0, "12//16"}, {4.0, "16//16"}});
 }
 
-// Built on first use, which the library's load-time initialisation triggers, and
-// shared by every instance of the process.
-DefSyncListCreator& getDefSyncListCreator()
-{
-    static DefSyncListCreator lists;
-    return lists;
-}
+// The one instance lives with the library's load-time objects and is shared by
+// every instance of the process.
+DefSyncListCreator& getDefSyncListCreator() { return QLLibStatics::get().defList; }
 
 QLPowerSyncList* getDefaultPowerSyncList() { return &getDefSyncListCreator().powerList1; }
 QLPowerSyncList* getDefaultPowerSyncListOneBeatNoP() { return &getDefSyncListCreator().powerList2; }

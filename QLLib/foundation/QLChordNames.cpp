@@ -10,24 +10,4 @@ QLScaleNameTable::QLScaleNameTable()
 {
 }
 
-namespace {
-
-// Each table is built on first use, before anything can read it through its reference.
-QLChordNameTable& chordNameTable()
-{
-    static QLChordNameTable table;
-    return table;
-}
-
-QLScaleNameTable& scaleNameTable()
-{
-    static QLScaleNameTable table;
-    return table;
-}
-
-}  // namespace
-
-QLChordNameTable& s_chord = chordNameTable();
-QLScaleNameTable& s_scale = scaleNameTable();
-
 const char* getChordName(unsigned int i) { return s_chord[i].c_str(); }

@@ -1,5 +1,8 @@
 #include "QLLib/foundation/QLLibStatics.h"
 
+#include "QLLib/foundation/QLSlopeTable.h"
+#include "QLLib/foundation/QLWaveTables.h"
+
 QLLibStatics& QLLibStatics::get()
 {
     static QLLibStatics statics;
@@ -9,7 +12,10 @@ QLLibStatics& QLLibStatics::get()
 QLLibStatics::QLLibStatics() = default;
 QLLibStatics::~QLLibStatics() = default;
 
-void QLLibStatics::fillPureSquareWave() {}
+QLLibStatics::SlopeTableLifetime::SlopeTableLifetime() { initSlopeTable(); }
+QLLibStatics::SlopeTableLifetime::~SlopeTableLifetime() { deInitSlopeTable(); }
+
+void QLLibStatics::fillPureSquareWave() { initPureSquareTable(); }
 
 QLCopyHelper& s_tableDimensionalCopyHelper = QLLibStatics::get().tableDimensionalCopyHelper;
 QLCopyHelper& s_tableCopyHelper = QLLibStatics::get().tableCopyHelper;
@@ -22,3 +28,11 @@ QLCopyHelper& s_datamatrixDimensionalCopyHelper = QLLibStatics::get().datamatrix
 QLCopyHelper& s_datamatrixCopyHelper = QLLibStatics::get().datamatrixCopyHelper;
 QLCopyHelper& s_glidetableDimensionalCopyHelper = QLLibStatics::get().glidetableDimensionalCopyHelper;
 QLCopyHelper& s_glidetabletableCopyHelper = QLLibStatics::get().glidetabletableCopyHelper;
+QLChordNameTable& s_chord = QLLibStatics::get().chordNames;
+QLScaleNameTable& s_scale = QLLibStatics::get().scaleNames;
+CFontDesc& gMyFont = QLLibStatics::get().myFont;
+
+namespace {
+// Build everything when the library is loaded, before any instance exists.
+const bool builtAtLoad = (QLLibStatics::get(), true);
+}  // namespace

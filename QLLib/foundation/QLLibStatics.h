@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "QLLib/foundation/DefSyncListCreator.h"
+#include "QLLib/foundation/QLChordNames.h"
 #include "QLLib/foundation/QLCopyHelper.h"
+#include "platform/vstgui/CFontDesc.h"
 
 class QLZoneHandler;
 class QLZoneHandlerInterface;
@@ -28,13 +31,21 @@ public:
     QLCopyHelper listlinetableCopyHelper{QLCopyHelper::kByCopyGroup};
 
     // Second group, in its construction order.
+    QLChordNameTable chordNames;
+    QLScaleNameTable scaleNames;
     std::vector<QLZoneHandlerInterface*> zoneHandlerContainerInstanceList;
     QLCopyHelper zoneHandlerDimensionalCopyHelper{QLCopyHelper::kByDimensionalCopy};
     std::vector<QLZoneHandler*> zoneHandlerInstanceList;
+    DefSyncListCreator defList;
+    struct SlopeTableLifetime {
+        SlopeTableLifetime();
+        ~SlopeTableLifetime();
+    } slopeTable;
     QLCopyHelper datamatrixDimensionalCopyHelper{QLCopyHelper::kByDimensionalCopy};
     QLCopyHelper datamatrixCopyHelper{QLCopyHelper::kByCopyGroup};
     QLCopyHelper glidetableDimensionalCopyHelper{QLCopyHelper::kByDimensionalCopy};
     QLCopyHelper glidetabletableCopyHelper{QLCopyHelper::kByCopyGroup};
+    CFontDesc myFont{"Arial", 0, 0};
 
     // Fills the pure-square wavetable and its step table (library initialisation).
     static void fillPureSquareWave();
@@ -45,3 +56,6 @@ private:
     QLLibStatics(const QLLibStatics&) = delete;
     QLLibStatics& operator=(const QLLibStatics&) = delete;
 };
+
+// The exported default font description; nothing in the library reads it.
+extern CFontDesc& gMyFont;
