@@ -9,6 +9,8 @@ public:
     // Most cells (columns x layers) a stored matrix may announce; a larger
     // stored size is refused by the readers.
     static constexpr uint64_t kMaxStoredCells = 1u << 20;
+    // Words of the stored header of either matrix.
+    static constexpr uint32_t kHeaderWords = 6;
 
     virtual int getValueAnimationState(unsigned /*x*/, unsigned /*y*/) const { return 0; }
     virtual void setValue(unsigned /*x*/, unsigned /*y*/, int /*v*/) {}

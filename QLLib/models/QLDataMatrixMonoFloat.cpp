@@ -79,6 +79,8 @@ void QLDataMatrixMonoFloat::write(QLChunk& chunk)
 
 int QLDataMatrixMonoFloat::read(QLChunk& chunk, bool skip)
 {
+    if (chunk.wordsLeft() < kHeaderWords)
+        return 0;
     chunk.getInt();  // marker, not tested
     chunk.getInt();  // version, not tested
     unsigned storedX = 0, storedY = 0, storedLayers = 0, storedStates = 0;

@@ -28,7 +28,8 @@ public:
     void write(QLChunk& chunk) override;
     // Takes the stored size; rowOf and stateOf are made anew, all 0. With skip
     // the words are consumed and nothing changes. Returns 1; 0 (nothing
-    // changed) when the stored size exceeds kMaxStoredCells.
+    // changed) when the chunk is shorter than the header or the stored size
+    // exceeds kMaxStoredCells.
     int read(QLChunk& chunk, bool skip) override;
 
     int getValueAnimationState(unsigned, unsigned) const override { return 0; }

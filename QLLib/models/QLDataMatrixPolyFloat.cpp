@@ -283,6 +283,8 @@ void QLDataMatrixPolyFloat::write(QLChunk& chunk)
 
 int QLDataMatrixPolyFloat::read(QLChunk& chunk, bool skip)
 {
+    if (chunk.wordsLeft() < kHeaderWords)
+        return 0;
     chunk.getInt();  // marker, not tested
     chunk.getInt();  // version, not tested
     unsigned storedX = 0, storedY = 0, storedLayers = 0, storedStates = 0;

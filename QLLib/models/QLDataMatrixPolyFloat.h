@@ -38,7 +38,7 @@ public:
     void write(QLChunk& chunk) override;
     // Takes the stored size (keeping the cells when it is unchanged) and the
     // stored values; with skip it consumes them and changes nothing. Returns 1;
-    // 0 (nothing changed) when the chunk cannot hold the values it announces or
+    // 0 (nothing changed) when the chunk cannot hold its header and the values it announces or
     // the stored size exceeds kMaxStoredCells.
     int read(QLChunk& chunk, bool skip) override;
 

@@ -285,6 +285,8 @@ void QLGlideTable::write(QLChunk& chunk)
 
 int QLGlideTable::read(QLChunk& chunk, bool skip)
 {
+    if (chunk.wordsLeft() < kHeaderWords)
+        return 0;
     chunk.getInt();  // marker, not tested
     chunk.getInt();  // version, not tested
     unsigned storedRows = 0, storedColumns = 0, storedEditRow = 0;

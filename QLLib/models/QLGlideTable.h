@@ -26,6 +26,7 @@ class QLGlideTable : public QLChunkableClass, public QLInitInterface {
 public:
     static constexpr uint32_t kMarker = 0x36BAF2DDu;
     static constexpr int kVersion = 1;
+    static constexpr uint32_t kHeaderWords = 6;
     // Most rows a stored table may announce (rows of no steps take no words,
     // so the chunk's length alone does not bound them).
     static constexpr uint32_t kMaxRows = 65536;
@@ -41,7 +42,7 @@ public:
     // (row 0 first) the value and the glide flag.
     void write(QLChunk& chunk) override;
     // Replaces storage and maximum by the stored ones (editRow is not taken).
-    // Returns 1; a chunk too short for the pairs it announces, or one with more
+    // Returns 1; a chunk too short for its header or the pairs it announces, or one with more
     // than kMaxRows rows, returns 0 and leaves the table as it was.
     int read(QLChunk& chunk, bool skip) override;
 
