@@ -652,4 +652,18 @@ struct QLZarDispatchState {
     float seqRandomStep = 0.0f;
     // the LFO's free-rate increment per control tick
     double lfoFreeIncrement = 0.0;
+    // the two output taps (direct, decimated lane vector) of each oversampled
+    // filter type; the tap switch points outSelectN / vowelOutSelectN at one of them
+    float* outTaps1[2] = {nullptr, nullptr};
+    float* outTaps3[2] = {nullptr, nullptr};
+    float* outTaps6[2] = {nullptr, nullptr};
+    float* outTaps9[2] = {nullptr, nullptr};
+    float* outTaps12[2] = {nullptr, nullptr};
+    float* outTaps14[2] = {nullptr, nullptr};
+    float* vowelOutTaps1[2] = {nullptr, nullptr};
+    float* vowelOutTaps3[2] = {nullptr, nullptr};
+    float* vowelOutTaps6[2] = {nullptr, nullptr};
+    float* vowelOutTaps9[2] = {nullptr, nullptr};
+    float* vowelOutTaps12[2] = {nullptr, nullptr};
+    float* vowelOutTaps14[2] = {nullptr, nullptr};
 };
