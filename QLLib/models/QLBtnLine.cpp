@@ -195,6 +195,7 @@ void QLBtnLine::write(QLChunk& c)
 
 int QLBtnLine::read(QLChunk& c, bool skip)
 {
+    const int failedBefore = c.failed;
     c.getInt();  // marker and version are not tested
     c.getInt();
     unsigned storedLayers = 0, storedSteps = 0, storedEditLayer = 0;
@@ -205,7 +206,7 @@ int QLBtnLine::read(QLChunk& c, bool skip)
 
     // Dimensions the chunk cannot hold are damage: nothing is sized by them.
     const uint64_t need = (uint64_t)std::max(storedLayers, 1u) * std::max(storedSteps, 1u);
-    if (need > c.wordsLeft()) {
+    if ((c.failed && !failedBefore) || need > c.wordsLeft()) {
         c.position += c.wordsLeft();
         c.failed = 1;
         return 1;

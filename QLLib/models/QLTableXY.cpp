@@ -455,6 +455,7 @@ void QLTableXY::write(QLChunk& c)
 
 int QLTableXY::read(QLChunk& c, bool skip)
 {
+    const int failedBefore = c.failed;
     if (!skip)
         raiseBusy();
     unsigned w = 0;
@@ -478,7 +479,7 @@ int QLTableXY::read(QLChunk& c, bool skip)
 
     // Every stored row needs its values in the chunk; a row or step count the
     // chunk cannot hold is damage and is not applied (no rows are built for it).
-    if ((uint64_t)n * std::max(s, 1u) > c.wordsLeft()) {
+    if ((c.failed && !failedBefore) || (uint64_t)n * std::max(s, 1u) > c.wordsLeft()) {
         if (!skip)
             clearBusy();
         c.position += c.wordsLeft();
