@@ -45,13 +45,6 @@ void QLMidiPrgList::emptySlot(QLMidiPrgSlot& s)
     s.words.countOnly = 1;
 }
 
-bool QLMidiPrgList::hasWords(int slot) const
-{
-    if (slot < 0 || slot >= kNumSlots)
-        return false;
-    return slots[slot].words.dataAttached != 0;
-}
-
 int QLMidiPrgList::read(QLChunk& chunk, bool)
 {
     // Failures are tracked per read; the caller's flag is kept as it was.

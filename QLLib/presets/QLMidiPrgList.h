@@ -49,9 +49,6 @@ public:
     // Hands the preset of slot from to slot to and empties slot from.
     void move(int from, int to);
 
-    // True when the slot holds words (filled).
-    bool hasWords(int slot) const;
-
     QLMidiPrgSlot slots[kNumSlots];
     std::string fileName;  // name with extension of the list file last written or read by path
 
