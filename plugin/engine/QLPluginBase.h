@@ -1,0 +1,31 @@
+#pragma once
+// The maker's layer between the VST effect base and the plug-in object: the start
+// flag the object was created with, the editor pointer the host binding reaches the
+// editor through, a host notification for refreshed parameter names, a marker around
+// the host's display update and a hook for metadata dependencies.
+#include <string>
+#include <vector>
+
+#include "platform/vst/AudioEffectX.h"
+
+class QLZarOvodivEditor;
+
+class QLPluginBase : public AudioEffectX {
+public:
+    QLPluginBase(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, bool startFlag);
+    ~QLPluginBase() override;
+
+    // Passes the host's display-update request on; updatingDisplay is 1 meanwhile.
+    bool updateDisplay() override;
+
+    // Does nothing: the product has no metadata dependencies.
+    virtual void getMetaDependencies(int index, std::vector<int>& ids);
+    // With the start flag and a host callback, asks the host to read the parameter
+    // names again (vendor opcode 1234567) and returns its answer; otherwise 0.
+    virtual VstIntPtr updateParameterNames();
+
+    QLZarOvodivEditor* pluginEditor = nullptr;  // the same object the effect base holds as editor
+    int hostExtensions;                         // the constructor's start flag
+    std::vector<std::string> pluginNames;       // nothing in the product fills it
+    int updatingDisplay = 0;
+};
