@@ -630,21 +630,8 @@ struct QLZarDispatchState {
     float aboutButtonOn = 0.0f;
     float driveButtonOn = 0.0f;
 
-    // requested from engineer A (the audio callback owns these; move them to
-    // QLZarEngineState when it declares them)
-    // current signal pairs the selector fades hold on a change
-    float normalFilterOutL = 0.0f;
-    float normalFilterOutR = 0.0f;
-    float vowelFilterOutL = 0.0f;
-    float vowelFilterOutR = 0.0f;
-    float filterOutL = 0.0f;
-    float filterOutR = 0.0f;
-    float driveInL = 0.0f;
-    float driveInR = 0.0f;
-    float filterInL = 0.0f;
-    float filterInR = 0.0f;
-    float processedL = 0.0f;
-    float processedR = 0.0f;
+    // requested from engineer A (the sequencer and the LFO own these; move them to
+    // QLZarEngineState when the audio callback declares them)
     // the sequencer's step index per direction, one of which seqStepSource designates
     float seqForwardStep = 0.0f;
     float seqBackwardStep = 0.0f;
@@ -652,18 +639,4 @@ struct QLZarDispatchState {
     float seqRandomStep = 0.0f;
     // the LFO's free-rate increment per control tick
     double lfoFreeIncrement = 0.0;
-    // the two output taps (direct, decimated lane vector) of each oversampled
-    // filter type; the tap switch points outSelectN / vowelOutSelectN at one of them
-    float* outTaps1[2] = {nullptr, nullptr};
-    float* outTaps3[2] = {nullptr, nullptr};
-    float* outTaps6[2] = {nullptr, nullptr};
-    float* outTaps9[2] = {nullptr, nullptr};
-    float* outTaps12[2] = {nullptr, nullptr};
-    float* outTaps14[2] = {nullptr, nullptr};
-    float* vowelOutTaps1[2] = {nullptr, nullptr};
-    float* vowelOutTaps3[2] = {nullptr, nullptr};
-    float* vowelOutTaps6[2] = {nullptr, nullptr};
-    float* vowelOutTaps9[2] = {nullptr, nullptr};
-    float* vowelOutTaps12[2] = {nullptr, nullptr};
-    float* vowelOutTaps14[2] = {nullptr, nullptr};
 };
