@@ -166,6 +166,8 @@ public:
     std::atomic<int> processBusy{0};
     std::atomic<int> loadBusy{0};
     std::atomic<int> midiMapBusy{0};
+    // Position in parameterObjects of the object with each id, -1 where none.
+    int16_t parameterIndexById[kMaxParameterId + 1];
 
 private:
     // The start-up preset "default.vyr" of the preset folder; true when one was applied.
@@ -175,7 +177,4 @@ private:
     // The value the DSP set-up re-applies for id: the parameter's current value, or the
     // raw value setParameter stored for an id without a parameter object.
     float reapplyValue(int id) const;
-
-    // Position in parameterObjects of the object with each id, -1 where none.
-    int16_t parameterIndexById[kMaxParameterId + 1];
 };
