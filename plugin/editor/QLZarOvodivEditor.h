@@ -40,6 +40,6 @@ public:
     int grabKeys = 0;             // written by text fields and the file chooser
     CView* aboutLayer = nullptr;  // exists only while the window is open
     QLFrame* frame = nullptr;     // exists only while the window is open
-    uint32_t layerSet[4] = {0u, 0u, 0u, 0u};
+    uint32_t layerSet[4] = {1u, 0u, 0u, 0u};  // layer 0 is always shown
     QLGuiTimer timer;
 };

@@ -630,13 +630,4 @@ struct QLZarDispatchState {
     float aboutButtonOn = 0.0f;
     float driveButtonOn = 0.0f;
 
-    // requested from engineer A (the sequencer and the LFO own these; move them to
-    // QLZarEngineState when the audio callback declares them)
-    // the sequencer's step index per direction, one of which seqStepSource designates
-    float seqForwardStep = 0.0f;
-    float seqBackwardStep = 0.0f;
-    float seqPendulumStep = 0.0f;
-    float seqRandomStep = 0.0f;
-    // the LFO's free-rate increment per control tick
-    double lfoFreeIncrement = 0.0;
 };

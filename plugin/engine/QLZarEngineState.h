@@ -206,4 +206,12 @@ struct QLZarEngineState {
     float meterFallFactorOut = 0.0f;
     // Per entry of the editor's filter list, its filter type as a value of 1/21 steps.
     float filterListValue[kFilterListEntries] = {};
+
+    // The sequencer's step index per direction, one of which seqStepSource designates.
+    float seqForwardStep = 0.0f;
+    float seqBackwardStep = 0.0f;
+    float seqPendulumStep = 0.0f;
+    float seqRandomStep = 0.0f;
+    // The LFO's free-rate increment per control tick.
+    double lfoFreeIncrement = 0.0;
 };

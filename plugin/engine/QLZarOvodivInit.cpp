@@ -169,6 +169,8 @@ void QLZarOvodiv::init()
     stepButtons.dimensionalCopyId = 401;
     stepButtons.maximum = 1.0f;
     stepButtons.randomZeroChance = 0.25f;
+    // The engine reads exactly 16 steps of one layer: a stored line of another shape is not applied.
+    stepButtons.fixedDimensions = 1;
 
     // Delay lines of the comb filter: 22050 zeroed floats each, registered.
     combLengthA = kInitialCombLength;
