@@ -169,6 +169,13 @@ public:
     // Position in parameterObjects of the object with each id, -1 where none.
     int16_t parameterIndexById[kMaxParameterId + 1];
 
+    // State chunk, preset files, programs, settings and preset folders.
+#include "plugin/engine/QLZarOvodivState.inc"
+    // MIDI intake, event list, program-change worker and MIDI learn.
+#include "plugin/engine/QLZarOvodivMidi.inc"
+    // The audio callback.
+#include "plugin/engine/QLZarOvodivAudio.inc"
+
 private:
     // The start-up preset "default.vyr" of the preset folder; true when one was applied.
     bool loadStartupPreset(const char* path);
