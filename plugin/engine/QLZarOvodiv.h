@@ -35,6 +35,7 @@
 #include "plugin/engine/QLZarParameterValues.h"
 
 class QLChunkBankManager;
+class QLPresetDescription;
 struct VstTimeInfo;
 
 class QLZarOvodiv : public QLAligned,
