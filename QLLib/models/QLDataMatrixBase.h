@@ -4,6 +4,8 @@
 // cell. The editor reads the fields directly; every operation has a default.
 #include <cstdint>
 
+class QLChunk;
+
 class QLDataMatrixBase {
 public:
     // Most cells (columns x layers) a stored matrix may announce; a larger
@@ -28,6 +30,25 @@ public:
     uint32_t currentLayer = 0;
 
 protected:
+    // The size a stored header announces.
+    struct StoredSize {
+        unsigned dimX = 0;
+        unsigned dimY = 0;
+        unsigned layers = 0;
+        unsigned stateCount = 0;
+    };
+
+    QLDataMatrixBase() = default;
+    QLDataMatrixBase(unsigned dimXIn, unsigned dimYIn, unsigned layersIn, int editModeIn, int drawModeIn)
+        : editMode(editModeIn), drawMode(drawModeIn), dimX(dimXIn), dimY(dimYIn), layers(layersIn)
+    {
+    }
     // Not deleted through this interface: the matrices are owned as themselves.
     ~QLDataMatrixBase() = default;
+
+    // Marker, version, dimX, dimY, layers, stateCount.
+    void writeHeader(QLChunk& chunk, uint32_t marker, int version, uint32_t stateCount) const;
+    // Reads the header's size (marker and version are not tested); false, with
+    // nothing consumed, when the chunk is shorter than the header.
+    static bool readHeader(QLChunk& chunk, StoredSize& stored);
 };

@@ -1,36 +1,27 @@
 #include "QLLib/models/QLDataMatrixMonoFloat.h"
 
-#include <algorithm>
-
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/models/QLModelSupport.h"
 
 QLDataMatrixMonoFloat::QLDataMatrixMonoFloat(QLSystemInfo* systemIn, bool noRegisterIn, unsigned dimXIn,
                                              unsigned dimYIn, unsigned layersIn, unsigned stateCountIn,
                                              int editModeIn, int drawModeIn, unsigned initLayerIn)
-    : QLInitInterface(initLayerIn, noRegisterIn), system(systemIn), stateCount(stateCountIn)
+    : QLInitInterface(initLayerIn, noRegisterIn),
+      QLDataMatrixBase(dimXIn, dimYIn, layersIn, editModeIn, drawModeIn),
+      system(systemIn),
+      stateCount(stateCountIn)
 {
     classTag = 0;
-    editMode = editModeIn;
-    drawMode = drawModeIn;
-    dimX = dimXIn;
-    dimY = dimYIn;
-    layers = layersIn;
     allocate();
-    if (system && !noRegister)
-        system->initInterfaces.push_back(static_cast<QLInitInterface*>(this));
+    QLModelSupport::joinInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 QLDataMatrixMonoFloat::~QLDataMatrixMonoFloat()
 {
     delete[] rowOf;
     delete[] stateOf;
-    if (system && !noRegister) {
-        auto& list = system->initInterfaces;
-        auto it = std::find(list.begin(), list.end(), static_cast<QLInitInterface*>(this));
-        if (it != list.end())
-            list.erase(it);
-    }
+    QLModelSupport::leaveInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 void QLDataMatrixMonoFloat::allocate()
@@ -69,34 +60,23 @@ int QLDataMatrixMonoFloat::incValue(unsigned x, unsigned y)
 
 void QLDataMatrixMonoFloat::write(QLChunk& chunk)
 {
-    chunk.addInt(static_cast<int>(kMarker));
-    chunk.addInt(kVersion);
-    chunk.addVal(dimX);
-    chunk.addVal(dimY);
-    chunk.addVal(layers);
-    chunk.addVal(stateCount);
+    writeHeader(chunk, kMarker, kVersion, stateCount);
 }
 
 int QLDataMatrixMonoFloat::read(QLChunk& chunk, bool skip)
 {
-    if (chunk.wordsLeft() < kHeaderWords)
+    StoredSize stored;
+    if (!readHeader(chunk, stored))
         return 0;
-    chunk.getInt();  // marker, not tested
-    chunk.getInt();  // version, not tested
-    unsigned storedX = 0, storedY = 0, storedLayers = 0, storedStates = 0;
-    chunk.getVal(storedX);
-    chunk.getVal(storedY);
-    chunk.getVal(storedLayers);
-    chunk.getVal(storedStates);
     // Nothing in the chunk bounds the announced size, so it is bounded here.
-    if (static_cast<uint64_t>(storedLayers) * storedX > kMaxStoredCells)
+    if (static_cast<uint64_t>(stored.layers) * stored.dimX > kMaxStoredCells)
         return 0;
     if (skip)
         return 1;
-    dimX = storedX;
-    dimY = storedY;
-    layers = storedLayers;
-    stateCount = storedStates;
+    dimX = stored.dimX;
+    dimY = stored.dimY;
+    layers = stored.layers;
+    stateCount = stored.stateCount;
     allocate();
     return 1;
 }

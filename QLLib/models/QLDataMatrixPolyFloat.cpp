@@ -10,51 +10,29 @@
 #include "QLLib/foundation/QLCopyHelper.h"
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/models/QLModelSupport.h"
 
-namespace {
-
-// Truncation toward zero that stays defined for any float (NaN gives 0, values
-// beyond the int range saturate): stored values come from files.
-int truncToInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
-}  // namespace
+using QLModelSupport::truncToInt;
 
 QLDataMatrixPolyFloat::QLDataMatrixPolyFloat(QLSystemInfo* systemIn, bool noRegisterIn, unsigned dimXIn,
                                              unsigned dimYIn, unsigned layersIn, unsigned stateCountIn,
                                              float defaultValueIn, int editModeIn, int drawModeIn,
                                              unsigned initLayerIn)
-    : QLInitInterface(initLayerIn, noRegisterIn), defaultValue(defaultValueIn), system(systemIn),
+    : QLInitInterface(initLayerIn, noRegisterIn),
+      QLDataMatrixBase(dimXIn, dimYIn, layersIn, editModeIn, drawModeIn),
+      defaultValue(defaultValueIn),
+      system(systemIn),
       stateCount(stateCountIn)
 {
     classTag = 0;
-    editMode = editModeIn;
-    drawMode = drawModeIn;
-    dimX = dimXIn;
-    dimY = dimYIn;
-    layers = layersIn;
     allocateCells();
-    if (system && !noRegister)
-        system->initInterfaces.push_back(static_cast<QLInitInterface*>(this));
+    QLModelSupport::joinInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 QLDataMatrixPolyFloat::~QLDataMatrixPolyFloat()
 {
     freeCells();
-    if (system && !noRegister) {
-        auto& list = system->initInterfaces;
-        auto it = std::find(list.begin(), list.end(), static_cast<QLInitInterface*>(this));
-        if (it != list.end())
-            list.erase(it);
-    }
+    QLModelSupport::leaveInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 void QLDataMatrixPolyFloat::allocateCells()
@@ -193,7 +171,10 @@ void QLDataMatrixPolyFloat::rightShift(unsigned from, unsigned to)
         setValue(from, y, truncToInt(carried[y]));
 }
 
-void QLDataMatrixPolyFloat::copy(unsigned a, unsigned b) { copyTo(s_datamatrixCopyHelper, copyGroupId, a, b); }
+void QLDataMatrixPolyFloat::copy(unsigned a, unsigned b)
+{
+    QLModelSupport::putClone(*this, s_datamatrixCopyHelper, copyGroupId, a, b);
+}
 
 void QLDataMatrixPolyFloat::paste(unsigned from, unsigned to)
 {
@@ -202,22 +183,12 @@ void QLDataMatrixPolyFloat::paste(unsigned from, unsigned to)
 
 void QLDataMatrixPolyFloat::doDimensionalCopy(unsigned a, unsigned b)
 {
-    copyTo(s_datamatrixDimensionalCopyHelper, dimensionalCopyId, a, b);
+    QLModelSupport::putClone(*this, s_datamatrixDimensionalCopyHelper, dimensionalCopyId, a, b);
 }
 
 void QLDataMatrixPolyFloat::doDimensionalPaste(unsigned from, unsigned to)
 {
     pasteFrom(s_datamatrixDimensionalCopyHelper, dimensionalCopyId, from, to);
-}
-
-void QLDataMatrixPolyFloat::copyTo(QLCopyHelper& clipboard, int key, unsigned a, unsigned b)
-{
-    if (key == -1)
-        return;
-    QLInitInterface* clone = createClone();
-    clone->copyRangeFrom = a;
-    clone->copyRangeTo = b;
-    clipboard.put(clone);  // replaces the clone stored under the same key
 }
 
 void QLDataMatrixPolyFloat::pasteFrom(QLCopyHelper& clipboard, int key, unsigned from, unsigned to)
@@ -261,20 +232,13 @@ QLInitInterface* QLDataMatrixPolyFloat::createClone()
             std::copy(cells[i], cells[i] + dimY, c->cells[i]);
     }
     c->currentLayer = currentLayer;
-    c->setInitLayer(initLayer);
-    c->copyGroupId = copyGroupId;
-    c->dimensionalCopyId = dimensionalCopyId;
+    QLModelSupport::copyCloneKeys(*this, *c);
     return static_cast<QLInitInterface*>(c);
 }
 
 void QLDataMatrixPolyFloat::write(QLChunk& chunk)
 {
-    chunk.addInt(static_cast<int>(kMarker));
-    chunk.addInt(kVersion);
-    chunk.addVal(dimX);
-    chunk.addVal(dimY);
-    chunk.addVal(layers);
-    chunk.addVal(stateCount);
+    writeHeader(chunk, kMarker, kVersion, stateCount);
     const uint64_t count = static_cast<uint64_t>(layers) * dimX;
     for (uint64_t c = 0; c < count; ++c)
         for (uint32_t y = 0; y < dimY; ++y)
@@ -283,15 +247,10 @@ void QLDataMatrixPolyFloat::write(QLChunk& chunk)
 
 int QLDataMatrixPolyFloat::read(QLChunk& chunk, bool skip)
 {
-    if (chunk.wordsLeft() < kHeaderWords)
+    StoredSize stored;
+    if (!readHeader(chunk, stored))
         return 0;
-    chunk.getInt();  // marker, not tested
-    chunk.getInt();  // version, not tested
-    unsigned storedX = 0, storedY = 0, storedLayers = 0, storedStates = 0;
-    chunk.getVal(storedX);
-    chunk.getVal(storedY);
-    chunk.getVal(storedLayers);
-    chunk.getVal(storedStates);
+    const unsigned storedX = stored.dimX, storedY = stored.dimY, storedLayers = stored.layers;
     // The announced size must be plausible and its values must all be in the
     // chunk before anything is allocated or changed.
     const uint64_t storedCells = static_cast<uint64_t>(storedLayers) * storedX;
@@ -302,9 +261,10 @@ int QLDataMatrixPolyFloat::read(QLChunk& chunk, bool skip)
             chunk.getFloat();
         return 1;
     }
-    const bool sameSize = storedX == dimX && storedY == dimY && storedLayers == layers && storedStates == stateCount;
+    const bool sameSize =
+        storedX == dimX && storedY == dimY && storedLayers == layers && stored.stateCount == stateCount;
     if (!sameSize || !cells) {
-        stateCount = storedStates;
+        stateCount = stored.stateCount;
         freeCells();
         dimX = storedX;
         dimY = storedY;

@@ -80,6 +80,5 @@ private:
     void freeCells();
     bool hasLayer() const { return cells && currentLayer < layers; }
     float* column(unsigned x) const { return cells[currentLayer * dimX + x]; }
-    void copyTo(QLCopyHelper& clipboard, int key, unsigned a, unsigned b);
     void pasteFrom(QLCopyHelper& clipboard, int key, unsigned from, unsigned to);
 };

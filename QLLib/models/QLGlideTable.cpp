@@ -8,41 +8,21 @@
 #include "QLLib/foundation/QLCopyHelper.h"
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/models/QLModelSupport.h"
 
-namespace {
-
-// Truncation toward zero that stays defined for any float (NaN gives 0, values
-// beyond the int range saturate).
-int truncToInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
-}  // namespace
+using QLModelSupport::truncToInt;
 
 QLGlideTable::QLGlideTable(QLSystemInfo* systemIn, bool noRegisterIn, unsigned initLayerIn)
     : QLInitInterface(initLayerIn, noRegisterIn), system(systemIn)
 {
     classTag = 0;
-    if (system && !noRegister)
-        system->initInterfaces.push_back(static_cast<QLInitInterface*>(this));
+    QLModelSupport::joinInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 QLGlideTable::~QLGlideTable()
 {
     deInit();
-    if (system && !noRegister) {
-        auto& list = system->initInterfaces;
-        auto it = std::find(list.begin(), list.end(), static_cast<QLInitInterface*>(this));
-        if (it != list.end())
-            list.erase(it);
-    }
+    QLModelSupport::leaveInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 void QLGlideTable::init(unsigned columnsIn, unsigned rowsIn)
@@ -192,28 +172,21 @@ void QLGlideTable::getYData(float* out) const
     std::memcpy(out, values[playRow], sizeof(float) * columns);
 }
 
-void QLGlideTable::copy(unsigned a, unsigned b) { copyTo(s_glidetabletableCopyHelper, copyGroupId, a, b); }
+void QLGlideTable::copy(unsigned a, unsigned b)
+{
+    QLModelSupport::putClone(*this, s_glidetabletableCopyHelper, copyGroupId, a, b);
+}
 
 void QLGlideTable::paste(unsigned from, unsigned to) { pasteFrom(s_glidetabletableCopyHelper, copyGroupId, from, to); }
 
 void QLGlideTable::doDimensionalCopy(unsigned a, unsigned b)
 {
-    copyTo(s_glidetableDimensionalCopyHelper, dimensionalCopyId, a, b);
+    QLModelSupport::putClone(*this, s_glidetableDimensionalCopyHelper, dimensionalCopyId, a, b);
 }
 
 void QLGlideTable::doDimensionalPaste(unsigned from, unsigned to)
 {
     pasteFrom(s_glidetableDimensionalCopyHelper, dimensionalCopyId, from, to);
-}
-
-void QLGlideTable::copyTo(QLCopyHelper& clipboard, int key, unsigned a, unsigned b)
-{
-    if (key == -1)
-        return;
-    QLInitInterface* clone = createClone();
-    clone->copyRangeFrom = a;
-    clone->copyRangeTo = b;
-    clipboard.put(clone);  // replaces the clone stored under the same key
 }
 
 void QLGlideTable::pasteFrom(QLCopyHelper& clipboard, int key, unsigned from, unsigned to)
@@ -262,9 +235,7 @@ QLInitInterface* QLGlideTable::createClone()
         c->rows = rows;
     }
     c->editRow = editRow;
-    c->setInitLayer(initLayer);
-    c->copyGroupId = copyGroupId;
-    c->dimensionalCopyId = dimensionalCopyId;
+    QLModelSupport::copyCloneKeys(*this, *c);
     return static_cast<QLInitInterface*>(c);
 }
 

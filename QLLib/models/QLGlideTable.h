@@ -94,7 +94,6 @@ public:
     float randomZeroChance = 0.0f;
 
 private:
-    void copyTo(QLCopyHelper& clipboard, int key, unsigned a, unsigned b);
     void pasteFrom(QLCopyHelper& clipboard, int key, unsigned from, unsigned to);
     bool hasRow(uint32_t row) const { return values && glides && row < rows; }
 };

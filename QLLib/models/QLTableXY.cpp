@@ -7,13 +7,13 @@
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/foundation/QLCopyHelper.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/models/QLModelSupport.h"
 #include "QLLib/models/QLStepRange.h"
 
 QLTableXY::QLTableXY(QLSystemInfo& systemIn, int steps, unsigned initLayerIn, bool noRegisterIn)
     : QLTable(systemIn, steps), QLInitInterface(initLayerIn, noRegisterIn)
 {
-    if (!noRegister)
-        system->initInterfaces.push_back(static_cast<QLInitInterface*>(this));
+    QLModelSupport::joinInitList(system, static_cast<QLInitInterface*>(this));
     setSizeY(1);
     classTag = 5;
     presetName = "Default";
@@ -21,12 +21,7 @@ QLTableXY::QLTableXY(QLSystemInfo& systemIn, int steps, unsigned initLayerIn, bo
 
 QLTableXY::~QLTableXY()
 {
-    if (!noRegister) {
-        auto& list = system->initInterfaces;
-        auto it = std::find(list.begin(), list.end(), static_cast<QLInitInterface*>(this));
-        if (it != list.end())
-            list.erase(it);
-    }
+    QLModelSupport::leaveInitList(system, static_cast<QLInitInterface*>(this));
     deleteTables();
 }
 
@@ -358,21 +353,14 @@ QLInitInterface* QLTableXY::createClone()
     clone->currentRow = rowGroup > 1 ? currentRow - currentRow % rowGroup : currentRow;
     if (clone->currentRow >= clone->rowCount)
         clone->currentRow = clone->rowCount - 1;
-    clone->setInitLayer(initLayer);
-    clone->copyGroupId = copyGroupId;
-    clone->dimensionalCopyId = dimensionalCopyId;
+    QLModelSupport::copyCloneKeys(*this, *clone);
     return static_cast<QLInitInterface*>(clone);
 }
 
 void QLTableXY::doDimensionalCopy(unsigned from, unsigned to)
 {
     copiedRow = currentRow;
-    if (dimensionalCopyId == -1)
-        return;
-    QLInitInterface* clone = createClone();
-    clone->copyRangeFrom = from;
-    clone->copyRangeTo = to;
-    s_tableDimensionalCopyHelper.put(clone);
+    QLModelSupport::putClone(*this, s_tableDimensionalCopyHelper, dimensionalCopyId, from, to);
 }
 
 void QLTableXY::copy(unsigned from, unsigned to)

@@ -8,6 +8,7 @@
 #include "QLLib/foundation/QLLibStatics.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/models/QLModelSupport.h"
 #include "QLLib/models/QLZone.h"
 #include "platform/macos/Carbon.h"
 
@@ -53,8 +54,7 @@ QLZoneHandler::QLZoneHandler(QLSystemInfo* systemIn, unsigned initLayerIn, bool 
     classTag = 0;
     system = systemIn;
     QLLibStatics::get().zoneHandlerInstanceList.push_back(this);
-    if (system && !noRegister)
-        system->initInterfaces.push_back(static_cast<QLInitInterface*>(this));
+    QLModelSupport::joinInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 QLZoneHandler::~QLZoneHandler()
@@ -67,8 +67,7 @@ QLZoneHandler::~QLZoneHandler()
         delete z;
     zones.clear();
     removeList.clear();  // its entries were all in zones
-    if (system && !noRegister)
-        eraseFirst(system->initInterfaces, static_cast<QLInitInterface*>(this));
+    QLModelSupport::leaveInitList(system, static_cast<QLInitInterface*>(this));
 }
 
 bool QLZoneHandler::checkAudioLock() const
