@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
