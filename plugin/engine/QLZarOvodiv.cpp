@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "QLLib/foundation/QLFileio.h"
 #include "QLLib/foundation/QLRegistry.h"
@@ -99,11 +100,13 @@ QLZarOvodiv::QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag)
     programChunkName = "default";
 }
 
-bool QLZarOvodiv::loadStartupPreset(const char*)
+bool QLZarOvodiv::loadStartupPreset(const char* path)
 {
-    // Preset files are applied by the preset loader; until it is part of the object a
-    // start-up preset changes nothing, like a missing file.
-    return false;
+    // A missing file changes nothing and shows nothing; a foreign or newer one shows the
+    // preset loader's messages.
+    std::vector<char> buffer(path, path + std::strlen(path) + 1);
+    load(buffer.data(), 0, nullptr, nullptr);
+    return presetPath == path;
 }
 
 void QLZarOvodiv::suspend() { memoryManager.resetMemory(); }
