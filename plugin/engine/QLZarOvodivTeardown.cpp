@@ -13,6 +13,9 @@
 
 QLZarOvodiv::~QLZarOvodiv()
 {
+    // A program-change worker still applying a program works on this object.
+    waitForProgramWorker();
+
     for (QLParameterObject* p : parameterLists[1]) {
         if (!p->preferenceStored)
             continue;
