@@ -110,14 +110,10 @@ int pumpRunLoop(double seconds)
         ++fires;
         if (next->callback)
             next->callback(next, next->info);
-        // A one-shot timer leaves the loop once it has fired (unless the callback removed it).
-        if (!CFRunLoopTimerIsValid(next)) {
-            for (auto* t : loop.timers)
-                if (t == next) {
-                    detach(next);
-                    break;
-                }
-        }
+        // The callback may have removed (and so freed) the timer: only touch it while the
+        // loop still holds it. A one-shot timer leaves the loop once it has fired.
+        if (std::find(loop.timers.begin(), loop.timers.end(), next) != loop.timers.end() && !next->valid)
+            detach(next);
     }
     loop.now = target;
     return fires;
