@@ -249,7 +249,13 @@ bool QLZarOvodiv::readStateBody(QLChunk& chunk, int layer, int formatVersion, bo
 
         // An owner reads exactly its own words, whatever the length word says.
         const bool skip = !apply || (p->preferenceStored && !hostState);
+        // An owner that keeps the name it reads even when it only reads over its words
+        // gets its name back, so that checking a state leaves the object as it was.
+        const char* name = skip ? p->owner->getPresetNamePtr() : nullptr;
+        const std::string keptName = name ? name : "";
         p->owner->read(chunk, skip);
+        if (name)
+            p->owner->setPresetName(keptName.c_str());
         if (chunk.failed)
             return false;
         if (!apply)
