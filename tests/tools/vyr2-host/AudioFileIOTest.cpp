@@ -1,0 +1,282 @@
+// Audio files of the stand-in host: every type and sample format written, read back by
+// us and judged by sox; files written by sox read by us; unusable files refused clearly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tools/vyr2-host/io/AudioFileIO.h"
+
+using namespace vyr2host;
+
+namespace {
+
+bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
+
+std::string soxInfo(const std::string& flag, const std::string& path)
+{
+    std::string out;
+    if (testsupport::runCommand({"sox", "--i", flag, path}, &out) != 0)
+        return "sox failed";
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// A sine per channel (a different one each) with full-scale samples at both ends.
+AudioBuffer testBuffer(int channels, int64_t frames, int rate)
+{
+    AudioBuffer b;
+    b.sampleRate = rate;
+    b.resize(channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int64_t i = 0; i < frames; ++i)
+            b.channels[c][i] = static_cast<float>(0.8 * std::sin(0.01 * (c + 1) * double(i)));
+    b.channels[0][0] = 1.0f;
+    b.channels[0][frames - 1] = -1.0f;
+    return b;
+}
+
+std::vector<std::string> listDir(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+struct FormatCase {
+    AudioFileType type;
+    AudioSampleFormat format;
+    const char* name;
+    int bits;
+    const char* soxEncoding;
+    float tolerance;
+};
+
+const FormatCase kFormats[] = {
+    {AudioFileType::Wav, AudioSampleFormat::Int16, "a.wav", 16, "Signed Integer PCM", 1.0f / 32767},
+    {AudioFileType::Wav, AudioSampleFormat::Int24, "b.wav", 24, "Signed Integer PCM", 1.0f / 8388607},
+    {AudioFileType::Wav, AudioSampleFormat::Float32, "c.wav", 32, "Floating Point PCM", 0.0f},
+    {AudioFileType::Aiff, AudioSampleFormat::Int16, "d.aif", 16, "Signed Integer PCM", 1.0f / 32767},
+    {AudioFileType::Aiff, AudioSampleFormat::Int24, "e.aiff", 24, "Signed Integer PCM", 1.0f / 8388607},
+    {AudioFileType::Aiff, AudioSampleFormat::Float32, "f.aif", 32, "Floating Point PCM", 0.0f},
+};
+
+TEST(AudioFileIO, RoundTripThroughEveryTypeAndFormatAgreesWithSox)
+{
+    ASSERT_TRUE(haveSox()) << "sox is installed by scripts/deps.sh";
+    testsupport::TempDir dir(false);
+    for (const FormatCase& fc : kFormats) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(std::string(fc.name) + " channels " + std::to_string(channels));
+            const std::string path = dir.file(std::to_string(channels) + fc.name);
+            const int rate = channels == 1 ? 48000 : 44100;
+            const AudioBuffer src = testBuffer(channels, 5001, rate);
+            std::string error;
+            ASSERT_TRUE(AudioFileIO::write(path, src, fc.type, fc.format, &error)) << error;
+
+            EXPECT_EQ(soxInfo("-r", path), std::to_string(rate));
+            EXPECT_EQ(soxInfo("-c", path), std::to_string(channels));
+            EXPECT_EQ(soxInfo("-s", path), "5001");
+            EXPECT_EQ(soxInfo("-b", path), std::to_string(fc.bits));
+            EXPECT_EQ(soxInfo("-e", path), fc.soxEncoding);
+
+            AudioBuffer back;
+            AudioFileInfo info;
+            ASSERT_TRUE(AudioFileIO::read(path, back, &error, &info)) << error;
+            EXPECT_EQ(info.type, fc.type);
+            EXPECT_EQ(info.format, fc.format);
+            EXPECT_EQ(back.sampleRate, rate);
+            ASSERT_EQ(back.channelCount(), channels);
+            ASSERT_EQ(back.frames(), 5001);
+            float worst = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                for (int64_t i = 0; i < 5001; ++i)
+                    worst = std::max(worst, std::fabs(back.channels[c][i] - src.channels[c][i]));
+            EXPECT_LE(worst, fc.tolerance);
+            EXPECT_NEAR(back.channels[0][0], 1.0f, fc.tolerance);
+            EXPECT_NEAR(back.channels[0][5000], -1.0f, fc.tolerance);
+        }
+    }
+    // No temporary files left behind.
+    EXPECT_EQ(listDir(dir.path()).size(), 12u);
+}
+
+TEST(AudioFileIO, IntegerFormatsSaturateAndSilenceNonFiniteSamplesFloatKeepsThem)
+{
+    testsupport::TempDir dir(false);
+    AudioBuffer src;
+    src.sampleRate = 44100;
+    src.channels = {{1.5f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), 0.25f}};
+    std::string error;
+    for (const FormatCase& fc : kFormats) {
+        SCOPED_TRACE(fc.name);
+        const std::string path = dir.file(fc.name);
+        ASSERT_TRUE(AudioFileIO::write(path, src, fc.type, fc.format, &error)) << error;
+        AudioBuffer back;
+        ASSERT_TRUE(AudioFileIO::read(path, back, &error)) << error;
+        ASSERT_EQ(back.frames(), 6);
+        const std::vector<float>& v = back.channels[0];
+        if (fc.format == AudioSampleFormat::Float32) {
+            EXPECT_EQ(v[0], 1.5f);
+            EXPECT_EQ(v[1], -3.0f);
+            EXPECT_TRUE(std::isnan(v[2]));
+            EXPECT_TRUE(std::isinf(v[3]));
+        } else {
+            const float tol = fc.tolerance;
+            EXPECT_NEAR(v[0], 1.0f, tol);
+            EXPECT_NEAR(v[1], -1.0f, tol);
+            EXPECT_EQ(v[2], 0.0f);
+            EXPECT_NEAR(v[3], 1.0f, tol);
+            EXPECT_NEAR(v[4], -1.0f, tol);
+        }
+        EXPECT_NEAR(v[5], 0.25f, fc.tolerance);
+    }
+}
+
+TEST(AudioFileIO, ReadsFilesWrittenBySox)
+{
+    ASSERT_TRUE(haveSox());
+    testsupport::TempDir dir(false);
+    struct Case {
+        const char* name;
+        std::vector<std::string> format;
+        AudioSampleFormat follow;
+    };
+    const Case cases[] = {
+        {"s16.wav", {"-b", "16"}, AudioSampleFormat::Int16},
+        {"s24.aiff", {"-b", "24"}, AudioSampleFormat::Int24},
+        {"f32.wav", {"-e", "floating-point", "-b", "32"}, AudioSampleFormat::Float32},
+        {"s8.wav", {"-b", "8", "-e", "unsigned-integer"}, AudioSampleFormat::Int16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        std::vector<std::string> cmd = {"sox", "-n", "-r", "32000", "-c", "2"};
+        cmd.insert(cmd.end(), c.format.begin(), c.format.end());
+        cmd.insert(cmd.end(), {path, "synth", "0.25", "sine", "1000", "gain", "-6"});
+        ASSERT_EQ(testsupport::runCommand(cmd), 0);
+        AudioBuffer b;
+        AudioFileInfo info;
+        std::string error;
+        ASSERT_TRUE(AudioFileIO::read(path, b, &error, &info)) << error;
+        EXPECT_EQ(info.format, c.follow);
+        EXPECT_EQ(b.sampleRate, 32000);
+        ASSERT_EQ(b.channelCount(), 2);
+        ASSERT_EQ(b.frames(), 8000);
+        // The samples as sox itself reads them, as text: time, left, right per line.
+        std::string dat;
+        ASSERT_EQ(testsupport::runCommand({"sox", path, "-t", "dat", "-"}, &dat), 0);
+        std::istringstream in(dat);
+        std::string line;
+        int64_t k = 0;
+        double worst = 0.0;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == ';')
+                continue;
+            std::istringstream fields(line);
+            double t, l, r;
+            ASSERT_TRUE(static_cast<bool>(fields >> t >> l >> r)) << line;
+            ASSERT_LT(k, b.frames());
+            worst = std::max({worst, std::fabs(b.channels[0][k] - l), std::fabs(b.channels[1][k] - r)});
+            ++k;
+        }
+        EXPECT_EQ(k, 8000);
+        EXPECT_LE(worst, 1e-7);
+        // The level is what was asked for: a -6 dB sine.
+        float peak = 0.0f;
+        for (float v : b.channels[0])
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_NEAR(peak, 0.5f, 0.01f);
+    }
+}
+
+TEST(AudioFileIO, UnusableFilesAreRefusedWithMessagesNamingThem)
+{
+    ASSERT_TRUE(haveSox());
+    testsupport::TempDir dir(false);
+    const std::string good = dir.file("good.wav");
+    ASSERT_TRUE(AudioFileIO::write(good, testBuffer(2, 1000, 44100), AudioFileType::Wav, AudioSampleFormat::Int16, nullptr));
+    const std::vector<unsigned char> bytes = testsupport::readFile(good);
+    testsupport::writeFile(dir.file("truncated.wav"), std::vector<unsigned char>(bytes.begin(), bytes.begin() + 20));
+    testsupport::writeFile(dir.file("text.wav"), std::string("this is not audio at all, just some words\n"));
+    testsupport::writeFile(dir.file("empty.wav"), std::string());
+    ASSERT_EQ(testsupport::runCommand({"sox", "-n", "-r", "8000", "-e", "u-law", dir.file("ulaw.wav"), "trim", "0", "0.1"}), 0);
+    ASSERT_EQ(testsupport::runCommand({"sox", "-n", "-r", "8000", dir.file("sun.au"), "trim", "0", "0.1"}), 0);
+
+    const std::string files[] = {"missing.wav", "truncated.wav", "text.wav", "empty.wav", "ulaw.wav", "sun.au", ""};
+    for (const std::string& name : files) {
+        const std::string path = name.empty() ? dir.path() : dir.file(name);
+        SCOPED_TRACE(path);
+        AudioBuffer b;
+        b.channels = {{1.0f}};
+        std::string error;
+        EXPECT_FALSE(AudioFileIO::read(path, b, &error));
+        EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
+        EXPECT_TRUE(b.channels.empty());
+    }
+}
+
+TEST(AudioFileIO, FailedWritesLeaveNothingBehind)
+{
+    testsupport::TempDir dir(false);
+    std::string error;
+    const AudioBuffer good = testBuffer(2, 100, 44100);
+
+    // The destination is a folder: everything works until the final rename.
+    testsupport::makeDirs(dir.file("taken.wav"));
+    EXPECT_FALSE(AudioFileIO::write(dir.file("taken.wav"), good, AudioFileType::Wav, AudioSampleFormat::Int24, &error));
+    EXPECT_NE(error.find("taken.wav"), std::string::npos) << error;
+    EXPECT_FALSE(AudioFileIO::write(dir.file("nofolder/x.wav"), good, AudioFileType::Wav, AudioSampleFormat::Int24, &error));
+
+    AudioBuffer ragged = good;
+    ragged.channels[1].pop_back();
+    AudioBuffer none;
+    AudioBuffer noRate = good;
+    noRate.sampleRate = 0;
+    for (const AudioBuffer* bad : {&ragged, &none, &noRate}) {
+        error.clear();
+        EXPECT_FALSE(AudioFileIO::write(dir.file("bad.wav"), *bad, AudioFileType::Wav, AudioSampleFormat::Float32, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"taken.wav"});
+
+    // A failed write keeps the file that was there.
+    const std::string kept = dir.file("kept.aif");
+    ASSERT_TRUE(AudioFileIO::write(kept, good, AudioFileType::Aiff, AudioSampleFormat::Int16, &error)) << error;
+    const auto before = testsupport::readFile(kept);
+    EXPECT_FALSE(AudioFileIO::write(kept, ragged, AudioFileType::Aiff, AudioSampleFormat::Int16, &error));
+    EXPECT_EQ(testsupport::readFile(kept), before);
+}
+
+TEST(AudioFileIO, TypeFollowsTheExtension)
+{
+    const struct {
+        const char* path;
+        bool known;
+        AudioFileType type;
+    } cases[] = {
+        {"out.wav", true, AudioFileType::Wav},      {"dir.x/OUT.WAV", true, AudioFileType::Wav},
+        {"a.aif", true, AudioFileType::Aiff},       {"a.AIFF", true, AudioFileType::Aiff},
+        {"a.aifc", true, AudioFileType::Aiff},      {"a.mp3", false, AudioFileType::Wav},
+        {"wav", false, AudioFileType::Wav},         {"dir.wav/file", false, AudioFileType::Wav},
+        {"a.wav.txt", false, AudioFileType::Wav},
+    };
+    for (const auto& c : cases) {
+        AudioFileType t = AudioFileType::Wav;
+        EXPECT_EQ(AudioFileIO::typeForPath(c.path, &t), c.known) << c.path;
+        if (c.known) {
+            EXPECT_EQ(t, c.type) << c.path;
+        }
+    }
+}
+
+}  // namespace
