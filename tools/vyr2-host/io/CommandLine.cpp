@@ -236,7 +236,7 @@ std::string CommandLine::usage(const std::string& program)
            "  --state FILE           restore the plug-in's project state from FILE\n"
            "  --save-state FILE      store the plug-in's project state in FILE after rendering\n"
            "  --midi FILE.mid        MIDI input from a Standard MIDI File\n"
-           "  --mono                 use a mono insert (a stereo input is mixed down)\n"
+           "  --mono                 render through a mono insert\n"
            "\n"
            "OUT ends in .wav, .aif or .aiff; IN may be a WAV or AIFF file of 16/24-bit or float samples.\n";
 }
