@@ -214,4 +214,93 @@ struct QLZarEngineState {
     float seqRandomStep = 0.0f;
     // The LFO's free-rate increment per control tick.
     double lfoFreeIncrement = 0.0;
+
+    // ===== audio callback state: zero at construction unless given, kept across blocks =====
+
+    // --- block frame
+    float inputSampleL = 0.0f, inputSampleR = 0.0f;  // the current input pair
+    float outputPeakL = 0.0f, outputPeakR = 0.0f;    // largest output sample of the last block
+
+    // --- host transport of the current block
+    double hostTempo = 120.0;          // the block's tempo (45 <= t < 500), applied at the next tick
+    double positionIncrement = 0.0;    // beats added to the song position per sample
+    bool cycleWrapArmed = false;       // the block crosses the host's loop end
+    float cycleWrapPoint = 0.0f;       // loop end in beats
+    double cycleWrapStart = 0.0;       // loop start in beats, where the position jumps to
+
+    // --- wobble modulator
+    float wblKnobModulated = 0.0f;
+    float wblRandomLevel = 0.0f;
+    double barPosition = 0.0;          // song position in bars of four beats
+
+    // --- step sequencer
+    float seqRandomLevel = 0.0f;
+    float seqRandomEdge = 0.0f;
+    int seqRefreshRequest = 0;         // raised on a random rewrite; the editor's idle clears it
+    float seqRateModulation = 0.0f;
+    float seqWriteEdge = 0.0f;
+    float seqLastSixteenth = 0.0f;
+    float seqRateLevel = 0.0f;
+    float seqStepsPerBar = 0.0f;       // 0 until the transport passes its first sixteenth
+    float seqLastForwardStep = 0.0f;
+    float seqCycleCount = 0.0f;
+    float seqRandomStepLast = 0.0f;
+    float seqCurrentStep = 0.0f;
+
+    // --- LFO
+    float lfoRateModulation = 0.0f, lfoWaveModulation = 0.0f, lfoTrigModulation = 0.0f;
+    float lfoWaveLevel = 0.0f;
+    float lfoRatePosition = 0.0f;
+    float lfoLastTransport = 0.0f;
+    float lfoStartGate = 0.0f, lfoStartRamp = 0.0f, lfoStartStep = 0.0f;
+    double lfoPhase = 0.0;
+    float lfoLastTrigger = 0.0f;
+    float lfoTriggerSum = 0.0f;        // the trigger sum of the current tick
+    float lfoRandomCode = 0.0f;
+    float lfoRandomValue = 0.0f;
+    float lfoRandomTarget = 0.0f;
+    float efFreqMod = 0.0f, efAttackMod = 0.0f, efReleaseMod = 0.0f, efGainMod = 0.0f;
+    float efFreqPos = 0.0f;
+    float lfoDisplayPhase = 0.0f;
+    float lfoDisplayTrigger = 0.0f;
+
+    // --- envelope follower: control-rate coefficients
+    float efBandOn = 0.0f, efBandA = 0.0f, efBandB = 0.0f;
+    float efReleaseStep = 0.0f;
+    float efAttackG = 0.0f, efAttackGm1 = 0.0f, efAttackInvGp1 = 0.0f;
+
+    // --- per-sample detectors and filter input
+    float triggerSmoothBand = 0.0f, triggerSmoothLow = 0.0f;
+    float triggerLevel = 0.0f, triggerLevelStep = 0.0f;
+    float efBandBp = 0.0f, efBandLp = 0.0f, efBandHp = 0.0f;
+    float efPeak = 0.0f, efPeakStep = 0.0f;
+    float efSmoothState = 0.0f, efSmoothPrev = 0.0f;
+    float efLevel = 0.0f;
+
+    // --- cutoff, resonance and vowel glides (value and target fields above)
+    float cutoffGlideStep = 0.0f, cutoffGlideCount = 0.0f;
+    float cutoffSmoothStep = 0.0f, cutoffSmoothCount = 0.0f;
+    float cutoffPos = 0.0f;
+    float resoGlideStep = 0.0f, resoGlideCount = 0.0f;
+    float resoSmoothStep = 0.0f, resoSmoothCount = 0.0f;
+    float vowelAGlideStep = 0.0f, vowelAGlideCount = 0.0f;
+    float vowelAPos = 0.0f;
+    float vowelBGlideStep = 0.0f, vowelBGlideCount = 0.0f;
+    float vowelBPos = 0.0f;
+
+    // --- drive stage signals
+    float driveOutL = 0.0f, driveOutR = 0.0f;            // the drive type's output
+    float driveStageOutL = 0.0f, driveStageOutR = 0.0f;  // after the output section; kept one sample
+
+    // --- output stage
+    float volumeGlideTicks = 0.0f, volumeGlideStep = 0.0f;
+    float volumeLevel = 0.0f;
+    float mixGlideTicks = 0.0f, mixGlideStep = 0.0f;
+    float mixLevel = 0.0f;
+    float outputGainTarget = 0.0f;
+    float outputGain = 0.0f, outputGainStep = 0.0f;
+    float outputMix = 0.0f, outputMixStep = 0.0f;
+    float lastOutputL = 0.0f, lastOutputR = 0.0f;
+    float inputMeterLevel = 0.0f, inputMeterFall = 0.0f;
+    float outputMeterLevel = 0.0f, outputMeterFall = 0.0f;
 };

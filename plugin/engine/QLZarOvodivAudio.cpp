@@ -1,0 +1,428 @@
+// The audio callback of the plug-in object: the guards against loads and the
+// program-change worker, host transport and song position, the schedule of the control
+// tick, the per-sample front end (detectors and filter input), the output stage and the
+// DC blocker after the block.
+//
+// Real time: audio thread. No allocation, lock or I/O, except the DSP set-up that a host
+// tempo change re-runs inside the tick. Denormals are flushed for the block's duration.
+#include <cmath>
+#include <cstring>
+
+#include "plugin/engine/QLZarOvodiv.h"
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define QLZAR_HAS_MXCSR 1
+#endif
+
+namespace {
+
+// Flush-to-zero and denormals-are-zero for the lifetime of the guard; the caller's mode
+// comes back on every return path.
+class DenormalGuard {
+public:
+    DenormalGuard()
+    {
+#ifdef QLZAR_HAS_MXCSR
+        saved = _mm_getcsr();
+        _mm_setcsr(saved | 0x8040u);
+#endif
+    }
+    ~DenormalGuard()
+    {
+#ifdef QLZAR_HAS_MXCSR
+        _mm_setcsr(saved);
+#endif
+    }
+    DenormalGuard(const DenormalGuard&) = delete;
+    DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+private:
+    unsigned int saved = 0;
+};
+
+void writeSilence(float** outputs, int sampleFrames)
+{
+    if (!outputs || sampleFrames <= 0)
+        return;
+    if (outputs[0])
+        std::memset(outputs[0], 0, (size_t)sampleFrames * sizeof(float));
+    if (outputs[1])
+        std::memset(outputs[1], 0, (size_t)sampleFrames * sizeof(float));
+}
+
+// Signed maximum from 0: a block of negative samples peaks at 0.
+float blockPeak(const float* x, int n)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        if (x[i] > peak)
+            peak = x[i];
+    return peak;
+}
+
+void dcBlock(float* x, int n, float& x1, float& y1)
+{
+    float in1 = x1;
+    float out1 = y1;
+    for (int i = 0; i < n; ++i) {
+        const float in = x[i];
+        const float out = in - in1 + 0.998f * out1;
+        in1 = in;
+        out1 = out;
+        x[i] = out;
+    }
+    x1 = in1;
+    y1 = out1;
+}
+
+constexpr int kTransportPlaying = 2;
+constexpr int kCycleActive = 4;
+constexpr int kCyclePosValid = 0x1000;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Per-sample front end: the LFO's trigger detector, the envelope follower's signal path,
+// the drive input (drive before the filter) and the filter input with its switch fade.
+inline void QLZarOvodiv::detectorSample()
+{
+    // The envelope follower listens to the input or to the previous output sample.
+    const float dL = efSourceOn == 0.0f ? inputSampleL : lastOutputL;
+    const float dR = efSourceOn == 0.0f ? inputSampleR : lastOutputR;
+    const float d = dR >= dL ? dR : dL;
+
+    // Trigger level: the larger signed input, a two-pole smoother, a 200 ms linear fall.
+    const float a = inputSampleR >= inputSampleL ? inputSampleR : inputSampleL;
+    float held = triggerLevel - triggerLevelStep;
+    triggerSmoothBand = triggerSmoothBand + 0.100000001f * (a - triggerSmoothBand - triggerSmoothLow);
+    triggerSmoothLow = triggerSmoothLow + 0.100000001f * triggerSmoothBand;
+    const float s = triggerSmoothLow;
+    if (held < 0.0f)
+        held = 0.0f;
+    if (s > held) {
+        held = s;
+        triggerLevelStep = inv200Ms * s;
+    }
+    triggerLevel = held;
+
+    // Band filter of the envelope follower; it runs even while switched off so that
+    // switching it on continues from a settled state.
+    efBandBp = efBandBp + efBandA * efBandHp;
+    efBandLp = efBandLp + efBandA * efBandBp;
+    efBandHp = d - (efBandB * efBandBp + efBandLp);
+    const float v = efBandOn != 0.0f ? efBandBp : d;
+
+    // Peak hold with a linear release.
+    float p = efPeak - efPeakStep;
+    if (p < 0.0f)
+        p = 0.0f;
+    if (v > p) {
+        p = v;
+        efPeakStep = v * efReleaseStep;
+    }
+    efPeak = p;
+
+    // Bilinear one-pole smoothing.
+    const float w = (p - efAttackGm1 * efSmoothState) * efAttackInvGp1;
+    efLevel = efAttackG * (efSmoothPrev + w);
+    efSmoothState = w;
+    efSmoothPrev = w;
+
+    if (drivePost == 0) {
+        driveInL = inputSampleL;
+        driveInR = inputSampleR;
+    }
+
+    if (filterInputSource == 0) {
+        filterInL = driveStageOutL;
+        filterInR = driveStageOutR;
+    } else if (filterInputSource == 1) {
+        filterInL = inputSampleL;
+        filterInR = inputSampleR;
+    }
+    if (filterInFadeCount > 0) {
+        --filterInFadeCount;
+        const float fw = (float)filterInFadeCount / systemInfo.samplesPerMs;
+        filterInL = filterInL + fw * (filterInHeldL - filterInL);
+        filterInR = filterInR + fw * (filterInHeldR - filterInR);
+    }
+}
+
+// Output stage of one sample: source choice and its fade, gain and dry/wet, meters.
+inline void QLZarOvodiv::outputSample(float* outL, float* outR, int i)
+{
+    driveOutputSection();
+    outputGain += outputGainStep;
+    outputMix += outputMixStep;
+
+    if (outputSource == 0) {
+        processedL = filterOutL;
+        processedR = filterOutR;
+    } else if (outputSource == 1) {
+        processedL = driveStageOutL;
+        processedR = driveStageOutR;
+    }
+    if (outputFadeCount > 0) {
+        --outputFadeCount;
+        const float w = (float)outputFadeCount / systemInfo.samplesPerMs;
+        processedL += w * (outputFadeHeldL - processedL);
+        processedR += w * (outputFadeHeldR - processedR);
+    }
+
+    const float xL = inputSampleL;
+    const float xR = inputSampleR;
+    const float yR = xR + outputMix * (outputGain * processedR - xR);
+    const float yL = xL + outputMix * (outputGain * processedL - xL);
+    lastOutputR = yR;
+    lastOutputL = yL;
+    outR[i] = yR;
+    outL[i] = yL;
+
+    // Meters follow the left channel, signed: negative samples never raise them.
+    inputMeterLevel -= inputMeterFall;
+    if (inputMeterLevel < 0.0f)
+        inputMeterLevel = 0.0f;
+    if (xL > inputMeterLevel) {
+        inputMeterLevel = xL;
+        inputMeterFall = xL * meterFallFactor;
+    }
+    outputMeterLevel -= outputMeterFall;
+    if (outputMeterLevel < 0.0f)
+        outputMeterLevel = 0.0f;
+    if (yL > outputMeterLevel) {
+        outputMeterLevel = yL;
+        outputMeterFall = yL * meterFallFactorOut;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sampleFrames)
+{
+    // Raise our own flag before testing the loader's, so that a load either sees this
+    // block running and waits, or is seen here and the block stays silent.
+    processBusy.store(1);
+    if (programThreadBusy.load() != 0 || loadBusy.load() != 0) {
+        writeSilence(outputs, sampleFrames);
+        processBusy.store(0);
+        return;
+    }
+    if (sampleFrames < 0)
+        sampleFrames = 0;
+
+    DenormalGuard denormals;
+    QLSystemInfo& si = systemInfo;
+
+    hostSyncBlock(sampleFrames);
+    if (sampleFrames == 0) {
+        outputPeakL = 0.0f;
+        outputPeakR = 0.0f;
+        processBusy.store(0);
+        return;
+    }
+
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+
+    for (int i = 0; i < sampleFrames; ++i) {
+        inputSampleL = inL[i];
+        inputSampleR = inR[i];
+        if (si.controlCounter >= si.controlPeriodInt)
+            controlTick();
+
+        detectorSample();
+        filterStage();
+        driveStage();
+        outputSample(outL, outR, i);
+
+        si.songPositionExact += positionIncrement;
+        si.songPosition = (float)si.songPositionExact;
+        if (cycleWrapArmed && cycleWrapPoint <= si.songPosition) {
+            si.songPositionExact = cycleWrapStart;
+            si.songPosition = (float)cycleWrapStart;
+        }
+        ++si.controlCounter;
+    }
+
+    outputPeakL = blockPeak(outL, sampleFrames);
+    outputPeakR = blockPeak(outR, sampleFrames);
+    dcBlock(outL, sampleFrames, dcBlockerInL, dcBlockerOutL);
+    dcBlock(outR, sampleFrames, dcBlockerInR, dcBlockerOutR);
+
+    processBusy.store(0);
+}
+
+// ---------------------------------------------------------------------------------------
+void QLZarOvodiv::hostSyncBlock(int sampleFrames)
+{
+    QLSystemInfo& si = systemInfo;
+    hostTempo = si.bpm;
+    const VstTimeInfo* info = getTimeInfo(0x1e02);
+    if (!info) {
+        positionIncrement = 0.0;
+        cycleWrapArmed = false;
+        return;
+    }
+
+    // A tempo that is not a number, or one the time base cannot take (500 and more),
+    // leaves the last valid tempo in place.
+    const double tempo = info->tempo;
+    if (std::isfinite(tempo) && tempo < 500.0)
+        hostTempo = tempo < 45.0 ? 45.0 : tempo;
+
+    const double p = info->ppqPos;
+    bool playing = (info->flags & kTransportPlaying) ? p >= 0.0 : acidHost != 0;
+    if (!std::isfinite(p))
+        playing = false;
+    if (!playing) {
+        si.songPositionExact = 0.0;
+        si.songPosition = 0.0f;
+        positionIncrement = 0.0;
+        cycleWrapArmed = false;
+        si.transportMark = 0.0f;
+        return;
+    }
+
+    const bool cycleBits = (info->flags & kCyclePosValid) && (info->flags & kCycleActive);
+    const bool justPastLoopEnd = cycleBits && info->cycleEndPos < p && p - info->cycleEndPos < 0.15;
+    if (std::fabs(si.songPositionExact - p) > 0.5 && !justPastLoopEnd && p >= 0.0) {
+        si.songPositionExact = p;
+        si.songPosition = (float)p;
+    }
+    const double e = p + (double)((float)sampleFrames / si.samplesPerBeat);
+    if (justPastLoopEnd) {
+        positionIncrement = (double)(1.0f / si.samplesPerBeat);
+        cycleWrapArmed = false;
+    } else {
+        positionIncrement = sampleFrames > 0 ? (e - si.songPositionExact) / (double)sampleFrames : 0.0;
+        cycleWrapArmed = cycleBits && e >= info->cycleEndPos && info->cycleEndPos > info->cycleStartPos;
+        if (cycleWrapArmed) {
+            cycleWrapPoint = (float)info->cycleEndPos;
+            cycleWrapStart = info->cycleStartPos;
+        }
+    }
+    if (si.transportMark == 0.0f)
+        si.transportMark = 1.0f;
+}
+
+// ---------------------------------------------------------------------------------------
+void QLZarOvodiv::controlTick()
+{
+    systemInfo.controlCounter = 0;
+    eventStep();
+    tempoStep();
+    volumeTick();
+    wobbleTick();
+    sequencerTick();
+    lfoTick();
+    envelopeTick();
+    filterGlideTick();
+    if (vowelModeIndex == 1)
+        vowelBankTick();
+    driveTick();
+    outputRampTick();
+    lfoDisplayTick();
+}
+
+void QLZarOvodiv::eventStep()
+{
+    if (eventQueue.empty())
+        return;
+    eventQueue.front().offset -= kControlPeriod;
+    while (!eventQueue.empty() && eventQueue.front().offset <= 0) {
+        QLUserEvent event = eventQueue.front();
+        eventQueue.erase(eventQueue.begin());
+        processEvent(&event);
+    }
+}
+
+void QLZarOvodiv::tempoStep()
+{
+    QLSystemInfo& si = systemInfo;
+    if (si.bpm == hostTempo)
+        return;
+    const double t = hostTempo;
+    const float sr = si.sampleRate;
+    const float period = si.controlPeriod;
+    si.bpm = t;
+    si.samplesPerBeat = (float)((double)sr / (t * (1.0 / 60.0)));
+    si.invKiloSampleRate = 1024.0f / sr;
+    si.controlTicksPerBeat = si.samplesPerBeat / period;
+    si.controlTicksPerMs = (sr / period) * 0.001f;
+    si.samplesPerMs = sr * 0.001f;
+    si.sampleRatePerTwoPi = (float)((double)sr * (1.0 / 6.283185307179586));
+    for (QLBPMChangeInterface* listener : tempoListeners.listeners)
+        if (listener)
+            listener->onBPMChange();
+    CalcInit(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Output stage, control-rate half.
+void QLZarOvodiv::volumeTick()
+{
+    if (volume != volumeLast) {
+        volumeLast = volume;
+        volumeGlideTicks = systemInfo.controlTicksPerMs * 22.0f;
+        volumeGlideStep = (volumeGlided - volumeLast) / volumeGlideTicks;
+    }
+    if (volumeGlided != volumeLast) {
+        volumeGlideTicks -= 1.0f;
+        volumeGlided -= volumeGlideStep;
+        if (volumeGlideTicks <= 0.0f) {
+            volumeGlided = volumeLast;
+            volumeGlideStep = 0.0f;
+        }
+    }
+    float v = volumeGlided + volumeEfDepth * efOutput + volumeLfoDepth * lfoOutput + volumeSeqDepth * seqOutput +
+              volumeWblDepth * wblOutput;
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    volumeLevel = v;
+    outputGainTarget = volumeLevel * gainScale;
+}
+
+void QLZarOvodiv::outputRampTick()
+{
+    if (mixDryWet != mixLast) {
+        mixLast = mixDryWet;
+        mixGlideTicks = systemInfo.controlTicksPerMs * 22.0f;
+        mixGlideStep = (mixGlided - mixLast) / mixGlideTicks;
+    }
+    if (mixGlided != mixLast) {
+        mixGlideTicks -= 1.0f;
+        mixGlided -= mixGlideStep;
+        if (mixGlideTicks <= 0.0f) {
+            mixGlided = mixLast;
+            mixGlideStep = 0.0f;
+        }
+    }
+    float m = mixGlided + mixSeqTerm + mixEfDepth * efOutput + mixLfoDepth * lfoOutput + mixWblDepth * wblOutput;
+    m = m > 0.0f ? (m < 1.0f ? m : 1.0f) : 0.0f;
+    mixLevel = m;
+    const float mixTarget = bypassOn != 0.0f ? 0.0f : mixLevel;
+
+    const float invPeriod = systemInfo.invControlPeriod;
+    outputGainStep = (outputGainTarget - outputGain) * invPeriod;
+    if (std::fabs(outputGainStep) < 1e-7f) {
+        outputGain = outputGainTarget;
+        outputGainStep = 0.0f;
+    }
+    outputMixStep = (mixTarget - outputMix) * invPeriod;
+    if (std::fabs(outputMixStep) < 1e-7f) {
+        outputMix = mixTarget;
+        outputMixStep = 0.0f;
+    }
+}
+
+void QLZarOvodiv::lfoDisplayTick()
+{
+    lfoDisplayPhase += lfoDisplayIncrement;
+    if (lfoDisplayPhase >= 1.0f)
+        lfoDisplayPhase = 0.0f;
+    if (lfoTriggerSum != lfoDisplayTrigger) {
+        lfoDisplayTrigger = lfoTriggerSum;
+        lfoDisplayPhase = 0.0f;
+    }
+}
