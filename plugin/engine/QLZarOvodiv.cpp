@@ -129,14 +129,9 @@ void QLZarOvodiv::setSampleRate(float rate)
     CalcInit(false);
 }
 
-void QLZarOvodiv::processReplacing(float**, float** outputs, VstInt32 sampleFrames)
+void QLZarOvodiv::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    // The audio engine is not part of the object yet: the output is silence.
-    if (!outputs || sampleFrames <= 0)
-        return;
-    for (int channel = 0; channel < 2; ++channel)
-        if (outputs[channel])
-            std::memset(outputs[channel], 0, (size_t)sampleFrames * sizeof(float));
+    myprocessReplacing(inputs, outputs, sampleFrames);
 }
 
 VstInt32 QLZarOvodiv::canDo(char* text)

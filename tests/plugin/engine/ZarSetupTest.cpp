@@ -211,7 +211,7 @@ TEST_F(ZarSetupTest, SelectedTapsAreSetBeforeTheFirstBlock)
     EXPECT_EQ(z->outSelect1, z->outTapsC1[1]);
 }
 
-TEST_F(ZarSetupTest, ProcessingWritesSilenceForNow)
+TEST_F(ZarSetupTest, ProcessingReachesTheAudioCallback)
 {
     float inL[64], inR[64], outL[64], outR[64];
     std::fill(inL, inL + 64, 0.5f);
@@ -222,8 +222,11 @@ TEST_F(ZarSetupTest, ProcessingWritesSilenceForNow)
     float* out[2] = {outL, outR};
     AEffect* e = z->getAeffect();
     e->processReplacing(e, in, out, 64);
-    EXPECT_TRUE(std::all_of(outL, outL + 64, [](float v) { return v == 0.0f; }));
-    EXPECT_TRUE(std::all_of(outR, outR + 64, [](float v) { return v == 0.0f; }));
+    // Every output sample is written, and the dry input passes from the first sample.
+    EXPECT_TRUE(std::none_of(outL, outL + 64, [](float v) { return v == 1.0f || !std::isfinite(v); }));
+    EXPECT_TRUE(std::none_of(outR, outR + 64, [](float v) { return v == 1.0f || !std::isfinite(v); }));
+    EXPECT_NE(outL[0], 0.0f);
+    EXPECT_EQ(z->processBusy.load(), 0);
 }
 
 }  // namespace
