@@ -138,13 +138,13 @@ bool QLZarOvodiv::readControllerSection(QLChunk& chunk, int formatVersion, bool 
 {
     const bool replace = apply && !isolate;
     if (replace) {
-        midiMapBusy.store(1);
+        beginMidiMapRewrite();
         for (std::vector<intshort>& list : midiLearnMap)
             list.clear();
-        midiMapBusy.store(0);
+        endMidiMapRewrite();
     }
     if (apply)
-        midiMapBusy.store(1);
+        beginMidiMapRewrite();
     bool ok = true;
     while (ok) {
         const int cc = chunk.getInt();
@@ -178,7 +178,7 @@ bool QLZarOvodiv::readControllerSection(QLChunk& chunk, int formatVersion, bool 
         }
     }
     if (apply)
-        midiMapBusy.store(0);
+        endMidiMapRewrite();
     return ok;
 }
 
@@ -186,16 +186,16 @@ bool QLZarOvodiv::readPressureSection(QLChunk& chunk, int formatVersion, bool is
 {
     const bool replace = apply && !isolate;
     if (replace) {
-        midiMapBusy.store(1);
+        beginMidiMapRewrite();
         pressureLearnMap.clear();
-        midiMapBusy.store(0);
+        endMidiMapRewrite();
     }
     const int count = chunk.getInt();
     const uint64_t words = (uint64_t)(count < 0 ? 0 : count) * (uint64_t)assignmentWords(formatVersion);
     if (chunk.failed || count < 0 || words > chunk.wordsLeft())
         return false;
     if (apply)
-        midiMapBusy.store(1);
+        beginMidiMapRewrite();
     for (int i = 0; i < count; ++i) {
         const int target = chunk.getInt();
         const int subIndex = formatVersion > 2 ? chunk.getInt() : 0;
@@ -207,7 +207,7 @@ bool QLZarOvodiv::readPressureSection(QLChunk& chunk, int formatVersion, bool is
         }
     }
     if (apply)
-        midiMapBusy.store(0);
+        endMidiMapRewrite();
     return !chunk.failed;
 }
 
