@@ -73,6 +73,7 @@ protected:
         return p;
     }
 
+public:
     // One block through the effect record; the outputs after the DC blocker.
     static void block(QLZarOvodiv& fx, const float* inL, const float* inR, float* outL, float* outR, int n)
     {
@@ -111,6 +112,7 @@ protected:
         }
     }
 
+protected:
     testsupport::TempDir temp;
     std::unique_ptr<QLZarOvodiv> z;
 };
