@@ -1,0 +1,256 @@
+// The filter section's per-sample bank step, the vowel front end, the per-tick steps of
+// the selected type and the wiring of the output taps.
+//
+// Real time: audio thread; no allocation, no lock, no I/O.
+#include "plugin/engine/QLZarFilterBank.h"
+
+namespace {
+
+// Both banks run a type through this one switch; T is the bank's type record.
+template <typename F>
+inline bool dispatchType(QLZarBankTypes& t, int type, F&& f)
+{
+    switch (type) {
+    case 0: f(t.t0); return true;
+    case 1: f(t.t1); return true;
+    case 2: f(t.t2); return true;
+    case 3: f(t.t3); return true;
+    case 4: f(t.t4); return true;
+    case 5: f(t.t5); return true;
+    case 6: f(t.t6); return true;
+    case 7: f(t.t7); return true;
+    case 8: f(t.t8); return true;
+    case 9: f(t.t9); return true;
+    case 10: f(t.t10); return true;
+    case 11: f(t.t11); return true;
+    case 12: f(t.t12); return true;
+    case 13: f(t.t13); return true;
+    case 14: f(t.t14); return true;
+    case 15: f(t.t15); return true;
+    case 16: f(t.t16); return true;
+    case 17: f(t.t17); return true;
+    case 18: f(t.t18); return true;
+    case 19: f(t.t19); return true;
+    case 20: f(t.t20); return true;
+    case 21: f(t.t21); return true;
+    default: return false;
+    }
+}
+
+// Output-switch parameter ids of the oversampled types 1, 3, 6, 9, 12, 14.
+int normalSwitchId(int type)
+{
+    switch (type) {
+    case 1: return 385;
+    case 3: return 383;
+    case 6: return 386;
+    case 9: return 384;
+    case 12: return 387;
+    case 14: return 382;
+    default: return -1;
+    }
+}
+
+int vowelSwitchId(int type)
+{
+    switch (type) {
+    case 1: return 376;
+    case 3: return 374;
+    case 6: return 377;
+    case 9: return 375;
+    case 12: return 378;
+    case 14: return 379;
+    default: return -1;
+    }
+}
+
+QLZarResampler* resamplerOf(QLZarBankTypes& t, int type)
+{
+    switch (type) {
+    case 1: return &t.t1.rs;
+    case 3: return &t.t3.rs;
+    case 6: return &t.t6.rs;
+    case 9: return &t.t9.rs;
+    case 12: return &t.t12.rs;
+    case 14: return &t.t14.rs;
+    default: return nullptr;
+    }
+}
+
+// The output switch follows oversampleOn: when the type's synced copy differs, take the
+// new value and have the switch's parameter set (which selects the tap).
+int syncSwitch(QLZarResampler* rs, float oversampleOn, int id)
+{
+    if (!rs || rs->oversampleSynced == oversampleOn)
+        return -1;
+    rs->oversampleSynced = oversampleOn;
+    return id;
+}
+
+}  // namespace
+
+void QLZarFilterBank::attach(QLZarEngineState* state, QLZarDispatchState* selection, const QLSystemInfo* timeBase)
+{
+    env.state = state;
+    env.selection = selection;
+    env.timeBase = timeBase;
+    if (!state || !selection)
+        return;
+    QLZarEngineState& s = *state;
+    QLZarDispatchState& d = *selection;
+    struct Tap {
+        QLZarResampler& rs;
+        QLLaneVector& direct;
+        QLLaneVector& decimated;
+        float*& select;
+        int& outSwitch;
+    };
+    const Tap taps[12] = {
+        {normalTypes.t1.rs, s.outDirectC1, s.outDecimatedC1, s.outSelect1, d.outSwitchC1},
+        {normalTypes.t3.rs, s.outDirectC3, s.outDecimatedC3, s.outSelect3, d.outSwitchC3},
+        {normalTypes.t6.rs, s.outDirectC6, s.outDecimatedC6, s.outSelect6, d.outSwitchC6},
+        {normalTypes.t9.rs, s.outDirectC9, s.outDecimatedC9, s.outSelect9, d.outSwitchC9},
+        {normalTypes.t12.rs, s.outDirectC12, s.outDecimatedC12, s.outSelect12, d.outSwitchC12},
+        {normalTypes.t14.rs, s.outDirectC14, s.outDecimatedC14, s.outSelect14, d.outSwitchC14},
+        {vowelTypes.t1.rs, s.outDirectD1, s.outDecimatedD1, s.vowelOutSelect1, d.outSwitchD1},
+        {vowelTypes.t3.rs, s.outDirectD3, s.outDecimatedD3, s.vowelOutSelect3, d.outSwitchD3},
+        {vowelTypes.t6.rs, s.outDirectD6, s.outDecimatedD6, s.vowelOutSelect6, d.outSwitchD6},
+        {vowelTypes.t9.rs, s.outDirectD9, s.outDecimatedD9, s.vowelOutSelect9, d.outSwitchD9},
+        {vowelTypes.t12.rs, s.outDirectD12, s.outDecimatedD12, s.vowelOutSelect12, d.outSwitchD12},
+        {vowelTypes.t14.rs, s.outDirectD14, s.outDecimatedD14, s.vowelOutSelect14, d.outSwitchD14}};
+    for (const Tap& t : taps) {
+        t.rs.direct = &t.direct;
+        t.rs.decimated = &t.decimated;
+        t.rs.select = &t.select;
+        t.rs.outSwitch = &t.outSwitch;
+    }
+    normalTypes.t21.lines = s.combLinesA;
+    normalTypes.t21.length = &s.combLengthA;
+    vowelTypes.t21.lines = s.combLinesB;
+    vowelTypes.t21.length = &s.combLengthB;
+}
+
+void QLZarFilterBank::loadNormalAll()
+{
+    const QLZarNormalCoeffs& n = normal;
+    QLZarBankTypes& t = normalTypes;
+    t.t0.loadNormal(n, env);
+    t.t1.loadNormal(n, env);
+    t.t2.loadNormal(n, env);
+    t.t3.loadNormal(n, env);
+    t.t4.loadNormal(n, env);
+    t.t5.loadNormal(n, env);
+    t.t6.loadNormal(n, env);
+    t.t7.loadNormal(n, env);
+    t.t8.loadNormal(n, env);
+    t.t9.loadNormal(n, env);
+    t.t10.loadNormal(n, env);
+    t.t11.loadNormal(n, env);
+    t.t12.loadNormal(n, env);
+    t.t13.loadNormal(n, env);
+    t.t14.loadNormal(n, env);
+    t.t15.loadNormal(n, env);
+    t.t16.loadNormal(n, env);
+    t.t17.loadNormal(n, env);
+    t.t18.loadNormal(n, env);
+    t.t19.loadNormal(n, env);
+    t.t20.loadNormal(n, env);
+    t.t21.loadNormal(n, env);
+}
+
+int QLZarFilterBank::normalTick(int type)
+{
+    if (type == 21)
+        normalTypes.t21.glideNormal(normal, env);
+    return syncSwitch(resamplerOf(normalTypes, type), env.state->oversampleOn, normalSwitchId(type));
+}
+
+void QLZarFilterBank::vowelFrontEnd()
+{
+    QLZarEngineState& s = *env.state;
+    // The morph follows the cutoff position with a 24 ms glide, restarted on every change.
+    const float p = s.cutoffPos;
+    if (p != s.vowelMorphTarget) {
+        s.vowelMorphTarget = p;
+        s.vowelMorphTicks = env.timeBase->controlTicksPerMs * 24.0f;
+        s.vowelMorphStep = (s.vowelMorph - p) / s.vowelMorphTicks;
+    }
+    if (s.vowelMorph != s.vowelMorphTarget) {
+        s.vowelMorphTicks -= 1.0f;
+        s.vowelMorph -= s.vowelMorphStep;
+        if (!(s.vowelMorphTicks > 0.0f)) {
+            s.vowelMorph = s.vowelMorphTarget;
+            s.vowelMorphStep = 0.0f;
+        }
+    }
+    // Nearest of the nine vowels; the positions are clamped to 0..1 by the glide stage,
+    // the index is kept inside the tables all the same.
+    int iA = (int)(s.vowelAPos * 8.0f + 0.5f);
+    int iB = (int)(s.vowelBPos * 8.0f + 0.5f);
+    iA = iA < 0 ? 0 : (iA > 9 ? 9 : iA);
+    iB = iB < 0 ? 0 : (iB > 9 ? 9 : iB);
+    const float a1 = *s.vowelTableA1[iA], b1 = *s.vowelTableB1[iB];
+    const float a2 = *s.vowelTableA2[iA], b2 = *s.vowelTableB2[iB];
+    formantF1 = a1 + (b1 - a1) * s.vowelMorph;
+    formantF2 = a2 + (b2 - a2) * s.vowelMorph;
+}
+
+int QLZarFilterBank::vowelTick(int type)
+{
+    vowelFrontEnd();
+    const float f1 = formantF1, f2 = formantF2;
+    dispatchType(vowelTypes, type, [&](auto& t) { t.tickVowel(vowel, f1, f2, env); });
+    return syncSwitch(resamplerOf(vowelTypes, type), env.state->oversampleOn, vowelSwitchId(type));
+}
+
+bool QLZarFilterBank::processNormal(int type, QLLane in, float& outL, float& outR)
+{
+    QLLane y = laneZero();
+    if (!dispatchType(normalTypes, type, [&](auto& t) { y = t.process(in, env); }))
+        return false;
+    outL = laneGet(y, 0);
+    outR = laneGet(y, 1);
+    return true;
+}
+
+bool QLZarFilterBank::processVowel(int type, QLLane in, float& outL, float& outR)
+{
+    QLLane y = laneZero();
+    if (!dispatchType(vowelTypes, type, [&](auto& t) { y = t.process(in, env); }))
+        return false;
+    outL = laneGet(y, 0) + laneGet(y, 2);
+    outR = laneGet(y, 1) + laneGet(y, 3);
+    return true;
+}
+
+void QLZarFilterBank::processSample()
+{
+    QLZarEngineState& s = *env.state;
+    QLZarDispatchState& d = *env.selection;
+    const float msr = env.timeBase->samplesPerMs;
+    const QLLane in = laneStereo(s.filterInL, s.filterInR);
+    if (d.vowelModeIndex == 0) {
+        processNormal(d.normalFilterType, in, s.normalFilterOutL, s.normalFilterOutR);
+        if (d.normalTypeFadeCount > 0) {
+            const float w = (float)(--d.normalTypeFadeCount) / msr;
+            s.normalFilterOutL += w * (d.normalTypeFadeHeldL - s.normalFilterOutL);
+            s.normalFilterOutR += w * (d.normalTypeFadeHeldR - s.normalFilterOutR);
+        }
+        s.filterOutL = s.normalFilterOutL;
+        s.filterOutR = s.normalFilterOutR;
+    } else if (d.vowelModeIndex == 1) {
+        processVowel(d.vowelFilterType, in, s.vowelFilterOutL, s.vowelFilterOutR);
+        if (d.vowelTypeFadeCount > 0) {
+            const float w = (float)(--d.vowelTypeFadeCount) / msr;
+            s.vowelFilterOutL += w * (d.vowelTypeFadeHeldL - s.vowelFilterOutL);
+            s.vowelFilterOutR += w * (d.vowelTypeFadeHeldR - s.vowelFilterOutR);
+        }
+        s.filterOutL = 0.6f * s.vowelFilterOutL;
+        s.filterOutR = 0.6f * s.vowelFilterOutR;
+    }
+    if (d.vowelModeFadeCount > 0) {
+        const float w = (float)(--d.vowelModeFadeCount) / msr;
+        s.filterOutL += w * (d.vowelModeFadeHeldL - s.filterOutL);
+        s.filterOutR += w * (d.vowelModeFadeHeldR - s.filterOutR);
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Shared pieces of the filter types: the environment a type reads (the plug-in's DSP
+// set-up values, selections and time base), the note-table read, the soft saturations
+// and the 2x resampler with its output taps.
+//
+// Inline lane arithmetic only: no allocation, no lock.
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "plugin/engine/QLZarDispatchState.h"
+#include "plugin/engine/QLZarEngineState.h"
+#include "plugin/engine/QLZarLane.h"
+
+// What every coefficient and sample step may read: the DSP set-up's values
+// (twentyOverRate, oversampleFactor, lowCut27A, ...), the glides and taps of the engine,
+// the selections with their fades and the time base. All three belong to the plug-in object.
+struct QLZarFilterEnv {
+    QLZarEngineState* state = nullptr;
+    QLZarDispatchState* selection = nullptr;
+    const QLSystemInfo* timeBase = nullptr;
+};
+
+// The time base's note-frequency table at position p (entry n is MIDI note n - 36):
+// entry trunc(p) plus the fraction times its difference.
+inline float qlZarNoteFreq(const QLSystemInfo& si, float p)
+{
+    int n = (int)p;
+    // Positions come from the cutoff range (60..163); keep a stray one inside the table.
+    if (n < 0)
+        n = 0;
+    if (n > QLSystemInfo::kNumNoteFrequencies - 1)
+        n = QLSystemInfo::kNumNoteFrequencies - 1;
+    return si.noteFrequencies[n].frequency + (p - (float)n) * si.noteFrequencies[n].delta;
+}
+
+// Soft saturation of the saturating band states: limit to -30..30, then
+// v (1 - |v| / 120); monotonic, at most 22.5 in magnitude.
+inline QLLane qlZarSoftSaturate(QLLane v)
+{
+    v = laneClamp(v, -30.0f, 30.0f);
+    return v * (1.0f - laneAbs(v) * 0.00833333377f);
+}
+
+// The polynomial clipper of the feedback paths: -1 at or below -1.875, +1 above 1.875,
+// u (1 - 0.18963 u^2 + 0.016182 u^4) between (flat at both ends).
+inline QLLane qlZarPolyClip(QLLane u)
+{
+    const QLLane u2 = u * u;
+    const QLLane poly = u * ((1.0f - 0.18963f * u2) + 0.016182f * (u2 * u2));
+    QLLane h = laneSelect(laneLe(u, laneSet(-1.875f)), laneSet(-1.0f), poly);
+    return laneSelect(laneGt(u, laneSet(1.875f)), laneSet(1.0f), h);
+}
+
+// The 2x resampler of the oversampled types: two interpolation phases per sample from a
+// four-sample input history, an eleven-step output history, the 11-tap half-band
+// decimator and the two output taps (direct and decimated) the output switch chooses
+// from. The taps and the switch live in the plug-in object; until the bank wires them
+// they point at the resampler's own fields.
+struct QLZarResampler {
+    QLLane x1 = laneZero(), x2 = laneZero(), x3 = laneZero();  // previous inputs, newest first
+    QLLane y[11] = {};                                           // high-rate outputs, y[0] newest
+    float oversampleSynced = 0.0f;  // the copy of oversampleOn the output switch last followed
+
+    QLLaneVector* direct = &ownDirect;
+    QLLaneVector* decimated = &ownDecimated;
+    float* const* select = &ownSelect;  // designates direct or decimated lanes
+    const int* outSwitch = &ownSwitch;  // 1: compute the decimated output
+
+    QLLaneVector ownDirect, ownDecimated;
+    float* ownSelect = ownDecimated.lane;
+    int ownSwitch = 1;
+
+    QLZarResampler() = default;
+    QLZarResampler(const QLZarResampler&) = delete;
+    QLZarResampler& operator=(const QLZarResampler&) = delete;
+
+    // Phases A (about 1.75 samples back) and B (about 1.25 back); shifts the history.
+    void phases(QLLane x0, QLLane& a, QLLane& b)
+    {
+        a = ((-0.023438f * x0 + 0.226563f * x1) + 0.867f * x2) - 0.07f * x3;
+        b = ((-0.07f * x0 + 0.867f * x1) + 0.226563f * x2) - 0.023438f * x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x0;
+    }
+    void push(QLLane v)
+    {
+        for (int k = 10; k > 0; --k)
+            y[k] = y[k - 1];
+        y[0] = v;
+    }
+    QLLane decimate(float gain) const
+    {
+        const QLLane s = ((0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8])) + 0.298639f * (y[4] + y[6])) +
+                         0.499836f * y[5];
+        return gain * s;
+    }
+    // Writes the taps and returns the lanes the output selector designates.
+    QLLane output(float gain)
+    {
+        laneStore(*direct, y[0]);
+        if (*outSwitch == 1)
+            laneStore(*decimated, decimate(gain));
+        return laneLoad(*select);
+    }
+};

@@ -1,0 +1,60 @@
+#pragma once
+// One shape-table section: the frequency coefficient A and the damping coefficient B
+// of a state-variable stage, interpolated bilinearly from the plug-in's two 11 x 11
+// tables by a normalised frequency (column) and a resonance level (row). The section
+// keeps the column and row quantities it was computed from, so the cutoff and the
+// resonance halves can be recomputed apart.
+//
+// The column and row rules truncate x - 0.5 toward zero, so below 1.5 the index stays
+// 0 and the fraction runs past 1: the interpolation then extrapolates along the line
+// through the two corner columns (rows). That is the filter's tuning; keep it.
+//
+// The tables belong to this plug-in (the library's filter has its own). Pure arithmetic:
+// no allocation, no lock, no library call.
+#include <array>
+
+struct QLZarShapeSection {
+    // 121 (value, difference) pairs in row-major order, then the closing pair (0, 0).
+    static constexpr int kPairs = 122;
+    static const std::array<float, 2 * kPairs> shapeTableA;
+    static const std::array<float, 2 * kPairs> shapeTableB;
+
+    // column
+    float colIndex = 0.0f;  // i, integral
+    float colFrac = 0.0f;   // fx
+    float colInv = 0.0f;    // 1 - fx
+    // row
+    float rowFrac = 0.0f;   // fy
+    float rowBase = 0.0f;   // 11 * j
+    float rowInv = 0.0f;    // 1 - fy
+    // weights and outputs
+    float w00 = 0.0f, w01 = 0.0f, w10 = 0.0f, w11 = 0.0f;
+    float A = 0.0f;  // frequency coefficient
+    float B = 0.0f;  // damping coefficient
+
+    // Column position x (not limited) / limited to 0 .. 4.9 first.
+    void setColumn(float x);
+    void setColumnClamped(float x);
+    // Row position y (10 x level, or 5 x level for the half-level sections).
+    void setRow(float y);
+    void copyColumn(const QLZarShapeSection& s)
+    {
+        colIndex = s.colIndex;
+        colFrac = s.colFrac;
+        colInv = s.colInv;
+    }
+    void copyRow(const QLZarShapeSection& s)
+    {
+        rowFrac = s.rowFrac;
+        rowBase = s.rowBase;
+        rowInv = s.rowInv;
+    }
+    // Weights, corner reads and A, B from the current column and row fields.
+    void interpolate();
+
+    // A read of a table at an integral position p (pair p; positions past the last
+    // pair read the closing pair).
+    static float read(const float* table, float p);
+    // Stage gain of a resonance level v: 0.5 / (2v + 1).
+    static float gain(float v) { return 0.5f / ((v + v) + 1.0f); }
+};
