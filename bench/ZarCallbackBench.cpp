@@ -1,0 +1,91 @@
+// The plug-in object's whole audio callback at 44.1 kHz stereo in blocks of 512, with a
+// host transport playing at 120 bpm: default settings, then each modulator routed to the
+// cutoff. The "xRealTime" counter is seconds of audio per second of processing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/foundation/QLLIB.h"
+#include "plugin/engine/QLZarOvodiv.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+constexpr double kRate = 44100.0;
+
+VstTimeInfo& hostTime()
+{
+    static VstTimeInfo info;
+    return info;
+}
+
+VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterGetTime)
+        return reinterpret_cast<VstIntPtr>(&hostTime());
+    return 0;
+}
+
+// Keeps the preferences of the benchmark's instances out of the user's own.
+void privatePreferences()
+{
+    static std::string folder;
+    if (!folder.empty())
+        return;
+    char pattern[] = "/tmp/vyr2-bench-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    folder = made ? made : "/tmp";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("HOME", folder.c_str(), 1);
+    QLLIB::setApplicationName("VYR2");
+}
+
+void runCallback(benchmark::State& state, int cutoffAmountId)
+{
+    privatePreferences();
+    hostTime() = VstTimeInfo();
+    hostTime().tempo = 120.0;
+    hostTime().flags = kVstTransportPlaying;
+    std::unique_ptr<QLZarOvodiv> fx(new QLZarOvodiv(benchHost, false));
+    fx->setSampleRate((float)kRate);
+    fx->resume();
+    if (cutoffAmountId >= 0)
+        fx->setParameter(cutoffAmountId, 0.9f);
+
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+    uint32_t seed = 1;
+    for (int i = 0; i < kBlock; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        inL[i] = ((float)(seed >> 8) / 16777216.0f - 0.5f) * 0.5f;
+        inR[i] = -inL[i];
+    }
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    for (auto _ : state) {
+        fx->processReplacing(in, out, kBlock);
+        hostTime().ppqPos += kBlock * 120.0 / 60.0 / kRate;
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+
+void BM_CallbackDefault(benchmark::State& state) { runCallback(state, -1); }
+void BM_CallbackEfToCutoff(benchmark::State& state) { runCallback(state, 25); }
+void BM_CallbackLfoToCutoff(benchmark::State& state) { runCallback(state, 26); }
+void BM_CallbackSeqToCutoff(benchmark::State& state) { runCallback(state, 27); }
+void BM_CallbackWblToCutoff(benchmark::State& state) { runCallback(state, 28); }
+
+}  // namespace
+
+BENCHMARK(BM_CallbackDefault);
+BENCHMARK(BM_CallbackEfToCutoff);
+BENCHMARK(BM_CallbackLfoToCutoff);
+BENCHMARK(BM_CallbackSeqToCutoff);
+BENCHMARK(BM_CallbackWblToCutoff);
+
+BENCHMARK_MAIN();
