@@ -131,8 +131,9 @@ public:
     std::vector<QLUserEvent> eventQueue;
     std::vector<intshort> midiLearnMap[128];
     std::vector<intshort> pressureLearnMap;
-    int learnTarget = -1;
-    int learnSubIndex = 0;
+    // Written by the editor, read by the MIDI intake on the audio thread.
+    std::atomic<int> learnTarget{-1};
+    std::atomic<int> learnSubIndex{0};
     int currentSubIndex = -1;
     QLMemoryManager memoryManager;
     QLBPMChangeManager tempoListeners;
@@ -158,7 +159,8 @@ public:
     uint32_t sustainedNotes[4] = {0, 0, 0, 0};
     int sustainOn = 0;
     VstTimeInfo* timeInfo = nullptr;
-    float ignoreProgramChange = 1.0f;
+    // Written by the settings on the UI thread, read by the MIDI intake.
+    std::atomic<float> ignoreProgramChange{1.0f};
     float ccMapRecallIsolate = 0.0f;
     QLThreadHelper programThread;
     std::atomic<int> programRequest{-1};
