@@ -8,6 +8,10 @@
 
 #include "tests/plugin/engine/ZarAudioTestSupport.h"
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 using zaraudio::AudioFixture;
@@ -189,6 +193,25 @@ TEST_F(ZarAudioFrameTest, DryWetVolumeAndBypassLaws)
     for (size_t i = 15; i < out.size(); ++i)
         ASSERT_EQ(out[i], inL[i]) << i;
 }
+
+#if defined(__x86_64__)
+TEST_F(ZarAudioFrameTest, CallersFloatingPointModeComesBack)
+{
+    // Denormals are flushed inside the block only; the caller's mode is restored on
+    // every return path, the silent one included.
+    const unsigned int mode = _mm_getcsr();
+    float in[32] = {}, outL[32], outR[32];
+    in[0] = 1e-39f;  // a subnormal input sample
+    block(*z, in, in, outL, outR, 32);
+    EXPECT_EQ(_mm_getcsr(), mode);
+    z->loadBusy.store(1);
+    block(*z, in, in, outL, outR, 32);
+    z->loadBusy.store(0);
+    EXPECT_EQ(_mm_getcsr(), mode);
+    for (float v : outL)
+        EXPECT_EQ(std::fpclassify(v) == FP_SUBNORMAL, false);
+}
+#endif
 
 TEST_F(ZarAudioFrameTest, InputMeterFallsToZeroIn200Ms)
 {
