@@ -202,7 +202,8 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
     // Raise our own flag before testing the loader's, so that a load either sees this
     // block running and waits, or is seen here and the block stays silent.
     processBusy.store(1);
-    if (programThreadBusy.load() != 0 || loadBusy.load() != 0) {
+    const bool channelsMissing = !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1];
+    if (programThreadBusy.load() != 0 || loadBusy.load() != 0 || channelsMissing) {
         writeSilence(outputs, sampleFrames);
         processBusy.store(0);
         return;

@@ -111,6 +111,18 @@ TEST_F(ZarAudioFrameTest, LoadAndProgramWorkerKeepTheBlockSilentAndStill)
     }
 }
 
+TEST_F(ZarAudioFrameTest, MissingChannelsGiveSilenceWithoutAdvancing)
+{
+    float in[16] = {}, out[16];
+    std::fill(out, out + 16, 1.0f);
+    float* inputs[2] = {in, nullptr};
+    float* outputs[2] = {out, nullptr};
+    z->processReplacing(inputs, outputs, 16);
+    EXPECT_TRUE(std::all_of(out, out + 16, [](float v) { return v == 0.0f; }));
+    EXPECT_EQ(z->efScopePos, 0);
+    EXPECT_EQ(z->processBusy.load(), 0);
+}
+
 TEST_F(ZarAudioFrameTest, EmptyBlockClearsPeaksAndStillFollowsTheHost)
 {
     float in[8], outL[8], outR[8];
