@@ -49,6 +49,18 @@ inline QLLane qlZarPolyClip(QLLane u)
     return laneSelect(laneGt(u, laneSet(1.875f)), laneSet(1.0f), h);
 }
 
+// The [7/6] Pade approximant of tanh: finite for every finite argument, close to tanh up
+// to about 3, growing as v / 28 far out.
+inline QLLane qlZarPadeTanh(QLLane v)
+{
+    const QLLane v2 = v * v;
+    const QLLane v4 = v2 * v2;
+    const QLLane v6 = v4 * v2;
+    const QLLane num = ((v6 + 378.0f * v4) + 17325.0f * v2) + 135135.0f;
+    const QLLane den = ((28.0f * v6 + 3150.0f * v4) + 62370.0f * v2) + 135135.0f;
+    return v * num / den;
+}
+
 // The 2x resampler of the oversampled types: two interpolation phases per sample from a
 // four-sample input history, an eleven-step output history, the 11-tap half-band
 // decimator and the two output taps (direct and decimated) the output switch chooses

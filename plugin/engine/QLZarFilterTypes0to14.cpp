@@ -26,17 +26,6 @@ inline void halfSumSection(QLLane in, QLLane& inPrev, QLLane& b, QLLane& l, QLLa
     inPrev = in;
 }
 
-// [7/6] Pade approximant of tanh.
-inline QLLane padeTanh(QLLane v)
-{
-    const QLLane v2 = v * v;
-    const QLLane v4 = v2 * v2;
-    const QLLane v6 = v4 * v2;
-    const QLLane num = ((v6 + 378.0f * v4) + 17325.0f * v2) + 135135.0f;
-    const QLLane den = ((28.0f * v6 + 3150.0f * v4) + 62370.0f * v2) + 135135.0f;
-    return v * num / den;
-}
-
 }  // namespace
 
 // ---- type 0 "Hp 12"
@@ -365,14 +354,14 @@ QLLane QLZarType8::process(QLLane in, const QLZarFilterEnv& env)
     y1 = y1 + g * (u - y1);
     y2 = y2 + g * (y1 - y2);
     y3 = y3 + g * (y2 - y3);
-    y4 = y4 + c * (padeTanh(K * y3) - padeTanh(K * y4));
+    y4 = y4 + c * (qlZarPadeTanh(K * y3) - qlZarPadeTanh(K * y4));
     const QLLane f = y4;
 
     u = u2 - k * (f + f1);
     y1 = y1 + g * (u - y1);
     y2 = y2 + g * (y1 - y2);
     y3 = y3 + g * (y2 - y3);
-    y4 = y4 + c * (padeTanh(K * y3) - padeTanh(K * y4));
+    y4 = y4 + c * (qlZarPadeTanh(K * y3) - qlZarPadeTanh(K * y4));
 
     e2 = e1;
     e1 = y4;
