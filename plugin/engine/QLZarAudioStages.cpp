@@ -1,41 +1,34 @@
-// The filter bank and drive stages of the audio callback: per-sample steps and their
-// control-tick coefficient steps. Until the filter and drive types are part of the
-// object, every stage passes its signal through unchanged and every coefficient step
-// does nothing.
+// Control-tick steps of the filter banks and the drive: the normal bank's coefficient
+// stages while the cutoff or the resonance moves, the per-tick housekeeping of the active
+// bank, and the drive's ramps, amount and wet ramp. The per-sample stages are inline in
+// the block loop (QLZarOvodivAudio.cpp).
 //
-// Real time: audio thread only; no allocation, no lock.
+// Real time: audio thread only; no allocation, no lock. The output-switch sync of an
+// oversampled type goes through setParameter, like the editor's switch does.
 #include "plugin/engine/QLZarOvodiv.h"
 
-void QLZarOvodiv::filterStage()
+void QLZarOvodiv::driveTick()
 {
-    normalFilterOutL = filterInL;
-    normalFilterOutR = filterInR;
-    filterOutL = filterInL;
-    filterOutR = filterInR;
+    const QLZarDriveModulation m{overdrive, odSeqTerm, odEfDepth, odLfoDepth, odWblDepth, efOutput, lfoOutput, wblOutput};
+    drive.tick(driveTypeIndex, m, systemInfo.controlTicksPerMs);
 }
 
-void QLZarOvodiv::driveStage()
+void QLZarOvodiv::cutoffCoefficients() { filterBank.cutoffStage(); }
+
+void QLZarOvodiv::resonanceCoefficients() { filterBank.resonanceStage(); }
+
+void QLZarOvodiv::normalBankTick()
 {
-    if (drivePost == 1) {
-        driveInL = filterOutL;
-        driveInR = filterOutR;
-    }
-    driveOutL = driveInL;
-    driveOutR = driveInR;
+    if (vowelModeIndex != 0)
+        return;
+    const int id = filterBank.normalTick(normalFilterType);
+    if (id >= 0)
+        setParameter(id, oversampleOn);
 }
 
-void QLZarOvodiv::driveOutputSection()
+void QLZarOvodiv::vowelBankTick()
 {
-    driveStageOutL = driveOutL;
-    driveStageOutR = driveOutR;
+    const int id = filterBank.vowelTick(vowelFilterType);
+    if (id >= 0)
+        setParameter(id, oversampleOn);
 }
-
-void QLZarOvodiv::driveTick() {}
-
-void QLZarOvodiv::cutoffCoefficients() {}
-
-void QLZarOvodiv::resonanceCoefficients() {}
-
-void QLZarOvodiv::normalBankTick() {}
-
-void QLZarOvodiv::vowelBankTick() {}

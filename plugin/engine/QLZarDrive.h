@@ -207,12 +207,6 @@ public:
     float digitizePhase = 0.0f;  // shared by both channels
     DigitizeChannel digitize[2];
 
-    // The second pair of shape tables (11 resonance rows by 11 frequency columns, row
-    // major). They equal the filter banks' tables except row 3 column 3 of A2 and row 1
-    // column 0 of B2; the Parabolic type's resonator reads them at flat positions.
-    static const float shapeTableA2[121];
-    static const float shapeTableB2[121];
-
     // Transfer curves, exposed for tests.
     static inline float parabolicShape(float p, float c)
     {

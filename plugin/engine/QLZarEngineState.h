@@ -40,7 +40,9 @@ struct QLZarEngineState {
     float formantFreqs2[3] = {800.0f, 1150.0f, 1400.0f};
     float presetListConstants[10] = {5.0f, 7.0f, 9.0f, 10.0f, 13.0f, 14.0f, 15.0f, 17.0f, 18.0f, 19.0f};
     float mouseAreaConstants[4] = {84.0f, 21.0f, 42.0f, 63.0f};
-    float silentValue = 0.0f;  // what an unselected output tap reads
+    // What an output tap reads until its switch selects one: a whole lane vector, since
+    // the filter bank reads four floats through the tap.
+    QLLaneVector silentValue;
 
     // --- glides and smoothers: current value and last target differ so that the first
     // control tick restarts every one of them toward its input ---
@@ -52,8 +54,6 @@ struct QLZarEngineState {
     float vowelBGlide = 0.000321f, vowelBGlideTarget = 0.000123f;
     float vowelMorph = 0.000321f, vowelMorphTarget = 0.000123f;
     float vowelMorphStep = 0.0f, vowelMorphTicks = 0.0f;
-    float combDelayGlide = 0.000321f, combDelayGlideTarget = 0.000123f;
-    float overdriveGlided = 0.000321f, overdriveGlideTarget = 0.000123f;
     float mixGlided = 0.000321f, mixLast = 0.000123f;
     float volumeGlided = 0.000321f, volumeLast = 0.000123f;
     float seqOutput = 0.000321f, seqTarget = 0.000123f;

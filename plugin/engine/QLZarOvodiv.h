@@ -30,7 +30,9 @@
 #include "plugin/engine/QLSnapLayerInfo.h"
 #include "plugin/engine/QLUserEvent.h"
 #include "plugin/engine/QLZarDispatchState.h"
+#include "plugin/engine/QLZarDrive.h"
 #include "plugin/engine/QLZarEngineState.h"
+#include "plugin/engine/QLZarFilterBank.h"
 #include "plugin/engine/QLZarParameterObjects.h"
 #include "plugin/engine/QLZarParameterValues.h"
 

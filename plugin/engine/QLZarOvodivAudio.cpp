@@ -149,6 +149,27 @@ inline void QLZarOvodiv::detectorSample()
     }
 }
 
+// Filter section: one step of the selected bank and type, with the type and bank fades.
+inline void QLZarOvodiv::filterStage() { filterBank.processSample(); }
+
+// Drive: its input when it sits after the filter, the 1 ms fade of a position switch,
+// then the selected type.
+inline void QLZarOvodiv::driveStage()
+{
+    if (drivePost == 1) {
+        driveInL = filterOutL;
+        driveInR = filterOutR;
+    }
+    QLZarDrive::inputFade(driveInFadeCount, driveInHeldL, driveInHeldR, systemInfo.samplesPerMs, driveInL, driveInR);
+    drive.process(driveTypeIndex, driveInL, driveInR, driveOutL, driveOutR);
+}
+
+// The drive's output section: DC and Nyquist notch, crossfade against the drive input.
+inline void QLZarOvodiv::driveOutputSection()
+{
+    drive.outputSection(driveInL, driveInR, driveOutL, driveOutR, driveStageOutL, driveStageOutR);
+}
+
 // Output stage of one sample: source choice and its fade, gain and dry/wet, meters.
 inline void QLZarOvodiv::outputSample(float* outL, float* outR, int i)
 {

@@ -122,8 +122,10 @@ void QLZarOvodiv::init()
     for (const TapSet& set : tapSets) {
         set.taps[0] = set.direct->lane;
         set.taps[1] = set.decimated->lane;
-        *set.selected = &silentValue;
+        *set.selected = silentValue.lane;
     }
+    // The filter banks work on these fields and taps from now on.
+    filterBank.attach(this, this, &systemInfo);
 
     // Vowel tables: per vowel index the two formant frequencies (index 9 repeats 8).
     float* const formant1[10] = {&formantFreqs[0], &formantFreqs[1], &formantFreqs[2], &formantFreqs[3],

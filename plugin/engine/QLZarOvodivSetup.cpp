@@ -197,6 +197,7 @@ void QLZarOvodiv::CalcInit(bool keepContents)
         allB = line.resize((uint32_t)length, keepContents) && allB;
     combLengthB = allB ? length : 0;
 
+    drive.setup(sr);
     meterFallFactor = 1.0f / (msr * 200.0f + 9.99999972e-10f);
     meterFallFactorOut = 1.0f / (msr * 200.0f + 9.99999972e-10f);
 

@@ -44,6 +44,15 @@ constexpr std::array<float, 2 * QLZarShapeSection::kPairs> pairs(const float (&v
     return t;
 }
 
+// A copy of a table with one entry replaced.
+constexpr std::array<float, 121> withEntry(const float (&v)[121], int index, float value)
+{
+    std::array<float, 121> t{};
+    for (int n = 0; n < 121; ++n)
+        t[n] = n == index ? value : v[n];
+    return t;
+}
+
 // Truncation toward zero, as an integral float.
 inline float truncToward0(float v) { return (float)(int)v; }
 
@@ -101,3 +110,9 @@ void QLZarShapeSection::interpolate()
     B = (w01 * read(shapeTableB.data(), p + 1.0f) + w00 * read(shapeTableB.data(), p)) +
         (w11 * read(shapeTableB.data(), p + 12.0f) + w10 * read(shapeTableB.data(), p + 11.0f));
 }
+
+// The second pair (the envelope follower's band filter and the Parabolic drive's
+// resonator read it, flat, in the same row-major layout): tables A and B except row 3
+// column 3 of A2 and row 1 column 0 of B2.
+const std::array<float, 121> QLZarShapeSection::shapeTableA2 = withEntry(kValuesA, 3 * 11 + 3, 0.68198f);
+const std::array<float, 121> QLZarShapeSection::shapeTableB2 = withEntry(kValuesB, 1 * 11 + 0, 1.91489f);

@@ -18,6 +18,11 @@ struct QLZarShapeSection {
     static constexpr int kPairs = 122;
     static const std::array<float, 2 * kPairs> shapeTableA;
     static const std::array<float, 2 * kPairs> shapeTableB;
+    // The second pair, plain values (121 each, row-major): equal to A and B except A2 at
+    // row 3 column 3 and B2 at row 1 column 0. The envelope follower's band filter and the
+    // Parabolic drive read it.
+    static const std::array<float, 121> shapeTableA2;
+    static const std::array<float, 121> shapeTableB2;
 
     // column
     float colIndex = 0.0f;  // i, integral

@@ -183,27 +183,32 @@ TEST_F(ZarAudioFrameTest, DryWetVolumeAndBypassLaws)
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], inL[i]) << i;
 
-    // Mix 1, volume 0.5 (unity gain): the processed signal, which with the stages
-    // passing through is the filter input, the drive output of the previous sample.
+    // Mix 1, volume 0.5 (unity gain): the processed signal (the filter output, with the
+    // output taken from the filter), through the dry/wet law x + 1 (1 p - x).
     z->setParameter(4, 1.0f);
     z->setParameter(5, 0.5f);
     preDcLeft(*z, settle, settle);
     EXPECT_EQ(z->outputGain, 1.0f);
     EXPECT_EQ(z->outputMix, 1.0f);
-    out = preDcLeft(*z, inL, inR);
-    for (size_t i = 1; i < out.size(); ++i)
-        ASSERT_NEAR(out[i], inL[i - 1], 1e-6f) << i;
+    for (size_t i = 0; i < inL.size(); ++i) {
+        float l = 0.0f, r = 0.0f;
+        block(*z, &inL[i], &inR[i], &l, &r, 1);
+        ASSERT_EQ(z->lastOutputL, inL[i] + (z->processedL - inL[i])) << i;
+        ASSERT_EQ(z->processedL, z->filterOutL) << i;
+    }
 
     // Bypass at a tick: the mix falls linearly to 0 over the 16 samples of that tick.
     ASSERT_EQ(z->systemInfo.controlCounter % 16, 0);
     z->setParameter(0, 1.0f);
-    out = preDcLeft(*z, inL, inR);
-    for (int k = 0; k < 16; ++k) {
-        const float mix = 1.0f - (float)(k + 1) / 16.0f;
-        EXPECT_NEAR(out[k], inL[k] + mix * (inL[k - 1 < 0 ? 255 : k - 1] - inL[k]), 1e-5f) << k;
+    for (size_t i = 0; i < inL.size(); ++i) {
+        float l = 0.0f, r = 0.0f;
+        block(*z, &inL[i], &inR[i], &l, &r, 1);
+        const float mix = i < 16 ? 1.0f - (float)(i + 1) / 16.0f : 0.0f;
+        if (i < 16)
+            EXPECT_NEAR(z->lastOutputL, inL[i] + mix * (z->processedL - inL[i]), 1e-5f) << i;
+        else
+            ASSERT_EQ(z->lastOutputL, inL[i]) << i;
     }
-    for (size_t i = 15; i < out.size(); ++i)
-        ASSERT_EQ(out[i], inL[i]) << i;
 }
 
 #if defined(__x86_64__)

@@ -207,7 +207,7 @@ TEST_F(ZarSetupTest, SelectedTapsAreSetBeforeTheFirstBlock)
 {
     // The set-up re-applies the tap switches, so no selected tap still reads silence.
     for (float* selected : {z->outSelect1, z->outSelect14, z->vowelOutSelect1, z->vowelOutSelect12})
-        EXPECT_NE(selected, &z->silentValue);
+        EXPECT_NE(selected, z->silentValue.lane);
     EXPECT_EQ(z->outSelect1, z->outTapsC1[1]);
 }
 
