@@ -247,6 +247,9 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     }
     if (!stateTemporary.empty() && !PluginStateFile::commit(stateTemporary, options.saveStatePath, &error))
         return failWith(error);
+    std::printf("wrote %s: %.2f s, %d channel%s, %d Hz, %s\n", options.outputPath.c_str(),
+                static_cast<double>(out.frames()) / out.sampleRate, outputs, outputs == 1 ? "" : "s", out.sampleRate,
+                AudioFileIO::formatName(info.format));
     return 0;
 }
 
