@@ -305,9 +305,12 @@ TEST_P(Validation, StateSavedRandomisedAndRestored)
 
         std::string error;
         ASSERT_TRUE(p.fx().restoreChunk(kState, first, &error)) << error;
-        ASSERT_TRUE(p.render(512, 0.5f, nullptr));
+        // Saved before any audio: while it plays, the sequencer rewrites its steps whenever its
+        // random trigger rises (a momentary switch no state stores, or one that the envelope,
+        // the LFO or the wobble drive through their amounts).
         const std::vector<unsigned char> restored = bundle.save(p.fx());
         EXPECT_EQ(firstDifference(restored, first), "") << "the parameters did not come back";
+        ASSERT_TRUE(p.render(512, 0.5f, nullptr));
 
         // A fresh instance restored from the record saves the same record.
         Player q(bundle.make(type(), 44100), 5u);
