@@ -11,6 +11,10 @@
 // Real time: setup() runs in the DSP set-up; tick() once per control tick; process(),
 // outputSection() and inputFade() once per sample. None of them allocates, locks or
 // calls out, except the single-precision sine of the Sine type.
+#include <cmath>
+#include <emmintrin.h>
+
+#include "plugin/engine/QLZarLane.h"
 
 struct QLZarDriveModulation {
     float overdrive = 0.0f;   // raw "Overdrive" value
@@ -33,20 +37,62 @@ struct QLZarOversampledShape {
     float h4p[3] = {0.0f, 0.0f, 0.0f};
 
     // Interpolates four sub-sample points between the inputs of one and two samples ago,
-    // shapes them and decimates back to the sample rate.
-    template <class Shape>
-    inline float run(float u0, Shape shape)
+    // shapes them and decimates back to the sample rate. shape maps the four points as one
+    // lane vector (point k in lane k - 1) and must work on each lane alone.
+    template <class Shape4>
+    QLZAR_INLINE float run(float u0, Shape4 shape)
     {
         const float p1 = -0.023f * u0 + 0.227f * u1 + 0.867f * u2 - 0.07f * u3;
         const float p2 = -0.0625f * (u0 + u3) + 0.5625f * (u1 + u2);
         const float p3 = -0.07f * u0 + 0.867f * u1 + 0.227f * u2 - 0.023f * u3;
         const float p4 = u1;
-        const float h1 = shape(p1);
-        const float h2 = shape(p2);
-        const float h3 = shape(p3);
-        const float h4 = shape(p4);
+        alignas(16) float h[4];
+        _mm_store_ps(h, shape(_mm_setr_ps(p1, p2, p3, p4)));
+        const float h1 = h[0], h2 = h[1], h3 = h[2], h4 = h[3];
         // The decimator's outer taps are not the interpolator's 0.227 and -0.023.
         const float y =
+            0.25f * (h1p + (-0.07f * h2 + 0.867f * h2p[0] + 0.226563007f * h2p[1] - 0.023437999f * h2p[2]) +
+                     (-0.0625f * (h3 + h3p[2]) + 0.5625f * (h3p[0] + h3p[1])) +
+                     (-0.023437999f * h4 + 0.226563007f * h4p[0] + 0.867f * h4p[1] - 0.07f * h4p[2]));
+        u3 = u2;
+        u2 = u1;
+        u1 = u0;
+        h1p = h1;
+        h2p[2] = h2p[1];
+        h2p[1] = h2p[0];
+        h2p[0] = h2;
+        h3p[2] = h3p[1];
+        h3p[1] = h3p[0];
+        h3p[0] = h3;
+        h4p[2] = h4p[1];
+        h4p[1] = h4p[0];
+        h4p[0] = h4;
+        return y;
+    }
+};
+
+// The same oversampler with the channels side by side in the lanes of one vector (left
+// in lanes 0 and 2, right in 1 and 3): every lane runs exactly the arithmetic of
+// QLZarOversampledShape, and the two channels' recursions overlap in time.
+struct QLZarOversampledShapeStereo {
+    __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
+    __m128 h1p = _mm_setzero_ps();
+    __m128 h2p[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 h3p[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 h4p[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+
+    template <class Shape>
+    QLZAR_INLINE __m128 run(__m128 u0, Shape shape)
+    {
+        const __m128 p1 = -0.023f * u0 + 0.227f * u1 + 0.867f * u2 - 0.07f * u3;
+        const __m128 p2 = -0.0625f * (u0 + u3) + 0.5625f * (u1 + u2);
+        const __m128 p3 = -0.07f * u0 + 0.867f * u1 + 0.227f * u2 - 0.023f * u3;
+        const __m128 p4 = u1;
+        const __m128 h1 = shape(p1);
+        const __m128 h2 = shape(p2);
+        const __m128 h3 = shape(p3);
+        const __m128 h4 = shape(p4);
+        const __m128 y =
             0.25f * (h1p + (-0.07f * h2 + 0.867f * h2p[0] + 0.226563007f * h2p[1] - 0.023437999f * h2p[2]) +
                      (-0.0625f * (h3 + h3p[2]) + 0.5625f * (h3p[0] + h3p[1])) +
                      (-0.023437999f * h4 + 0.226563007f * h4p[0] + 0.867f * h4p[1] - 0.07f * h4p[2]));
@@ -95,7 +141,7 @@ public:
 
     // Per sample: the selected type on the drive input pair. An index outside 0..6
     // leaves the outputs as they are.
-    void process(int typeIndex, float inL, float inR, float& outL, float& outR);
+    inline void process(int typeIndex, float inL, float inR, float& outL, float& outR);
 
     // Per sample, at the start of the output stage: x is the drive input, y the type's
     // output; writes the drive stage output.
@@ -173,15 +219,16 @@ public:
     float combGainB = 0.501189828f;
 
     // --- per-type state, each type's channels together
-    struct ParabolicChannel {
-        float x1 = 0.0f, lp = 0.0f, hp1 = 0.0f;
-        float band[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float low[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float high[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float bandR = 0.0f, lowR = 0.0f, highR = 0.0f;
-        float feedback = 0.0f;  // the resonator's notched low output of the previous sample
-        float notchOut = 0.0f, notchM1 = 0.0f, notchM2 = 0.0f;
-        QLZarOversampledShape shape1, shape2, shapeOut;
+    // Both channels in the lanes of each vector (left in lanes 0 and 2, right in 1 and 3).
+    struct ParabolicState {
+        __m128 x1 = _mm_setzero_ps(), lp = _mm_setzero_ps(), hp1 = _mm_setzero_ps();
+        __m128 band[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 low[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 high[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 bandR = _mm_setzero_ps(), lowR = _mm_setzero_ps(), highR = _mm_setzero_ps();
+        __m128 feedback = _mm_setzero_ps();  // the resonator's notched low output of the previous sample
+        __m128 notchOut = _mm_setzero_ps(), notchM1 = _mm_setzero_ps(), notchM2 = _mm_setzero_ps();
+        QLZarOversampledShapeStereo shape1, shape2, shapeOut;
     };
     struct HyperbolicChannel {
         float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f;
@@ -199,7 +246,7 @@ public:
         float lastIndex = 0.0f;
         float held = 0.0f;
     };
-    ParabolicChannel parabolic[2];
+    ParabolicState parabolic;
     HyperbolicChannel hyperbolic[2];
     DiabolicChannel diabolic[2];
     QLZarOversampledShape sine[2];
@@ -212,6 +259,24 @@ public:
     {
         const float r = 0.98f - c / ((p < 0.0f ? -p : p) + 0.98f);
         return p < 0.0f ? -r : r;
+    }
+    // The same on four points at once, lane by lane.
+    static inline __m128 parabolicShape4(__m128 p, float c)
+    {
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 a = _mm_andnot_ps(sign, p);
+        const __m128 r = _mm_sub_ps(_mm_set1_ps(0.98f), _mm_div_ps(_mm_set1_ps(c), _mm_add_ps(a, _mm_set1_ps(0.98f))));
+        return _mm_xor_ps(r, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), sign));
+    }
+    // A one-point shape applied to each of four points.
+    template <class Shape>
+    static inline __m128 eachLane(__m128 p, Shape shape)
+    {
+        alignas(16) float x[4];
+        _mm_store_ps(x, p);
+        for (float& v : x)
+            v = shape(v);
+        return _mm_load_ps(x);
     }
     inline float hyperbolicShape(float u) const
     {
@@ -241,7 +306,182 @@ public:
 
 private:
     inline void parabolicSample(float inL, float inR, float& outL, float& outR);
-    inline float parabolicChannel(ParabolicChannel& s, float x, bool right);
     inline float hyperbolicChannel(HyperbolicChannel& s, float x);
     inline float diabolicChannel(DiabolicChannel& s, float x);
 };
+
+// ---- per sample, inline so that the audio callback's loop sees the whole drive
+
+// ---------------------------------------------------------------------------------------
+// Parabolic: band split; the high band through four resonant band-passes, then two
+// soft-clipped paths (one with squared resonator feedback) mixed toward the dry input;
+// a resonator; low band plus resonator through a last soft clipper.
+QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR)
+{
+    parabolicMix += parabolicMixStep;
+    parabolicDryWeight += parabolicDryWeightStep;
+    parabolicGain1 += parabolicGain1Step;
+    parabolicSquare += parabolicSquareStep;
+    parabolicGain2 += parabolicGain2Step;
+    parabolicOffset2 += parabolicOffset2Step;
+
+    // Both channels at once, lane by lane; only the resonator's tap differs between them.
+    ParabolicState& s = parabolic;
+    const float c = parabolicShapeConst;
+    auto g = [c](__m128 p) { return parabolicShape4(p, c); };
+    const __m128 x = _mm_setr_ps(inL, inR, inL, inR);
+
+    s.lp = parabolicSplitB * (x + s.x1) + parabolicSplitA * s.lp;
+    s.x1 = x;
+    const __m128 hp = x - s.lp;
+    const __m128 v = parabolicBandGain * (hp + s.hp1);
+    s.hp1 = hp;
+
+    for (int k = 0; k < 4; ++k) {
+        s.band[k] = s.band[k] + parabolicBandF[k] * s.high[k];
+        s.low[k] = s.low[k] + parabolicBandF[k] * s.band[k];
+        s.high[k] = v - parabolicBandQ[k] * s.band[k] - s.low[k];
+    }
+    const __m128 B = s.band[0] + s.band[1] + s.band[2] + s.band[3];
+
+    const __m128 e = s.feedback;
+    const __m128 u = B * parabolicGain1 - parabolicSquare * (e * e);
+    const __m128 y1 = s.shape1.run(u, g);
+    const __m128 w = B * parabolicGain2 + parabolicOffset2;
+    const __m128 y2 = s.shape2.run(w, g);
+    const __m128 m = x + parabolicDryWeight * (y1 - x);
+    const __m128 rIn = m + parabolicMix * (y1 + y2 - m);
+
+    s.bandR = s.bandR + parabolicResoF * s.highR;
+    s.lowR = s.lowR + parabolicResoF * s.bandR;
+    s.highR = rIn - parabolicResoQ * s.bandR - s.lowR;
+
+    // dcNyquistNotch of the resonator's low output, lane by lane.
+    const __m128 o = s.lowR - s.notchM1;
+    const __m128 mm = s.notchM2 + parabolicNotchC * s.notchOut;
+    s.notchM2 = s.notchM1;
+    s.notchM1 = mm;
+    s.notchOut = o;
+    s.feedback = o;
+    // The right channel takes the notched resonator output, the left one the plain one.
+    const __m128 right = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, -1));
+    const __m128 z = s.lp + _mm_or_ps(_mm_and_ps(right, s.feedback), _mm_andnot_ps(right, s.lowR));
+    alignas(16) float y[4];
+    _mm_store_ps(y, s.shapeOut.run(z, g));
+    outL = y[0];
+    outR = y[1];
+}
+
+// Hyperbolic: at the internal rate, a 500 Hz split; the high band through the polynomial
+// saturator, added back to the low band, notched, saturated again; then an 11-tap
+// half-band decimator.
+QLZAR_INLINE float QLZarDrive::hyperbolicChannel(HyperbolicChannel& s, float x0)
+{
+    const float G = hyperbolicGain;
+    const float O = hyperbolicOffset;
+    for (int j = 0; j < hyperbolicSubSamples; ++j) {
+        const float p = j == 0 ? -0.023438f * x0 + 0.226563f * s.x1 + 0.867f * s.x2 - 0.07f * s.x3
+                               : -0.07f * x0 + 0.867f * s.x1 + 0.226563f * s.x2 - 0.023438f * s.x3;
+        s.lp = hyperbolicSplitA * s.lp + hyperbolicSplitB * (p + s.p1);
+        s.p1 = p;
+        const float hp = p - s.lp;
+        const float h = hyperbolicShape(hp * G + O);
+        const float e = dcNyquistNotch(s.lp + h, hyperbolicNotchC, s.notchOut, s.notchM1, s.notchM2);
+        for (int k = 10; k > 0; --k)
+            s.history[k] = s.history[k - 1];
+        s.history[0] = hyperbolicShape(e);
+    }
+    s.x3 = s.x2;
+    s.x2 = s.x1;
+    s.x1 = x0;
+    const float* y = s.history;
+    return 0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8]) + 0.298639f * (y[4] + y[6]) + 0.499836f * y[5];
+}
+
+// Diabolic: a split whose recursion skips a sample, then three cascaded knee clippers
+// with even harmonics injected before the second.
+QLZAR_INLINE float QLZarDrive::diabolicChannel(DiabolicChannel& s, float x)
+{
+    const float G = diabolicGain;
+    auto q = [this](__m128 p) { return eachLane(p, [this](float x) { return kneeClip(x); }); };
+
+    const float lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
+    s.x1 = x;
+    s.lp2 = s.lp1;
+    s.lp1 = lp;
+    const float hp = x - lp;
+
+    const float u1 = dcNyquistNotch(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
+    const float y1 = s.shape1.run(u1, q);
+    const float u2 = dcNyquistNotch((y1 + 0.077f * (hp * hp)) * G, diabolicNotchC2, s.notch2Out, s.notch2M1,
+                                    s.notch2M2);
+    const float y2 = s.shape2.run(u2, q);
+    return s.shape3.run(y2 + lp, q);
+}
+
+QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR)
+{
+    switch (typeIndex) {
+    case kParabolic:
+        parabolicSample(inL, inR, outL, outR);
+        break;
+    case kHyperbolic:
+        hyperbolicGain += hyperbolicGainStep;
+        hyperbolicOffset += hyperbolicOffsetStep;
+        outL = hyperbolicChannel(hyperbolic[0], inL);
+        outR = hyperbolicChannel(hyperbolic[1], inR);
+        break;
+    case kDiabolic:
+        diabolicGain += diabolicGainStep;
+        outL = diabolicChannel(diabolic[0], inL);
+        outR = diabolicChannel(diabolic[1], inR);
+        break;
+    case kSine: {
+        sineGain += sineGainStep;
+        const float G = sineGain;
+        auto shape = [G](__m128 p) { return eachLane(p, [G](float x) { return sinf(G * x); }); };
+        outL = sine[0].run(inL, shape);
+        outR = sine[1].run(inR, shape);
+        break;
+    }
+    case kOneBit: {
+        oneBitMix += oneBitMixStep;
+        const float M = oneBitMix;
+        // p + M (sign(p) - p), lane by lane.
+        auto shape = [M](__m128 p) {
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 sign = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(p, zero), _mm_set1_ps(1.0f)),
+                                          _mm_and_ps(_mm_cmplt_ps(p, zero), _mm_set1_ps(-1.0f)));
+            return _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(M), _mm_sub_ps(sign, p)));
+        };
+        outL = oneBit[0].run(inL, shape);
+        outR = oneBit[1].run(inR, shape);
+        break;
+    }
+    case kCrush:
+        crushLevels += crushLevelsStep;
+        crushStep += crushStepStep;
+        outL = truncf(crushLevels * inL) * crushStep;
+        outR = truncf(crushLevels * inR) * crushStep;
+        break;
+    case kDigitize: {
+        digitizePhase += digitizeRate;
+        if (digitizePhase >= 2.0f)
+            digitizePhase = 0.0f;
+        const float n = truncf(digitizePhase) + 1.0f;
+        if (n != digitize[0].lastIndex) {
+            digitize[0].lastIndex = n;
+            digitize[0].held = inL;
+        }
+        if (n != digitize[1].lastIndex) {
+            digitize[1].lastIndex = n;
+            digitize[1].held = inR;
+        }
+        outL = digitize[0].held;
+        outR = digitize[1].held;
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,41 +1,10 @@
-// The filter section's per-sample bank step, the vowel front end, the per-tick steps of
-// the selected type and the wiring of the output taps.
+// The filter section's vowel front end, the per-tick steps of the selected type and the
+// wiring of the output taps. The per-sample bank step is inline in the header.
 //
 // Real time: audio thread; no allocation, no lock, no I/O.
 #include "plugin/engine/QLZarFilterBank.h"
 
 namespace {
-
-// Both banks run a type through this one switch; T is the bank's type record.
-template <typename F>
-inline bool dispatchType(QLZarBankTypes& t, int type, F&& f)
-{
-    switch (type) {
-    case 0: f(t.t0); return true;
-    case 1: f(t.t1); return true;
-    case 2: f(t.t2); return true;
-    case 3: f(t.t3); return true;
-    case 4: f(t.t4); return true;
-    case 5: f(t.t5); return true;
-    case 6: f(t.t6); return true;
-    case 7: f(t.t7); return true;
-    case 8: f(t.t8); return true;
-    case 9: f(t.t9); return true;
-    case 10: f(t.t10); return true;
-    case 11: f(t.t11); return true;
-    case 12: f(t.t12); return true;
-    case 13: f(t.t13); return true;
-    case 14: f(t.t14); return true;
-    case 15: f(t.t15); return true;
-    case 16: f(t.t16); return true;
-    case 17: f(t.t17); return true;
-    case 18: f(t.t18); return true;
-    case 19: f(t.t19); return true;
-    case 20: f(t.t20); return true;
-    case 21: f(t.t21); return true;
-    default: return false;
-    }
-}
 
 // Output-switch parameter ids of the oversampled types 1, 3, 6, 9, 12, 14.
 int normalSwitchId(int type)
@@ -199,58 +168,6 @@ int QLZarFilterBank::vowelTick(int type)
 {
     vowelFrontEnd();
     const float f1 = formantF1, f2 = formantF2;
-    dispatchType(vowelTypes, type, [&](auto& t) { t.tickVowel(vowel, f1, f2, env); });
+    qlZarDispatchType(vowelTypes, type, [&](auto& t) { t.tickVowel(vowel, f1, f2, env); });
     return syncSwitch(resamplerOf(vowelTypes, type), env.state->oversampleOn, vowelSwitchId(type));
-}
-
-bool QLZarFilterBank::processNormal(int type, QLLane in, float& outL, float& outR)
-{
-    QLLane y = laneZero();
-    if (!dispatchType(normalTypes, type, [&](auto& t) { y = t.process(in, env); }))
-        return false;
-    outL = laneGet(y, 0);
-    outR = laneGet(y, 1);
-    return true;
-}
-
-bool QLZarFilterBank::processVowel(int type, QLLane in, float& outL, float& outR)
-{
-    QLLane y = laneZero();
-    if (!dispatchType(vowelTypes, type, [&](auto& t) { y = t.process(in, env); }))
-        return false;
-    outL = laneGet(y, 0) + laneGet(y, 2);
-    outR = laneGet(y, 1) + laneGet(y, 3);
-    return true;
-}
-
-void QLZarFilterBank::processSample()
-{
-    QLZarEngineState& s = *env.state;
-    QLZarDispatchState& d = *env.selection;
-    const float msr = env.timeBase->samplesPerMs;
-    const QLLane in = laneStereo(s.filterInL, s.filterInR);
-    if (d.vowelModeIndex == 0) {
-        processNormal(d.normalFilterType, in, s.normalFilterOutL, s.normalFilterOutR);
-        if (d.normalTypeFadeCount > 0) {
-            const float w = (float)(--d.normalTypeFadeCount) / msr;
-            s.normalFilterOutL += w * (d.normalTypeFadeHeldL - s.normalFilterOutL);
-            s.normalFilterOutR += w * (d.normalTypeFadeHeldR - s.normalFilterOutR);
-        }
-        s.filterOutL = s.normalFilterOutL;
-        s.filterOutR = s.normalFilterOutR;
-    } else if (d.vowelModeIndex == 1) {
-        processVowel(d.vowelFilterType, in, s.vowelFilterOutL, s.vowelFilterOutR);
-        if (d.vowelTypeFadeCount > 0) {
-            const float w = (float)(--d.vowelTypeFadeCount) / msr;
-            s.vowelFilterOutL += w * (d.vowelTypeFadeHeldL - s.vowelFilterOutL);
-            s.vowelFilterOutR += w * (d.vowelTypeFadeHeldR - s.vowelFilterOutR);
-        }
-        s.filterOutL = 0.6f * s.vowelFilterOutL;
-        s.filterOutR = 0.6f * s.vowelFilterOutR;
-    }
-    if (d.vowelModeFadeCount > 0) {
-        const float w = (float)(--d.vowelModeFadeCount) / msr;
-        s.filterOutL += w * (d.vowelModeFadeHeldL - s.filterOutL);
-        s.filterOutR += w * (d.vowelModeFadeHeldR - s.filterOutR);
-    }
 }

@@ -44,6 +44,37 @@ struct QLZarBankTypes {
     QLZarType21 t21;
 };
 
+// Both banks run a type through this one switch (the only one per sample).
+template <typename F>
+QLZAR_INLINE bool qlZarDispatchType(QLZarBankTypes& t, int type, F&& f)
+{
+    switch (type) {
+    case 0: f(t.t0); return true;
+    case 1: f(t.t1); return true;
+    case 2: f(t.t2); return true;
+    case 3: f(t.t3); return true;
+    case 4: f(t.t4); return true;
+    case 5: f(t.t5); return true;
+    case 6: f(t.t6); return true;
+    case 7: f(t.t7); return true;
+    case 8: f(t.t8); return true;
+    case 9: f(t.t9); return true;
+    case 10: f(t.t10); return true;
+    case 11: f(t.t11); return true;
+    case 12: f(t.t12); return true;
+    case 13: f(t.t13); return true;
+    case 14: f(t.t14); return true;
+    case 15: f(t.t15); return true;
+    case 16: f(t.t16); return true;
+    case 17: f(t.t17); return true;
+    case 18: f(t.t18); return true;
+    case 19: f(t.t19); return true;
+    case 20: f(t.t20); return true;
+    case 21: f(t.t21); return true;
+    default: return false;
+    }
+}
+
 class QLZarFilterBank {
 public:
     static constexpr int kTypes = 22;
@@ -91,3 +122,57 @@ private:
     void loadNormalAll();
     void vowelFrontEnd();
 };
+
+// ---- per sample, inline so that the audio callback's loop sees the whole step
+
+QLZAR_INLINE bool QLZarFilterBank::processNormal(int type, QLLane in, float& outL, float& outR)
+{
+    QLLane y = laneZero();
+    if (!qlZarDispatchType(normalTypes, type, [&](auto& t) { y = t.process(in, env); }))
+        return false;
+    outL = laneGet(y, 0);
+    outR = laneGet(y, 1);
+    return true;
+}
+
+QLZAR_INLINE bool QLZarFilterBank::processVowel(int type, QLLane in, float& outL, float& outR)
+{
+    QLLane y = laneZero();
+    if (!qlZarDispatchType(vowelTypes, type, [&](auto& t) { y = t.process(in, env); }))
+        return false;
+    outL = laneGet(y, 0) + laneGet(y, 2);
+    outR = laneGet(y, 1) + laneGet(y, 3);
+    return true;
+}
+
+QLZAR_INLINE void QLZarFilterBank::processSample()
+{
+    QLZarEngineState& s = *env.state;
+    QLZarDispatchState& d = *env.selection;
+    const float msr = env.timeBase->samplesPerMs;
+    const QLLane in = laneStereo(s.filterInL, s.filterInR);
+    if (d.vowelModeIndex == 0) {
+        processNormal(d.normalFilterType, in, s.normalFilterOutL, s.normalFilterOutR);
+        if (d.normalTypeFadeCount > 0) {
+            const float w = (float)(--d.normalTypeFadeCount) / msr;
+            s.normalFilterOutL += w * (d.normalTypeFadeHeldL - s.normalFilterOutL);
+            s.normalFilterOutR += w * (d.normalTypeFadeHeldR - s.normalFilterOutR);
+        }
+        s.filterOutL = s.normalFilterOutL;
+        s.filterOutR = s.normalFilterOutR;
+    } else if (d.vowelModeIndex == 1) {
+        processVowel(d.vowelFilterType, in, s.vowelFilterOutL, s.vowelFilterOutR);
+        if (d.vowelTypeFadeCount > 0) {
+            const float w = (float)(--d.vowelTypeFadeCount) / msr;
+            s.vowelFilterOutL += w * (d.vowelTypeFadeHeldL - s.vowelFilterOutL);
+            s.vowelFilterOutR += w * (d.vowelTypeFadeHeldR - s.vowelFilterOutR);
+        }
+        s.filterOutL = 0.6f * s.vowelFilterOutL;
+        s.filterOutR = 0.6f * s.vowelFilterOutR;
+    }
+    if (d.vowelModeFadeCount > 0) {
+        const float w = (float)(--d.vowelModeFadeCount) / msr;
+        s.filterOutL += w * (d.vowelModeFadeHeldL - s.filterOutL);
+        s.filterOutR += w * (d.vowelModeFadeHeldR - s.filterOutR);
+    }
+}

@@ -61,6 +61,21 @@ inline QLLane qlZarPadeTanh(QLLane v)
     return v * num / den;
 }
 
+// The last eleven lane vectors of a signal, y[0] the newest, y[10] the oldest. Kept twice
+// in a ring so that a push writes two slots instead of shifting eleven.
+struct QLZarLaneHistory {
+    QLLane slot[22] = {};
+    int head = 0;  // slot of y[0] (and head + 11)
+
+    void push(QLLane v)
+    {
+        head = head == 0 ? 10 : head - 1;
+        slot[head] = v;
+        slot[head + 11] = v;
+    }
+    const QLLane& operator[](int k) const { return slot[head + k]; }
+};
+
 // The 2x resampler of the oversampled types: two interpolation phases per sample from a
 // four-sample input history, an eleven-step output history, the 11-tap half-band
 // decimator and the two output taps (direct and decimated) the output switch chooses
@@ -68,7 +83,7 @@ inline QLLane qlZarPadeTanh(QLLane v)
 // they point at the resampler's own fields.
 struct QLZarResampler {
     QLLane x1 = laneZero(), x2 = laneZero(), x3 = laneZero();  // previous inputs, newest first
-    QLLane y[11] = {};                                           // high-rate outputs, y[0] newest
+    QLZarLaneHistory y;                                          // high-rate outputs, y[0] newest
     float oversampleSynced = 0.0f;  // the copy of oversampleOn the output switch last followed
 
     QLLaneVector* direct = &ownDirect;
@@ -93,12 +108,7 @@ struct QLZarResampler {
         x2 = x1;
         x1 = x0;
     }
-    void push(QLLane v)
-    {
-        for (int k = 10; k > 0; --k)
-            y[k] = y[k - 1];
-        y[0] = v;
-    }
+    void push(QLLane v) { y.push(v); }
     QLLane decimate(float gain) const
     {
         const QLLane s = ((0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8])) + 0.298639f * (y[4] + y[6])) +

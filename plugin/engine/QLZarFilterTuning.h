@@ -85,8 +85,13 @@ inline float qlZarNoteNumber(float f)
 }
 
 // The resonance as the filter types use it: the smoothed resonance to the power 0.84.
+// The linear smoother can step a rounding error below a target of 0 on its way down, and
+// a negative base would make every coefficient, and then the running filter's state, NaN
+// for good: below 0 the resonance counts as 0.
 inline float qlZarShapedReso(float r)
 {
+    if (!(r > 0.0f))
+        return 0.0f;
     return (float)std::pow((double)r, (double)0.839999974f);
 }
 

@@ -148,7 +148,7 @@ struct QLZarType10 {
     QLLane u1 = laneZero(), lp11 = laneZero(), lp12 = laneZero();
     QLLane y = laneZero(), y1 = laneZero(), lp21 = laneZero(), lp22 = laneZero();
     QLLane s1 = laneZero(), s2 = laneZero(), s3 = laneZero(), s21 = laneZero();
-    QLLane hist[11] = {};
+    QLZarLaneHistory hist;
     void loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv& env);
     void tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env);
     QLLane process(QLLane in, const QLZarFilterEnv& env);
@@ -192,3 +192,259 @@ struct QLZarType14 {
     void tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env);
     QLLane process(QLLane in, const QLZarFilterEnv& env);
 };
+
+// ---- per-sample steps, inline so that the bank step and the audio callback see them
+
+// Form II fed with the half-sum of two successive low outputs of the section before.
+QLZAR_INLINE void qlZarHalfSumSection(QLLane in, QLLane& inPrev, QLLane& b, QLLane& l, QLLane g, QLLane k)
+{
+    const QLLane u = 0.5f * (inPrev + in);
+    b = b + g * (u - (k * b + l));
+    l = l + g * b;
+    inPrev = in;
+}
+
+// DC tracker and clipped feedback of the integrator pairs, one high-rate step.
+QLZAR_INLINE QLLane qlZarIntegratorFeedback(QLLane y2, QLLane& y2p, QLLane& lp1, QLLane& lp2, QLLane kf,
+                                      const QLZarEngineState& st)
+{
+    const QLLane lp = st.lowCut27A * (y2 + y2p) + st.lowCut27B * lp2;
+    lp2 = lp1;
+    lp1 = lp;
+    y2p = y2;
+    const QLLane d = y2 - lp;
+    const QLLane h = qlZarPolyClip(st.twoThirds * d);
+    return kf * (st.const1125 * h + 0.25f * d);
+}
+
+QLZAR_INLINE QLLane QLZarType0::process(QLLane in, const QLZarFilterEnv&)
+{
+    s.step(in, g, k, c);
+    return s.h;
+}
+
+QLZAR_INLINE QLLane QLZarType1::process(QLLane in, const QLZarFilterEnv& env)
+{
+    QLLane pa, pb;
+    rs.phases(in, pa, pb);
+    const float steps = env.state->oversampleFactor;
+    for (float i = 0.0f; i < steps; i += 1.0f) {
+        const QLLane x = i == 0.0f ? pa : pb;
+        s.b = qlZarSoftSaturate(s.b + g * s.h);
+        s.l = s.l + g * s.b;
+        s.h = (c * (x + s.xp) - k * s.b) - s.l;
+        s.xp = x;
+        rs.push(s.h);
+    }
+    return rs.output(env.state->pow10Of015);
+}
+
+QLZAR_INLINE QLLane QLZarType2::process(QLLane in, const QLZarFilterEnv&)
+{
+    s1.step(in, g1, k1, c1);
+    s2.step(s1.h, g2, k2, c2);  // its previous input is the previous sample's h1
+    return 1.5f * s2.h;
+}
+
+QLZAR_INLINE QLLane QLZarType3::process(QLLane in, const QLZarFilterEnv& env)
+{
+    const QLZarEngineState& st = *env.state;
+    const float a = st.lowCut27B, b = st.lowCut27A;
+    QLLane pa, pb;
+    rs.phases(in, pa, pb);
+    const float steps = st.oversampleFactor;
+    for (float i = 0.0f; i < steps; i += 1.0f) {
+        const QLLane x = i == 0.0f ? pa : pb;
+        const QLLane xs = gi * x;
+        // 27 Hz low-pass of the output; its recursion reaches two steps back.
+        const QLLane pn = a * pp + b * (s + sp);
+        pp = p;
+        sp = s;
+        p = pn;
+        const QLLane e = s - pn;
+        const QLLane h = qlZarPolyClip(e * st.twoThirds);
+        const QLLane fb = (st.const1125 * h + 0.25f * e) * K;
+        const QLLane a1 = -fb * gs;
+        w1 = (pole * w1 + a1) + m1;
+        m1 = 0.3f * a1;
+        const QLLane a2 = ((fb + w1) - xs) * gs;
+        w2 = (pole * w2 + a2) + m2;
+        m2 = 0.3f * a2;
+        s = xs + w2;
+        rs.push(0.75f * s);
+    }
+    return rs.output(1.0f);
+}
+
+QLZAR_INLINE QLLane QLZarType4::process(QLLane in, const QLZarFilterEnv&)
+{
+    s.step(in, g, k, c);
+    return s.l;
+}
+
+QLZAR_INLINE QLLane QLZarType5::process(QLLane in, const QLZarFilterEnv&)
+{
+    s1.step(in, g1, k1, c1);
+    qlZarHalfSumSection(s1.l, l1p, b2, l2, g2, k2);
+    return l2;
+}
+
+QLZAR_INLINE QLLane QLZarType6::process(QLLane in, const QLZarFilterEnv& env)
+{
+    QLLane pa, pb;
+    rs.phases(in, pa, pb);
+    const float steps = env.state->oversampleFactor;
+    for (float i = 0.0f; i < steps; i += 1.0f) {
+        const QLLane x = i == 0.0f ? pa : pb;
+        b1 = qlZarSoftSaturate(b1 + g1 * ((c1 * (x + xp1) - k1 * b1) - l1));
+        l1 = l1 + g1 * b1;
+        xp1 = x;
+        qlZarHalfSumSection(l1, l1p, b2, l2, g2, k2);
+        rs.push(l2);
+    }
+    return rs.output(env.state->pow10Of015);
+}
+
+QLZAR_INLINE QLLane QLZarType7::process(QLLane in, const QLZarFilterEnv&)
+{
+    s1.step(in, g1, k1, c1);
+    qlZarHalfSumSection(s1.l, l1p, b2, l2, g2, k2);
+    s3.step(l2, g3, k3, c3);
+    qlZarHalfSumSection(s3.l, l3p, b4, l4, g4, k4);
+    return 2.0f * l4;
+}
+
+QLZAR_INLINE QLLane QLZarType8::process(QLLane in, const QLZarFilterEnv& env)
+{
+    const float K = env.state->const08197;
+    const QLLane xg0 = gin * in;
+    const QLLane u1 = xg2;
+    const QLLane u2 = 0.5625f * (xg1 + xg2) - 0.0625f * (xg0 + xg3);
+    xg3 = xg2;
+    xg2 = xg1;
+    xg1 = xg0;
+
+    QLLane u = u1 - k * (e1 + e2);
+    y1 = y1 + g * (u - y1);
+    y2 = y2 + g * (y1 - y2);
+    y3 = y3 + g * (y2 - y3);
+    y4 = y4 + c * (qlZarPadeTanh(K * y3) - qlZarPadeTanh(K * y4));
+    const QLLane f = y4;
+
+    u = u2 - k * (f + f1);
+    y1 = y1 + g * (u - y1);
+    y2 = y2 + g * (y1 - y2);
+    y3 = y3 + g * (y2 - y3);
+    y4 = y4 + c * (qlZarPadeTanh(K * y3) - qlZarPadeTanh(K * y4));
+
+    e2 = e1;
+    e1 = y4;
+    f1 = f;
+    return outScale * y4;
+}
+
+QLZAR_INLINE QLLane QLZarType9::process(QLLane in, const QLZarFilterEnv& env)
+{
+    const QLZarEngineState& st = *env.state;
+    QLLane pa, pb;
+    rs.phases(in, pa, pb);
+    for (float i = 0.0f; i < st.oversampleFactor; i += 1.0f) {
+        const QLLane p = i == 0.0f ? pa : pb;
+        const QLLane fb = qlZarIntegratorFeedback(y2, y2p, lp1, lp2, kf, st);
+        const QLLane v = g * (p - fb);
+        y1 = (leak * y1 + v) + 0.3f * v1;
+        v1 = v;
+        const QLLane w = g * (fb + y1);
+        y2 = (leak * y2 + w) + 0.3f * w1;
+        w1 = w;
+        rs.push(0.5f * y2);
+    }
+    return rs.output(1.0f);
+}
+
+QLZAR_INLINE QLLane QLZarType14::process(QLLane in, const QLZarFilterEnv& env)
+{
+    const QLZarEngineState& st = *env.state;
+    QLLane pa, pb;
+    rs.phases(in, pa, pb);
+    for (float i = 0.0f; i < st.oversampleFactor; i += 1.0f) {
+        const QLLane p = i == 0.0f ? pa : pb;
+        const QLLane fb = qlZarIntegratorFeedback(y2, y2p, lp1, lp2, kf, st);
+        const QLLane drive = ci * p + fb;
+        const QLLane v = -g * drive;
+        y1 = (leak * y1 + v) + 0.3f * v1;
+        v1 = v;
+        const QLLane w = g * (drive + y1);
+        y2 = (leak * y2 + w) + 0.3f * w1;
+        w1 = w;
+        rs.push(0.75f * y2);
+    }
+    return rs.output(1.0f);
+}
+
+QLZAR_INLINE QLLane QLZarType10::process(QLLane in, const QLZarFilterEnv& env)
+{
+    const QLZarEngineState& st = *env.state;
+    const float b = st.lowCut112A, a = st.lowCut112B;
+    const QLLane pa = ((-0.023438f * in + 0.226563f * x1) + 0.867f * x2) - 0.07f * x3;
+    const QLLane pb = ((-0.07f * in + 0.867f * x1) + 0.226563f * x2) - 0.023438f * x3;
+    x3 = x2;
+    x2 = x1;
+    x1 = in;
+    for (float i = 0.0f; i < st.oversampleFactorB; i += 1.0f) {
+        const QLLane p = i == 0.0f ? pa : pb;
+        const QLLane u = 1.39999998f * p;
+        const QLLane lp1 = b * (u + u1) + a * lp12;  // skips one step
+        const QLLane h = u - lp1;
+        lp12 = lp11;
+        lp11 = lp1;
+        u1 = u;
+        y = y + G * (s3 - y);
+        const QLLane lp2 = b * (y + y1) + a * lp22;
+        const QLLane e = y - lp2;
+        lp22 = lp21;
+        lp21 = lp2;
+        y1 = y;
+        s1 = s1 + G * ((h - 2.0f * k * e) - s1);
+        s2 = s2 + G * (s1 - s2);
+        const QLLane z = s2 + 0.600000024f * s21;
+        s21 = s2;
+        const QLLane zs = z * (1.16999996f / (z * z + 1.5f) + 0.219999999f);
+        s3 = s3 + G * (zs - s3);
+        const QLLane o = st.threeHalves * (s3 - st.twoThirds * y);
+        hist.push(o);
+    }
+    const QLLane d = ((0.001095f * (hist[0] + hist[10]) - 0.058844f * (hist[2] + hist[8])) +
+                      0.298639f * (hist[4] + hist[6])) +
+                     0.499836f * hist[5];
+    return st.pow10Of015 * d;
+}
+
+QLZAR_INLINE QLLane QLZarType11::process(QLLane in, const QLZarFilterEnv&)
+{
+    s.step(in, g, k, c);
+    return s.b;
+}
+
+QLZAR_INLINE QLLane QLZarType12::process(QLLane in, const QLZarFilterEnv& env)
+{
+    QLLane pa, pb;
+    rs.phases(in, pa, pb);
+    const float steps = env.state->oversampleFactor;
+    for (float i = 0.0f; i < steps; i += 1.0f) {
+        const QLLane x = i == 0.0f ? pa : pb;
+        s.b = qlZarSoftSaturate(s.b + g * s.h);
+        s.l = s.l + g * s.b;
+        s.h = (c * (x + s.xp) - k * s.b) - s.l;
+        s.xp = x;
+        rs.push(s.b);
+    }
+    return rs.output(env.state->pow10Of015);
+}
+
+QLZAR_INLINE QLLane QLZarType13::process(QLLane in, const QLZarFilterEnv&)
+{
+    s1.step(in, g1, k1, c1);
+    s2.step(s1.b, g2, k2, c2);
+    return 1.5f * s2.b;
+}

@@ -1,8 +1,8 @@
-// Filter types 15 to 20: the saturating ladder "Lp 24S" and the state-variable networks
-// "LP 48", "Lp MG", "Lp MS", "LP 3-0-3" and "Comb". Type 21 is in
-// QLZarFilterTypes15to21Comb.cpp.
+// Filter types 15 to 20, coefficient side: the saturating ladder "Lp 24S" and the
+// state-variable networks "LP 48", "Lp MG", "Lp MS", "LP 3-0-3" and "Comb". Type 21 is in
+// QLZarFilterTypes15to21Comb.cpp; the per-sample steps are inline in the header.
 //
-// Real time: the per-sample steps allocate nothing and take no lock.
+// Real time: control tick on the audio thread; no allocation, no lock.
 #include "plugin/engine/QLZarFilterTuning.h"
 #include "plugin/engine/QLZarFilterTypes15to21.h"
 
@@ -33,40 +33,6 @@ void QLZarType15::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     g4 = laneFormants(t1.gain, t2.gain);
     c = laneFormants(t1.mQuarter, t2.mQuarter);
     b = laneFormants(v.d7ResoScale * t1.m, v.d7ResoScale * t2.m);
-}
-
-QLLane QLZarType15::process(QLLane x, const QLZarFilterEnv& env)
-{
-    const float k = env.state->const08197;
-    const QLLane v = x * c;
-
-    // Sub-step inputs: the scaled input of two samples ago, then the half-band midpoint
-    // between two and one samples ago.
-    const QLLane u1 = ladderHist2;
-    const QLLane u2 = 0.5625f * (ladderHist1 + ladderHist2) - 0.0625f * (v + ladderHist3);
-    ladderHist3 = ladderHist2;
-    ladderHist2 = ladderHist1;
-    ladderHist1 = v;
-
-    // First sub-step: the saturating stage through tanh, each sub-step's feedback paired
-    // with the same sub-step of the previous sample.
-    const QLLane A = ladderS4 + g4 * (qlZarPadeTanh(k * ladderS3) - qlZarPadeTanh(k * ladderS4));
-    QLLane e = b * (ladderLastA + A);
-    ladderLastA = A;
-    ladderS1 = ladderS1 + g * ((u1 - e) - ladderS1);
-    ladderS2 = ladderS2 + g * (ladderS1 - ladderS2);
-    ladderS3 = ladderS3 + g * (ladderS2 - ladderS3);
-
-    // Second sub-step: the saturating stage through the sine.
-    const QLLane B = A + g4 * (laneSin(k * ladderS3) - laneSin(k * A));
-    ladderS4 = B;
-    e = b * (ladderLastB + B);
-    ladderLastB = B;
-    ladderS1 = ladderS1 + g * ((u2 - e) - ladderS1);
-    ladderS2 = ladderS2 + g * (ladderS1 - ladderS2);
-    ladderS3 = ladderS3 + g * (ladderS2 - ladderS3);
-
-    return 2.0f * (ladderS3 - A);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,17 +77,6 @@ void QLZarType16::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     c3 = v.d16Gain3;
 }
 
-QLLane QLZarType16::process(QLLane x, const QLZarFilterEnv&)
-{
-    const QLLane sum = x + xp;
-    xp = x;
-    s1.step(c1 * sum, g1, k1);
-    s2.step(c2 * (s1.h + h1p), g2, k2);
-    h1p = s1.h;
-    s3.step(c3 * sum, g3, k3);
-    return s3.l + s2.l;
-}
-
 // ---------------------------------------------------------------------------------------
 // Type 17 "Lp MG"
 
@@ -147,21 +102,6 @@ void QLZarType17::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     k2 = pairB(sec);
     c1 = v.d17Gain1;
     c2 = v.d17Gain2;
-}
-
-QLLane QLZarType17::process(QLLane x, const QLZarFilterEnv&)
-{
-    const QLLane u1 = c1 * (x + xp);
-    xp = x;
-    s1.step(u1, g1, k1);
-    const QLLane y1 = u1 + 0.5f * (b1p + s1.b);
-    b1p = s1.b;
-    const QLLane u2 = c2 * (y1 + y1p);
-    y1p = y1;
-    s2.step(u2, g2, k2);
-    const QLLane y2 = u2 + 0.5f * (b2p + s2.b);
-    b2p = s2.b;
-    return y2;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -191,24 +131,6 @@ void QLZarType18::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     c2 = v.d18Gain2;
 }
 
-QLLane QLZarType18::process(QLLane x, const QLZarFilterEnv&)
-{
-    // Each section's output is its input minus the damped band: high-pass + low-pass.
-    const QLLane u1 = c1 * (x + xp);
-    xp = x;
-    s1.b = s1.b + g1 * s1.h;
-    s1.l = s1.l + g1 * s1.b;
-    const QLLane y1 = u1 - k1 * s1.b;
-    s1.h = y1 - s1.l;
-    const QLLane u2 = c2 * (y1 + y1p);
-    y1p = y1;
-    s2.b = s2.b + g2 * s2.h;
-    s2.l = s2.l + g2 * s2.b;
-    const QLLane y2 = u2 - k2 * s2.b;
-    s2.h = y2 - s2.l;
-    return y2;
-}
-
 // ---------------------------------------------------------------------------------------
 // Type 19 "LP 3-0-3"
 
@@ -233,15 +155,6 @@ void QLZarType19::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     g2 = pairA(sec);
     k2 = pairB(sec);
     c = v.d19Gain1;
-}
-
-QLLane QLZarType19::process(QLLane x, const QLZarFilterEnv&)
-{
-    const QLLane u = c * (x + xp);
-    xp = x;
-    s1.step(u, g1, k1);
-    s2.step(u, g2, k2);
-    return 0.5f * (s2.l + s1.h);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -273,13 +186,4 @@ void QLZarType20::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     g2 = pairA(sec);
     k2 = pairB(sec);
     c = v.d20Gain1;
-}
-
-QLLane QLZarType20::process(QLLane x, const QLZarFilterEnv&)
-{
-    const QLLane u = c * (x + xp);
-    xp = x;
-    s1.step(u, g1, k1);
-    s2.step(u, g2, k2);
-    return s2.h + s1.l;
 }

@@ -16,6 +16,11 @@
 
 using QLLane = __m128;
 
+// The per-sample steps of the filters and the drive are always inlined into the audio
+// callback's loop: no call per sample, and the processor sees the independent
+// recursions of one sample side by side.
+#define QLZAR_INLINE inline __attribute__((always_inline))
+
 inline QLLane laneZero() { return _mm_setzero_ps(); }
 inline QLLane laneSet(float v) { return _mm_set1_ps(v); }
 inline QLLane laneSet(float l0, float l1, float l2, float l3) { return _mm_setr_ps(l0, l1, l2, l3); }

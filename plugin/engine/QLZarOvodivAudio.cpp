@@ -76,6 +76,34 @@ void dcBlock(float* x, int n, float& x1, float& y1)
     y1 = out1;
 }
 
+// y = x - x1 + 0.998 y1 per channel, the left channel first. Two separate buffers are
+// independent, so they share one loop; a mono host's single buffer is blocked twice.
+void dcBlock(float* l, float* r, int n, float& xl1, float& yl1, float& xr1, float& yr1)
+{
+    if (l == r) {
+        dcBlock(l, n, xl1, yl1);
+        dcBlock(r, n, xr1, yr1);
+        return;
+    }
+    float inL1 = xl1, outL1 = yl1, inR1 = xr1, outR1 = yr1;
+    for (int i = 0; i < n; ++i) {
+        const float inL = l[i];
+        const float inR = r[i];
+        const float outL = inL - inL1 + 0.998f * outL1;
+        const float outR = inR - inR1 + 0.998f * outR1;
+        inL1 = inL;
+        outL1 = outL;
+        inR1 = inR;
+        outR1 = outR;
+        l[i] = outL;
+        r[i] = outR;
+    }
+    xl1 = inL1;
+    yl1 = outL1;
+    xr1 = inR1;
+    yr1 = outR1;
+}
+
 constexpr int kTransportPlaying = 2;
 constexpr int kCycleActive = 4;
 constexpr int kCyclePosValid = 0x1000;
@@ -85,7 +113,7 @@ constexpr int kCyclePosValid = 0x1000;
 // ---------------------------------------------------------------------------------------
 // Per-sample front end: the LFO's trigger detector, the envelope follower's signal path,
 // the drive input (drive before the filter) and the filter input with its switch fade.
-inline void QLZarOvodiv::detectorSample()
+QLZAR_INLINE void QLZarOvodiv::detectorSample()
 {
     // The envelope follower listens to the input or to the previous output sample.
     const float dL = efSourceOn == 0.0f ? inputSampleL : lastOutputL;
@@ -150,11 +178,11 @@ inline void QLZarOvodiv::detectorSample()
 }
 
 // Filter section: one step of the selected bank and type, with the type and bank fades.
-inline void QLZarOvodiv::filterStage() { filterBank.processSample(); }
+QLZAR_INLINE void QLZarOvodiv::filterStage() { filterBank.processSample(); }
 
 // Drive: its input when it sits after the filter, the 1 ms fade of a position switch,
 // then the selected type.
-inline void QLZarOvodiv::driveStage()
+QLZAR_INLINE void QLZarOvodiv::driveStage()
 {
     if (drivePost == 1) {
         driveInL = filterOutL;
@@ -165,13 +193,13 @@ inline void QLZarOvodiv::driveStage()
 }
 
 // The drive's output section: DC and Nyquist notch, crossfade against the drive input.
-inline void QLZarOvodiv::driveOutputSection()
+QLZAR_INLINE void QLZarOvodiv::driveOutputSection()
 {
     drive.outputSection(driveInL, driveInR, driveOutL, driveOutR, driveStageOutL, driveStageOutR);
 }
 
 // Output stage of one sample: source choice and its fade, gain and dry/wet, meters.
-inline void QLZarOvodiv::outputSample(float* outL, float* outR, int i)
+QLZAR_INLINE void QLZarOvodiv::outputSample(float* outL, float* outR, int i)
 {
     driveOutputSection();
     outputGain += outputGainStep;
@@ -270,8 +298,7 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
 
     outputPeakL = blockPeak(outL, sampleFrames);
     outputPeakR = blockPeak(outR, sampleFrames);
-    dcBlock(outL, sampleFrames, dcBlockerInL, dcBlockerOutL);
-    dcBlock(outR, sampleFrames, dcBlockerInR, dcBlockerOutR);
+    dcBlock(outL, outR, sampleFrames, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR);
 
     processBusy.store(0);
 }
