@@ -55,6 +55,10 @@ void QLZarDrive::setup(float sr)
         section.interpolate();
         parabolicBandF[k] = section.A;
         parabolicBandQ[k] = section.B;
+        for (int lane = 0; lane < 2; ++lane) {
+            parabolicBandPairF[k / 2][2 * (k % 2) + lane] = section.A;
+            parabolicBandPairQ[k / 2][2 * (k % 2) + lane] = section.B;
+        }
     }
     const float x = 200000.0f / sr;
     const int i = (int)(x - 0.5f);

@@ -202,6 +202,9 @@ public:
     float parabolicBandGain = 0.201612905f;
     float parabolicBandF[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // 800, 1600, 3200, 6400 Hz
     float parabolicBandQ[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The same two bands to a lane vector: (band 2k, band 2k, band 2k + 1, band 2k + 1).
+    alignas(16) float parabolicBandPairF[2][4] = {};
+    alignas(16) float parabolicBandPairQ[2][4] = {};
     float parabolicResoF = 0.0f, parabolicResoQ = 0.0f;
     float parabolicNotchC = 0.0f;                // 2 pi 27 / sr
     float parabolicShapeConst = 0.960400045f;
@@ -222,13 +225,17 @@ public:
     // Both channels in the lanes of each vector (left in lanes 0 and 2, right in 1 and 3).
     struct ParabolicState {
         __m128 x1 = _mm_setzero_ps(), lp = _mm_setzero_ps(), hp1 = _mm_setzero_ps();
-        __m128 band[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        __m128 low[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        __m128 high[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        // The four band-passes two to a vector: (band 0 L, band 0 R, band 1 L, band 1 R) and
+        // the same for bands 2 and 3.
+        __m128 band[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 low[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 high[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
         __m128 bandR = _mm_setzero_ps(), lowR = _mm_setzero_ps(), highR = _mm_setzero_ps();
         __m128 feedback = _mm_setzero_ps();  // the resonator's notched low output of the previous sample
         __m128 notchOut = _mm_setzero_ps(), notchM1 = _mm_setzero_ps(), notchM2 = _mm_setzero_ps();
-        QLZarOversampledShapeStereo shape1, shape2, shapeOut;
+        // The two soft-clipped paths share one oversampler: the first path in lanes 0 and
+        // 1, the second in lanes 2 and 3.
+        QLZarOversampledShapeStereo shapePaths, shapeOut;
     };
     struct HyperbolicChannel {
         float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f;
@@ -337,18 +344,25 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL,
     const __m128 v = parabolicBandGain * (hp + s.hp1);
     s.hp1 = hp;
 
-    for (int k = 0; k < 4; ++k) {
-        s.band[k] = s.band[k] + parabolicBandF[k] * s.high[k];
-        s.low[k] = s.low[k] + parabolicBandF[k] * s.band[k];
-        s.high[k] = v - parabolicBandQ[k] * s.band[k] - s.low[k];
+    for (int k = 0; k < 2; ++k) {
+        const __m128 F = _mm_load_ps(parabolicBandPairF[k]);
+        const __m128 Q = _mm_load_ps(parabolicBandPairQ[k]);
+        s.band[k] = s.band[k] + F * s.high[k];
+        s.low[k] = s.low[k] + F * s.band[k];
+        s.high[k] = v - Q * s.band[k] - s.low[k];
     }
-    const __m128 B = s.band[0] + s.band[1] + s.band[2] + s.band[3];
+    // ((band 0 + band 1) + band 2) + band 3 per channel, in lanes 0 and 1.
+    const __m128 b01 = s.band[0] + _mm_movehl_ps(s.band[0], s.band[0]);
+    const __m128 b012 = b01 + s.band[1];
+    const __m128 B2 = b012 + _mm_movehl_ps(s.band[1], s.band[1]);
+    const __m128 B = _mm_movelh_ps(B2, B2);
 
     const __m128 e = s.feedback;
     const __m128 u = B * parabolicGain1 - parabolicSquare * (e * e);
-    const __m128 y1 = s.shape1.run(u, g);
     const __m128 w = B * parabolicGain2 + parabolicOffset2;
-    const __m128 y2 = s.shape2.run(w, g);
+    const __m128 paths = s.shapePaths.run(_mm_movelh_ps(u, w), g);
+    const __m128 y1 = _mm_movelh_ps(paths, paths);
+    const __m128 y2 = _mm_movehl_ps(paths, paths);
     const __m128 m = x + parabolicDryWeight * (y1 - x);
     const __m128 rIn = m + parabolicMix * (y1 + y2 - m);
 
