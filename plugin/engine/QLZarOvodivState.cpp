@@ -169,7 +169,12 @@ bool QLZarOvodiv::readControllerSection(QLChunk& chunk, int formatVersion, bool 
                 ok = false;
                 break;
             }
-            if (replace && known) {
+            // An assignment is held in 16 bits. A word outside that range is no
+            // assignment this plug-in wrote; cut to 16 bits it could turn into the list's
+            // end marker and make the next save unreadable, so it is read over.
+            const bool fits = target >= INT16_MIN && target <= INT16_MAX && subIndex >= INT16_MIN &&
+                              subIndex <= INT16_MAX;
+            if (replace && known && fits) {
                 intshort a;
                 a.target = (int16_t)target;
                 a.subIndex = (int16_t)subIndex;

@@ -336,6 +336,34 @@ TEST_F(ZarStateTest, ControllerSection)
     EXPECT_TRUE(z->midiLearnMap[3].empty());
 }
 
+// Assignment words outside 16 bits are read over: cut to 16 bits, 0xFFFDFFFE would become
+// the list's end marker and the next save would no longer read back.
+TEST_F(ZarStateTest, ControllerWordsOutsideSixteenBits)
+{
+    const Words fresh = stateOf(*make());
+    const size_t body = entriesEnd(fresh);
+    Words w(fresh.begin(), fresh.begin() + (long)body);
+    for (uint32_t v : {5u, 0xFFFDFFFEu, 0u, 4u, 0x10000u, 9u, 1u, (uint32_t)-2, 6u, 2u, 0u, (uint32_t)-2,
+                       (uint32_t)-3})
+        w.push_back(v);
+    w.insert(w.end(), fresh.begin() + (long)body + 1, fresh.end());
+    w[0] = (uint32_t)w.size();
+
+    auto z = make();
+    restore(*z, w);
+    ASSERT_EQ(z->midiLearnMap[5].size(), 1u);
+    EXPECT_EQ(z->midiLearnMap[5][0].target, 9);
+    EXPECT_EQ(z->midiLearnMap[5][0].subIndex, 1);
+    ASSERT_EQ(z->midiLearnMap[6].size(), 1u);
+    EXPECT_EQ(z->midiLearnMap[6][0].target, 2);
+
+    const Words saved = stateOf(*z);
+    auto again = make();
+    restore(*again, saved);
+    EXPECT_EQ(stateOf(*again), saved);
+    EXPECT_EQ(again->midiLearnMap[6].size(), 1u);
+}
+
 TEST_F(ZarStateTest, RefusedStatesChangeNothing)
 {
     struct Case {
