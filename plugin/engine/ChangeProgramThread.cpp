@@ -45,4 +45,3 @@ bool ChangeProgramThread(void* plugin)
     return lowered;
 }
 
-void runChangeProgramThread(void* plugin) { ChangeProgramThread(plugin); }

@@ -2,7 +2,7 @@
 // The program-change worker: loads the programs that MIDI program changes request from
 // the bank "Midi Programs", off the real-time thread.
 //
-// Started by the plug-in object's MIDI intake with the flag programThreadBusy raised
+// Run by the plug-in object's worker thread when the MIDI intake has raised programThreadBusy
 // (the audio callback produces nothing of its own meanwhile). The worker serves the
 // latest value of programRequest until it stops changing, applies each preset from the
 // bank's in-memory entry (no file is read), then lowers the flag. It allocates and
@@ -12,5 +12,4 @@
 // worker's last lowering of programThreadBusy succeeded.
 bool ChangeProgramThread(void* plugin);
 
-// The same, in the form a thread start takes.
-void runChangeProgramThread(void* plugin);
+

@@ -98,6 +98,7 @@ QLZarOvodiv::QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag)
     numPrograms = kNumPrograms;
     cEffect.numPrograms = kNumPrograms;
     programChunkName = "default";
+    initProgramWorker();
 }
 
 bool QLZarOvodiv::loadStartupPreset(const char* path)

@@ -13,6 +13,7 @@
 // allocates nothing, except where the DSP set-up is re-run. suspend and setSampleRate
 // must not overlap an audio block.
 #include <atomic>
+#include <semaphore.h>
 #include <string>
 #include <vector>
 

@@ -310,11 +310,64 @@ void QLZarOvodiv::requestProgram(int program)
     if (idle != 0 || !programThreadBusy.compare_exchange_strong(idle, 1))
         return;
     programWorkers.fetch_add(1);
-    if (!programThread.startThread(runChangeProgramThread, this)) {
-        // No worker runs: the flag must not keep the audio callback silent.
-        programWorkers.fetch_sub(1);
-        programThreadBusy.store(0);
+    if (programWakeReady && startProgramWorker()) {
+        // Lock-free and allocation-free: safe on the audio thread.
+        sem_post(&programWake);
+        return;
     }
+    // No worker runs: the flag must not keep the audio callback silent.
+    programWorkers.fetch_sub(1);
+    programThreadBusy.store(0);
+}
+
+void QLZarOvodiv::initProgramWorker()
+{
+    programWakeReady = sem_init(&programWake, 0, 0) == 0;
+    if (programWakeReady)
+        startProgramWorker();
+}
+
+bool QLZarOvodiv::startProgramWorker()
+{
+    int idle = 0;
+    if (!programWorkerAlive.compare_exchange_strong(idle, 1))
+        return true;
+    if (!programThread.startThread(programWorkerMain, this)) {
+        programWorkerAlive.store(0);
+        return false;
+    }
+    return true;
+}
+
+void QLZarOvodiv::programWorkerMain(void* plugin)
+{
+    QLZarOvodiv* z = static_cast<QLZarOvodiv*>(plugin);
+    for (;;) {
+        while (sem_wait(&z->programWake) != 0) {
+        }
+        if (z->programWorkerQuit.load())
+            break;
+        // Every wake-up belongs to a request that raised the worker flag.
+        ChangeProgramThread(z);
+    }
+    // The thread's last access to the object.
+    z->programWorkerAlive.store(0);
+}
+
+void QLZarOvodiv::stopProgramWorker()
+{
+    waitForProgramWorker();
+    if (!programWakeReady)
+        return;
+    if (programWorkerAlive.load()) {
+        programWorkerQuit.store(1);
+        sem_post(&programWake);
+        // The worker wakes at once; yield rather than sleep a whole tick.
+        while (programWorkerAlive.load())
+            Delay(0, nullptr);
+    }
+    sem_destroy(&programWake);
+    programWakeReady = false;
 }
 
 void QLZarOvodiv::waitForProgramWorker()

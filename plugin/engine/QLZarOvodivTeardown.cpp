@@ -13,8 +13,9 @@
 
 QLZarOvodiv::~QLZarOvodiv()
 {
-    // A program-change worker still applying a program works on this object.
-    waitForProgramWorker();
+    // A program-change worker still applying a program works on this object; then the
+    // worker thread itself ends.
+    stopProgramWorker();
 
     for (QLParameterObject* p : parameterLists[1]) {
         if (!p->preferenceStored)

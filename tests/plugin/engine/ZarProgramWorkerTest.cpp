@@ -160,7 +160,10 @@ TEST_F(ZarProgramWorkerTest, WithoutMidiProgramsBankNothingChanges)
 
 TEST_F(ZarProgramWorkerTest, WorkerThatCannotStartLowersItsFlag)
 {
+    // The worker cannot start with the instance, nor at the first request.
+    QLThreadHelper::failNextStart();
     std::unique_ptr<QLZarOvodiv> z = listening();
+    EXPECT_EQ(z->programWorkerAlive.load(), 0);
     QLThreadHelper::failNextStart();
     programChange(*z, 2);
     EXPECT_EQ(z->programThreadBusy.load(), 0);
