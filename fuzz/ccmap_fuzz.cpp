@@ -1,5 +1,6 @@
 // Controller-map files: the input is written as a map file and imported by path, from a
-// fresh object each time; the map is then exported again.
+// fresh object each time; the map is then exported, and the exported map imported and
+// exported again must give the same file.
 #include "fuzz/FuzzEdits.h"
 #include "fuzz/FuzzPlugin.h"
 
@@ -16,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     q.push_back(0);
     z.importMidiCCMap(p.data());
     z.exportMidiCCMap(q.data());
+    const std::vector<uint8_t> first = vyr2fuzz::readBytes(back);
+    z.importMidiCCMap(q.data());
+    z.exportMidiCCMap(q.data());
+    if (vyr2fuzz::readBytes(back) != first) {
+        std::fprintf(stderr, "an exported map imported and exported again differs\n");
+        std::abort();
+    }
     vyr2fuzz::forgetBoxes();
     return 0;
 }

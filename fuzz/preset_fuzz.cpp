@@ -1,5 +1,6 @@
 // Preset files: the input is written as a preset file and loaded by path, from a fresh
-// object each time.
+// object each time. Whatever was loaded, saving is stable: the preset saved, loaded and
+// saved again gives the same file twice.
 #include "QLLib/presets/QLPresetDescription.h"
 #include "fuzz/FuzzEdits.h"
 #include "fuzz/FuzzPlugin.h"
@@ -14,6 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> p(path.begin(), path.end());
     p.push_back(0);
     z.load(p.data(), 0, nullptr, nullptr);
+
+    static const std::string saved = vyr2fuzz::scratch("saved.vyr");
+    std::vector<char> q(saved.begin(), saved.end());
+    q.push_back(0);
+    std::vector<uint8_t> files[2];
+    z.save(q.data(), 0, nullptr, nullptr, nullptr);
+    for (std::vector<uint8_t>& f : files) {
+        z.load(q.data(), 0, nullptr, nullptr);
+        z.save(q.data(), 0, nullptr, nullptr, nullptr);
+        f = vyr2fuzz::readBytes(saved);
+    }
+    if (files[0] != files[1]) {
+        std::fprintf(stderr, "a saved preset loaded and saved again differs\n");
+        std::abort();
+    }
     vyr2fuzz::forgetBoxes();
     return 0;
 }

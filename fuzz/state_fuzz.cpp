@@ -1,6 +1,6 @@
 // The plug-in state as a host hands it back: setChunk with the input bytes, from a fresh
-// object each time. Afterwards the state is saved again, which must work whatever was
-// applied.
+// object each time. Whatever was applied, the state saved afterwards must be stable: applied
+// again and saved, it gives the same bytes.
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/presets/QLPresetDescription.h"
 #include "fuzz/FuzzEdits.h"
@@ -14,7 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> block(data, data + size);
     z.setChunk(block.empty() ? nullptr : block.data(), (VstInt32)size);
     void* out = nullptr;
-    z.getChunk(&out);
+    VstInt32 n = z.getChunk(&out);
+    std::vector<uint8_t> first(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + (n > 0 ? n : 0));
+    std::vector<uint8_t> again = first;
+    z.setChunk(again.data(), (VstInt32)again.size());
+    n = z.getChunk(&out);
+    if (std::vector<uint8_t>(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + (n > 0 ? n : 0)) != first) {
+        std::fprintf(stderr, "a saved state applied again saves differently\n");
+        std::abort();
+    }
     vyr2fuzz::forgetBoxes();
     return 0;
 }
