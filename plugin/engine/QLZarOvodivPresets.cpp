@@ -279,7 +279,10 @@ void QLZarOvodiv::getProgramName(char* name)
     if (!name)
         return;
     if (curProgram == 0 || curProgram == -1) {
+        // The program-change worker renames the program: read it while the worker rests.
+        holdBanks();
         limitedStrCpy(name, programName.c_str(), kVstMaxProgNameLen);
+        releaseBanks();
         return;
     }
     char full[QLChunkBankManager::kProgramNameLength + 1] = {};
@@ -292,7 +295,9 @@ int QLZarOvodiv::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
     if (!text)
         return 1;
     if (index == -1) {
+        holdBanks();
         limitedStrCpy(text, programName.c_str(), kVstMaxProgNameLen);
+        releaseBanks();
         return 1;
     }
     char full[QLChunkBankManager::kProgramNameLength + 1] = {};

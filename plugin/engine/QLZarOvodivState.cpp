@@ -417,7 +417,10 @@ VstInt32 QLZarOvodiv::getChunk(void** data, bool)
     hostChunk.countOnly = 1;
     hostChunk.position = 0;
     hostChunk.dataAttached = 0;
+    // A program the worker is applying would change the values and the name mid-save.
+    holdBanks();
     save(hostChunk, 0, nullptr);
+    releaseBanks();
     *data = hostChunk.data;
     return (VstInt32)(hostChunk.position * 4u);
 }

@@ -192,7 +192,8 @@ TEST_F(ZarProgramWorkerTest, RequestsCoalesceToTheLatest)
 }
 
 // The worker serves program changes while another thread runs the intake and the audio
-// path block after block, and the UI thread rescans the bank the worker reads; the last
+// path block after block, and the UI thread rescans the bank the worker reads and asks for
+// the program name and the state; the last
 // program change is always served, and destroying the instance waits for the worker.
 TEST_F(ZarProgramWorkerTest, ServesWhileAudioRunsAndBanksAreRescanned)
 {
@@ -219,6 +220,12 @@ TEST_F(ZarProgramWorkerTest, ServesWhileAudioRunsAndBanksAreRescanned)
             z->holdBanks();
             z->bankManager->rescanBank((unsigned)bank);
             z->releaseBanks();
+            // The host asks for the program's name and the state while the worker renames.
+            char name[kVstMaxProgNameLen] = {};
+            z->getProgramName(name);
+            EXPECT_LT(std::strlen(name), sizeof name);
+            void* data = nullptr;
+            EXPECT_GT(z->getChunk(&data, false), 0);
         }
         audio.join();
         ASSERT_TRUE(idle(*z));
