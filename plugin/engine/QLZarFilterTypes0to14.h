@@ -228,14 +228,22 @@ QLZAR_INLINE QLLane QLZarType1::process(QLLane in, const QLZarFilterEnv& env)
     QLLane pa, pb;
     rs.phases(in, pa, pb);
     const float steps = env.state->oversampleFactor;
+    // The nodes stay in registers over the sub-steps: the history's stores would
+    // otherwise force a reload of every node (a lane store may alias any float).
+    QLLane b = s.b, l = s.l, h = s.h, xp = s.xp;
+    const QLLane G = g, K = k, C = c;
     for (float i = 0.0f; i < steps; i += 1.0f) {
         const QLLane x = i == 0.0f ? pa : pb;
-        s.b = qlZarSoftSaturate(s.b + g * s.h);
-        s.l = s.l + g * s.b;
-        s.h = (c * (x + s.xp) - k * s.b) - s.l;
-        s.xp = x;
-        rs.push(s.h);
+        b = qlZarSoftSaturate(b + G * h);
+        l = l + G * b;
+        h = (C * (x + xp) - K * b) - l;
+        xp = x;
+        rs.push(h);
     }
+    s.b = b;
+    s.l = l;
+    s.h = h;
+    s.xp = xp;
     return rs.output(env.state->pow10Of015);
 }
 
@@ -431,14 +439,22 @@ QLZAR_INLINE QLLane QLZarType12::process(QLLane in, const QLZarFilterEnv& env)
     QLLane pa, pb;
     rs.phases(in, pa, pb);
     const float steps = env.state->oversampleFactor;
+    // The nodes stay in registers over the sub-steps: the history's stores would
+    // otherwise force a reload of every node (a lane store may alias any float).
+    QLLane b = s.b, l = s.l, h = s.h, xp = s.xp;
+    const QLLane G = g, K = k, C = c;
     for (float i = 0.0f; i < steps; i += 1.0f) {
         const QLLane x = i == 0.0f ? pa : pb;
-        s.b = qlZarSoftSaturate(s.b + g * s.h);
-        s.l = s.l + g * s.b;
-        s.h = (c * (x + s.xp) - k * s.b) - s.l;
-        s.xp = x;
-        rs.push(s.b);
+        b = qlZarSoftSaturate(b + G * h);
+        l = l + G * b;
+        h = (C * (x + xp) - K * b) - l;
+        xp = x;
+        rs.push(b);
     }
+    s.b = b;
+    s.l = l;
+    s.h = h;
+    s.xp = xp;
     return rs.output(env.state->pow10Of015);
 }
 
