@@ -19,20 +19,7 @@ jobs="${FUZZ_JOBS:-4}"
 keep="${FUZZ_KEEP:-50}"
 build="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
 
-need=(clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev libpng-dev libfreetype-dev
-      libsndfile1-dev)
-missing=()
-for p in "${need[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/deps.sh clang libclang-rt-14-dev
 
 if [ $# -gt 0 ]; then
   targets=("$@")
