@@ -51,11 +51,26 @@ void writeSilence(float** outputs, int sampleFrames)
         std::memset(outputs[1], 0, (size_t)sampleFrames * sizeof(float));
 }
 
-// Signed maximum from 0: a block of negative samples peaks at 0.
+// Signed maximum from 0: a block of negative samples peaks at 0. maxps(x, peak) is
+// exactly "x > peak ? x : peak" (a NaN sample leaves the peak alone), so four running
+// maxima taken lane by lane and folded at the end give the serial loop's result.
 float blockPeak(const float* x, int n)
 {
+    int i = 0;
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+#ifdef QLZAR_HAS_MXCSR
+    if (n >= 4) {
+        __m128 p4 = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+            p4 = _mm_max_ps(_mm_loadu_ps(x + i), p4);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, p4);
+        for (float v : lanes)
+            if (v > peak)
+                peak = v;
+    }
+#endif
+    for (; i < n; ++i)
         if (x[i] > peak)
             peak = x[i];
     return peak;
