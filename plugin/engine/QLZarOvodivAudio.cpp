@@ -128,15 +128,15 @@ constexpr int kCyclePosValid = 0x1000;
 // ---------------------------------------------------------------------------------------
 // Per-sample front end: the LFO's trigger detector, the envelope follower's signal path,
 // the drive input (drive before the filter) and the filter input with its switch fade.
-QLZAR_INLINE void QLZarOvodiv::detectorSample()
+QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR)
 {
     // The envelope follower listens to the input or to the previous output sample.
-    const float dL = efSourceOn == 0.0f ? inputSampleL : lastOutputL;
-    const float dR = efSourceOn == 0.0f ? inputSampleR : lastOutputR;
+    const float dL = efSourceOn == 0.0f ? xL : lastOutputL;
+    const float dR = efSourceOn == 0.0f ? xR : lastOutputR;
     const float d = dR >= dL ? dR : dL;
 
     // Trigger level: the larger signed input, a two-pole smoother, a 200 ms linear fall.
-    const float a = inputSampleR >= inputSampleL ? inputSampleR : inputSampleL;
+    const float a = xR >= xL ? xR : xL;
     float held = triggerLevel - triggerLevelStep;
     triggerSmoothBand = triggerSmoothBand + 0.100000001f * (a - triggerSmoothBand - triggerSmoothLow);
     triggerSmoothLow = triggerSmoothLow + 0.100000001f * triggerSmoothBand;
@@ -173,16 +173,16 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample()
     efSmoothPrev = w;
 
     if (drivePost == 0) {
-        driveInL = inputSampleL;
-        driveInR = inputSampleR;
+        driveInL = xL;
+        driveInR = xR;
     }
 
     if (filterInputSource == 0) {
         filterInL = driveStageOutL;
         filterInR = driveStageOutR;
     } else if (filterInputSource == 1) {
-        filterInL = inputSampleL;
-        filterInR = inputSampleR;
+        filterInL = xL;
+        filterInR = xR;
     }
     if (filterInFadeCount > 0) {
         --filterInFadeCount;
@@ -214,7 +214,7 @@ QLZAR_INLINE void QLZarOvodiv::driveOutputSection()
 }
 
 // Output stage of one sample: source choice and its fade, gain and dry/wet, meters.
-QLZAR_INLINE void QLZarOvodiv::outputSample(float* outL, float* outR, int i)
+QLZAR_INLINE void QLZarOvodiv::outputSample(float* outL, float* outR, int i, float xL, float xR)
 {
     driveOutputSection();
     outputGain += outputGainStep;
@@ -234,8 +234,6 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float* outL, float* outR, int i)
         processedR += w * (outputFadeHeldR - processedR);
     }
 
-    const float xL = inputSampleL;
-    const float xR = inputSampleR;
     const float yR = xR + outputMix * (outputGain * processedR - xR);
     const float yL = xL + outputMix * (outputGain * processedL - xL);
     lastOutputR = yR;
@@ -292,15 +290,19 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
     float* outR = outputs[1];
 
     for (int i = 0; i < sampleFrames; ++i) {
-        inputSampleL = inL[i];
-        inputSampleR = inR[i];
+        // The input pair also travels in registers: reading the two fields back as one
+        // pair right after two single stores would stall on the store buffer.
+        const float xL = inL[i];
+        const float xR = inR[i];
+        inputSampleL = xL;
+        inputSampleR = xR;
         if (si.controlCounter >= si.controlPeriodInt)
             controlTick();
 
-        detectorSample();
+        detectorSample(xL, xR);
         filterStage();
         driveStage();
-        outputSample(outL, outR, i);
+        outputSample(outL, outR, i, xL, xR);
 
         si.songPositionExact += positionIncrement;
         si.songPosition = (float)si.songPositionExact;
