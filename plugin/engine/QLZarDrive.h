@@ -113,6 +113,51 @@ struct QLZarOversampledShapeStereo {
     }
 };
 
+// The same oversampler for one stereo pair whose input carries the pair twice, (L, R, L,
+// R): the four sub-sample points go two to a vector, (1, 2) and (3, 4), so the shaping
+// function runs twice instead of four times. Points 1 and 3 share one interpolation
+// (their taps differ only in value, not in order), as do the decimator's terms of phases
+// 2 and 4; every lane runs exactly the arithmetic of QLZarOversampledShape. The result is
+// in lanes 0 and 1.
+struct QLZarOversampledShapePair {
+    __m128 u1 = _mm_setzero_ps(), u2 = _mm_setzero_ps(), u3 = _mm_setzero_ps();
+    __m128 h1p = _mm_setzero_ps();                                            // lanes 0, 1
+    __m128 h24p[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};  // (h2 L, R, h4 L, R)
+    __m128 h3p[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};   // lanes 0, 1
+
+    template <class Shape>
+    QLZAR_INLINE __m128 run(__m128 u0, Shape shape)
+    {
+        // Points 1 (lanes 0, 1) and 3 (lanes 2, 3).
+        const __m128 p13 = _mm_setr_ps(-0.023f, -0.023f, -0.07f, -0.07f) * u0 +
+                           _mm_setr_ps(0.227f, 0.227f, 0.867f, 0.867f) * u1 +
+                           _mm_setr_ps(0.867f, 0.867f, 0.227f, 0.227f) * u2 -
+                           _mm_setr_ps(0.07f, 0.07f, 0.023f, 0.023f) * u3;
+        const __m128 p2 = -0.0625f * (u0 + u3) + 0.5625f * (u1 + u2);
+        const __m128 h12 = shape(_mm_movelh_ps(p13, p2));                            // (h1, h2)
+        const __m128 h34 = shape(_mm_shuffle_ps(p13, u1, _MM_SHUFFLE(1, 0, 3, 2)));  // (h3, h4)
+        const __m128 h24 = _mm_shuffle_ps(h12, h34, _MM_SHUFFLE(3, 2, 3, 2));
+        // The decimator's terms of phases 2 (lanes 0, 1) and 4 (lanes 2, 3).
+        const __m128 t24 = _mm_setr_ps(-0.07f, -0.07f, -0.023437999f, -0.023437999f) * h24 +
+                           _mm_setr_ps(0.867f, 0.867f, 0.226563007f, 0.226563007f) * h24p[0] +
+                           _mm_setr_ps(0.226563007f, 0.226563007f, 0.867f, 0.867f) * h24p[1] -
+                           _mm_setr_ps(0.023437999f, 0.023437999f, 0.07f, 0.07f) * h24p[2];
+        const __m128 t3 = -0.0625f * (h34 + h3p[2]) + 0.5625f * (h3p[0] + h3p[1]);
+        const __m128 y = 0.25f * (h1p + t24 + t3 + _mm_movehl_ps(t24, t24));
+        u3 = u2;
+        u2 = u1;
+        u1 = u0;
+        h1p = h12;
+        h24p[2] = h24p[1];
+        h24p[1] = h24p[0];
+        h24p[0] = h24;
+        h3p[2] = h3p[1];
+        h3p[1] = h3p[0];
+        h3p[0] = h34;
+        return y;
+    }
+};
+
 // The notch (1 - z^-2) / (1 - (1 - c) z^-2): zeros at DC and at the Nyquist frequency,
 // c = 2 pi f / sample rate. o1 is the previous output, m1 and m2 the tracker's previous
 // two values.
@@ -235,7 +280,8 @@ public:
         __m128 notchOut = _mm_setzero_ps(), notchM1 = _mm_setzero_ps(), notchM2 = _mm_setzero_ps();
         // The two soft-clipped paths share one oversampler: the first path in lanes 0 and
         // 1, the second in lanes 2 and 3.
-        QLZarOversampledShapeStereo shapePaths, shapeOut;
+        QLZarOversampledShapeStereo shapePaths;
+        QLZarOversampledShapePair shapeOut;
     };
     struct HyperbolicChannel {
         float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f;
