@@ -81,7 +81,8 @@ void QLZarOvodiv::wobbleTick()
     const float q = 1.0f - p;
     const float h = p > 0.49999899f ? 1.0f : 0.0f;
     const float tri = p > 0.49999899f ? 1.0f - p : p;
-    const float sine = std::sin(twoPi * p);
+    // The sine only for the two shapes that use it: a library call every tick otherwise.
+    auto sine = [this, p] { return std::sin(twoPi * p); };
 
     float value = wblOutput;
     switch (shape) {
@@ -98,8 +99,8 @@ void QLZarOvodiv::wobbleTick()
     case 11: value = (float)std::pow((double)q, 0.4); break;
     case 12: value = h; break;
     case 13: value = 2.0f * tri; break;
-    case 14: value = 1.0f - std::fabs(sine); break;
-    case 15: value = 0.5f * sine + 0.5f; break;
+    case 14: value = 1.0f - std::fabs(sine()); break;
+    case 15: value = 0.5f * sine() + 0.5f; break;
     default: break;  // 0 holds the last output
     }
     wblOutput = value;
