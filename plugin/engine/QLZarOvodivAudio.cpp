@@ -213,8 +213,9 @@ QLZAR_INLINE void QLZarOvodiv::driveOutputSection()
     drive.outputSection(driveInL, driveInR, driveOutL, driveOutR, driveStageOutL, driveStageOutR);
 }
 
-// Output stage of one sample: source choice and its fade, gain and dry/wet, meters.
-QLZAR_INLINE void QLZarOvodiv::outputSample(float* outL, float* outR, int i, float xL, float xR)
+// Output stage of one sample: source choice and its fade, gain and dry/wet, meters; the
+// pair before the DC blocker goes to yL, yR.
+QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, float xR)
 {
     driveOutputSection();
     outputGain += outputGainStep;
@@ -234,12 +235,10 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float* outL, float* outR, int i, flo
         processedR += w * (outputFadeHeldR - processedR);
     }
 
-    const float yR = xR + outputMix * (outputGain * processedR - xR);
-    const float yL = xL + outputMix * (outputGain * processedL - xL);
+    yR = xR + outputMix * (outputGain * processedR - xR);
+    yL = xL + outputMix * (outputGain * processedL - xL);
     lastOutputR = yR;
     lastOutputL = yL;
-    outR[i] = yR;
-    outL[i] = yL;
 
     // Meters follow the left channel, signed: negative samples never raise them.
     inputMeterLevel -= inputMeterFall;
@@ -289,6 +288,14 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
     float* outL = outputs[0];
     float* outR = outputs[1];
 
+    // Two output buffers take the block peaks and the DC blocker inside the sample loop,
+    // with exactly the arithmetic and order of the passes after it; the blocker's
+    // recursion then overlaps the chain instead of running alone. A mono host's single
+    // buffer keeps the passes.
+    const bool twoBuffers = outL != outR;
+    float peakL = 0.0f, peakR = 0.0f;
+    float dcInL1 = dcBlockerInL, dcOutL1 = dcBlockerOutL, dcInR1 = dcBlockerInR, dcOutR1 = dcBlockerOutR;
+
     for (int i = 0; i < sampleFrames; ++i) {
         // The input pair also travels in registers: reading the two fields back as one
         // pair right after two single stores would stall on the store buffer.
@@ -302,7 +309,25 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
         detectorSample(xL, xR);
         filterStage();
         driveStage();
-        outputSample(outL, outR, i, xL, xR);
+        float yL, yR;
+        outputSample(yL, yR, xL, xR);
+        if (twoBuffers) {
+            if (yL > peakL)
+                peakL = yL;
+            if (yR > peakR)
+                peakR = yR;
+            const float dL = yL - dcInL1 + 0.998f * dcOutL1;
+            const float dR = yR - dcInR1 + 0.998f * dcOutR1;
+            dcInL1 = yL;
+            dcOutL1 = dL;
+            dcInR1 = yR;
+            dcOutR1 = dR;
+            outR[i] = dR;
+            outL[i] = dL;
+        } else {
+            outR[i] = yR;
+            outL[i] = yL;
+        }
 
         si.songPositionExact += positionIncrement;
         si.songPosition = (float)si.songPositionExact;
@@ -313,9 +338,18 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
         ++si.controlCounter;
     }
 
-    outputPeakL = blockPeak(outL, sampleFrames);
-    outputPeakR = blockPeak(outR, sampleFrames);
-    dcBlock(outL, outR, sampleFrames, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR);
+    if (twoBuffers) {
+        outputPeakL = peakL;
+        outputPeakR = peakR;
+        dcBlockerInL = dcInL1;
+        dcBlockerOutL = dcOutL1;
+        dcBlockerInR = dcInR1;
+        dcBlockerOutR = dcOutR1;
+    } else {
+        outputPeakL = blockPeak(outL, sampleFrames);
+        outputPeakR = blockPeak(outR, sampleFrames);
+        dcBlock(outL, outR, sampleFrames, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR);
+    }
 
     processBusy.store(0);
 }
