@@ -7,6 +7,7 @@
 // sequencer's refresh go through setParameter, whose handlers allocate nothing.
 #include <cmath>
 #include <cstdint>
+#include <xmmintrin.h>
 
 #include "plugin/engine/QLZarOvodiv.h"
 
@@ -23,6 +24,27 @@ inline int32_t parkMiller(int32_t seed)
 }
 
 constexpr float kTwoToMinus31 = 4.65661287e-10f;
+
+// Whether any of x[0..n) differs from g (n a multiple of 4); "!=" per element, so a NaN
+// differs.
+inline bool anyDiffers(const float* x, int n, float g)
+{
+    const __m128 gv = _mm_set1_ps(g);
+    __m128 d = _mm_setzero_ps();
+    for (int i = 0; i < n; i += 4)
+        d = _mm_or_ps(d, _mm_cmpneq_ps(_mm_loadu_ps(x + i), gv));
+    return _mm_movemask_ps(d) != 0;
+}
+
+// Whether fabs(x[i]) != y[i] for any i in 0..n (n a multiple of 4).
+inline bool anyAbsDiffers(const float* x, const float* y, int n)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 d = _mm_setzero_ps();
+    for (int i = 0; i < n; i += 4)
+        d = _mm_or_ps(d, _mm_cmpneq_ps(_mm_andnot_ps(sign, _mm_loadu_ps(x + i)), _mm_loadu_ps(y + i)));
+    return _mm_movemask_ps(d) != 0;
+}
 
 // Truncated fraction of a non-negative double phase, taken in single precision.
 inline float fraction(double t) { return (float)(t - std::trunc(t)); }
@@ -52,21 +74,27 @@ void QLZarOvodiv::wobbleTick()
     const float r = wblRandomOn + wblRndEfDepth * ef + wblRndLfoDepth * lfo + wblRndSeqDepth * seq;
     wblRandomLevel = clamp01(r);
     const float g = wblRandomLevel >= 0.5f ? 1.0f : 0.0f;
-    for (int i = 0; i < kSteps; ++i) {
-        if (g != wblTriggerStates[i]) {
-            wblTriggerStates[i] = g;
-            if (g > 0.0f) {
-                wblRandomSeed = parkMiller(wblRandomSeed);
-                wblRandomValues[i] = (float)wblRandomSeed * kTwoToMinus31;
+    // Almost every tick finds all sixteen states at g already (a NaN state counts as
+    // different, as in the step loop).
+    if (anyDiffers(wblTriggerStates, kSteps, g)) {
+        for (int i = 0; i < kSteps; ++i) {
+            if (g != wblTriggerStates[i]) {
+                wblTriggerStates[i] = g;
+                if (g > 0.0f) {
+                    wblRandomSeed = parkMiller(wblRandomSeed);
+                    wblRandomValues[i] = (float)wblRandomSeed * kTwoToMinus31;
+                }
             }
         }
     }
     // New shapes are sent once; a later hand edit of a slot is left alone.
-    for (int i = 0; i < 12; ++i) {
-        const float v = std::fabs(wblRandomValues[i]);
-        if (v != wblSentWaves[i]) {
-            wblSentWaves[i] = v;
-            setParameter(219 + i, v);
+    if (anyAbsDiffers(wblRandomValues, wblSentWaves, 12)) {
+        for (int i = 0; i < 12; ++i) {
+            const float v = std::fabs(wblRandomValues[i]);
+            if (v != wblSentWaves[i]) {
+                wblSentWaves[i] = v;
+                setParameter(219 + i, v);
+            }
         }
     }
 
