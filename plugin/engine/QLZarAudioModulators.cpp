@@ -174,12 +174,14 @@ void QLZarOvodiv::sequencerTick()
 
     seqRateModulation = (seqTempoEfDepth * ef + seqTempoLfoDepth * lfo) + seqTempoWblDepth * wbl;
 
-    for (int i = 0; i < kSteps; ++i) {
-        if (g != seqTriggerStates[i]) {
-            seqTriggerStates[i] = g;
-            if (g > 0.0f) {
-                seqRandomSeed = parkMiller(seqRandomSeed);
-                seqRandomValues[i] = (float)seqRandomSeed * kTwoToMinus31;
+    if (anyDiffers(seqTriggerStates, kSteps, g)) {
+        for (int i = 0; i < kSteps; ++i) {
+            if (g != seqTriggerStates[i]) {
+                seqTriggerStates[i] = g;
+                if (g > 0.0f) {
+                    seqRandomSeed = parkMiller(seqRandomSeed);
+                    seqRandomValues[i] = (float)seqRandomSeed * kTwoToMinus31;
+                }
             }
         }
     }
