@@ -188,11 +188,13 @@ void QLZarOvodiv::sequencerTick()
 
     // Pending step writes: the drawn step while the trigger is low, sixteen random
     // values while it is high.
-    for (int k = 0; k < kSteps; ++k) {
-        if (g == 0.0f) {
+    if (g == 0.0f) {
+        for (int k = 0; k < kSteps; ++k) {
             seqPendingSteps[k] = stepDrawStep;
             seqPendingValues[k] = stepDrawLevel;
-        } else {
+        }
+    } else {
+        for (int k = 0; k < kSteps; ++k) {
             seqPendingSteps[k] = (float)k;
             seqPendingValues[k] = std::fabs(seqRandomValues[k]);
         }
