@@ -12,6 +12,27 @@ namespace {
 inline QLLane pairA(const QLZarLaneSection& s) { return laneFormants(s.a1, s.a2); }
 inline QLLane pairB(const QLZarLaneSection& s) { return laneFormants(s.b1, s.b2); }
 
+// The normal bank's section: frequency and damping from the shape tables and its gain,
+// the same in all four lanes.
+template <class Section>
+inline void loadSection(const Section& s, float gain, QLLane& g, QLLane& k, QLLane& c)
+{
+    g = laneSet(s.A);
+    k = laneSet(s.B);
+    c = laneSet(gain);
+}
+
+// The vowel bank's section at the two formant frequencies (scaled by sc to table units).
+template <class Table>
+inline void tickSection(const Table& d, float f1, float f2, float sc, float gain, QLLane& g, QLLane& k, QLLane& c)
+{
+    QLZarLaneSection s;
+    s.compute(d, f1 * sc, f2 * sc);
+    g = pairA(s);
+    k = pairB(s);
+    c = laneSet(gain);
+}
+
 // The processing rate of the oversampled types.
 inline float oversampledRate(const QLZarFilterEnv& env)
 {
@@ -23,62 +44,37 @@ inline float oversampledRate(const QLZarFilterEnv& env)
 // ---- type 0 "Hp 12"
 void QLZarType0::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g = laneSet(n.c0S1.A);
-    k = laneSet(n.c0S1.B);
-    c = laneSet(n.c0Gain1);
+    loadSection(n.c0S1, n.c0Gain1, g, k, c);
 }
 
 void QLZarType0::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const float sc = env.state->twentyOverRate;
-    QLZarLaneSection s1;
-    s1.compute(v.d0S1, f1 * sc, f2 * sc);
-    g = pairA(s1);
-    k = pairB(s1);
-    c = laneSet(v.d0Gain1);
+    tickSection(v.d0S1, f1, f2, env.state->twentyOverRate, v.d0Gain1, g, k, c);
 }
 
 // ---- type 1 "Hp 24"
 void QLZarType1::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g = laneSet(n.c1S1.A);
-    k = laneSet(n.c1S1.B);
-    c = laneSet(n.c1Gain1);
+    loadSection(n.c1S1, n.c1Gain1, g, k, c);
 }
 
 void QLZarType1::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const float sc = env.state->twentyOverOsr;
-    QLZarLaneSection s1;
-    s1.compute(v.d1S1, f1 * sc, f2 * sc);
-    g = pairA(s1);
-    k = pairB(s1);
-    c = laneSet(v.d1Gain1);
+    tickSection(v.d1S1, f1, f2, env.state->twentyOverOsr, v.d1Gain1, g, k, c);
 }
 
 // ---- type 2 "Hp MS"
 void QLZarType2::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g1 = laneSet(n.c2S1.A);
-    k1 = laneSet(n.c2S1.B);
-    c1 = laneSet(n.c2Gain1);
-    g2 = laneSet(n.c2S2.A);
-    k2 = laneSet(n.c2S2.B);
-    c2 = laneSet(n.c2Gain2);
+    loadSection(n.c2S1, n.c2Gain1, g1, k1, c1);
+    loadSection(n.c2S2, n.c2Gain2, g2, k2, c2);
 }
 
 void QLZarType2::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
     const float sc = env.state->twentyOverRate;
-    QLZarLaneSection a, b;
-    a.compute(v.d2S1, f1 * sc, f2 * sc);
-    b.compute(v.d2S2, f1 * sc, f2 * sc);
-    g1 = pairA(a);
-    k1 = pairB(a);
-    c1 = laneSet(v.d2Gain1);
-    g2 = pairA(b);
-    k2 = pairB(b);
-    c2 = laneSet(v.d2Gain2);
+    tickSection(v.d2S1, f1, f2, sc, v.d2Gain1, g1, k1, c1);
+    tickSection(v.d2S2, f1, f2, sc, v.d2Gain2, g2, k2, c2);
 }
 
 // ---- type 3 "BP 12"
@@ -104,27 +100,18 @@ void QLZarType3::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const 
 // ---- type 4 "Bp 12S"
 void QLZarType4::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g = laneSet(n.c4S1.A);
-    k = laneSet(n.c4S1.B);
-    c = laneSet(n.c4Gain1);
+    loadSection(n.c4S1, n.c4Gain1, g, k, c);
 }
 
 void QLZarType4::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const float sc = env.state->twentyOverRate;
-    QLZarLaneSection s1;
-    s1.compute(v.d4S1, f1 * sc, f2 * sc);
-    g = pairA(s1);
-    k = pairB(s1);
-    c = laneSet(v.d4Gain1);
+    tickSection(v.d4S1, f1, f2, env.state->twentyOverRate, v.d4Gain1, g, k, c);
 }
 
 // ---- type 5 "Bp 24"
 void QLZarType5::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g1 = laneSet(n.c5S1.A);
-    k1 = laneSet(n.c5S1.B);
-    c1 = laneSet(n.c5Gain2);
+    loadSection(n.c5S1, n.c5Gain2, g1, k1, c1);
     g2 = laneSet(n.c5S2.A);
     k2 = laneSet(n.c5S2.B);
 }
@@ -145,9 +132,7 @@ void QLZarType5::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const 
 // ---- type 6 "Bp MS"
 void QLZarType6::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g1 = laneSet(n.c6S1.A);
-    k1 = laneSet(n.c6S1.B);
-    c1 = laneSet(n.c6Gain2);
+    loadSection(n.c6S1, n.c6Gain2, g1, k1, c1);
     g2 = laneSet(n.c6S2.A);
     k2 = laneSet(n.c6S2.B);
 }
@@ -168,14 +153,10 @@ void QLZarType6::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const 
 // ---- type 7 "Bp/Lp MG"
 void QLZarType7::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g1 = laneSet(n.c7S1.A);
-    k1 = laneSet(n.c7S1.B);
-    c1 = laneSet(n.c7Gain2);
+    loadSection(n.c7S1, n.c7Gain2, g1, k1, c1);
     g2 = laneSet(n.c7S2.A);
     k2 = laneSet(n.c7S2.B);
-    g3 = laneSet(n.c7S3.A);
-    k3 = laneSet(n.c7S3.B);
-    c3 = laneSet(n.c7Gain4);
+    loadSection(n.c7S3, n.c7Gain4, g3, k3, c3);
     g4 = laneSet(n.c7S4.A);
     k4 = laneSet(n.c7S4.B);
 }
@@ -293,60 +274,35 @@ void QLZarType10::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
 // ---- type 11 "Band Reject"
 void QLZarType11::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g = laneSet(n.c11S1.A);
-    k = laneSet(n.c11S1.B);
-    c = laneSet(n.c11Gain1);
+    loadSection(n.c11S1, n.c11Gain1, g, k, c);
 }
 
 void QLZarType11::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const float sc = env.state->twentyOverRate;
-    QLZarLaneSection s1;
-    s1.compute(v.d11S1, f1 * sc, f2 * sc);
-    g = pairA(s1);
-    k = pairB(s1);
-    c = laneSet(v.d11Gain1);
+    tickSection(v.d11S1, f1, f2, env.state->twentyOverRate, v.d11Gain1, g, k, c);
 }
 
 // ---- type 12 "Mid Clear"
 void QLZarType12::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g = laneSet(n.c12S1.A);
-    k = laneSet(n.c12S1.B);
-    c = laneSet(n.c12Gain1);
+    loadSection(n.c12S1, n.c12Gain1, g, k, c);
 }
 
 void QLZarType12::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const float sc = env.state->twentyOverOsr;
-    QLZarLaneSection s1;
-    s1.compute(v.d12S1, f1 * sc, f2 * sc);
-    g = pairA(s1);
-    k = pairB(s1);
-    c = laneSet(v.d12Gain1);
+    tickSection(v.d12S1, f1, f2, env.state->twentyOverOsr, v.d12Gain1, g, k, c);
 }
 
 // ---- type 13 "Lp 12"
 void QLZarType13::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
-    g1 = laneSet(n.c13S1.A);
-    k1 = laneSet(n.c13S1.B);
-    c1 = laneSet(n.c13Gain1);
-    g2 = laneSet(n.c13S2.A);
-    k2 = laneSet(n.c13S2.B);
-    c2 = laneSet(n.c13Gain2);
+    loadSection(n.c13S1, n.c13Gain1, g1, k1, c1);
+    loadSection(n.c13S2, n.c13Gain2, g2, k2, c2);
 }
 
 void QLZarType13::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
     const float sc = env.state->twentyOverRate;
-    QLZarLaneSection a, b;
-    a.compute(v.d13S1, f1 * sc, f2 * sc);
-    b.compute(v.d13S2, f1 * sc, f2 * sc);
-    g1 = pairA(a);
-    k1 = pairB(a);
-    c1 = laneSet(v.d13Gain1);
-    g2 = pairA(b);
-    k2 = pairB(b);
-    c2 = laneSet(v.d13Gain2);
+    tickSection(v.d13S1, f1, f2, sc, v.d13Gain1, g1, k1, c1);
+    tickSection(v.d13S2, f1, f2, sc, v.d13Gain2, g2, k2, c2);
 }
