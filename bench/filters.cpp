@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
+#include "bench/ZarBenchHost.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
 namespace {
@@ -19,32 +20,9 @@ namespace {
 constexpr int kBlock = 512;
 constexpr float kRate = 44100.0f;
 
-VstTimeInfo& hostTime()
-{
-    static VstTimeInfo info;
-    return info;
-}
-
-VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterGetTime)
-        return reinterpret_cast<VstIntPtr>(&hostTime());
-    return 0;
-}
-
-// Keeps the preferences of the benchmark's instances out of the user's own.
-void privatePreferences()
-{
-    static std::string folder;
-    if (!folder.empty())
-        return;
-    char pattern[] = "/tmp/vyr2-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    folder = made ? made : "/tmp";
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    setenv("HOME", folder.c_str(), 1);
-    QLLIB::setApplicationName("VYR2");
-}
+using zarbench::benchHost;
+using zarbench::hostTime;
+using zarbench::privatePreferences;
 
 // A selector value that lands on index i of n choices.
 float choice(int i, int n) { return ((float)i + 0.5f) / (float)n; }
