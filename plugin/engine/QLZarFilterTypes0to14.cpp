@@ -12,24 +12,37 @@ namespace {
 inline QLLane pairA(const QLZarLaneSection& s) { return laneFormants(s.a1, s.a2); }
 inline QLLane pairB(const QLZarLaneSection& s) { return laneFormants(s.b1, s.b2); }
 
-// The normal bank's section: frequency and damping from the shape tables and its gain,
+// The normal bank's section: frequency and damping from the shape tables (and its gain),
 // the same in all four lanes.
 template <class Section>
-inline void loadSection(const Section& s, float gain, QLLane& g, QLLane& k, QLLane& c)
+inline void loadPair(const Section& s, QLLane& g, QLLane& k)
 {
     g = laneSet(s.A);
     k = laneSet(s.B);
+}
+
+template <class Section>
+inline void loadSection(const Section& s, float gain, QLLane& g, QLLane& k, QLLane& c)
+{
+    loadPair(s, g, k);
     c = laneSet(gain);
 }
 
-// The vowel bank's section at the two formant frequencies (scaled by sc to table units).
+// The vowel bank's section at the two formant frequencies (scaled by sc to table units),
+// and its gain.
 template <class Table>
-inline void tickSection(const Table& d, float f1, float f2, float sc, float gain, QLLane& g, QLLane& k, QLLane& c)
+inline void tickPair(const Table& d, float f1, float f2, float sc, QLLane& g, QLLane& k)
 {
     QLZarLaneSection s;
     s.compute(d, f1 * sc, f2 * sc);
     g = pairA(s);
     k = pairB(s);
+}
+
+template <class Table>
+inline void tickSection(const Table& d, float f1, float f2, float sc, float gain, QLLane& g, QLLane& k, QLLane& c)
+{
+    tickPair(d, f1, f2, sc, g, k);
     c = laneSet(gain);
 }
 
@@ -112,53 +125,37 @@ void QLZarType4::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const 
 void QLZarType5::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
     loadSection(n.c5S1, n.c5Gain2, g1, k1, c1);
-    g2 = laneSet(n.c5S2.A);
-    k2 = laneSet(n.c5S2.B);
+    loadPair(n.c5S2, g2, k2);
 }
 
 void QLZarType5::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
     const float sc = env.state->twentyOverRate;
-    QLZarLaneSection a, b;
-    a.compute(v.d5S1, f1 * sc, f2 * sc);
-    b.compute(v.d5S2, f1 * sc, f2 * sc);
-    g1 = pairA(a);
-    k1 = pairB(a);
-    c1 = laneSet(v.d5Gain2);
-    g2 = pairA(b);
-    k2 = pairB(b);
+    tickSection(v.d5S1, f1, f2, sc, v.d5Gain2, g1, k1, c1);
+    tickPair(v.d5S2, f1, f2, sc, g2, k2);
 }
 
 // ---- type 6 "Bp MS"
 void QLZarType6::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
     loadSection(n.c6S1, n.c6Gain2, g1, k1, c1);
-    g2 = laneSet(n.c6S2.A);
-    k2 = laneSet(n.c6S2.B);
+    loadPair(n.c6S2, g2, k2);
 }
 
 void QLZarType6::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
     const float sc = env.state->twentyOverOsr;
-    QLZarLaneSection a, b;
-    a.compute(v.d6S1, f1 * sc, f2 * sc);
-    b.compute(v.d6S2, f1 * sc, f2 * sc);
-    g1 = pairA(a);
-    k1 = pairB(a);
-    c1 = laneSet(v.d6Gain2);
-    g2 = pairA(b);
-    k2 = pairB(b);
+    tickSection(v.d6S1, f1, f2, sc, v.d6Gain2, g1, k1, c1);
+    tickPair(v.d6S2, f1, f2, sc, g2, k2);
 }
 
 // ---- type 7 "Bp/Lp MG"
 void QLZarType7::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 {
     loadSection(n.c7S1, n.c7Gain2, g1, k1, c1);
-    g2 = laneSet(n.c7S2.A);
-    k2 = laneSet(n.c7S2.B);
+    loadPair(n.c7S2, g2, k2);
     loadSection(n.c7S3, n.c7Gain4, g3, k3, c3);
-    g4 = laneSet(n.c7S4.A);
-    k4 = laneSet(n.c7S4.B);
+    loadPair(n.c7S4, g4, k4);
 }
 
 void QLZarType7::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
