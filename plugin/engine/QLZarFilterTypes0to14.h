@@ -223,7 +223,12 @@ QLZAR_INLINE QLLane QLZarType0::process(QLLane in, const QLZarFilterEnv&)
     return s.h;
 }
 
-QLZAR_INLINE QLLane QLZarType1::process(QLLane in, const QLZarFilterEnv& env)
+// The saturating section run at the oversampled rate (types 1 and 12): the resampler's
+// two phases in, its output taps out; kBand picks the node the history keeps (band or
+// high-pass).
+template <bool kBand>
+QLZAR_INLINE QLLane qlZarOversampledSection(QLZarSvfState& s, QLZarResampler& rs, QLLane g, QLLane k, QLLane c,
+                                            QLLane in, const QLZarFilterEnv& env)
 {
     QLLane pa, pb;
     rs.phases(in, pa, pb);
@@ -238,13 +243,18 @@ QLZAR_INLINE QLLane QLZarType1::process(QLLane in, const QLZarFilterEnv& env)
         l = l + G * b;
         h = (C * (x + xp) - K * b) - l;
         xp = x;
-        rs.push(h);
+        rs.push(kBand ? b : h);
     }
     s.b = b;
     s.l = l;
     s.h = h;
     s.xp = xp;
     return rs.output(env.state->pow10Of015);
+}
+
+QLZAR_INLINE QLLane QLZarType1::process(QLLane in, const QLZarFilterEnv& env)
+{
+    return qlZarOversampledSection<false>(s, rs, g, k, c, in, env);
 }
 
 QLZAR_INLINE QLLane QLZarType2::process(QLLane in, const QLZarFilterEnv&)
@@ -436,26 +446,7 @@ QLZAR_INLINE QLLane QLZarType11::process(QLLane in, const QLZarFilterEnv&)
 
 QLZAR_INLINE QLLane QLZarType12::process(QLLane in, const QLZarFilterEnv& env)
 {
-    QLLane pa, pb;
-    rs.phases(in, pa, pb);
-    const float steps = env.state->oversampleFactor;
-    // The nodes stay in registers over the sub-steps: the history's stores would
-    // otherwise force a reload of every node (a lane store may alias any float).
-    QLLane b = s.b, l = s.l, h = s.h, xp = s.xp;
-    const QLLane G = g, K = k, C = c;
-    for (float i = 0.0f; i < steps; i += 1.0f) {
-        const QLLane x = i == 0.0f ? pa : pb;
-        b = qlZarSoftSaturate(b + G * h);
-        l = l + G * b;
-        h = (C * (x + xp) - K * b) - l;
-        xp = x;
-        rs.push(b);
-    }
-    s.b = b;
-    s.l = l;
-    s.h = h;
-    s.xp = xp;
-    return rs.output(env.state->pow10Of015);
+    return qlZarOversampledSection<true>(s, rs, g, k, c, in, env);
 }
 
 QLZAR_INLINE QLLane QLZarType13::process(QLLane in, const QLZarFilterEnv&)
