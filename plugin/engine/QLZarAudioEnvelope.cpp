@@ -60,7 +60,7 @@ struct Glide {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-void QLZarOvodiv::envelopeTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::envelopeTick()
 {
     QLSystemInfo& si = systemInfo;
 
@@ -116,7 +116,7 @@ void QLZarOvodiv::envelopeTick()
 }
 
 // ---------------------------------------------------------------------------------------
-void QLZarOvodiv::filterGlideTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::filterGlideTick()
 {
     const float tpm = systemInfo.controlTicksPerMs;
     const float parameterLength = 22.0f * tpm;

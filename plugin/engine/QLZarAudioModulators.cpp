@@ -52,7 +52,7 @@ inline float fraction(double t) { return (float)(t - std::trunc(t)); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-void QLZarOvodiv::wobbleTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::wobbleTick()
 {
     const float ef = efOutput;
     const float lfo = lfoOutput;
@@ -153,7 +153,7 @@ void QLZarOvodiv::updateSeqTerms()
     mixSeqTerm = mixSeqDepth * s;
 }
 
-void QLZarOvodiv::sequencerTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
 {
     const float ef = efOutput;
     const float lfo = lfoOutput;
@@ -285,7 +285,7 @@ void QLZarOvodiv::sequencerTick()
 }
 
 // ---------------------------------------------------------------------------------------
-void QLZarOvodiv::lfoTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoTick()
 {
     const float ef = efOutput;
     const float wbl = wblOutput;

@@ -7,7 +7,7 @@
 // oversampled type goes through setParameter, like the editor's switch does.
 #include "plugin/engine/QLZarOvodiv.h"
 
-void QLZarOvodiv::driveTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::driveTick()
 {
     const QLZarDriveModulation m{overdrive, odSeqTerm, odEfDepth, odLfoDepth, odWblDepth, efOutput, lfoOutput, wblOutput};
     drive.tick(driveTypeIndex, m, systemInfo.controlTicksPerMs);

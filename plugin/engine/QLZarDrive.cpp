@@ -89,13 +89,29 @@ void QLZarDrive::setup(float sr)
 }
 
 // ---------------------------------------------------------------------------------------
-void QLZarDrive::tick(int typeIndex, const QLZarDriveModulation& mod, float ticksPerMs)
+void QLZarDrive::replayParabolicPaths()
+{
+    ParabolicState& s = parabolic;
+    const float c = parabolicShapeConst;
+    auto g = [c](__m128 p) { return parabolicShape4(p, c); };
+    const int n = s.pathsHeldCount;
+    int k = s.pathsHeldHead - n;
+    if (k < 0)
+        k += ParabolicState::kPathsMemory;
+    for (int j = 0; j < n; ++j) {
+        s.shapePaths.run(s.pathsHeld[k], g);
+        k = k == ParabolicState::kPathsMemory - 1 ? 0 : k + 1;
+    }
+    s.pathsHeldCount = 0;
+}
+
+QLZAR_AUDIO_CLONES void QLZarDrive::tick(int typeIndex, const QLZarDriveModulation& mod, float ticksPerMs)
 {
     rampTick(typeIndex);
     amountTick(mod, ticksPerMs);
 }
 
-void QLZarDrive::rampTick(int typeIndex)
+QLZAR_AUDIO_CLONES void QLZarDrive::rampTick(int typeIndex)
 {
     const float a = driveAmount;
     switch (typeIndex) {
@@ -143,7 +159,7 @@ void QLZarDrive::rampTick(int typeIndex)
     }
 }
 
-void QLZarDrive::amountTick(const QLZarDriveModulation& mod, float ticksPerMs)
+QLZAR_AUDIO_CLONES void QLZarDrive::amountTick(const QLZarDriveModulation& mod, float ticksPerMs)
 {
     // 22 ms glide of "Overdrive", restarted whenever the value changes.
     if (mod.overdrive != overdriveGlideTarget) {

@@ -161,7 +161,7 @@ struct QLZarOversampledShapePair {
 // The notch (1 - z^-2) / (1 - (1 - c) z^-2): zeros at DC and at the Nyquist frequency,
 // c = 2 pi f / sample rate. o1 is the previous output, m1 and m2 the tracker's previous
 // two values.
-inline float dcNyquistNotch(float u, float c, float& o1, float& m1, float& m2)
+QLZAR_INLINE float dcNyquistNotch(float u, float c, float& o1, float& m1, float& m2)
 {
     const float o = u - m1;
     const float m = m2 + c * o1;
@@ -185,12 +185,25 @@ public:
     void amountTick(const QLZarDriveModulation& mod, float ticksPerMs);
 
     // Per sample: the selected type on the drive input pair. An index outside 0..6
-    // leaves the outputs as they are.
-    inline void process(int typeIndex, float inL, float inR, float& outL, float& outR);
+    // leaves the outputs as they are. parabolicResting: parabolicPathsResting() held
+    // when the run of samples began (its ramps do not move within a run).
+    inline void process(int typeIndex, float inL, float inR, float& outL, float& outR,
+                        bool parabolicResting = false);
+
+    // True while the Parabolic type's dry weight and mix both rest at 0: its two
+    // soft-clipped paths are then weighted by zero and are not heard, so they are not run.
+    // Their oversampler remembers only its last six inputs, which are kept and replayed
+    // when the paths are heard again, so that it resumes exactly where running it
+    // throughout would have left it.
+    bool parabolicPathsResting() const
+    {
+        return parabolicMix == 0.0f && parabolicMixStep == 0.0f && parabolicDryWeight == 0.0f &&
+               parabolicDryWeightStep == 0.0f;
+    }
 
     // Per sample, at the start of the output stage: x is the drive input, y the type's
     // output; writes the drive stage output.
-    inline void outputSection(float xL, float xR, float yL, float yR, float& stageL, float& stageR)
+    QLZAR_INLINE void outputSection(float xL, float xR, float yL, float yR, float& stageL, float& stageR)
     {
         const float A = driveWet;
         const float dL = dcNyquistNotch(yL, outputNotchC, driveNotchOut[0], driveNotchM1[0], driveNotchM2[0]);
@@ -202,7 +215,7 @@ public:
 
     // Per sample, right before the type: fades a frozen input pair out over about 1 ms
     // after a switch of the drive's position.
-    static inline void inputFade(int& count, float heldL, float heldR, float samplesPerMs, float& inL, float& inR)
+    QLZAR_INLINE static void inputFade(int& count, float heldL, float heldR, float samplesPerMs, float& inL, float& inR)
     {
         if (count > 0) {
             --count;
@@ -282,6 +295,12 @@ public:
         // 1, the second in lanes 2 and 3.
         QLZarOversampledShapeStereo shapePaths;
         QLZarOversampledShapePair shapeOut;
+        // The paths' inputs while they rest, the newest at pathsHeld[pathsHeldHead - 1];
+        // pathsHeldCount of them (at most six) are waiting for the replay.
+        static constexpr int kPathsMemory = 6;
+        __m128 pathsHeld[kPathsMemory] = {};
+        int pathsHeldHead = 0;
+        int pathsHeldCount = 0;
     };
     struct HyperbolicChannel {
         float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f;
@@ -314,7 +333,7 @@ public:
         return p < 0.0f ? -r : r;
     }
     // The same on four points at once, lane by lane.
-    static inline __m128 parabolicShape4(__m128 p, float c)
+    QLZAR_INLINE static __m128 parabolicShape4(__m128 p, float c)
     {
         const __m128 sign = _mm_set1_ps(-0.0f);
         const __m128 a = _mm_andnot_ps(sign, p);
@@ -323,7 +342,7 @@ public:
     }
     // A one-point shape applied to each of four points.
     template <class Shape>
-    static inline __m128 eachLane(__m128 p, Shape shape)
+    QLZAR_INLINE static __m128 eachLane(__m128 p, Shape shape)
     {
         alignas(16) float x[4];
         _mm_store_ps(x, p);
@@ -331,7 +350,7 @@ public:
             v = shape(v);
         return _mm_load_ps(x);
     }
-    inline float hyperbolicShape(float u) const
+    QLZAR_INLINE float hyperbolicShape(float u) const
     {
         if (u <= hyperbolicClipLow)
             return -1.0f;
@@ -340,7 +359,7 @@ public:
         const float u2 = u * u;
         return u * (1.0f - 0.18963f * u2 + 0.016182f * (u2 * u2));
     }
-    inline float kneeClip(float p) const
+    QLZAR_INLINE float kneeClip(float p) const
     {
         if (p > -combGainD) {
             float t = p + combGainD;
@@ -360,7 +379,7 @@ public:
     // kneeClip on four points at once, lane by lane: both knees are computed and the
     // comparisons choose, so a lane gets exactly kneeClip's arithmetic (a NaN passes
     // through as it does there).
-    inline __m128 kneeClip4(__m128 p) const
+    QLZAR_INLINE __m128 kneeClip4(__m128 p) const
     {
         const __m128 D = _mm_set1_ps(combGainD);
         const __m128 B = _mm_set1_ps(combGainB);
@@ -379,8 +398,10 @@ public:
     }
 
 private:
-    inline void parabolicSample(float inL, float inR, float& outL, float& outR);
+    inline void parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting);
     inline float hyperbolicChannel(HyperbolicChannel& s, float x);
+    // Runs the Parabolic paths' oversampler over the inputs held while they rested.
+    void replayParabolicPaths();
     inline float diabolicChannel(DiabolicChannel& s, float x);
 };
 
@@ -390,7 +411,7 @@ private:
 // Parabolic: band split; the high band through four resonant band-passes, then two
 // soft-clipped paths (one with squared resonator feedback) mixed toward the dry input;
 // a resonator; low band plus resonator through a last soft clipper.
-QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR)
+QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting)
 {
     parabolicMix += parabolicMixStep;
     parabolicDryWeight += parabolicDryWeightStep;
@@ -402,7 +423,7 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL,
     // Both channels at once, lane by lane; only the resonator's tap differs between them.
     ParabolicState& s = parabolic;
     const float c = parabolicShapeConst;
-    auto g = [c](__m128 p) { return parabolicShape4(p, c); };
+    auto g = [c](__m128 p) QLZAR_LAMBDA_INLINE { return parabolicShape4(p, c); };
     const __m128 x = _mm_setr_ps(inL, inR, inL, inR);
 
     s.lp = parabolicSplitB * (x + s.x1) + parabolicSplitA * s.lp;
@@ -427,11 +448,24 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL,
     const __m128 e = s.feedback;
     const __m128 u = B * parabolicGain1 - parabolicSquare * (e * e);
     const __m128 w = B * parabolicGain2 + parabolicOffset2;
-    const __m128 paths = s.shapePaths.run(_mm_movelh_ps(u, w), g);
-    const __m128 y1 = _mm_movelh_ps(paths, paths);
-    const __m128 y2 = _mm_movehl_ps(paths, paths);
-    const __m128 m = x + parabolicDryWeight * (y1 - x);
-    const __m128 rIn = m + parabolicMix * (y1 + y2 - m);
+    __m128 rIn;
+    if (pathsResting) {
+        // Both weights are 0: the resonator hears the dry input (the paths' outputs
+        // would only change the sign of a zero, which nothing after this can see).
+        s.pathsHeld[s.pathsHeldHead] = _mm_movelh_ps(u, w);
+        s.pathsHeldHead = s.pathsHeldHead == ParabolicState::kPathsMemory - 1 ? 0 : s.pathsHeldHead + 1;
+        if (s.pathsHeldCount < ParabolicState::kPathsMemory)
+            ++s.pathsHeldCount;
+        rIn = x;
+    } else {
+        if (s.pathsHeldCount > 0)
+            replayParabolicPaths();
+        const __m128 paths = s.shapePaths.run(_mm_movelh_ps(u, w), g);
+        const __m128 y1 = _mm_movelh_ps(paths, paths);
+        const __m128 y2 = _mm_movehl_ps(paths, paths);
+        const __m128 m = x + parabolicDryWeight * (y1 - x);
+        rIn = m + parabolicMix * (y1 + y2 - m);
+    }
 
     s.bandR = s.bandR + parabolicResoF * s.highR;
     s.lowR = s.lowR + parabolicResoF * s.bandR;
@@ -484,7 +518,7 @@ QLZAR_INLINE float QLZarDrive::hyperbolicChannel(HyperbolicChannel& s, float x0)
 QLZAR_INLINE float QLZarDrive::diabolicChannel(DiabolicChannel& s, float x)
 {
     const float G = diabolicGain;
-    auto q = [this](__m128 p) { return kneeClip4(p); };
+    auto q = [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); };
 
     const float lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
     s.x1 = x;
@@ -500,11 +534,12 @@ QLZAR_INLINE float QLZarDrive::diabolicChannel(DiabolicChannel& s, float x)
     return s.shape3.run(y2 + lp, q);
 }
 
-QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR)
+QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR,
+                                      bool parabolicResting)
 {
     switch (typeIndex) {
     case kParabolic:
-        parabolicSample(inL, inR, outL, outR);
+        parabolicSample(inL, inR, outL, outR, parabolicResting);
         break;
     case kHyperbolic:
         hyperbolicGain += hyperbolicGainStep;
@@ -520,7 +555,7 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
     case kSine: {
         sineGain += sineGainStep;
         const float G = sineGain;
-        auto shape = [G](__m128 p) { return eachLane(p, [G](float x) { return sinf(G * x); }); };
+        auto shape = [G](__m128 p) QLZAR_LAMBDA_INLINE { return eachLane(p, [G](float x) QLZAR_LAMBDA_INLINE { return sinf(G * x); }); };
         outL = sine[0].run(inL, shape);
         outR = sine[1].run(inR, shape);
         break;
@@ -529,7 +564,7 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
         oneBitMix += oneBitMixStep;
         const float M = oneBitMix;
         // p + M (sign(p) - p), lane by lane.
-        auto shape = [M](__m128 p) {
+        auto shape = [M](__m128 p) QLZAR_LAMBDA_INLINE {
             const __m128 zero = _mm_setzero_ps();
             const __m128 sign = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(p, zero), _mm_set1_ps(1.0f)),
                                           _mm_and_ps(_mm_cmplt_ps(p, zero), _mm_set1_ps(-1.0f)));

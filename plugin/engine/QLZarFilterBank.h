@@ -100,9 +100,10 @@ public:
     int vowelTick(int type);
 
     // --- per sample ---
-    // One step of the selected bank and type from filterInL/R to filterOutL/R, with the
-    // type and bank fades.
-    void processSample();
+    // One step of bank (0 normal, 1 vowel) and its type from filterInL/R to filterOutL/R,
+    // with the type and bank fades when kFades (without, their counters stay as they are).
+    template <bool kFades>
+    void processSample(int bank, int type);
 
     // One step of a type alone: false (outputs untouched) for a type outside 0..21.
     bool processNormal(int type, QLLane in, float& outL, float& outR);
@@ -128,7 +129,7 @@ private:
 QLZAR_INLINE bool QLZarFilterBank::processNormal(int type, QLLane in, float& outL, float& outR)
 {
     QLLane y = laneZero();
-    if (!qlZarDispatchType(normalTypes, type, [&](auto& t) { y = t.process(in, env); }))
+    if (!qlZarDispatchType(normalTypes, type, [&](auto& t) QLZAR_LAMBDA_INLINE { y = t.process(in, env); }))
         return false;
     outL = laneGet(y, 0);
     outR = laneGet(y, 1);
@@ -138,31 +139,32 @@ QLZAR_INLINE bool QLZarFilterBank::processNormal(int type, QLLane in, float& out
 QLZAR_INLINE bool QLZarFilterBank::processVowel(int type, QLLane in, float& outL, float& outR)
 {
     QLLane y = laneZero();
-    if (!qlZarDispatchType(vowelTypes, type, [&](auto& t) { y = t.process(in, env); }))
+    if (!qlZarDispatchType(vowelTypes, type, [&](auto& t) QLZAR_LAMBDA_INLINE { y = t.process(in, env); }))
         return false;
     outL = laneGet(y, 0) + laneGet(y, 2);
     outR = laneGet(y, 1) + laneGet(y, 3);
     return true;
 }
 
-QLZAR_INLINE void QLZarFilterBank::processSample()
+template <bool kFades>
+QLZAR_INLINE void QLZarFilterBank::processSample(int bank, int type)
 {
     QLZarEngineState& s = *env.state;
     QLZarDispatchState& d = *env.selection;
     const float msr = env.timeBase->samplesPerMs;
     const QLLane in = laneStereo(s.filterInL, s.filterInR);
-    if (d.vowelModeIndex == 0) {
-        processNormal(d.normalFilterType, in, s.normalFilterOutL, s.normalFilterOutR);
-        if (d.normalTypeFadeCount > 0) {
+    if (bank == 0) {
+        processNormal(type, in, s.normalFilterOutL, s.normalFilterOutR);
+        if (kFades && d.normalTypeFadeCount > 0) {
             const float w = (float)(--d.normalTypeFadeCount) / msr;
             s.normalFilterOutL += w * (d.normalTypeFadeHeldL - s.normalFilterOutL);
             s.normalFilterOutR += w * (d.normalTypeFadeHeldR - s.normalFilterOutR);
         }
         s.filterOutL = s.normalFilterOutL;
         s.filterOutR = s.normalFilterOutR;
-    } else if (d.vowelModeIndex == 1) {
-        processVowel(d.vowelFilterType, in, s.vowelFilterOutL, s.vowelFilterOutR);
-        if (d.vowelTypeFadeCount > 0) {
+    } else if (bank == 1) {
+        processVowel(type, in, s.vowelFilterOutL, s.vowelFilterOutR);
+        if (kFades && d.vowelTypeFadeCount > 0) {
             const float w = (float)(--d.vowelTypeFadeCount) / msr;
             s.vowelFilterOutL += w * (d.vowelTypeFadeHeldL - s.vowelFilterOutL);
             s.vowelFilterOutR += w * (d.vowelTypeFadeHeldR - s.vowelFilterOutR);
@@ -170,7 +172,7 @@ QLZAR_INLINE void QLZarFilterBank::processSample()
         s.filterOutL = 0.6f * s.vowelFilterOutL;
         s.filterOutR = 0.6f * s.vowelFilterOutR;
     }
-    if (d.vowelModeFadeCount > 0) {
+    if (kFades && d.vowelModeFadeCount > 0) {
         const float w = (float)(--d.vowelModeFadeCount) / msr;
         s.filterOutL += w * (d.vowelModeFadeHeldL - s.filterOutL);
         s.filterOutR += w * (d.vowelModeFadeHeldR - s.filterOutR);

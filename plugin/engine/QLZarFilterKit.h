@@ -33,7 +33,7 @@ inline float qlZarNoteFreq(const QLSystemInfo& si, float p)
 
 // Soft saturation of the saturating band states: limit to -30..30, then
 // v (1 - |v| / 120); monotonic, at most 22.5 in magnitude.
-inline QLLane qlZarSoftSaturate(QLLane v)
+QLZAR_INLINE QLLane qlZarSoftSaturate(QLLane v)
 {
     v = laneClamp(v, -30.0f, 30.0f);
     return v * (1.0f - laneAbs(v) * 0.00833333377f);
@@ -41,7 +41,7 @@ inline QLLane qlZarSoftSaturate(QLLane v)
 
 // The polynomial clipper of the feedback paths: -1 at or below -1.875, +1 above 1.875,
 // u (1 - 0.18963 u^2 + 0.016182 u^4) between (flat at both ends).
-inline QLLane qlZarPolyClip(QLLane u)
+QLZAR_INLINE QLLane qlZarPolyClip(QLLane u)
 {
     const QLLane u2 = u * u;
     const QLLane poly = u * ((1.0f - 0.18963f * u2) + 0.016182f * (u2 * u2));
@@ -51,7 +51,7 @@ inline QLLane qlZarPolyClip(QLLane u)
 
 // The [7/6] Pade approximant of tanh: finite for every finite argument, close to tanh up
 // to about 3, growing as v / 28 far out.
-inline QLLane qlZarPadeTanh(QLLane v)
+QLZAR_INLINE QLLane qlZarPadeTanh(QLLane v)
 {
     const QLLane v2 = v * v;
     const QLLane v4 = v2 * v2;
@@ -61,19 +61,33 @@ inline QLLane qlZarPadeTanh(QLLane v)
     return v * num / den;
 }
 
+// The sub-steps of an oversampled type: body(x) once per step, x the resampler's phase A
+// on the first step and phase B after it. Two steps (the 2x rate) run unrolled.
+template <class Body>
+QLZAR_INLINE void qlZarSubSteps(float steps, QLLane pa, QLLane pb, Body&& body)
+{
+    if (steps == 2.0f) {
+        body(pa);
+        body(pb);
+        return;
+    }
+    for (float i = 0.0f; i < steps; i += 1.0f)
+        body(i == 0.0f ? pa : pb);
+}
+
 // The last eleven lane vectors of a signal, y[0] the newest, y[10] the oldest. Kept twice
 // in a ring so that a push writes two slots instead of shifting eleven.
 struct QLZarLaneHistory {
     QLLane slot[22] = {};
     int head = 0;  // slot of y[0] (and head + 11)
 
-    void push(QLLane v)
+    QLZAR_INLINE void push(QLLane v)
     {
         head = head == 0 ? 10 : head - 1;
         slot[head] = v;
         slot[head + 11] = v;
     }
-    const QLLane& operator[](int k) const { return slot[head + k]; }
+    QLZAR_INLINE const QLLane& operator[](int k) const { return slot[head + k]; }
 };
 
 // The 2x resampler of the oversampled types: two interpolation phases per sample from a
@@ -100,7 +114,7 @@ struct QLZarResampler {
     QLZarResampler& operator=(const QLZarResampler&) = delete;
 
     // Phases A (about 1.75 samples back) and B (about 1.25 back); shifts the history.
-    void phases(QLLane x0, QLLane& a, QLLane& b)
+    QLZAR_INLINE void phases(QLLane x0, QLLane& a, QLLane& b)
     {
         a = ((-0.023438f * x0 + 0.226563f * x1) + 0.867f * x2) - 0.07f * x3;
         b = ((-0.07f * x0 + 0.867f * x1) + 0.226563f * x2) - 0.023438f * x3;
@@ -108,15 +122,15 @@ struct QLZarResampler {
         x2 = x1;
         x1 = x0;
     }
-    void push(QLLane v) { y.push(v); }
-    QLLane decimate(float gain) const
+    QLZAR_INLINE void push(QLLane v) { y.push(v); }
+    QLZAR_INLINE QLLane decimate(float gain) const
     {
         const QLLane s = ((0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8])) + 0.298639f * (y[4] + y[6])) +
                          0.499836f * y[5];
         return gain * s;
     }
     // Writes the taps and returns the lanes the output selector designates.
-    QLLane output(float gain)
+    QLZAR_INLINE QLLane output(float gain)
     {
         laneStore(*direct, y[0]);
         if (*outSwitch == 1)

@@ -24,7 +24,7 @@ struct QLZarSvfState {
     QLLane xp = laneZero(), b = laneZero(), l = laneZero(), h = laneZero();
 
     // b += g h; l += g b; h = c (x + xp) - k b - l; xp = x
-    void step(QLLane x, QLLane g, QLLane k, QLLane c)
+    QLZAR_INLINE void step(QLLane x, QLLane g, QLLane k, QLLane c)
     {
         b = b + g * h;
         l = l + g * b;
@@ -237,14 +237,13 @@ QLZAR_INLINE QLLane qlZarOversampledSection(QLZarSvfState& s, QLZarResampler& rs
     // otherwise force a reload of every node (a lane store may alias any float).
     QLLane b = s.b, l = s.l, h = s.h, xp = s.xp;
     const QLLane G = g, K = k, C = c;
-    for (float i = 0.0f; i < steps; i += 1.0f) {
-        const QLLane x = i == 0.0f ? pa : pb;
+    qlZarSubSteps(steps, pa, pb, [&](const QLLane x) QLZAR_LAMBDA_INLINE {
         b = qlZarSoftSaturate(b + G * h);
         l = l + G * b;
         h = (C * (x + xp) - K * b) - l;
         xp = x;
         rs.push(kBand ? b : h);
-    }
+    });
     s.b = b;
     s.l = l;
     s.h = h;
@@ -271,8 +270,7 @@ QLZAR_INLINE QLLane QLZarType3::process(QLLane in, const QLZarFilterEnv& env)
     QLLane pa, pb;
     rs.phases(in, pa, pb);
     const float steps = st.oversampleFactor;
-    for (float i = 0.0f; i < steps; i += 1.0f) {
-        const QLLane x = i == 0.0f ? pa : pb;
+    qlZarSubSteps(steps, pa, pb, [&](const QLLane x) QLZAR_LAMBDA_INLINE {
         const QLLane xs = gi * x;
         // 27 Hz low-pass of the output; its recursion reaches two steps back.
         const QLLane pn = a * pp + b * (s + sp);
@@ -290,7 +288,7 @@ QLZAR_INLINE QLLane QLZarType3::process(QLLane in, const QLZarFilterEnv& env)
         m2 = 0.3f * a2;
         s = xs + w2;
         rs.push(0.75f * s);
-    }
+    });
     return rs.output(1.0f);
 }
 
@@ -312,14 +310,13 @@ QLZAR_INLINE QLLane QLZarType6::process(QLLane in, const QLZarFilterEnv& env)
     QLLane pa, pb;
     rs.phases(in, pa, pb);
     const float steps = env.state->oversampleFactor;
-    for (float i = 0.0f; i < steps; i += 1.0f) {
-        const QLLane x = i == 0.0f ? pa : pb;
+    qlZarSubSteps(steps, pa, pb, [&](const QLLane x) QLZAR_LAMBDA_INLINE {
         b1 = qlZarSoftSaturate(b1 + g1 * ((c1 * (x + xp1) - k1 * b1) - l1));
         l1 = l1 + g1 * b1;
         xp1 = x;
         qlZarHalfSumSection(l1, l1p, b2, l2, g2, k2);
         rs.push(l2);
-    }
+    });
     return rs.output(env.state->pow10Of015);
 }
 
@@ -366,8 +363,7 @@ QLZAR_INLINE QLLane QLZarType9::process(QLLane in, const QLZarFilterEnv& env)
     const QLZarEngineState& st = *env.state;
     QLLane pa, pb;
     rs.phases(in, pa, pb);
-    for (float i = 0.0f; i < st.oversampleFactor; i += 1.0f) {
-        const QLLane p = i == 0.0f ? pa : pb;
+    qlZarSubSteps(st.oversampleFactor, pa, pb, [&](const QLLane p) QLZAR_LAMBDA_INLINE {
         const QLLane fb = qlZarIntegratorFeedback(y2, y2p, lp1, lp2, kf, st);
         const QLLane v = g * (p - fb);
         y1 = (leak * y1 + v) + 0.3f * v1;
@@ -376,7 +372,7 @@ QLZAR_INLINE QLLane QLZarType9::process(QLLane in, const QLZarFilterEnv& env)
         y2 = (leak * y2 + w) + 0.3f * w1;
         w1 = w;
         rs.push(0.5f * y2);
-    }
+    });
     return rs.output(1.0f);
 }
 
@@ -385,8 +381,7 @@ QLZAR_INLINE QLLane QLZarType14::process(QLLane in, const QLZarFilterEnv& env)
     const QLZarEngineState& st = *env.state;
     QLLane pa, pb;
     rs.phases(in, pa, pb);
-    for (float i = 0.0f; i < st.oversampleFactor; i += 1.0f) {
-        const QLLane p = i == 0.0f ? pa : pb;
+    qlZarSubSteps(st.oversampleFactor, pa, pb, [&](const QLLane p) QLZAR_LAMBDA_INLINE {
         const QLLane fb = qlZarIntegratorFeedback(y2, y2p, lp1, lp2, kf, st);
         const QLLane drive = ci * p + fb;
         const QLLane v = -g * drive;
@@ -396,7 +391,7 @@ QLZAR_INLINE QLLane QLZarType14::process(QLLane in, const QLZarFilterEnv& env)
         y2 = (leak * y2 + w) + 0.3f * w1;
         w1 = w;
         rs.push(0.75f * y2);
-    }
+    });
     return rs.output(1.0f);
 }
 
@@ -409,8 +404,7 @@ QLZAR_INLINE QLLane QLZarType10::process(QLLane in, const QLZarFilterEnv& env)
     x3 = x2;
     x2 = x1;
     x1 = in;
-    for (float i = 0.0f; i < st.oversampleFactorB; i += 1.0f) {
-        const QLLane p = i == 0.0f ? pa : pb;
+    qlZarSubSteps(st.oversampleFactorB, pa, pb, [&](const QLLane p) QLZAR_LAMBDA_INLINE {
         const QLLane u = 1.39999998f * p;
         const QLLane lp1 = b * (u + u1) + a * lp12;  // skips one step
         const QLLane h = u - lp1;
@@ -431,7 +425,7 @@ QLZAR_INLINE QLLane QLZarType10::process(QLLane in, const QLZarFilterEnv& env)
         s3 = s3 + G * (zs - s3);
         const QLLane o = st.threeHalves * (s3 - st.twoThirds * y);
         hist.push(o);
-    }
+    });
     const QLLane d = ((0.001095f * (hist[0] + hist[10]) - 0.058844f * (hist[2] + hist[8])) +
                       0.298639f * (hist[4] + hist[6])) +
                      0.499836f * hist[5];

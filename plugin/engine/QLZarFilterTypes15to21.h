@@ -41,7 +41,7 @@ struct QLZarNetSection {
     QLLane b = laneZero(), l = laneZero(), h = laneZero();
 
     // b += g h; l += g b; h = u - k b - l
-    void step(QLLane u, QLLane g, QLLane k)
+    QLZAR_INLINE void step(QLLane u, QLLane g, QLLane k)
     {
         b = b + g * h;
         l = l + g * b;
@@ -171,7 +171,7 @@ inline int qlZarCombCapacity(const QLRegisteredBuffer* lines)
     return cap > (uint32_t)INT32_MAX ? INT32_MAX : (int)cap;
 }
 
-inline QLZarCombReadPos qlZarCombReadPos(int writePos, float delay, int length, int capacity)
+QLZAR_INLINE QLZarCombReadPos qlZarCombReadPos(int writePos, float delay, int length, int capacity)
 {
     float p = (float)writePos - delay;
     if (p <= -1.0f)

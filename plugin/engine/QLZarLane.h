@@ -20,41 +20,54 @@ using QLLane = __m128;
 // callback's loop: no call per sample, and the processor sees the independent
 // recursions of one sample side by side.
 #define QLZAR_INLINE inline __attribute__((always_inline))
+// The same for a lambda that runs a per-sample step (written after its parameter list).
+#define QLZAR_LAMBDA_INLINE __attribute__((always_inline))
 
-inline QLLane laneZero() { return _mm_setzero_ps(); }
-inline QLLane laneSet(float v) { return _mm_set1_ps(v); }
-inline QLLane laneSet(float l0, float l1, float l2, float l3) { return _mm_setr_ps(l0, l1, l2, l3); }
+// The audio callback (every per-sample step is inlined into it) and the control-tick steps
+// are built three times on x86-64: for the baseline instruction set, for processors with
+// AVX2 and FMA (three-operand forms, fewer register copies) and for those with AVX-512
+// (sixteen more registers); the loader picks one when the library loads. The compiler
+// never contracts or reassociates, so all three give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QLZAR_AUDIO_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define QLZAR_AUDIO_CLONES
+#endif
+
+QLZAR_INLINE QLLane laneZero() { return _mm_setzero_ps(); }
+QLZAR_INLINE QLLane laneSet(float v) { return _mm_set1_ps(v); }
+QLZAR_INLINE QLLane laneSet(float l0, float l1, float l2, float l3) { return _mm_setr_ps(l0, l1, l2, l3); }
 // A stereo sample as a lane vector: (left, right, left, right).
-inline QLLane laneStereo(float left, float right) { return _mm_setr_ps(left, right, left, right); }
+QLZAR_INLINE QLLane laneStereo(float left, float right) { return _mm_setr_ps(left, right, left, right); }
 // A coefficient of the vowel bank: formant 1 in lanes 0 and 1, formant 2 in lanes 2 and 3.
-inline QLLane laneFormants(float f1, float f2) { return _mm_setr_ps(f1, f1, f2, f2); }
+QLZAR_INLINE QLLane laneFormants(float f1, float f2) { return _mm_setr_ps(f1, f1, f2, f2); }
 
-inline QLLane laneLoad(const QLLaneVector& v) { return _mm_load_ps(v.lane); }
-inline QLLane laneLoad(const float* p) { return _mm_loadu_ps(p); }
-inline void laneStore(QLLaneVector& v, QLLane x) { _mm_store_ps(v.lane, x); }
-inline float laneGet(QLLane x, int i)
+QLZAR_INLINE QLLane laneLoad(const QLLaneVector& v) { return _mm_load_ps(v.lane); }
+QLZAR_INLINE QLLane laneLoad(const float* p) { return _mm_loadu_ps(p); }
+QLZAR_INLINE void laneStore(QLLaneVector& v, QLLane x) { _mm_store_ps(v.lane, x); }
+QLZAR_INLINE float laneGet(QLLane x, int i)
 {
     alignas(16) float f[4];
     _mm_store_ps(f, x);
     return f[i];
 }
 
-inline QLLane laneMin(QLLane a, QLLane b) { return _mm_min_ps(a, b); }
-inline QLLane laneMax(QLLane a, QLLane b) { return _mm_max_ps(a, b); }
-inline QLLane laneAbs(QLLane a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+QLZAR_INLINE QLLane laneMin(QLLane a, QLLane b) { return _mm_min_ps(a, b); }
+QLZAR_INLINE QLLane laneMax(QLLane a, QLLane b) { return _mm_max_ps(a, b); }
+QLZAR_INLINE QLLane laneAbs(QLLane a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
 // lo <= result <= hi; a value exactly at a bound stays as it is.
-inline QLLane laneClamp(QLLane a, float lo, float hi) { return _mm_min_ps(_mm_max_ps(a, _mm_set1_ps(lo)), _mm_set1_ps(hi)); }
+QLZAR_INLINE QLLane laneClamp(QLLane a, float lo, float hi) { return _mm_min_ps(_mm_max_ps(a, _mm_set1_ps(lo)), _mm_set1_ps(hi)); }
 
 // Comparison masks and a lane-wise choice: mask ? a : b.
-inline QLLane laneGt(QLLane a, QLLane b) { return _mm_cmpgt_ps(a, b); }
-inline QLLane laneLe(QLLane a, QLLane b) { return _mm_cmple_ps(a, b); }
-inline QLLane laneSelect(QLLane mask, QLLane a, QLLane b)
+QLZAR_INLINE QLLane laneGt(QLLane a, QLLane b) { return _mm_cmpgt_ps(a, b); }
+QLZAR_INLINE QLLane laneLe(QLLane a, QLLane b) { return _mm_cmple_ps(a, b); }
+QLZAR_INLINE QLLane laneSelect(QLLane mask, QLLane a, QLLane b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
 // a * b + c rounded once, per lane.
-inline QLLane laneFmadd(QLLane a, QLLane b, QLLane c)
+QLZAR_INLINE QLLane laneFmadd(QLLane a, QLLane b, QLLane c)
 {
     alignas(16) float x[4], y[4], z[4];
     _mm_store_ps(x, a);
@@ -66,7 +79,7 @@ inline QLLane laneFmadd(QLLane a, QLLane b, QLLane c)
 }
 
 // Single-precision sine per lane.
-inline QLLane laneSin(QLLane a)
+QLZAR_INLINE QLLane laneSin(QLLane a)
 {
     alignas(16) float x[4];
     _mm_store_ps(x, a);

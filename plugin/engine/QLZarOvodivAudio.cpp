@@ -128,11 +128,12 @@ constexpr int kCyclePosValid = 0x1000;
 // ---------------------------------------------------------------------------------------
 // Per-sample front end: the LFO's trigger detector, the envelope follower's signal path,
 // the drive input (drive before the filter) and the filter input with its switch fade.
-QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR)
+template <bool kFades>
+QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRoute& route)
 {
     // The envelope follower listens to the input or to the previous output sample.
-    const float dL = efSourceOn == 0.0f ? xL : lastOutputL;
-    const float dR = efSourceOn == 0.0f ? xR : lastOutputR;
+    const float dL = route.efFromInput ? xL : lastOutputL;
+    const float dR = route.efFromInput ? xR : lastOutputR;
     const float d = dR >= dL ? dR : dL;
 
     // Trigger level: the larger signed input, a two-pole smoother, a 200 ms linear fall.
@@ -154,7 +155,7 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR)
     efBandBp = efBandBp + efBandA * efBandHp;
     efBandLp = efBandLp + efBandA * efBandBp;
     efBandHp = d - (efBandB * efBandBp + efBandLp);
-    const float v = efBandOn != 0.0f ? efBandBp : d;
+    const float v = route.efBand ? efBandBp : d;
 
     // Peak hold with a linear release.
     float p = efPeak - efPeakStep;
@@ -172,19 +173,19 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR)
     efSmoothState = w;
     efSmoothPrev = w;
 
-    if (drivePost == 0) {
+    if (route.drivePost == 0) {
         driveInL = xL;
         driveInR = xR;
     }
 
-    if (filterInputSource == 0) {
+    if (route.filterInputSource == 0) {
         filterInL = driveStageOutL;
         filterInR = driveStageOutR;
-    } else if (filterInputSource == 1) {
+    } else if (route.filterInputSource == 1) {
         filterInL = xL;
         filterInR = xR;
     }
-    if (filterInFadeCount > 0) {
+    if (kFades && filterInFadeCount > 0) {
         --filterInFadeCount;
         const float fw = (float)filterInFadeCount / systemInfo.samplesPerMs;
         filterInL = filterInL + fw * (filterInHeldL - filterInL);
@@ -192,19 +193,19 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR)
     }
 }
 
-// Filter section: one step of the selected bank and type, with the type and bank fades.
-QLZAR_INLINE void QLZarOvodiv::filterStage() { filterBank.processSample(); }
-
 // Drive: its input when it sits after the filter, the 1 ms fade of a position switch,
 // then the selected type.
-QLZAR_INLINE void QLZarOvodiv::driveStage()
+template <bool kFades>
+QLZAR_INLINE void QLZarOvodiv::driveStage(const SampleRoute& route)
 {
-    if (drivePost == 1) {
+    if (route.drivePost == 1) {
         driveInL = filterOutL;
         driveInR = filterOutR;
     }
-    QLZarDrive::inputFade(driveInFadeCount, driveInHeldL, driveInHeldR, systemInfo.samplesPerMs, driveInL, driveInR);
-    drive.process(driveTypeIndex, driveInL, driveInR, driveOutL, driveOutR);
+    if (kFades)
+        QLZarDrive::inputFade(driveInFadeCount, driveInHeldL, driveInHeldR, systemInfo.samplesPerMs, driveInL,
+                              driveInR);
+    drive.process(route.driveType, driveInL, driveInR, driveOutL, driveOutR, route.parabolicResting);
 }
 
 // The drive's output section: DC and Nyquist notch, crossfade against the drive input.
@@ -215,20 +216,21 @@ QLZAR_INLINE void QLZarOvodiv::driveOutputSection()
 
 // Output stage of one sample: source choice and its fade, gain and dry/wet, meters; the
 // pair before the DC blocker goes to yL, yR.
-QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, float xR)
+template <bool kFades>
+QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, float xR, const SampleRoute& route)
 {
     driveOutputSection();
     outputGain += outputGainStep;
     outputMix += outputMixStep;
 
-    if (outputSource == 0) {
+    if (route.outputSource == 0) {
         processedL = filterOutL;
         processedR = filterOutR;
-    } else if (outputSource == 1) {
+    } else if (route.outputSource == 1) {
         processedL = driveStageOutL;
         processedR = driveStageOutR;
     }
-    if (outputFadeCount > 0) {
+    if (kFades && outputFadeCount > 0) {
         --outputFadeCount;
         const float w = (float)outputFadeCount / systemInfo.samplesPerMs;
         processedL += w * (outputFadeHeldL - processedL);
@@ -257,8 +259,74 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, floa
     }
 }
 
+QLZarOvodiv::SampleRoute QLZarOvodiv::sampleRoute() const
+{
+    SampleRoute r;
+    r.efFromInput = efSourceOn == 0.0f;
+    r.efBand = efBandOn != 0.0f;
+    r.drivePost = drivePost;
+    r.filterInputSource = filterInputSource;
+    r.outputSource = outputSource;
+    r.bank = vowelModeIndex;
+    r.filterType = vowelModeIndex == 1 ? vowelFilterType : normalFilterType;
+    r.driveType = driveTypeIndex;
+    r.parabolicResting = drive.parabolicPathsResting();
+    return r;
+}
+
+bool QLZarOvodiv::switchFadeRunning() const
+{
+    return filterInFadeCount > 0 || normalTypeFadeCount > 0 || vowelTypeFadeCount > 0 || vowelModeFadeCount > 0 ||
+           driveInFadeCount > 0 || outputFadeCount > 0;
+}
+
+template <bool kFades>
+QLZAR_INLINE void QLZarOvodiv::runSamples(const float* inL, const float* inR, float* outL, float* outR, int begin,
+                                          int end, const SampleRoute& route, bool twoBuffers, BlockOutput& acc)
+{
+    QLSystemInfo& si = systemInfo;
+    for (int i = begin; i < end; ++i) {
+        // The input pair also travels in registers: reading the two fields back as one
+        // pair right after two single stores would stall on the store buffer.
+        const float xL = inL[i];
+        const float xR = inR[i];
+        inputSampleL = xL;
+        inputSampleR = xR;
+
+        detectorSample<kFades>(xL, xR, route);
+        filterBank.processSample<kFades>(route.bank, route.filterType);
+        driveStage<kFades>(route);
+        float yL, yR;
+        outputSample<kFades>(yL, yR, xL, xR, route);
+        if (twoBuffers) {
+            if (yL > acc.peakL)
+                acc.peakL = yL;
+            if (yR > acc.peakR)
+                acc.peakR = yR;
+            const float dL = yL - acc.dcInL + 0.998f * acc.dcOutL;
+            const float dR = yR - acc.dcInR + 0.998f * acc.dcOutR;
+            acc.dcInL = yL;
+            acc.dcOutL = dL;
+            acc.dcInR = yR;
+            acc.dcOutR = dR;
+            outR[i] = dR;
+            outL[i] = dL;
+        } else {
+            outR[i] = yR;
+            outL[i] = yL;
+        }
+
+        si.songPositionExact += positionIncrement;
+        si.songPosition = (float)si.songPositionExact;
+        if (cycleWrapArmed && cycleWrapPoint <= si.songPosition) {
+            si.songPositionExact = cycleWrapStart;
+            si.songPosition = (float)cycleWrapStart;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
-void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sampleFrames)
+QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sampleFrames)
 {
     // Raise our own flag before testing the loader's, so that a load either sees this
     // block running and waits, or is seen here and the block stays silent.
@@ -293,50 +361,29 @@ void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sample
     // recursion then overlaps the chain instead of running alone. A mono host's single
     // buffer keeps the passes.
     const bool twoBuffers = outL != outR;
-    float peakL = 0.0f, peakR = 0.0f;
-    float dcInL1 = dcBlockerInL, dcOutL1 = dcBlockerOutL, dcInR1 = dcBlockerInR, dcOutR1 = dcBlockerOutR;
+    BlockOutput acc = {0.0f, 0.0f, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR};
 
-    for (int i = 0; i < sampleFrames; ++i) {
-        // The input pair also travels in registers: reading the two fields back as one
-        // pair right after two single stores would stall on the store buffer.
-        const float xL = inL[i];
-        const float xR = inR[i];
-        inputSampleL = xL;
-        inputSampleR = xR;
+    // Runs of samples between control ticks; each run reads the routing once and skips
+    // the switch fades when none is pending.
+    int i = 0;
+    while (i < sampleFrames) {
         if (si.controlCounter >= si.controlPeriodInt)
             controlTick();
-
-        detectorSample(xL, xR);
-        filterStage();
-        driveStage();
-        float yL, yR;
-        outputSample(yL, yR, xL, xR);
-        if (twoBuffers) {
-            if (yL > peakL)
-                peakL = yL;
-            if (yR > peakR)
-                peakR = yR;
-            const float dL = yL - dcInL1 + 0.998f * dcOutL1;
-            const float dR = yR - dcInR1 + 0.998f * dcOutR1;
-            dcInL1 = yL;
-            dcOutL1 = dL;
-            dcInR1 = yR;
-            dcOutR1 = dR;
-            outR[i] = dR;
-            outL[i] = dL;
-        } else {
-            outR[i] = yR;
-            outL[i] = yL;
-        }
-
-        si.songPositionExact += positionIncrement;
-        si.songPosition = (float)si.songPositionExact;
-        if (cycleWrapArmed && cycleWrapPoint <= si.songPosition) {
-            si.songPositionExact = cycleWrapStart;
-            si.songPosition = (float)cycleWrapStart;
-        }
-        ++si.controlCounter;
+        int run = si.controlPeriodInt - si.controlCounter;
+        if (run < 1)
+            run = 1;
+        if (run > sampleFrames - i)
+            run = sampleFrames - i;
+        const SampleRoute route = sampleRoute();
+        if (switchFadeRunning())
+            runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+        else
+            runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+        si.controlCounter += run;
+        i += run;
     }
+    const float peakL = acc.peakL, peakR = acc.peakR;
+    const float dcInL1 = acc.dcInL, dcOutL1 = acc.dcOutL, dcInR1 = acc.dcInR, dcOutR1 = acc.dcOutR;
 
     if (twoBuffers) {
         outputPeakL = peakL;
@@ -408,7 +455,7 @@ void QLZarOvodiv::hostSyncBlock(int sampleFrames)
 }
 
 // ---------------------------------------------------------------------------------------
-void QLZarOvodiv::controlTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::controlTick()
 {
     systemInfo.controlCounter = 0;
     eventStep();
@@ -461,7 +508,7 @@ void QLZarOvodiv::tempoStep()
 
 // ---------------------------------------------------------------------------------------
 // Output stage, control-rate half.
-void QLZarOvodiv::volumeTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::volumeTick()
 {
     if (volume != volumeLast) {
         volumeLast = volume;
@@ -483,7 +530,7 @@ void QLZarOvodiv::volumeTick()
     outputGainTarget = volumeLevel * gainScale;
 }
 
-void QLZarOvodiv::outputRampTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::outputRampTick()
 {
     if (mixDryWet != mixLast) {
         mixLast = mixDryWet;
@@ -516,7 +563,7 @@ void QLZarOvodiv::outputRampTick()
     }
 }
 
-void QLZarOvodiv::lfoDisplayTick()
+QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoDisplayTick()
 {
     lfoDisplayPhase += lfoDisplayIncrement;
     if (lfoDisplayPhase >= 1.0f)

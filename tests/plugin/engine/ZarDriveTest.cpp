@@ -264,6 +264,42 @@ TEST(ZarDrive, KneeAndPolynomialClippers)
         EXPECT_NEAR(QLZarDrive::parabolicShape(p, 0.960400045f), 0.98f * p / (std::fabs(p) + 0.98f), 1e-6f) << p;
 }
 
+// While the Parabolic's dry weight and mix rest at 0 its paths are left out and their
+// last inputs replayed when they are heard again: the outputs must be bit for bit those
+// of a drive that runs the paths throughout, across many rest/active changes.
+TEST(ZarDrive, ParabolicRestingPathsResumeExactly)
+{
+    QLZarDrive lean, full;
+    lean.setup(44100.0f);
+    full.setup(44100.0f);
+    Noise noise;
+    QLZarDriveModulation mod;
+    int restingTicks = 0, resumes = 0;
+    bool wasResting = false;
+    for (int t = 0; t < 2400; ++t) {
+        // Overdrive alternates between 0 and a few amounts, each held for longer than
+        // its 22 ms glide, the last one only briefly.
+        const int phase = (t / 80) % 6;
+        mod.overdrive = phase == 1 ? 0.3f : phase == 3 ? 0.8f : phase == 5 && t % 80 < 3 ? 0.5f : 0.0f;
+        lean.tick(QLZarDrive::kParabolic, mod, ticksPerMs(44100.0f));
+        full.tick(QLZarDrive::kParabolic, mod, ticksPerMs(44100.0f));
+        const bool resting = lean.parabolicPathsResting();
+        restingTicks += resting ? 1 : 0;
+        resumes += wasResting && !resting ? 1 : 0;
+        wasResting = resting;
+        for (int i = 0; i < kTicksPerBlock; ++i) {
+            const float xl = 0.7f * noise.next(), xr = 0.4f * noise.next();
+            float ll = 0, lr = 0, fl = 0, fr = 0;
+            lean.process(QLZarDrive::kParabolic, xl, xr, ll, lr, resting);
+            full.process(QLZarDrive::kParabolic, xl, xr, fl, fr, false);
+            ASSERT_EQ(ll, fl) << "tick " << t << " sample " << i;
+            ASSERT_EQ(lr, fr) << "tick " << t << " sample " << i;
+        }
+    }
+    EXPECT_GT(restingTicks, 600);
+    EXPECT_GE(resumes, 10);
+}
+
 // ---------------------------------------------------------------------------------------
 // Checks from outside, with numpy and scipy.
 
