@@ -187,8 +187,22 @@ public:
     // Per sample: the selected type on the drive input pair. An index outside 0..6
     // leaves the outputs as they are. parabolicResting: parabolicPathsResting() held
     // when the run of samples began (its ramps do not move within a run).
+    // parabolicRampsSettled: settleParabolicRamps() ran for this run of samples.
     inline void process(int typeIndex, float inL, float inR, float& outL, float& outR,
-                        bool parabolicResting = false);
+                        bool parabolicResting = false, bool parabolicRampsSettled = false);
+
+    // When none of the Parabolic's six ramps moves (every step 0), adds each step once and
+    // answers true: a step of 0 added on every sample of a run leaves the same value as
+    // adding it once (only a zero's sign can change, on the first add), so the run's
+    // samples can then leave the ramps alone.
+    bool settleParabolicRamps()
+    {
+        if (parabolicMixStep != 0.0f || parabolicDryWeightStep != 0.0f || parabolicGain1Step != 0.0f ||
+            parabolicSquareStep != 0.0f || parabolicGain2Step != 0.0f || parabolicOffset2Step != 0.0f)
+            return false;
+        addParabolicSteps();
+        return true;
+    }
 
     // True while the Parabolic type's dry weight and mix both rest at 0: its two
     // soft-clipped paths are then weighted by zero and are not heard, so they are not run.
@@ -398,7 +412,17 @@ public:
     }
 
 private:
-    inline void parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting);
+    inline void parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting,
+                                bool rampsSettled);
+    void addParabolicSteps()
+    {
+        parabolicMix += parabolicMixStep;
+        parabolicDryWeight += parabolicDryWeightStep;
+        parabolicGain1 += parabolicGain1Step;
+        parabolicSquare += parabolicSquareStep;
+        parabolicGain2 += parabolicGain2Step;
+        parabolicOffset2 += parabolicOffset2Step;
+    }
     inline float hyperbolicChannel(HyperbolicChannel& s, float x);
     // Runs the Parabolic paths' oversampler over the inputs held while they rested.
     void replayParabolicPaths();
@@ -411,14 +435,11 @@ private:
 // Parabolic: band split; the high band through four resonant band-passes, then two
 // soft-clipped paths (one with squared resonator feedback) mixed toward the dry input;
 // a resonator; low band plus resonator through a last soft clipper.
-QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting)
+QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting,
+                                              bool rampsSettled)
 {
-    parabolicMix += parabolicMixStep;
-    parabolicDryWeight += parabolicDryWeightStep;
-    parabolicGain1 += parabolicGain1Step;
-    parabolicSquare += parabolicSquareStep;
-    parabolicGain2 += parabolicGain2Step;
-    parabolicOffset2 += parabolicOffset2Step;
+    if (!rampsSettled)
+        addParabolicSteps();
 
     // Both channels at once, lane by lane; only the resonator's tap differs between them.
     ParabolicState& s = parabolic;
@@ -535,11 +556,11 @@ QLZAR_INLINE float QLZarDrive::diabolicChannel(DiabolicChannel& s, float x)
 }
 
 QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR,
-                                      bool parabolicResting)
+                                      bool parabolicResting, bool parabolicRampsSettled)
 {
     switch (typeIndex) {
     case kParabolic:
-        parabolicSample(inL, inR, outL, outR, parabolicResting);
+        parabolicSample(inL, inR, outL, outR, parabolicResting, parabolicRampsSettled);
         break;
     case kHyperbolic:
         hyperbolicGain += hyperbolicGainStep;

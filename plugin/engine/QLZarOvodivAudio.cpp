@@ -205,7 +205,8 @@ QLZAR_INLINE void QLZarOvodiv::driveStage(const SampleRoute& route)
     if (kFades)
         QLZarDrive::inputFade(driveInFadeCount, driveInHeldL, driveInHeldR, systemInfo.samplesPerMs, driveInL,
                               driveInR);
-    drive.process(route.driveType, driveInL, driveInR, driveOutL, driveOutR, route.parabolicResting);
+    drive.process(route.driveType, driveInL, driveInR, driveOutL, driveOutR, route.parabolicResting,
+                  route.parabolicRampsSettled);
 }
 
 // The drive's output section: DC and Nyquist notch, crossfade against the drive input.
@@ -220,8 +221,10 @@ template <bool kFades>
 QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, float xR, const SampleRoute& route)
 {
     driveOutputSection();
-    outputGain += outputGainStep;
-    outputMix += outputMixStep;
+    if (!route.outputRampsSettled) {
+        outputGain += outputGainStep;
+        outputMix += outputMixStep;
+    }
 
     if (route.outputSource == 0) {
         processedL = filterOutL;
@@ -271,7 +274,20 @@ QLZarOvodiv::SampleRoute QLZarOvodiv::sampleRoute() const
     r.filterType = vowelModeIndex == 1 ? vowelFilterType : normalFilterType;
     r.driveType = driveTypeIndex;
     r.parabolicResting = drive.parabolicPathsResting();
+    r.parabolicRampsSettled = false;
+    r.outputRampsSettled = false;
     return r;
+}
+
+void QLZarOvodiv::settleStillRamps(SampleRoute& route)
+{
+    if (route.driveType == QLZarDrive::kParabolic)
+        route.parabolicRampsSettled = drive.settleParabolicRamps();
+    if (outputGainStep == 0.0f && outputMixStep == 0.0f) {
+        outputGain += outputGainStep;
+        outputMix += outputMixStep;
+        route.outputRampsSettled = true;
+    }
 }
 
 bool QLZarOvodiv::switchFadeRunning() const
@@ -374,7 +390,8 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
             run = 1;
         if (run > sampleFrames - i)
             run = sampleFrames - i;
-        const SampleRoute route = sampleRoute();
+        SampleRoute route = sampleRoute();
+        settleStillRamps(route);
         if (switchFadeRunning())
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else
