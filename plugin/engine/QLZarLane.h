@@ -24,12 +24,12 @@ using QLLane = __m128;
 #define QLZAR_LAMBDA_INLINE __attribute__((always_inline))
 
 // The audio callback (every per-sample step is inlined into it) and the control-tick steps
-// are built three times on x86-64: for the baseline instruction set, for processors with
-// AVX2 and FMA (three-operand forms, fewer register copies) and for those with AVX-512
-// (sixteen more registers); the loader picks one when the library loads. The compiler
-// never contracts or reassociates, so all three give the same bits.
+// are built twice on x86-64: for the baseline instruction set and for processors with AVX2
+// and FMA (three-operand forms, fewer register copies); the loader picks one when the
+// library loads. The compiler never contracts or reassociates, so both give the same bits.
+// (An AVX-512 build was no faster here, and slower for the knee clipper's blends.)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QLZAR_AUDIO_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define QLZAR_AUDIO_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define QLZAR_AUDIO_CLONES
 #endif
