@@ -95,13 +95,9 @@ void QLZarDrive::replayParabolicPaths()
     const float c = parabolicShapeConst;
     auto g = [c](__m128 p) { return parabolicShape4(p, c); };
     const int n = s.pathsHeldCount;
-    int k = s.pathsHeldHead - n;
-    if (k < 0)
-        k += ParabolicState::kPathsMemory;
-    for (int j = 0; j < n; ++j) {
-        s.shapePaths.run(s.pathsHeld[k], g);
-        k = k == ParabolicState::kPathsMemory - 1 ? 0 : k + 1;
-    }
+    const int mask = ParabolicState::kPathsRing - 1;
+    for (int j = 0; j < n; ++j)
+        s.shapePaths.run(s.pathsHeld[(s.pathsHeldHead - n + j) & mask], g);
     s.pathsHeldCount = 0;
 }
 

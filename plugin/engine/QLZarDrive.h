@@ -214,6 +214,12 @@ public:
         return parabolicMix == 0.0f && parabolicMixStep == 0.0f && parabolicDryWeight == 0.0f &&
                parabolicDryWeightStep == 0.0f;
     }
+    // After a run of `samples` samples of the Parabolic type with its paths resting.
+    void parabolicRested(int samples)
+    {
+        int n = parabolic.pathsHeldCount + samples;
+        parabolic.pathsHeldCount = n < ParabolicState::kPathsMemory ? n : ParabolicState::kPathsMemory;
+    }
 
     // Per sample, at the start of the output stage: x is the drive input, y the type's
     // output; writes the drive stage output.
@@ -309,10 +315,12 @@ public:
         // 1, the second in lanes 2 and 3.
         QLZarOversampledShapeStereo shapePaths;
         QLZarOversampledShapePair shapeOut;
-        // The paths' inputs while they rest, the newest at pathsHeld[pathsHeldHead - 1];
-        // pathsHeldCount of them (at most six) are waiting for the replay.
+        // The paths' inputs while they rest, in a ring of eight, the newest just before
+        // pathsHeldHead; pathsHeldCount of them (at most six, what the oversampler
+        // remembers) are waiting for the replay.
         static constexpr int kPathsMemory = 6;
-        __m128 pathsHeld[kPathsMemory] = {};
+        static constexpr int kPathsRing = 8;
+        __m128 pathsHeld[kPathsRing] = {};
         int pathsHeldHead = 0;
         int pathsHeldCount = 0;
     };
@@ -473,10 +481,9 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL,
     if (pathsResting) {
         // Both weights are 0: the resonator hears the dry input (the paths' outputs
         // would only change the sign of a zero, which nothing after this can see).
+        // (The count is raised once a run, by parabolicRested.)
         s.pathsHeld[s.pathsHeldHead] = _mm_movelh_ps(u, w);
-        s.pathsHeldHead = s.pathsHeldHead == ParabolicState::kPathsMemory - 1 ? 0 : s.pathsHeldHead + 1;
-        if (s.pathsHeldCount < ParabolicState::kPathsMemory)
-            ++s.pathsHeldCount;
+        s.pathsHeldHead = (s.pathsHeldHead + 1) & (ParabolicState::kPathsRing - 1);
         rIn = x;
     } else {
         if (s.pathsHeldCount > 0)

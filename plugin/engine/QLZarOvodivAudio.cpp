@@ -396,6 +396,8 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else
             runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+        if (route.parabolicResting && route.driveType == QLZarDrive::kParabolic)
+            drive.parabolicRested(run);
         si.controlCounter += run;
         i += run;
     }

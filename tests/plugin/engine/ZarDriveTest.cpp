@@ -295,6 +295,8 @@ TEST(ZarDrive, ParabolicRestingPathsResumeExactly)
             ASSERT_EQ(ll, fl) << "tick " << t << " sample " << i;
             ASSERT_EQ(lr, fr) << "tick " << t << " sample " << i;
         }
+        if (resting)
+            lean.parabolicRested(kTicksPerBlock);
     }
     EXPECT_GT(restingTicks, 600);
     EXPECT_GE(resumes, 10);
