@@ -86,31 +86,6 @@ void QLZarShapeSection::setRow(float y)
     rowInv = 1.0f - rowFrac;
 }
 
-float QLZarShapeSection::read(const float* table, float p)
-{
-    // Positions only come from the row and column rules; those of very high unclamped
-    // columns land on the closing pair, and nothing may read past it.
-    int n = (int)p;
-    if (n < 0)
-        n = 0;
-    if (n > kPairs - 1)
-        n = kPairs - 1;
-    return table[2 * n] + (p - (float)n) * table[2 * n + 1];
-}
-
-void QLZarShapeSection::interpolate()
-{
-    w00 = colInv * rowInv;
-    w01 = colFrac * rowInv;
-    w10 = colInv * rowFrac;
-    w11 = colFrac * rowFrac;
-    const float p = rowBase + colIndex;
-    A = (w01 * read(shapeTableA.data(), p + 1.0f) + w00 * read(shapeTableA.data(), p)) +
-        (w11 * read(shapeTableA.data(), p + 12.0f) + w10 * read(shapeTableA.data(), p + 11.0f));
-    B = (w01 * read(shapeTableB.data(), p + 1.0f) + w00 * read(shapeTableB.data(), p)) +
-        (w11 * read(shapeTableB.data(), p + 12.0f) + w10 * read(shapeTableB.data(), p + 11.0f));
-}
-
 // The second pair (the envelope follower's band filter and the Parabolic drive's
 // resonator read it, flat, in the same row-major layout): tables A and B except row 3
 // column 3 of A2 and row 1 column 0 of B2.

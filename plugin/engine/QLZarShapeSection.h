@@ -55,11 +55,38 @@ struct QLZarShapeSection {
         rowInv = s.rowInv;
     }
     // Weights, corner reads and A, B from the current column and row fields.
-    void interpolate();
+    inline void interpolate();
 
     // A read of a table at an integral position p (pair p; positions past the last
     // pair read the closing pair).
-    static float read(const float* table, float p);
+    static inline float read(const float* table, float p);
     // Stage gain of a resonance level v: 0.5 / (2v + 1).
     static float gain(float v) { return 0.5f / ((v + v) + 1.0f); }
 };
+
+// Inline: the coefficient stages interpolate some thirty sections on every control tick
+// while the cutoff or the resonance moves.
+inline float QLZarShapeSection::read(const float* table, float p)
+{
+    // Positions only come from the row and column rules; those of very high unclamped
+    // columns land on the closing pair, and nothing may read past it.
+    int n = (int)p;
+    if (n < 0)
+        n = 0;
+    if (n > kPairs - 1)
+        n = kPairs - 1;
+    return table[2 * n] + (p - (float)n) * table[2 * n + 1];
+}
+
+inline void QLZarShapeSection::interpolate()
+{
+    w00 = colInv * rowInv;
+    w01 = colFrac * rowInv;
+    w10 = colInv * rowFrac;
+    w11 = colFrac * rowFrac;
+    const float p = rowBase + colIndex;
+    const float* a = shapeTableA.data();
+    const float* b = shapeTableB.data();
+    A = (w01 * read(a, p + 1.0f) + w00 * read(a, p)) + (w11 * read(a, p + 12.0f) + w10 * read(a, p + 11.0f));
+    B = (w01 * read(b, p + 1.0f) + w00 * read(b, p)) + (w11 * read(b, p + 12.0f) + w10 * read(b, p + 11.0f));
+}
