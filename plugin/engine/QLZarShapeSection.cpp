@@ -44,6 +44,15 @@ constexpr std::array<float, 2 * QLZarShapeSection::kPairs> pairs(const float (&v
     return t;
 }
 
+// The read of each pair at its own integral position: value + (n - n) x difference.
+constexpr std::array<float, QLZarShapeSection::kPairs> atIntegral(const std::array<float, 2 * QLZarShapeSection::kPairs>& t)
+{
+    std::array<float, QLZarShapeSection::kPairs> r{};
+    for (int n = 0; n < QLZarShapeSection::kPairs; ++n)
+        r[n] = t[2 * n] + 0.0f * t[2 * n + 1];
+    return r;
+}
+
 // A copy of a table with one entry replaced.
 constexpr std::array<float, 121> withEntry(const float (&v)[121], int index, float value)
 {
@@ -60,6 +69,8 @@ inline float truncToward0(float v) { return (float)(int)v; }
 
 const std::array<float, 2 * QLZarShapeSection::kPairs> QLZarShapeSection::shapeTableA = pairs(kValuesA);
 const std::array<float, 2 * QLZarShapeSection::kPairs> QLZarShapeSection::shapeTableB = pairs(kValuesB);
+const std::array<float, QLZarShapeSection::kPairs> QLZarShapeSection::shapeAtA = atIntegral(pairs(kValuesA));
+const std::array<float, QLZarShapeSection::kPairs> QLZarShapeSection::shapeAtB = atIntegral(pairs(kValuesB));
 
 void QLZarShapeSection::setColumn(float x)
 {

@@ -18,6 +18,9 @@ struct QLZarShapeSection {
     static constexpr int kPairs = 122;
     static const std::array<float, 2 * kPairs> shapeTableA;
     static const std::array<float, 2 * kPairs> shapeTableB;
+    // read() of each table at each integral position n (value + 0 x difference).
+    static const std::array<float, kPairs> shapeAtA;
+    static const std::array<float, kPairs> shapeAtB;
     // The second pair, plain values (121 each, row-major): equal to A and B except A2 at
     // row 3 column 3 and B2 at row 1 column 0. The envelope follower's band filter and the
     // Parabolic drive read it.
@@ -84,7 +87,17 @@ inline void QLZarShapeSection::interpolate()
     w01 = colFrac * rowInv;
     w10 = colInv * rowFrac;
     w11 = colFrac * rowFrac;
+    // The row base and the column index are integral, so while the four corners lie
+    // inside the table each read is that of its integral position.
     const float p = rowBase + colIndex;
+    if (p >= 0.0f && p <= (float)(kPairs - 1 - 12)) {
+        const int n = (int)p;
+        const float* a = shapeAtA.data() + n;
+        const float* b = shapeAtB.data() + n;
+        A = (w01 * a[1] + w00 * a[0]) + (w11 * a[12] + w10 * a[11]);
+        B = (w01 * b[1] + w00 * b[0]) + (w11 * b[12] + w10 * b[11]);
+        return;
+    }
     const float* a = shapeTableA.data();
     const float* b = shapeTableB.data();
     A = (w01 * read(a, p + 1.0f) + w00 * read(a, p)) + (w11 * read(a, p + 12.0f) + w10 * read(a, p + 11.0f));
