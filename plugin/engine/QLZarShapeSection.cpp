@@ -62,9 +62,6 @@ constexpr std::array<float, 121> withEntry(const float (&v)[121], int index, flo
     return t;
 }
 
-// Truncation toward zero, as an integral float.
-inline float truncToward0(float v) { return (float)(int)v; }
-
 }  // namespace
 
 const std::array<float, 2 * QLZarShapeSection::kPairs> QLZarShapeSection::shapeTableA = pairs(kValuesA);
@@ -72,30 +69,6 @@ const std::array<float, 2 * QLZarShapeSection::kPairs> QLZarShapeSection::shapeT
 const std::array<float, QLZarShapeSection::kPairs> QLZarShapeSection::shapeAtA = atIntegral(pairs(kValuesA));
 const std::array<float, QLZarShapeSection::kPairs> QLZarShapeSection::shapeAtB = atIntegral(pairs(kValuesB));
 
-void QLZarShapeSection::setColumn(float x)
-{
-    const float i = truncToward0(x - 0.5f);
-    colIndex = i;
-    colFrac = x - i;
-    colInv = 1.0f - colFrac;
-}
-
-void QLZarShapeSection::setColumnClamped(float x)
-{
-    if (x < 0.0f)
-        x = 0.0f;
-    if (x > 4.9f)
-        x = 4.9f;
-    setColumn(x);
-}
-
-void QLZarShapeSection::setRow(float y)
-{
-    const float j = truncToward0(y - 0.5f);
-    rowFrac = y - j;
-    rowBase = (float)(int)(j * 11.0f);
-    rowInv = 1.0f - rowFrac;
-}
 
 // The second pair (the envelope follower's band filter and the Parabolic drive's
 // resonator read it, flat, in the same row-major layout): tables A and B except row 3

@@ -41,10 +41,29 @@ struct QLZarShapeSection {
     float B = 0.0f;  // damping coefficient
 
     // Column position x (not limited) / limited to 0 .. 4.9 first.
-    void setColumn(float x);
-    void setColumnClamped(float x);
+    void setColumn(float x)
+    {
+        const float i = truncToward0(x - 0.5f);
+        colIndex = i;
+        colFrac = x - i;
+        colInv = 1.0f - colFrac;
+    }
+    void setColumnClamped(float x)
+    {
+        if (x < 0.0f)
+            x = 0.0f;
+        if (x > 4.9f)
+            x = 4.9f;
+        setColumn(x);
+    }
     // Row position y (10 x level, or 5 x level for the half-level sections).
-    void setRow(float y);
+    void setRow(float y)
+    {
+        const float j = truncToward0(y - 0.5f);
+        rowFrac = y - j;
+        rowBase = (float)(int)(j * 11.0f);
+        rowInv = 1.0f - rowFrac;
+    }
     void copyColumn(const QLZarShapeSection& s)
     {
         colIndex = s.colIndex;
@@ -63,6 +82,8 @@ struct QLZarShapeSection {
     // A read of a table at an integral position p (pair p; positions past the last
     // pair read the closing pair).
     static inline float read(const float* table, float p);
+    // Truncation toward zero, as an integral float.
+    static float truncToward0(float v) { return (float)(int)v; }
     // Stage gain of a resonance level v: 0.5 / (2v + 1).
     static float gain(float v) { return 0.5f / ((v + v) + 1.0f); }
 };
