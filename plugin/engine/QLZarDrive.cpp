@@ -89,6 +89,28 @@ void QLZarDrive::setup(float sr)
 }
 
 // ---------------------------------------------------------------------------------------
+QLZarDrive::RunPlan QLZarDrive::beginRun(int typeIndex)
+{
+    RunPlan plan;
+    if (typeIndex != kParabolic)
+        return plan;
+    plan.pathsResting = parabolicMix == 0.0f && parabolicMixStep == 0.0f && parabolicDryWeight == 0.0f &&
+                        parabolicDryWeightStep == 0.0f;
+    plan.rampsSettled = parabolicMixStep == 0.0f && parabolicDryWeightStep == 0.0f && parabolicGain1Step == 0.0f &&
+                        parabolicSquareStep == 0.0f && parabolicGain2Step == 0.0f && parabolicOffset2Step == 0.0f;
+    if (plan.rampsSettled)
+        addParabolicSteps();
+    return plan;
+}
+
+void QLZarDrive::endRun(const RunPlan& plan, int samples)
+{
+    if (!plan.pathsResting)
+        return;
+    const int n = parabolic.pathsHeldCount + samples;
+    parabolic.pathsHeldCount = n < ParabolicState::kPathsMemory ? n : ParabolicState::kPathsMemory;
+}
+
 void QLZarDrive::replayParabolicPaths()
 {
     ParabolicState& s = parabolic;

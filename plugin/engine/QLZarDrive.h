@@ -171,6 +171,20 @@ QLZAR_INLINE float dcNyquistNotch(float u, float c, float& o1, float& m1, float&
     return o;
 }
 
+// What the drive's samples of a run between two control ticks may leave out; the ramps
+// do not change their steps within a run. Only the Parabolic type has such shortcuts:
+// - pathsResting: its dry weight and mix both rest at 0, so its two soft-clipped paths are
+//   weighted by zero and are not run. Their oversampler remembers only its last six inputs,
+//   which are kept and replayed when the paths are heard again, so that it resumes exactly
+//   where running it throughout would have left it.
+// - rampsSettled: none of its six ramps moves (every step 0); each step was added once at
+//   the start of the run, which leaves what adding it on every sample leaves (only a
+//   zero's sign can change, on the first add).
+struct QLZarDriveRunPlan {
+    bool pathsResting = false;
+    bool rampsSettled = false;
+};
+
 class QLZarDrive {
 public:
     enum Type { kParabolic = 0, kHyperbolic, kDiabolic, kSine, kOneBit, kCrush, kDigitize, kNumTypes };
@@ -184,42 +198,16 @@ public:
     void rampTick(int typeIndex);
     void amountTick(const QLZarDriveModulation& mod, float ticksPerMs);
 
-    // Per sample: the selected type on the drive input pair. An index outside 0..6
-    // leaves the outputs as they are. parabolicResting: parabolicPathsResting() held
-    // when the run of samples began (its ramps do not move within a run).
-    // parabolicRampsSettled: settleParabolicRamps() ran for this run of samples.
+    using RunPlan = QLZarDriveRunPlan;
+    // At the start of a run of the given type: its plan (making the settled ramps' add).
+    RunPlan beginRun(int typeIndex);
+    // At the end of a run of `samples` samples made with plan.
+    void endRun(const RunPlan& plan, int samples);
+
+    // Per sample: the selected type on the drive input pair, with the plan of the run (the
+    // default leaves nothing out). An index outside 0..6 leaves the outputs as they are.
     inline void process(int typeIndex, float inL, float inR, float& outL, float& outR,
-                        bool parabolicResting = false, bool parabolicRampsSettled = false);
-
-    // When none of the Parabolic's six ramps moves (every step 0), adds each step once and
-    // answers true: a step of 0 added on every sample of a run leaves the same value as
-    // adding it once (only a zero's sign can change, on the first add), so the run's
-    // samples can then leave the ramps alone.
-    bool settleParabolicRamps()
-    {
-        if (parabolicMixStep != 0.0f || parabolicDryWeightStep != 0.0f || parabolicGain1Step != 0.0f ||
-            parabolicSquareStep != 0.0f || parabolicGain2Step != 0.0f || parabolicOffset2Step != 0.0f)
-            return false;
-        addParabolicSteps();
-        return true;
-    }
-
-    // True while the Parabolic type's dry weight and mix both rest at 0: its two
-    // soft-clipped paths are then weighted by zero and are not heard, so they are not run.
-    // Their oversampler remembers only its last six inputs, which are kept and replayed
-    // when the paths are heard again, so that it resumes exactly where running it
-    // throughout would have left it.
-    bool parabolicPathsResting() const
-    {
-        return parabolicMix == 0.0f && parabolicMixStep == 0.0f && parabolicDryWeight == 0.0f &&
-               parabolicDryWeightStep == 0.0f;
-    }
-    // After a run of `samples` samples of the Parabolic type with its paths resting.
-    void parabolicRested(int samples)
-    {
-        int n = parabolic.pathsHeldCount + samples;
-        parabolic.pathsHeldCount = n < ParabolicState::kPathsMemory ? n : ParabolicState::kPathsMemory;
-    }
+                        const RunPlan& plan = RunPlan());
 
     // Per sample, at the start of the output stage: x is the drive input, y the type's
     // output; writes the drive stage output.
@@ -420,8 +408,7 @@ public:
     }
 
 private:
-    inline void parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting,
-                                bool rampsSettled);
+    inline void parabolicSample(float inL, float inR, float& outL, float& outR, const RunPlan& plan);
     void addParabolicSteps()
     {
         parabolicMix += parabolicMixStep;
@@ -443,10 +430,9 @@ private:
 // Parabolic: band split; the high band through four resonant band-passes, then two
 // soft-clipped paths (one with squared resonator feedback) mixed toward the dry input;
 // a resonator; low band plus resonator through a last soft clipper.
-QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR, bool pathsResting,
-                                              bool rampsSettled)
+QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR, const RunPlan& plan)
 {
-    if (!rampsSettled)
+    if (!plan.rampsSettled)
         addParabolicSteps();
 
     // Both channels at once, lane by lane; only the resonator's tap differs between them.
@@ -478,10 +464,10 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL,
     const __m128 u = B * parabolicGain1 - parabolicSquare * (e * e);
     const __m128 w = B * parabolicGain2 + parabolicOffset2;
     __m128 rIn;
-    if (pathsResting) {
+    if (plan.pathsResting) {
         // Both weights are 0: the resonator hears the dry input (the paths' outputs
         // would only change the sign of a zero, which nothing after this can see).
-        // (The count is raised once a run, by parabolicRested.)
+        // (endRun counts the held inputs.)
         s.pathsHeld[s.pathsHeldHead] = _mm_movelh_ps(u, w);
         s.pathsHeldHead = (s.pathsHeldHead + 1) & (ParabolicState::kPathsRing - 1);
         rIn = x;
@@ -563,11 +549,11 @@ QLZAR_INLINE float QLZarDrive::diabolicChannel(DiabolicChannel& s, float x)
 }
 
 QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR,
-                                      bool parabolicResting, bool parabolicRampsSettled)
+                                      const RunPlan& plan)
 {
     switch (typeIndex) {
     case kParabolic:
-        parabolicSample(inL, inR, outL, outR, parabolicResting, parabolicRampsSettled);
+        parabolicSample(inL, inR, outL, outR, plan);
         break;
     case kHyperbolic:
         hyperbolicGain += hyperbolicGainStep;

@@ -205,8 +205,7 @@ QLZAR_INLINE void QLZarOvodiv::driveStage(const SampleRoute& route)
     if (kFades)
         QLZarDrive::inputFade(driveInFadeCount, driveInHeldL, driveInHeldR, systemInfo.samplesPerMs, driveInL,
                               driveInR);
-    drive.process(route.driveType, driveInL, driveInR, driveOutL, driveOutR, route.parabolicResting,
-                  route.parabolicRampsSettled);
+    drive.process(route.driveType, driveInL, driveInR, driveOutL, driveOutR, route.drivePlan);
 }
 
 // The drive's output section: DC and Nyquist notch, crossfade against the drive input.
@@ -262,7 +261,7 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, floa
     }
 }
 
-QLZarOvodiv::SampleRoute QLZarOvodiv::sampleRoute() const
+QLZarOvodiv::SampleRoute QLZarOvodiv::beginRun()
 {
     SampleRoute r;
     r.efFromInput = efSourceOn == 0.0f;
@@ -273,21 +272,13 @@ QLZarOvodiv::SampleRoute QLZarOvodiv::sampleRoute() const
     r.bank = vowelModeIndex;
     r.filterType = vowelModeIndex == 1 ? vowelFilterType : normalFilterType;
     r.driveType = driveTypeIndex;
-    r.parabolicResting = drive.parabolicPathsResting();
-    r.parabolicRampsSettled = false;
-    r.outputRampsSettled = false;
-    return r;
-}
-
-void QLZarOvodiv::settleStillRamps(SampleRoute& route)
-{
-    if (route.driveType == QLZarDrive::kParabolic)
-        route.parabolicRampsSettled = drive.settleParabolicRamps();
-    if (outputGainStep == 0.0f && outputMixStep == 0.0f) {
+    r.drivePlan = drive.beginRun(r.driveType);
+    r.outputRampsSettled = outputGainStep == 0.0f && outputMixStep == 0.0f;
+    if (r.outputRampsSettled) {
         outputGain += outputGainStep;
         outputMix += outputMixStep;
-        route.outputRampsSettled = true;
     }
+    return r;
 }
 
 bool QLZarOvodiv::switchFadeRunning() const
@@ -390,27 +381,23 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
             run = 1;
         if (run > sampleFrames - i)
             run = sampleFrames - i;
-        SampleRoute route = sampleRoute();
-        settleStillRamps(route);
+        const SampleRoute route = beginRun();
         if (switchFadeRunning())
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else
             runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
-        if (route.parabolicResting && route.driveType == QLZarDrive::kParabolic)
-            drive.parabolicRested(run);
+        drive.endRun(route.drivePlan, run);
         si.controlCounter += run;
         i += run;
     }
-    const float peakL = acc.peakL, peakR = acc.peakR;
-    const float dcInL1 = acc.dcInL, dcOutL1 = acc.dcOutL, dcInR1 = acc.dcInR, dcOutR1 = acc.dcOutR;
 
     if (twoBuffers) {
-        outputPeakL = peakL;
-        outputPeakR = peakR;
-        dcBlockerInL = dcInL1;
-        dcBlockerOutL = dcOutL1;
-        dcBlockerInR = dcInR1;
-        dcBlockerOutR = dcOutR1;
+        outputPeakL = acc.peakL;
+        outputPeakR = acc.peakR;
+        dcBlockerInL = acc.dcInL;
+        dcBlockerOutL = acc.dcOutL;
+        dcBlockerInR = acc.dcInR;
+        dcBlockerOutR = acc.dcOutR;
     } else {
         outputPeakL = blockPeak(outL, sampleFrames);
         outputPeakR = blockPeak(outR, sampleFrames);

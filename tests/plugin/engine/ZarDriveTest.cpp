@@ -283,20 +283,20 @@ TEST(ZarDrive, ParabolicRestingPathsResumeExactly)
         mod.overdrive = phase == 1 ? 0.3f : phase == 3 ? 0.8f : phase == 5 && t % 80 < 3 ? 0.5f : 0.0f;
         lean.tick(QLZarDrive::kParabolic, mod, ticksPerMs(44100.0f));
         full.tick(QLZarDrive::kParabolic, mod, ticksPerMs(44100.0f));
-        const bool resting = lean.parabolicPathsResting();
+        const QLZarDrive::RunPlan plan = lean.beginRun(QLZarDrive::kParabolic);
+        const bool resting = plan.pathsResting;
         restingTicks += resting ? 1 : 0;
         resumes += wasResting && !resting ? 1 : 0;
         wasResting = resting;
         for (int i = 0; i < kTicksPerBlock; ++i) {
             const float xl = 0.7f * noise.next(), xr = 0.4f * noise.next();
             float ll = 0, lr = 0, fl = 0, fr = 0;
-            lean.process(QLZarDrive::kParabolic, xl, xr, ll, lr, resting);
-            full.process(QLZarDrive::kParabolic, xl, xr, fl, fr, false);
+            lean.process(QLZarDrive::kParabolic, xl, xr, ll, lr, plan);
+            full.process(QLZarDrive::kParabolic, xl, xr, fl, fr);
             ASSERT_EQ(ll, fl) << "tick " << t << " sample " << i;
             ASSERT_EQ(lr, fr) << "tick " << t << " sample " << i;
         }
-        if (resting)
-            lean.parabolicRested(kTicksPerBlock);
+        lean.endRun(plan, kTicksPerBlock);
     }
     EXPECT_GT(restingTicks, 600);
     EXPECT_GE(resumes, 10);
