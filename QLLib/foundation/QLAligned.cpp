@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // The raw pointer is stored in the word just before the block; room for it is part
@@ -21,6 +25,14 @@ void* alignedBlock(std::size_t size, std::size_t alignment)
     const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(raw) + spare) & ~(std::uintptr_t)(alignment - 1);
     void* block = reinterpret_cast<void*>(start);
     std::memcpy(static_cast<char*>(block) - sizeof(void*), &raw, sizeof(void*));
+#if defined(__SANITIZE_ADDRESS__)
+    // The spare bytes around the block belong to the allocation, so the sanitizer would
+    // let a short overrun (one float past the end) pass unseen: mark them unaddressable,
+    // all but the word holding the raw pointer.
+    char* const rawBytes = static_cast<char*>(raw);
+    ASAN_POISON_MEMORY_REGION(rawBytes, static_cast<char*>(block) - sizeof(void*) - rawBytes);
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + size, rawBytes + size + spare - (static_cast<char*>(block) + size));
+#endif
     return block;
 }
 

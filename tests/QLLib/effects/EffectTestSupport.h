@@ -1,0 +1,114 @@
+#pragma once
+// A time base set up as the plug-in object sets its own (control period 16), with
+// its reset and tempo-listener registries, plus helpers that drive an effect by the
+// calling contract: clock() when asked for, then one control period of frames.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "QLLib/effects/QLEffect.h"
+#include "QLLib/foundation/QLBPMChangeManager.h"
+#include "QLLib/foundation/QLMemoryManager.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "tests/support/TestSupport.h"
+
+namespace fxtest {
+
+struct TimeBase {
+    QLMemoryManager memory;
+    QLBPMChangeManager tempo;
+    QLSystemInfo info;
+
+    explicit TimeBase(float sampleRate = 44100.0f, double bpm = 120.0, bool registries = true)
+        : info(16, registries ? &memory : nullptr, registries ? &tempo : nullptr)
+    {
+        info.controlPeriod = 16.0f;
+        info.controlPeriodInt = 16;
+        info.invControlPeriod = 1.0f / 16.0f;
+        info.setSampleRate(sampleRate);
+        info.setBPM(bpm);
+    }
+
+    // A tempo change as the plug-in object delivers it.
+    void changeTempo(double bpm)
+    {
+        info.setBPM(bpm);
+        for (QLBPMChangeInterface* l : tempo.listeners)
+            l->onBPMChange();
+    }
+
+    bool hasEntry(const void* block) const
+    {
+        for (const auto& e : memory.entries)
+            if (e.block == block)
+                return true;
+        return false;
+    }
+};
+
+// Processes left/right in control periods of `period` frames with clock() first when needed.
+inline void run(QLEffect& fx, float* left, float* right, int frames, bool wet = false, int period = 16)
+{
+    for (int at = 0; at < frames; at += period) {
+        const int n = frames - at < period ? frames - at : period;
+        if (fx.needsClock())
+            fx.clock();
+        if (wet)
+            fx.blockprocessWet(left + at, right + at, n);
+        else
+            fx.blockprocess(left + at, right + at, n);
+    }
+}
+
+inline bool allFinite(const std::vector<float>& v)
+{
+    for (float x : v)
+        if (!std::isfinite(x))
+            return false;
+    return true;
+}
+
+// Full-scale white noise in -1..1 from a small local generator (no shared state).
+inline std::vector<float> noise(size_t n, uint32_t seed)
+{
+    std::vector<float> v(n);
+    for (float& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = (float)((double)(seed >> 8) / 8388608.0 - 1.0);
+    }
+    return v;
+}
+
+inline std::string text(QLEffect& fx, unsigned int index, float v)
+{
+    char buf[256];
+    std::strcpy(buf, "<untouched>");
+    fx.getParameterValueString(index, v, buf);
+    return buf;
+}
+
+inline std::string paramName(QLEffect& fx, unsigned int index)
+{
+    char buf[64];
+    fx.getParameterName(index, buf);
+    return buf;
+}
+
+// Debian's python with numpy and scipy, or "" when either is missing.
+inline std::string scipyPython()
+{
+    const std::string py = testsupport::systemPython();
+    if (py.empty() || testsupport::runCommand({py, "-c", "import scipy.signal, scipy.special"}) != 0)
+        return "";
+    return py;
+}
+
+// Runs one python program; its standard output goes to out.
+inline int runPython(const std::string& py, const std::string& program, std::string& out)
+{
+    return testsupport::runCommand({py, "-c", program}, &out);
+}
+
+}  // namespace fxtest
