@@ -96,6 +96,32 @@ inline std::string paramName(QLEffect& fx, unsigned int index)
     return buf;
 }
 
+// |sum h[n] e^(-j w n)|: the gain at w (radians per sample) of an impulse response.
+inline double dftGain(const std::vector<float>& h, double w)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t n = 0; n < h.size(); ++n) {
+        re += h[n] * std::cos(w * (double)n);
+        im -= h[n] * std::sin(w * (double)n);
+    }
+    return std::hypot(re, im);
+}
+
+// The frequencies (radians per sample) at which the response checks compare gains.
+inline std::vector<double> probeFrequencies()
+{
+    return {0.003, 0.01, 0.03, 0.07, 0.1, 0.2, 0.4, 0.8, 1.5, 2.5, 3.0};
+}
+
+// A python list literal of the probe frequencies.
+inline std::string probeList()
+{
+    std::string s = "[";
+    for (double w : probeFrequencies())
+        s += std::to_string(w) + ",";
+    return s + "]";
+}
+
 // Debian's python with numpy and scipy, or "" when either is missing.
 inline std::string scipyPython()
 {

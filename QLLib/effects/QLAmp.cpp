@@ -1,0 +1,132 @@
+#include "QLLib/effects/QLAmp.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+
+float _eflevel = 1.0f;
+
+QLAmp::QLAmp(int idIn, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr), levelSource(&_eflevel)
+{
+    init();
+}
+
+QLAmp::QLAmp(int idIn, float& level, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr), levelSource(&level)
+{
+    init();
+}
+
+void QLAmp::init()
+{
+    setEffectName("Amp");
+    setParamName(0, "Amp");
+    setParamName(1, "Pan");
+    setParamName(2, "Gate");
+}
+
+void QLAmp::setParameter(unsigned int index, float v)
+{
+    storeValue(index, v);
+    switch (index) {
+    case 0:
+        ampStep = (v - ampLevel) / systemInfo->controlPeriod;
+        if (v < 0.00001f && ampLevel < 0.0001f) {
+            ampLevel = 0.0f;
+            ampStep = 0.0f;
+        }
+        break;
+    case 1:
+        pan = (v + pan) * 0.5f + 1e-10f;
+        break;
+    case 2:
+        gateStep(v);
+        break;
+    default:
+        break;
+    }
+}
+
+void QLAmp::gateStep(float v)
+{
+    const float x = *levelSource / 94.9998f;
+    levelSmoothed = x + 0.811516f * (levelSmoothed - x);
+    gateLevel = gateLevel >= 0.001f ? 1.0f : 0.0f;
+    const float threshold = 0.8f * v * v + 1e-10f;
+    if (threshold <= levelSmoothed) {
+        gateOpen = 1;
+        gateHold = 0;
+    } else {
+        gateOpen = 0;
+        if (gateHold > 0) {
+            gateOpen = (int)gateLevel;
+            gateHold -= 1;
+            return;
+        }
+    }
+    if (gateLevel == (float)gateOpen) {
+        // Counts on below zero while the gate rests; held at the floor so it stays defined.
+        if (gateHold > INT_MIN)
+            gateHold -= 1;
+        return;
+    }
+    if (gateOpen) {
+        gateLevel = 0.005f;
+    } else {
+        gateLevel = 0.99999899f;
+    }
+    gateHold = 4;
+}
+
+void QLAmp::clock()
+{
+    gainLeft = 2.0f * 1.414213f * sqrtf(pan) * wetGain;
+    gainRight = 2.0f * 1.414213f * sqrtf(1.0f - pan) * wetGain;
+}
+
+void QLAmp::blockprocess(float* left, float* right, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        left[i] = left[i] * gateLevel * ampLevel * gainLeft + left[i] * dryGain;
+        right[i] = right[i] * gateLevel * ampLevel * gainRight + right[i] * dryGain;
+        ampLevel += ampStep;
+        if (gateOpen == 0)
+            gateLevel = gateLevel * gateLevel + 1e-10f;
+        else
+            gateLevel = gateLevel > 1.0f ? 1.0f : gateLevel + 0.05f;
+    }
+}
+
+void QLAmp::reset()
+{
+    ampLevel = ampStep = 0.0f;
+    gainLeft = gainRight = 0.0f;
+    pan = 0.5f;
+    gateLevel = 1.0f;
+    gateOpen = 1;
+    gateHold = 0;
+    levelSmoothed = 1.0f;
+}
+
+void QLAmp::getParameterValueString(unsigned int index, float v, char* text)
+{
+    switch (index) {
+    case 0:
+        // + 0.0f: the centre shows 0.00, not the -0.00 of a negative zero.
+        std::sprintf(text, "%.2f db", (double)((v > 0.5f ? (v - 0.5f) * 12.0f : (0.5f - v) * -192.0f) + 0.0f));
+        break;
+    case 1:
+        if (v < 0.49f)
+            std::sprintf(text, "L%d", qlTruncInt((0.5f - v) * 200.0f));
+        else if (v > 0.51f)
+            std::sprintf(text, "R%d", qlTruncInt((v - 0.5f) * 200.0f));
+        else
+            std::sprintf(text, "Center");
+        break;
+    case 2:
+        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        break;
+    default:
+        break;
+    }
+}
