@@ -4,16 +4,21 @@
 //
 // Everything the user gives is checked before anything is written: a render that fails
 // leaves neither an output file nor a state file behind.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/vyr2-host/HostSession.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
+#include "tools/vyr2-host/io/AudioFileReader.h"
+#include "tools/vyr2-host/io/AudioFileWriter.h"
 #include "tools/vyr2-host/io/CommandLine.h"
 #include "tools/vyr2-host/io/MidiFileReader.h"
 #include "tools/vyr2-host/io/PluginStateFile.h"
@@ -99,17 +104,75 @@ std::string parentFolder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The input as the insert takes it: a stereo input to a mono insert is mixed down; a mono
-// input to a stereo insert feeds both of its inputs.
-void fitToInsert(AudioBuffer& audio, bool mono)
-{
-    if (mono && audio.channelCount() == 2) {
-        std::vector<float>& left = audio.channels[0];
-        const std::vector<float>& right = audio.channels[1];
-        for (size_t i = 0; i < left.size(); ++i)
-            left[i] = 0.5f * (left[i] + right[i]);
-        audio.channels.resize(1);
+// Where a render's audio comes from: the input file a block at a time, or the built-in test
+// signal. Answers frames read into the insert's input channels (a stereo file to a mono
+// insert is mixed down: the insert takes the mean of the two), fewer only at the end; -1
+// on a read error.
+class RenderSource {
+public:
+    RenderSource(AudioFileReader* file, const AudioBuffer* signal, bool mono)
+        : file_(file), signal_(signal),
+          fileChannels_(file ? file->channelCount() : signal->channelCount()),
+          mixDown_(mono && fileChannels_ == 2)
+    {
+        if (mixDown_)
+            right_.resize(size_t(kChunkFrames));
     }
+
+    // Channels of audio the insert is given (a mono file feeds both inputs of a stereo insert).
+    int channelCount() const { return mixDown_ ? 1 : fileChannels_; }
+
+    int64_t read(float* const* channels, int64_t frames, std::string* error)
+    {
+        float* targets[2] = {channels[0], mixDown_ ? right_.data() : (fileChannels_ > 1 ? channels[1] : nullptr)};
+        int64_t got = 0;
+        if (file_) {
+            got = file_->read(targets, frames, error);
+        } else {
+            got = std::min<int64_t>(frames, signal_->frames() - signalPosition_);
+            for (int c = 0; c < fileChannels_; ++c)
+                std::copy_n(signal_->channels[size_t(c)].begin() + signalPosition_, got, targets[c]);
+            signalPosition_ += got;
+        }
+        if (mixDown_)
+            for (int64_t i = 0; i < got; ++i)
+                channels[0][i] = 0.5f * (channels[0][i] + right_[size_t(i)]);
+        return got;
+    }
+
+    // Frames held in memory at a time: at least the largest block.
+    static constexpr int64_t kChunkFrames = 2 * CommandLine::kMaxBlockSize;
+
+private:
+    AudioFileReader* file_;
+    const AudioBuffer* signal_;
+    int64_t signalPosition_ = 0;
+    int fileChannels_;
+    bool mixDown_;
+    std::vector<float> right_;
+};
+
+// SIGINT and SIGTERM during a render end it between two blocks, discarding what it wrote.
+volatile std::sig_atomic_t gInterruptedBy = 0;
+
+void onInterrupt(int signal) { gInterruptedBy = signal; }
+
+void catchInterrupts()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interrupted(const std::string& output)
+{
+    std::fprintf(stderr, "vyr2-host: interrupted by %s; %s was not written\n",
+                 gInterruptedBy == SIGINT ? "SIGINT" : "SIGTERM", output.c_str());
+    return 128 + gInterruptedBy;
 }
 
 int runParams(const std::string& bundle)
@@ -140,20 +203,28 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     std::string error;
 
     // 1. Everything read from files, before the plug-in is asked anything.
-    AudioBuffer input;
+    AudioBuffer signal;
+    AudioFileReader file;
     AudioFileInfo info;
     info.format = AudioSampleFormat::Int24;
+    int sampleRate = 0;
+    int64_t expectedFrames = 0;
     if (options.inputPath.empty()) {
-        TestSignal::make(input, TestSignal::kDefaultSampleRate, TestSignal::kDefaultSeconds, options.tempo, 2);
+        TestSignal::make(signal, TestSignal::kDefaultSampleRate, TestSignal::kDefaultSeconds, options.tempo, 2);
+        sampleRate = signal.sampleRate;
+        expectedFrames = signal.frames();
     } else {
-        if (!AudioFileIO::read(options.inputPath, input, &error, &info))
+        if (!file.open(options.inputPath, &error))
             return failWith(error);
-        if (input.channelCount() < 1 || input.channelCount() > 2)
-            return failWith(options.inputPath + " has " + std::to_string(input.channelCount()) +
+        if (file.channelCount() > 2)
+            return failWith(options.inputPath + " has " + std::to_string(file.channelCount()) +
                             " channels; only mono and stereo files can be rendered");
+        sampleRate = file.sampleRate();
+        expectedFrames = file.framesInHeader();
+        info = file.info();
     }
-    if (input.sampleRate < kMinSampleRate || input.sampleRate > kMaxSampleRate)
-        return failWith(options.inputPath + ": sample rate " + std::to_string(input.sampleRate) +
+    if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate)
+        return failWith(options.inputPath + ": sample rate " + std::to_string(sampleRate) +
                         " Hz is outside the plug-in's 11050..196000 Hz");
     AudioFileType outputType = AudioFileType::Wav;
     AudioFileIO::typeForPath(options.outputPath, &outputType);
@@ -163,12 +234,12 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
         return failWith("cannot write " + options.saveStatePath + ": no such folder");
 
     std::vector<MidiEventAt> midi;
-    if (!options.midiPath.empty() && !MidiFileReader::readFile(options.midiPath, input.sampleRate, midi, &error))
+    if (!options.midiPath.empty() && !MidiFileReader::readFile(options.midiPath, sampleRate, midi, &error))
         return failWith(error);
 
     // 2. The insert, and everything that needs the plug-in to be checked.
     HostSession session;
-    if (!session.open(bundle, input.sampleRate, options.mono, &error))
+    if (!session.open(bundle, sampleRate, options.mono, &error))
         return failWith(error);
     std::vector<ResolvedSetting> settings;
     if (!CommandLine::resolveSettings(options.settings, session.parameterNames(), settings, &error))
@@ -192,43 +263,87 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
         if (!session.setParameter(s.index, s.value, &error))
             return failWith(error);
 
-    // 4. The render, in blocks; a block also ends where a MIDI event falls, so that the
-    // events delivered before a block are those at its first frame.
-    AudioBuffer in = input;
-    fitToInsert(in, options.mono);
+    // 4. The render, streamed: the input is read a chunk at a time, rendered in blocks and
+    // written out, so memory stays the same for any length. A block also ends where a MIDI
+    // event falls, so that the events delivered before a block are those at its first frame.
     RTASHostInstance& insert = session.instance();
     const int outputs = insert.numOutputs();
     const int inputs = insert.numInputs();
-    AudioBuffer out;
-    out.sampleRate = in.sampleRate;
-    out.resize(outputs, in.frames());
+    RenderSource source(options.inputPath.empty() ? nullptr : &file, &signal, options.mono);
+    constexpr int64_t kChunk = RenderSource::kChunkFrames;
+    AudioBuffer in, out;
+    in.resize(source.channelCount(), kChunk);
+    out.resize(outputs, kChunk);
+    std::vector<float*> chunkPointers;
+    for (auto& ch : in.channels)
+        chunkPointers.push_back(ch.data());
+    std::vector<const float*> outChunk;
+    for (auto& ch : out.channels)
+        outChunk.push_back(ch.data());
     std::vector<float*> inPointers(size_t(std::max(inputs, 2)));
     std::vector<float*> outPointers(size_t(std::max(outputs, 2)));
-    const int64_t total = in.frames();
-    ProgressBar progress("rendering", total);
+
+    catchInterrupts();
+    AudioFileWriter writer;
+    if (!writer.open(options.outputPath, outputType, info.format, outputs, sampleRate, &error))
+        return failWith(error);
+    ProgressBar progress("rendering", expectedFrames);
+    int64_t chunkStart = 0;   // the frame that in's first sample holds
+    int64_t chunkFrames = 0;  // frames of in that hold input
+    bool inputEnded = false;
+    int64_t outFrames = 0;    // frames of out waiting to be written
     size_t nextEvent = 0;
     int64_t position = 0;
-    while (position < total) {
+    for (;;) {
+        if (gInterruptedBy)
+            return interrupted(options.outputPath);
+        // The chunk is refilled when the next block could reach past it; what it holds from
+        // `position` on moves to its front.
+        if (!inputEnded && chunkStart + chunkFrames < position + options.blockSize) {
+            const int64_t keep = chunkStart + chunkFrames - position;
+            for (auto& ch : in.channels)
+                std::copy_n(ch.begin() + (position - chunkStart), keep, ch.begin());
+            chunkStart = position;
+            std::vector<float*> fill;
+            for (float* p : chunkPointers)
+                fill.push_back(p + keep);
+            const int64_t got = source.read(fill.data(), kChunk - keep, &error);
+            if (got < 0)
+                return failWith(error);
+            inputEnded = got < kChunk - keep;
+            chunkFrames = keep + got;
+        }
+        const int64_t available = chunkStart + chunkFrames;
+        if (position >= available)
+            break;
         while (nextEvent < midi.size() && midi[nextEvent].frame <= position) {
             insert.deliverMIDI(midi[nextEvent].data, 3);
             ++nextEvent;
         }
-        int64_t end = std::min<int64_t>(position + options.blockSize, total);
+        int64_t end = std::min<int64_t>(position + options.blockSize, available);
         if (nextEvent < midi.size() && midi[nextEvent].frame < end)
             end = midi[nextEvent].frame;
         if (options.play) {
             transport.sampleLocation = position;
             session.host().setTransport(transport);
         }
+        if (outFrames + (end - position) > kChunk) {
+            if (!writer.write(outChunk.data(), outFrames, &error))
+                return failWith(error);
+            outFrames = 0;
+        }
         for (size_t c = 0; c < inPointers.size(); ++c)
-            inPointers[c] = in.channels[std::min<size_t>(c, size_t(in.channelCount() - 1))].data() + position;
+            inPointers[c] = chunkPointers[std::min<size_t>(c, chunkPointers.size() - 1)] + (position - chunkStart);
         for (size_t c = 0; c < outPointers.size(); ++c)
-            outPointers[c] = out.channels[std::min<size_t>(c, size_t(outputs - 1))].data() + position;
+            outPointers[c] = out.channels[std::min<size_t>(c, size_t(outputs - 1))].data() + outFrames;
         if (!insert.render(inPointers.data(), outPointers.data(), end - position))
             return failWith("the plug-in refused to render a block");
+        outFrames += end - position;
         position = end;
         progress.update(position);
     }
+    if (!writer.write(outChunk.data(), outFrames, &error))
+        return failWith(error);
     progress.finish();
 
     // 5. The results: the state beside its place first, then the audio file, then the state
@@ -240,15 +355,18 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
             !PluginStateFile::writeTemporary(options.saveStatePath, record, &stateTemporary, &error))
             return failWith(error);
     }
-    if (!AudioFileIO::write(options.outputPath, out, outputType, info.format, &error)) {
-        if (!stateTemporary.empty())
-            PluginStateFile::discard(stateTemporary);
+    if (gInterruptedBy) {
+        PluginStateFile::discard(stateTemporary);
+        return interrupted(options.outputPath);
+    }
+    if (!writer.commit(&error)) {
+        PluginStateFile::discard(stateTemporary);
         return failWith(error);
     }
     if (!stateTemporary.empty() && !PluginStateFile::commit(stateTemporary, options.saveStatePath, &error))
         return failWith(error);
     std::printf("wrote %s: %.2f s, %d channel%s, %d Hz, %s\n", options.outputPath.c_str(),
-                static_cast<double>(out.frames()) / out.sampleRate, outputs, outputs == 1 ? "" : "s", out.sampleRate,
+                static_cast<double>(position) / sampleRate, outputs, outputs == 1 ? "" : "s", sampleRate,
                 AudioFileIO::formatName(info.format));
     return 0;
 }

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/support/TestSupport.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
 
@@ -220,7 +226,7 @@ TEST(AudioFileIO, UnusableFilesAreRefusedWithMessagesNamingThem)
         b.channels = {{1.0f}};
         std::string error;
         EXPECT_FALSE(AudioFileIO::read(path, b, &error));
-        EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("cannot read " + path + ": ", 0), 0u) << error;
         EXPECT_TRUE(b.channels.empty());
     }
 }
@@ -255,6 +261,115 @@ TEST(AudioFileIO, FailedWritesLeaveNothingBehind)
     const auto before = testsupport::readFile(kept);
     EXPECT_FALSE(AudioFileIO::write(kept, ragged, AudioFileType::Aiff, AudioSampleFormat::Int16, &error));
     EXPECT_EQ(testsupport::readFile(kept), before);
+}
+
+// The chunk ids of a RIFF (little-endian sizes) or FORM (big-endian) file, in file order.
+std::vector<std::string> chunkIds(const std::vector<unsigned char>& d)
+{
+    std::vector<std::string> ids;
+    if (d.size() < 12)
+        return ids;
+    const bool little = std::string(d.begin(), d.begin() + 4) == "RIFF";
+    for (size_t i = 12; i + 8 <= d.size();) {
+        uint32_t n = 0;
+        for (int k = 0; k < 4; ++k)
+            n |= uint32_t(d[i + 4 + size_t(k)]) << (little ? 8 * k : 24 - 8 * k);
+        ids.emplace_back(d.begin() + long(i), d.begin() + long(i) + 4);
+        i += 8 + n + (n & 1);
+    }
+    return ids;
+}
+
+TEST(AudioFileIO, FloatFilesCarryNoTimeStampedPeakChunk)
+{
+    testsupport::TempDir dir(false);
+    const AudioBuffer src = testBuffer(2, 3000, 44100);
+    for (const FormatCase& fc : kFormats) {
+        if (fc.format != AudioSampleFormat::Float32)
+            continue;
+        SCOPED_TRACE(fc.name);
+        std::string error;
+        ASSERT_TRUE(AudioFileIO::write(dir.file(fc.name), src, fc.type, fc.format, &error)) << error;
+        const std::vector<std::string> ids = chunkIds(testsupport::readFile(dir.file(fc.name)));
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "PEAK"), 0) << ::testing::PrintToString(ids);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), fc.type == AudioFileType::Wav ? "data" : "SSND"), 1);
+    }
+}
+
+TEST(AudioFileIO, ReplacedFilesKeepTheirModeNewOnesFollowTheUmask)
+{
+    testsupport::TempDir dir(false);
+    const AudioBuffer src = testBuffer(1, 100, 44100);
+    const mode_t saved = umask(022);
+    struct Case {
+        mode_t umask;
+        int existing;  // -1: no file there yet
+        mode_t expected;
+    } cases[] = {{022, -1, 0644}, {077, -1, 0600}, {022, 0600, 0600}, {077, 0664, 0664}, {022, 0640, 0640}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.existing));
+        const std::string path = dir.file("mode.wav");
+        std::filesystem::remove(path);
+        std::string error;
+        if (c.existing >= 0) {
+            ASSERT_TRUE(AudioFileIO::write(path, src, AudioFileType::Wav, AudioSampleFormat::Int16, &error)) << error;
+            ASSERT_EQ(chmod(path.c_str(), mode_t(c.existing)), 0);
+        }
+        umask(c.umask);
+        const bool written = AudioFileIO::write(path, src, AudioFileType::Wav, AudioSampleFormat::Int16, &error);
+        umask(022);
+        ASSERT_TRUE(written) << error;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+    umask(saved);
+}
+
+TEST(AudioFileIO, FailuresGiveTheSystemsReason)
+{
+    testsupport::TempDir dir(false);
+    AudioBuffer b;
+    std::string error;
+    EXPECT_FALSE(AudioFileIO::read(dir.path(), b, &error));
+    EXPECT_EQ(error, "cannot read " + dir.path() + ": Is a directory");
+    EXPECT_FALSE(AudioFileIO::read(dir.file("none.wav"), b, &error));
+    EXPECT_EQ(error, "cannot read " + dir.file("none.wav") + ": No such file or directory");
+
+    // A write that runs into the file size limit fails with the system's words for it and
+    // keeps the file that was there (in a child, which alone gets the limit).
+    const std::string path = dir.file("big.wav");
+    ASSERT_TRUE(AudioFileIO::write(path, testBuffer(1, 10, 44100), AudioFileType::Wav, AudioSampleFormat::Int16, &error));
+    const auto before = testsupport::readFile(path);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const bool ok = AudioFileIO::write(path, testBuffer(2, 100000, 44100), AudioFileType::Wav,
+                                           AudioSampleFormat::Float32, &why);
+        if (write(fds[1], why.data(), why.size()) < 0)
+            _exit(2);
+        _exit(ok ? 1 : 0);
+    }
+    close(fds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(message, "cannot write " + path + ": File too large");
+    EXPECT_EQ(testsupport::readFile(path), before);
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"big.wav"});
 }
 
 TEST(AudioFileIO, TypeFollowsTheExtension)

@@ -1,7 +1,8 @@
 #pragma once
-// Audio files of the stand-in host: WAV and AIFF read and written through libsndfile,
-// held as one float buffer per channel. Runs on the host's main thread, never on the
-// audio path; every call may allocate and does file I/O.
+// Audio files of the stand-in host: WAV and AIFF read and written whole through
+// libsndfile, held as one float buffer per channel (AudioFileReader and AudioFileWriter
+// stream them a block at a time). Runs on the host's main thread, never on the audio
+// path; every call may allocate and does file I/O.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,15 +32,17 @@ struct AudioFileInfo {
 
 class AudioFileIO {
 public:
-    // Reads a WAV or AIFF file of linear integer (8..32 bit) or floating-point samples.
-    // On failure returns false with a message naming the file in *error; out is then empty.
+    // Reads a WAV or AIFF file of linear integer (8, 16, 24, 32 bit) or floating-point
+    // (32, 64 bit) samples. On failure returns false with "cannot read PATH: reason" in
+    // *error; out is then empty.
     static bool read(const std::string& path, AudioBuffer& out, std::string* error,
                      AudioFileInfo* info = nullptr);
 
     // Writes the buffer as a file of the given type and sample format. The file appears
     // under its name only when it was written completely (written beside it, then
     // renamed), so a failed write leaves no partial file and keeps an older one.
-    // Integer formats clip to -1..1 and write non-finite samples as silence.
+    // Integer formats clip to -1..1 and write non-finite samples as silence; float files
+    // carry no PEAK chunk, so equal samples give equal bytes.
     static bool write(const std::string& path, const AudioBuffer& in, AudioFileType type,
                       AudioSampleFormat format, std::string* error);
 

@@ -1,5 +1,7 @@
 #include "tools/vyr2-host/io/MidiFileReader.h"
 
+#include "tools/vyr2-host/io/FileAccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -286,27 +288,10 @@ bool MidiFileReader::readFile(const std::string& path, int sampleRate, std::vect
 {
     events.clear();
     const std::string what = "cannot read MIDI file '" + path + "': ";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return fail(error, what + std::strerror(errno));
     std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    bool tooBig = false;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (bytes.size() + n > static_cast<size_t>(kMaxFileBytes)) {
-            tooBig = true;
-            break;
-        }
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (tooBig)
-        return fail(error, what + "file too large for a MIDI file");
-    if (readError)
-        return fail(error, what + "read error");
     std::string why;
+    if (!FileAccess::readWhole(path, size_t(kMaxFileBytes), bytes, &why))
+        return fail(error, why);
     if (!parse(bytes.data(), bytes.size(), sampleRate, events, &why))
         return fail(error, what + why);
     return true;

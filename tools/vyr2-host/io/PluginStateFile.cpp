@@ -1,5 +1,7 @@
 #include "tools/vyr2-host/io/PluginStateFile.h"
 
+#include "tools/vyr2-host/io/FileAccess.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -247,31 +249,7 @@ bool PluginStateFile::check(const std::vector<uint8_t>& state, PluginStateSummar
 
 bool PluginStateFile::readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error)
 {
-    bytes.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return fail(error, "cannot open " + path + ": " + std::strerror(errno));
-    uint8_t buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > kMaxFileSize) {
-            std::fclose(f);
-            bytes.clear();
-            return fail(error, path + " is too large");
-        }
-        if (n < sizeof buffer) {
-            ok = !std::ferror(f);
-            break;
-        }
-    }
-    std::fclose(f);
-    if (!ok) {
-        bytes.clear();
-        return fail(error, "cannot read " + path);
-    }
-    return true;
+    return FileAccess::readWhole(path, kMaxFileSize, bytes, error);
 }
 
 bool PluginStateFile::readPreset(const std::string& path, const PluginStateSummary& current,
@@ -374,35 +352,26 @@ std::vector<uint8_t> PluginStateFile::makeRecord(const std::vector<uint8_t>& mod
 bool PluginStateFile::writeTemporary(const std::string& path, const std::vector<uint8_t>& bytes,
                                      std::string* temporary, std::string* error)
 {
-    std::string name = path + ".XXXXXX";
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back(0);
-    const int fd = mkstemp(pattern.data());
+    std::string name;
+    const int fd = FileAccess::createTemporary(path, &name, error);
     if (fd < 0)
-        return fail(error, "cannot write " + path + ": " + std::strerror(errno));
-    name = pattern.data();
+        return false;
     size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
+    int why = 0;
+    while (done < bytes.size() && !why) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
+        if (n <= 0)
+            why = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
     }
-    // mkstemp makes the file private; a state file is an ordinary document.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (ok)
-        ok = fchmod(fd, 0666 & ~mask) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        std::remove(name.c_str());
-        return fail(error, "cannot write " + path);
+    if (::close(fd) != 0 && !why)
+        why = errno;
+    if (why) {
+        FileAccess::discard(name);
+        return fail(error, FileAccess::writeError(path, why));
     }
     *temporary = name;
     return true;
@@ -410,15 +379,10 @@ bool PluginStateFile::writeTemporary(const std::string& path, const std::vector<
 
 bool PluginStateFile::commit(const std::string& temporary, const std::string& path, std::string* error)
 {
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return fail(error, "cannot write " + path + ": " + reason);
-    }
-    return true;
+    return FileAccess::commit(temporary, path, error);
 }
 
-void PluginStateFile::discard(const std::string& temporary) { std::remove(temporary.c_str()); }
+void PluginStateFile::discard(const std::string& temporary) { FileAccess::discard(temporary); }
 
 bool PluginStateFile::writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                                           std::string* error)

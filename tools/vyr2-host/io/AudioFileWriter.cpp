@@ -1,0 +1,194 @@
+#include "tools/vyr2-host/io/AudioFileWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/vyr2-host/io/FileAccess.h"
+
+namespace vyr2host {
+
+namespace {
+
+constexpr int64_t kBlockFrames = 4096;
+constexpr int kMaxChannels = 256;
+
+bool fail(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+}  // namespace
+
+// libsndfile writes through these, so that a failing write leaves its errno with us.
+sf_count_t AudioFileWriter::ioLength(void* self)
+{
+    struct stat st;
+    return fstat(static_cast<AudioFileWriter*>(self)->fd_, &st) == 0 ? st.st_size : -1;
+}
+
+sf_count_t AudioFileWriter::ioSeek(sf_count_t offset, int whence, void* self)
+{
+    return lseek(static_cast<AudioFileWriter*>(self)->fd_, offset, whence);
+}
+
+sf_count_t AudioFileWriter::ioTell(void* self) { return lseek(static_cast<AudioFileWriter*>(self)->fd_, 0, SEEK_CUR); }
+
+sf_count_t AudioFileWriter::ioRead(void* data, sf_count_t count, void* self)
+{
+    AudioFileWriter* w = static_cast<AudioFileWriter*>(self);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(w->fd_, static_cast<char*>(data) + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+sf_count_t AudioFileWriter::ioWrite(const void* data, sf_count_t count, void* self)
+{
+    AudioFileWriter* w = static_cast<AudioFileWriter*>(self);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(w->fd_, static_cast<const char*>(data) + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!w->ioErrno_)
+                w->ioErrno_ = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+AudioFileWriter::~AudioFileWriter() { discard(); }
+
+std::string AudioFileWriter::failure() const
+{
+    if (ioErrno_)
+        return FileAccess::writeError(path_, ioErrno_);
+    return "cannot write " + path_ + ": " + sf_strerror(file_);
+}
+
+void AudioFileWriter::closeFile()
+{
+    if (file_)
+        sf_close(file_);
+    file_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void AudioFileWriter::discard()
+{
+    closeFile();
+    FileAccess::discard(temporary_);
+    temporary_.clear();
+}
+
+bool AudioFileWriter::open(const std::string& path, AudioFileType type, AudioSampleFormat format,
+                           int channelCount, int sampleRate, std::string* error)
+{
+    discard();
+    path_ = path;
+    ioErrno_ = 0;
+    if (channelCount < 1 || channelCount > kMaxChannels)
+        return fail(error, "cannot write " + path + ": unsupported channel count " + std::to_string(channelCount));
+    if (sampleRate <= 0)
+        return fail(error, "cannot write " + path + ": invalid sample rate");
+    SF_INFO sfinfo;
+    std::memset(&sfinfo, 0, sizeof sfinfo);
+    sfinfo.samplerate = sampleRate;
+    sfinfo.channels = channelCount;
+    const int major = type == AudioFileType::Wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF;
+    const int sub = format == AudioSampleFormat::Int16   ? SF_FORMAT_PCM_16
+                    : format == AudioSampleFormat::Int24 ? SF_FORMAT_PCM_24
+                                                         : SF_FORMAT_FLOAT;
+    sfinfo.format = major | sub;
+    if (!sf_format_check(&sfinfo))
+        return fail(error, "cannot write " + path + ": unsupported format");
+
+    fd_ = FileAccess::createTemporary(path, &temporary_, error);
+    if (fd_ < 0)
+        return false;
+    SF_VIRTUAL_IO io = {ioLength, ioSeek, ioRead, ioWrite, ioTell};
+    file_ = sf_open_virtual(&io, SFM_WRITE, &sfinfo, this);
+    if (!file_) {
+        const std::string why = ioErrno_ ? FileAccess::writeError(path, ioErrno_)
+                                         : "cannot write " + path + ": " + sf_strerror(nullptr);
+        discard();
+        return fail(error, why);
+    }
+    channels_ = channelCount;
+    integer_ = format != AudioSampleFormat::Float32;
+    // Full scale must saturate, not wrap, when floats become integers.
+    if (integer_)
+        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    else
+        sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    interleaved_.assign(static_cast<size_t>(kBlockFrames * channels_), 0.0f);
+    return true;
+}
+
+bool AudioFileWriter::write(const float* const* channels, int64_t frames, std::string* error)
+{
+    if (!file_)
+        return fail(error, "cannot write " + path_ + ": not open");
+    for (int64_t pos = 0; pos < frames; pos += kBlockFrames) {
+        const int64_t n = std::min(kBlockFrames, frames - pos);
+        for (int c = 0; c < channels_; ++c) {
+            const float* in = channels[c] + pos;
+            for (int64_t i = 0; i < n; ++i) {
+                float v = in[i];
+                if (integer_) {
+                    // Integer samples have no room for NaN or infinity: clip, and let
+                    // a NaN become silence rather than whatever the conversion makes of it.
+                    if (std::isnan(v))
+                        v = 0.0f;
+                    v = std::min(1.0f, std::max(-1.0f, v));
+                }
+                interleaved_[static_cast<size_t>(i * channels_ + c)] = v;
+            }
+        }
+        if (sf_writef_float(file_, interleaved_.data(), n) != n)
+            return fail(error, failure());
+    }
+    return true;
+}
+
+bool AudioFileWriter::commit(std::string* error)
+{
+    if (!file_)
+        return fail(error, "cannot write " + path_ + ": not open");
+    // Closing writes the final header; the descriptor's own close can still report a
+    // failed write on some file systems.
+    const int status = sf_close(file_);
+    file_ = nullptr;
+    std::string why;
+    if (status != 0 || ioErrno_)
+        why = ioErrno_ ? FileAccess::writeError(path_, ioErrno_) : "cannot write " + path_ + ": " + sf_error_number(status);
+    if (::close(fd_) != 0 && why.empty())
+        why = FileAccess::writeError(path_, errno);
+    fd_ = -1;
+    if (!why.empty()) {
+        discard();
+        return fail(error, why);
+    }
+    const std::string temporary = temporary_;
+    temporary_.clear();
+    return FileAccess::commit(temporary, path_, error);
+}
+
+}  // namespace vyr2host
