@@ -1,0 +1,56 @@
+#pragma once
+// The effect tests' time base and drivers (control period 16, clock before every
+// period), plus what the filter checks add: silent settling, registry counts and the
+// data files handed to python.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/QLLib/effects/EffectTestSupport.h"
+
+namespace flttest {
+
+using fxtest::TimeBase;
+using fxtest::noise;
+using fxtest::run;
+using fxtest::scipyPython;
+
+// Ticks with silent periods, e.g. to let a glide arrive.
+inline void settle(QLEffect& fx, int ticks)
+{
+    std::vector<float> l(16 * (size_t)ticks, 0.0f), r(l.size(), 0.0f);
+    run(fx, l.data(), r.data(), (int)l.size());
+}
+
+inline int entriesOf(const TimeBase& tb, const void* block)
+{
+    int n = 0;
+    for (const auto& e : tb.memory.entries)
+        n += e.block == block ? 1 : 0;
+    return n;
+}
+
+inline bool finiteAndNormal(float x) { return std::isfinite(x) && std::fpclassify(x) != FP_SUBNORMAL; }
+
+// Runs a python program with a data file as its argument; returns its output's numbers.
+inline std::vector<double> runPython(const std::string& py, const std::string& program, const std::string& dataFile,
+                                     int* status)
+{
+    std::string out;
+    *status = testsupport::runCommand({py, "-c", program, dataFile}, &out);
+    return fxtest::numbers(out);
+}
+
+// One line of floats with enough digits to be read back exactly.
+inline void writeFloats(std::ostream& os, const std::vector<float>& v)
+{
+    os.precision(9);
+    for (float x : v)
+        os << ' ' << x;
+    os << '\n';
+}
+
+}  // namespace flttest
