@@ -1,0 +1,137 @@
+#pragma once
+// Helpers of the sampler tests: sox as the outside judge of audio files (making files
+// in every layout, decoding files to doubles), hand-built audio file bytes for hostile
+// cases, and small path and sample helpers.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace samplertest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
+
+// Runs sox with the arguments; true on success.
+inline bool sox(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"sox", "-D", "-V1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::runCommand(argv) == 0;
+}
+
+// The samples of a file as sox decodes them, interleaved, full scale 1.0.
+inline std::vector<double> soxDecode(const std::string& path, const std::string& rawPath)
+{
+    std::vector<double> out;
+    if (!sox({path, "-t", "raw", "-e", "floating-point", "-b", "64", "-L", rawPath}))
+        return out;
+    const std::vector<unsigned char> bytes = testsupport::readFile(rawPath);
+    out.resize(bytes.size() / 8);
+    std::memcpy(out.data(), bytes.data(), out.size() * 8);
+    return out;
+}
+
+inline std::string soxInfo(const std::string& flag, const std::string& path)
+{
+    std::string out;
+    if (testsupport::runCommand({"sox", "--i", flag, path}, &out) != 0)
+        return "sox failed";
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+inline void put32le(Bytes& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+inline void put16le(Bytes& b, uint32_t v)
+{
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+}
+inline void put32be(Bytes& b, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+inline void put16be(Bytes& b, uint32_t v)
+{
+    b.push_back((uint8_t)(v >> 8));
+    b.push_back((uint8_t)v);
+}
+inline void putTag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+
+// A WAV file: "RIFF", size, "WAVE", "fmt " with the given fields, then "data" of the
+// stated size followed by the bytes given (which may hold fewer bytes than stated).
+inline Bytes wavBytes(int tag, int channels, uint32_t rate, int align, int bits, uint32_t dataSize,
+                      const Bytes& data, const Bytes& between = {})
+{
+    Bytes b;
+    putTag(b, "RIFF");
+    put32le(b, 0);
+    putTag(b, "WAVE");
+    putTag(b, "fmt ");
+    put32le(b, 16);
+    put16le(b, (uint32_t)tag);
+    put16le(b, (uint32_t)channels);
+    put32le(b, rate);
+    put32le(b, rate * (uint32_t)align);
+    put16le(b, (uint32_t)align);
+    put16le(b, (uint32_t)bits);
+    b.insert(b.end(), between.begin(), between.end());
+    putTag(b, "data");
+    put32le(b, dataSize);
+    b.insert(b.end(), data.begin(), data.end());
+    const uint32_t riff = (uint32_t)b.size() - 8;
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = (uint8_t)(riff >> (8 * i));
+    return b;
+}
+
+// A 16-bit stereo WAV of the given frames (left, right interleaved) at the rate.
+inline Bytes wav16(const std::vector<int16_t>& interleaved, uint32_t rate, int channels = 2)
+{
+    Bytes data;
+    for (int16_t s : interleaved)
+        put16le(data, (uint16_t)s);
+    return wavBytes(1, channels, rate, 2 * channels, 16, (uint32_t)data.size(), data);
+}
+
+inline std::vector<char> text(const std::string& s)
+{
+    std::vector<char> t(s.begin(), s.end());
+    t.push_back(0);
+    return t;
+}
+
+// A float tone of n frames: a sine (or sawtooth) of frequency f at the rate, amplitude a.
+inline std::vector<float> tone(int n, double f, double rate, double a, bool saw = false)
+{
+    std::vector<float> x((size_t)n);
+    for (int i = 0; i < n; ++i) {
+        const double phase = f * i / rate;
+        x[(size_t)i] = (float)(saw ? a * (2.0 * (phase - std::floor(phase + 0.5))) : a * std::sin(6.283185307179586 * phase));
+    }
+    return x;
+}
+
+// A 16-bit stereo WAV file of the float samples (both channels alike) written by hand.
+inline void writeToneWav(const std::string& path, const std::vector<float>& x, uint32_t rate)
+{
+    std::vector<int16_t> s;
+    for (float v : x) {
+        const int16_t q = (int16_t)std::lround(v * 32767.0);
+        s.push_back(q);
+        s.push_back(q);
+    }
+    testsupport::writeFile(path, wav16(s, rate));
+}
+
+}  // namespace samplertest
