@@ -44,52 +44,6 @@ int failWith(const std::string& message, int code = kErrorExitCode)
     return code;
 }
 
-std::string usageText(const std::string& program)
-{
-    return CommandLine::usage(program) +
-           "A mono insert (--mono) takes a stereo input mixed down to one channel and writes a mono file.\n"
-           "Without IN, the built-in test signal (8 s of drums and bass at the --tempo) is rendered.\n"
-           "\n"
-           "common options:\n"
-           "  --bundle PATH          the plug-in bundle to load (else $VYR2_BUNDLE, else the one built\n"
-           "                         with this program)\n";
-}
-
-// Takes --bundle PATH / --bundle=PATH out of the arguments (before any "--").
-bool takeBundleOption(std::vector<std::string>& args, std::string* bundle, std::string* error)
-{
-    std::vector<std::string> rest;
-    bool given = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            rest.insert(rest.end(), args.begin() + long(i), args.end());
-            break;
-        }
-        std::string value;
-        if (arg == "--bundle") {
-            if (i + 1 >= args.size()) {
-                *error = "option --bundle needs a value";
-                return false;
-            }
-            value = args[++i];
-        } else if (arg.compare(0, 9, "--bundle=") == 0) {
-            value = arg.substr(9);
-        } else {
-            rest.push_back(arg);
-            continue;
-        }
-        if (value.empty() || given) {
-            *error = value.empty() ? "option --bundle needs a path" : "option --bundle given twice";
-            return false;
-        }
-        *bundle = value;
-        given = true;
-    }
-    args.swap(rest);
-    return true;
-}
-
 bool isDirectory(const std::string& path)
 {
     struct stat st;
@@ -375,25 +329,18 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-
-    std::string bundle;
+    CommandLineOptions options;
     std::string error;
-    if (!takeBundleOption(args, &bundle, &error))
-        return failWith(error + "\n" + usageText("vyr2-host"), CommandLine::kUsageExitCode);
+    if (!CommandLine::parse(argc, argv, options, &error))
+        return failWith(error + "\n(see 'vyr2-host help', or 'vyr2-host COMMAND --help')", CommandLine::kUsageExitCode);
+    std::string bundle = options.bundlePath;
     if (bundle.empty()) {
         const char* env = std::getenv("VYR2_BUNDLE");
         bundle = env && *env ? env : VYR2_DEFAULT_BUNDLE;
     }
-
-    CommandLineOptions options;
-    if (!CommandLine::parse(args, options, &error))
-        return failWith(error + "\n" + usageText("vyr2-host"), CommandLine::kUsageExitCode);
     switch (options.command) {
     case HostCommand::Help:
-        std::fputs(usageText("vyr2-host").c_str(), stdout);
+        std::fputs(options.helpText.c_str(), stdout);
         return 0;
     case HostCommand::Params:
         return runParams(bundle);

@@ -2,6 +2,7 @@
 // argument for every bad one, and parameter names bound to the plug-in's indices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,12 @@ TEST(CommandLine, BadLinesFailNamingTheProblem)
         {{"render", "o.wav", "-x"}, "-x"},
         {{"render", "o.wav", "--preset"}, "--preset"},
         {{"render", "o.wav", "--preset="}, "--preset"},
-        {{"render", "o.wav", "--preset", "a", "--preset", "b"}, "twice"},
-        {{"render", "o.wav", "--play", "--play"}, "twice"},
-        {{"render", "o.wav", "--mono=yes"}, "--mono"},
+        {{"render", "o.wav", "--preset", "a", "--preset", "b"}, "--preset: At Most 1"},
+        {{"render", "o.wav", "--play", "--play"}, "--play: At Most 1"},
+        {{"render", "o.wav", "--mono=yes"}, "mono"},
+        {{"render", "o.wav", "--bundle", "a", "--bundle", "b"}, "--bundle: At Most 1"},
+        {{"render", "o.wav", "--bundle="}, "--bundle"},
+        {{"help", "frob"}, "frob"},
         {{"render", "o.wav", "--set", "Cutoff"}, "NAME=VALUE"},
         {{"render", "o.wav", "--set", "=0.5"}, "NAME=VALUE"},
         {{"render", "o.wav", "--set", "Cutoff=1.01"}, "0..1"},
@@ -108,10 +112,13 @@ TEST(CommandLine, BadLinesFailNamingTheProblem)
         {{"render", "o.wav", "--set", "Cutoff=nan"}, "nan"},
         {{"render", "o.wav", "--set", "Cutoff=inf"}, "inf"},
         {{"render", "o.wav", "--tempo", "fast"}, "fast"},
-        {{"render", "o.wav", "--tempo", "0"}, "20..999"},
-        {{"render", "o.wav", "--tempo", "1000"}, "20..999"},
+        {{"render", "o.wav", "--tempo", "0"}, "20..499.99"},
+        {{"render", "o.wav", "--tempo", "19.99"}, "20..499.99"},
+        {{"render", "o.wav", "--tempo", "500"}, "20..499.99"},
+        {{"render", "o.wav", "--tempo", "999"}, "20..499.99"},
+        {{"render", "o.wav", "--tempo", "nan"}, "nan"},
         {{"render", "o.wav", "--tempo", "1e400"}, "1e400"},
-        {{"render", "o.wav", "--tempo", "120", "--tempo", "130"}, "twice"},
+        {{"render", "o.wav", "--tempo", "120", "--tempo", "130"}, "--tempo: At Most 1"},
         {{"render", "o.wav", "--block", "0"}, "1..8192"},
         {{"render", "o.wav", "--block", "8193"}, "1..8192"},
         {{"render", "o.wav", "--block", "64.5"}, "64.5"},
@@ -134,14 +141,103 @@ TEST(CommandLine, BadLinesFailNamingTheProblem)
     }
 }
 
-TEST(CommandLine, OutputThatIsTheInputUnderAnotherNameIsRefused)
+TEST(CommandLine, TempoLimitsAreThoseThePluginFollows)
 {
+    for (const char* tempo : {"20", "120", "499.99"}) {
+        CommandLineOptions o;
+        std::string error;
+        ASSERT_TRUE(CommandLine::parse({"render", "o.wav", "--tempo", tempo}, o, &error)) << error;
+        EXPECT_EQ(o.tempo, std::stod(tempo));
+        EXPECT_TRUE(o.tempoGiven);
+    }
+}
+
+TEST(CommandLine, OutputsThatAreAFileTheRenderReadsAreRefusedUnderAnyName)
+{
+    // Each file the render reads, reached from an output under another spelling, a symbolic
+    // link and a hard link: refused by file identity, naming the file.
     testsupport::TempDir dir;
-    testsupport::writeFile(dir.file("in.wav"), std::string("x"));
+    for (const char* name : {"in.wav", "p.vyr", "s.qlv2", "m.mid"})
+        testsupport::writeFile(dir.file(name), std::string("x"));
+    const struct {
+        const char* option;  // nullptr: the input file
+        const char* file;
+        const char* mention;
+    } reads[] = {{nullptr, "in.wav", "input file"},
+                 {"--preset", "p.vyr", "--preset file"},
+                 {"--state", "s.qlv2", "--state file"},
+                 {"--midi", "m.mid", "--midi file"}};
+    for (const auto& r : reads) {
+        const std::string target = dir.file(r.file);
+        const std::string aliases[] = {dir.path() + "/./" + r.file, dir.file("link-" + std::string(r.file)),
+                                       dir.file("hard-" + std::string(r.file))};
+        std::filesystem::create_symlink(target, aliases[1]);
+        std::filesystem::create_hard_link(target, aliases[2]);
+        for (const std::string& alias : aliases) {
+            for (const bool asState : {true, false}) {
+                SCOPED_TRACE(alias + (asState ? " as --save-state" : " as output"));
+                Args args = {"render", r.option ? dir.file("in.wav") : target};
+                const std::string wav = asState ? dir.file("o.wav") : alias + ".wav";
+                if (!asState)
+                    std::filesystem::create_symlink(target, wav);
+                args.push_back(wav);
+                if (r.option)
+                    args.insert(args.end(), {r.option, target});
+                if (asState)
+                    args.insert(args.end(), {"--save-state", alias});
+                CommandLineOptions o;
+                std::string error;
+                EXPECT_FALSE(CommandLine::parse(args, o, &error));
+                EXPECT_NE(error.find(r.mention), std::string::npos) << error;
+                EXPECT_NE(error.find(asState ? "--save-state" : "output"), std::string::npos) << error;
+                if (!asState)
+                    std::filesystem::remove(wav);
+            }
+        }
+    }
     CommandLineOptions o;
     std::string error;
-    EXPECT_FALSE(CommandLine::parse({"render", dir.file("in.wav"), dir.path() + "/./in.wav"}, o, &error));
-    EXPECT_TRUE(CommandLine::parse({"render", dir.file("in.wav"), dir.file("out.wav")}, o, &error)) << error;
+    EXPECT_TRUE(CommandLine::parse({"render", dir.file("in.wav"), dir.file("out.wav"), "--preset", dir.file("p.vyr"),
+                                    "--state", dir.file("s.qlv2"), "--midi", dir.file("m.mid"), "--save-state",
+                                    dir.file("new.qlv2")},
+                                   o, &error))
+        << error;
+    EXPECT_FALSE(CommandLine::parse({"render", dir.file("o.wav"), "--save-state", dir.path() + "/x/../o.wav"}, o,
+                                    &error));
+    EXPECT_NE(error.find("--save-state names the output file"), std::string::npos) << error;
+}
+
+TEST(CommandLine, HelpForEachCommandAndTheBundleAnywhere)
+{
+    const struct {
+        Args args;
+        const char* shows;
+        const char* leavesOut;
+    } helps[] = {
+        {{"help"}, "--save-state", nullptr},
+        {{"--help"}, "--save-state", nullptr},
+        {{"help", "render"}, "Usage: vyr2-host render", "Subcommands"},
+        {{"render", "--help"}, "Usage: vyr2-host render", "Subcommands"},
+        {{"params", "-h"}, "Usage: vyr2-host params", "--tempo"},
+        {{"help", "params"}, "Usage: vyr2-host params", "--tempo"},
+    };
+    for (const auto& h : helps) {
+        CommandLineOptions o;
+        std::string error;
+        ASSERT_TRUE(CommandLine::parse(h.args, o, &error)) << error;
+        EXPECT_EQ(o.command, HostCommand::Help);
+        EXPECT_NE(o.helpText.find(h.shows), std::string::npos) << o.helpText;
+        if (h.leavesOut) {
+            EXPECT_EQ(o.helpText.find(h.leavesOut), std::string::npos) << o.helpText;
+        }
+    }
+    for (const Args& args : {Args{"--bundle", "b.so", "params"}, Args{"params", "--bundle=b.so"},
+                             Args{"render", "o.wav", "--bundle", "b.so"}}) {
+        CommandLineOptions o;
+        std::string error;
+        ASSERT_TRUE(CommandLine::parse(args, o, &error)) << error;
+        EXPECT_EQ(o.bundlePath, "b.so");
+    }
 }
 
 TEST(CommandLine, SettingsResolveAgainstThePluginNames)
@@ -168,8 +264,8 @@ TEST(CommandLine, SettingsResolveAgainstThePluginNames)
 
 TEST(CommandLine, UsageNamesEveryOption)
 {
-    const std::string u = CommandLine::usage("vyr2-host");
-    for (const char* opt : {"render", "params", "--preset", "--set", "--tempo", "--play", "--block", "--state",
+    const std::string u = CommandLine::usage();
+    for (const char* opt : {"render", "params", "help", "--bundle", "--preset", "--set", "--tempo", "--play", "--block", "--state",
                             "--save-state", "--midi", "--mono"})
         EXPECT_NE(u.find(opt), std::string::npos) << opt;
 }

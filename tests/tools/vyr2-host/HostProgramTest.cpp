@@ -9,8 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/TestSupport.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
@@ -26,6 +33,44 @@ int host(std::vector<std::string> args, std::string* out = nullptr)
 {
     args.insert(args.begin(), VYR2_HOST_PATH);
     return testsupport::runCommand(args, out);
+}
+
+// Starts the host with standard output and error going to files; answers its process id.
+pid_t startHost(std::vector<std::string> args, const std::string& outFile, const std::string& errFile)
+{
+    args.insert(args.begin(), VYR2_HOST_PATH);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Runs the host to its end: its exit status (-1 when a signal ended it) and its standard error.
+int hostWithErrors(const std::vector<std::string>& args, const std::string& folder, std::string* err)
+{
+    const pid_t pid = startHost(args, "/dev/null", folder + "/.stderr");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::vector<unsigned char> text = testsupport::readFile(folder + "/.stderr");
+    err->assign(text.begin(), text.end());
+    std::filesystem::remove(folder + "/.stderr");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+mode_t fileMode(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
@@ -54,6 +99,8 @@ Bytes statePart(const Bytes& record) { return Bytes(record.begin() + 56, record.
 
 void putWord(Bytes& b, size_t word, uint32_t value)
 {
+    if (b.size() < 4 * word + 4)
+        throw std::out_of_range("putWord");
     for (int i = 0; i < 4; ++i)
         b[4 * word + size_t(i)] = uint8_t(value >> (8 * i));
 }
@@ -64,14 +111,13 @@ Bytes midiFile()
 {
     Bytes track;
     auto event = [&](uint32_t delta, std::vector<uint8_t> bytes) {
-        std::vector<uint8_t> v;
-        do {
-            v.insert(v.begin(), uint8_t(delta & 0x7f));
-            delta >>= 7;
-        } while (delta);
-        for (size_t i = 0; i + 1 < v.size(); ++i)
-            v[i] |= 0x80;
-        track.insert(track.end(), v.begin(), v.end());
+        uint8_t v[5];
+        int n = 0;
+        v[n++] = uint8_t(delta & 0x7f);
+        while (delta >>= 7)
+            v[n++] = uint8_t(0x80 | (delta & 0x7f));
+        while (n > 0)
+            track.push_back(v[--n]);
         track.insert(track.end(), bytes.begin(), bytes.end());
     };
     for (int i = 0; i < 16; ++i) {
@@ -196,8 +242,8 @@ TEST_F(HostProgramTest, LowCutoffRemovesHighFrequencies)
         ASSERT_EQ(host({"render", file("in.wav"), file(std::string(cutoff) + ".wav"), "--state", file("lp.qlv2"),
                         "--set", "Mix_Dry_Wet=1", "--set", cutoff}),
                   0);
-    if (testsupport::readFile(file("Cutoff=0.05.wav")) == testsupport::readFile(file("Cutoff=1.wav")))
-        GTEST_SKIP() << "the cutoff does not change the output yet: the filter stages still pass audio through";
+    ASSERT_FALSE(testsupport::readFile(file("Cutoff=0.05.wav")) == testsupport::readFile(file("Cutoff=1.wav")))
+        << "the cutoff does not change the output";
 
     // Energy above 3 kHz, output over input.
     const char* script = R"PY(
@@ -230,24 +276,47 @@ for path in sys.argv[2:]:
     EXPECT_LT(low * 20.0, open) << "the open filter removes as much: " << out;
 }
 
-TEST_F(HostProgramTest, BlockSizeDoesNotChangeTheRender)
+TEST_F(HostProgramTest, RendersAreTheSameBytesEveryTimeAndAtEveryBlockSize)
 {
+    // Without the transport the block size changes nothing, and two renders of the same
+    // input give the same bytes, float files included. The render streams its input in
+    // chunks of 16384 frames: the float input crosses two of them, at block sizes that
+    // divide it and block sizes that do not, with MIDI events cutting blocks short.
     testsupport::writeFile(file("notes.mid"), midiFile());
-    const std::vector<std::vector<std::string>> settings = {
-        {},
-        {"--play", "--tempo", "137", "--set", "Resonance=0.8", "--set", "Cutoff=0.3"},
-        {"--mono", "--midi", file("notes.mid")},
+    AudioBuffer in;
+    TestSignal::make(in, 44100, 0.9, 120.0, 2);
+    std::string error;
+    ASSERT_TRUE(AudioFileIO::write(file("in.wav"), in, AudioFileType::Wav, AudioSampleFormat::Float32, &error));
+    const struct {
+        std::vector<std::string> options;
+        const char* output;
+        std::vector<const char*> blocks;
+    } cases[] = {
+        {{}, "out.wav", {"64", "1024", "1024"}},
+        {{"--play", "--tempo", "137", "--set", "Resonance=0.8", "--set", "Cutoff=0.3"}, "out.wav", {"64", "1024"}},
+        {{"--mono", "--midi", file("notes.mid")}, "out.wav", {"64", "1024"}},
+        {{file("in.wav"), "--set", "Resonance=0.9"}, "f.wav", {"1", "8192", "8192", "100"}},
+        {{file("in.wav"), "--midi", file("notes.mid")}, "f.aif", {"8192", "8192", "333"}},
     };
-    for (const auto& s : settings) {
-        Bytes renders[2];
-        const char* blocks[2] = {"64", "1024"};
-        for (int i = 0; i < 2; ++i) {
-            std::vector<std::string> args = {"render", file("out.wav"), "--block", blocks[i]};
-            args.insert(args.end(), s.begin(), s.end());
+    for (const auto& c : cases) {
+        Bytes first;
+        for (const char* block : c.blocks) {
+            SCOPED_TRACE(::testing::PrintToString(c.options) + " block " + block);
+            std::vector<std::string> args = {"render"};
+            // An input file goes before the output.
+            std::vector<std::string> options = c.options;
+            if (!options.empty() && options[0] == file("in.wav")) {
+                args.push_back(options[0]);
+                options.erase(options.begin());
+            }
+            args.insert(args.end(), {file(c.output), "--block", block});
+            args.insert(args.end(), options.begin(), options.end());
             ASSERT_EQ(host(args), 0);
-            renders[i] = testsupport::readFile(file("out.wav"));
+            const Bytes render = testsupport::readFile(file(c.output));
+            if (first.empty())
+                first = render;
+            EXPECT_TRUE(render == first);
         }
-        EXPECT_TRUE(renders[0] == renders[1]) << "options: " << ::testing::PrintToString(s);
     }
 }
 
@@ -407,6 +476,147 @@ TEST_F(HostProgramTest, BadInputFailsAndWritesNothing)
     }
     EXPECT_NE(host({"render", file("no-folder/out.wav")}), 0);
     EXPECT_EQ(listDir(dir.path()), material);
+}
+
+TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporaryOne)
+{
+    // The input is a pipe that the test feeds, so that the render is surely under way (its
+    // temporary output exists) when the signal comes; the pipe then ends.
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        testsupport::TempDir work(false);
+        const std::string in = work.file("in.wav"), out = work.file("out.wav"), state = work.file("s.qlv2");
+        testsupport::writeFile(out, std::string("the old render"));
+        testsupport::writeFile(state, std::string("the old state"));
+        ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+        const pid_t pid = startHost({"render", in, out, "--save-state", state}, "/dev/null", work.file("err.txt"));
+        ASSERT_GT(pid, 0);
+        const int fifo = open(in.c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        // A 16-bit stereo WAV header that promises far more than comes, then one second.
+        Bytes wav = {'R', 'I', 'F', 'F', 0xf0, 0xff, 0xff, 0x7f, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                     1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0xc0, 0xff,
+                     0xff, 0x7f};
+        wav.resize(wav.size() + 44100 * 4);
+        ASSERT_EQ(write(fifo, wav.data(), wav.size()), ssize_t(wav.size()));
+        bool started = false;
+        for (int i = 0; i < 3000 && !started; ++i) {
+            for (const auto& name : listDir(work.path()))
+                started = started || name.rfind("out.wav.part", 0) == 0;
+            if (!started)
+                usleep(10000);
+        }
+        EXPECT_TRUE(started);
+        kill(pid, sig);
+        close(fifo);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        const Bytes err = testsupport::readFile(work.file("err.txt"));
+        EXPECT_NE(std::string(err.begin(), err.end()).find("interrupted"), std::string::npos);
+        EXPECT_EQ(listDir(work.path()), (std::vector<std::string>{"err.txt", "in.wav", "out.wav", "s.qlv2"}));
+        const Bytes kept = testsupport::readFile(out);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old render");
+        EXPECT_EQ(fileMode(out), 0600u);
+    }
+}
+
+TEST_F(HostProgramTest, ReplacedOutputsKeepTheirModeNewOnesFollowTheUmask)
+{
+    const mode_t saved = umask(027);
+    ASSERT_EQ(host({"render", file("a.wav"), "--save-state", file("a.qlv2")}), 0);
+    EXPECT_EQ(fileMode(file("a.wav")), 0640u);
+    EXPECT_EQ(fileMode(file("a.qlv2")), 0640u);
+    ASSERT_EQ(chmod(file("a.wav").c_str(), 0600), 0);
+    ASSERT_EQ(chmod(file("a.qlv2").c_str(), 0604), 0);
+    ASSERT_EQ(host({"render", file("a.wav"), "--save-state", file("a.qlv2"), "--set", "Volume=0.3"}), 0);
+    EXPECT_EQ(fileMode(file("a.wav")), 0600u);
+    EXPECT_EQ(fileMode(file("a.qlv2")), 0604u);
+    umask(saved);
+}
+
+TEST_F(HostProgramTest, RefusalsSayWhyAndUsageErrorsExitWithTwo)
+{
+    testsupport::makeDirs(file("folder"));
+    const std::string folder = file("folder");
+    const std::vector<std::string> before = listDir(dir.path());
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"render", folder, file("o.wav")}, 1, "cannot read " + folder + ": Is a directory"},
+        {{"render", file("o.wav"), "--preset", folder}, 1, "cannot read " + folder + ": Is a directory"},
+        {{"render", file("o.wav"), "--state", folder}, 1, "cannot read " + folder + ": Is a directory"},
+        {{"render", file("o.wav"), "--midi", folder}, 1, "cannot read " + folder + ": Is a directory"},
+        {{"render", file("none.wav"), file("o.wav")}, 1, "cannot read " + file("none.wav") + ": No such file"},
+        {{"render", file("o.wav"), "--tempo", "500"}, 2, "--tempo: 500 is outside 20..499.99"},
+        {{"render", file("o.wav"), "--tempo", "19"}, 2, "--tempo: 19 is outside 20..499.99"},
+        {{"render", file("o.wav"), "--block", "0"}, 2, "--block"},
+        {{"render"}, 2, "render needs an output file"},
+        {{"rendr"}, 2, "unknown command 'rendr'"},
+        {{}, 2, "no command given"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(hostWithErrors(c.args, dir.path(), &err), c.status) << ::testing::PrintToString(c.args);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    EXPECT_EQ(listDir(dir.path()), before);
+    std::string help;
+    ASSERT_EQ(host({"render", "--help"}, &help), 0);
+    EXPECT_NE(help.find("--save-state"), std::string::npos);
+}
+
+TEST_F(HostProgramTest, TheSampleFormatsTheReadmeListsAreRendered)
+{
+    // The README's list, and every entry of it rendered, with the output format it names;
+    // compressed encodings are refused.
+    const char* source = std::getenv("VYR2_SOURCE_DIR");
+    std::string root = source ? source : __FILE__;
+    if (!source)
+        root.erase(root.rfind("/tests/"));
+    const Bytes readme = testsupport::readFile(root + "/README.md");
+    std::string text(readme.begin(), readme.end());
+    for (size_t p; (p = text.find('\n')) != std::string::npos;)
+        text[p] = ' ';
+    EXPECT_NE(text.find("WAV or AIFF files of 8, 16, 24 or 32-bit integer or 32 or 64-bit float samples"),
+              std::string::npos);
+    const struct {
+        std::vector<std::string> sox;
+        AudioSampleFormat output;
+    } accepted[] = {
+        {{"-b", "8", "-e", "unsigned-integer"}, AudioSampleFormat::Int16},
+        {{"-b", "16"}, AudioSampleFormat::Int16},
+        {{"-b", "24"}, AudioSampleFormat::Int24},
+        {{"-b", "32", "-e", "signed-integer"}, AudioSampleFormat::Float32},
+        {{"-b", "32", "-e", "floating-point"}, AudioSampleFormat::Float32},
+        {{"-b", "64", "-e", "floating-point"}, AudioSampleFormat::Float32},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(::testing::PrintToString(c.sox));
+        std::vector<std::string> cmd = {"sox", "-n", "-r", "22050", "-c", "2"};
+        cmd.insert(cmd.end(), c.sox.begin(), c.sox.end());
+        cmd.insert(cmd.end(), {file("in.wav"), "synth", "0.2", "sine", "440", "gain", "-6"});
+        ASSERT_EQ(testsupport::runCommand(cmd), 0);
+        ASSERT_EQ(host({"render", file("in.wav"), file("out.wav")}), 0);
+        AudioBuffer back;
+        AudioFileInfo info;
+        std::string error;
+        ASSERT_TRUE(AudioFileIO::read(file("out.wav"), back, &error, &info)) << error;
+        EXPECT_EQ(info.format, c.output);
+        EXPECT_EQ(back.frames(), 4410);
+    }
+    for (const char* encoding : {"u-law", "a-law", "ima-adpcm"}) {
+        ASSERT_EQ(testsupport::runCommand({"sox", "-n", "-r", "22050", "-e", encoding, file("c.wav"), "synth", "0.1",
+                                           "sine", "440"}),
+                  0);
+        std::string err;
+        EXPECT_EQ(hostWithErrors({"render", file("c.wav"), file("o.wav")}, dir.path(), &err), 1) << encoding;
+        EXPECT_NE(err.find("unsupported sample encoding"), std::string::npos) << err;
+    }
 }
 
 TEST_F(HostProgramTest, ParamsListsTheParametersAndTheProgram)

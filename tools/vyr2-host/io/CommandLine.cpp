@@ -1,12 +1,18 @@
 #include "tools/vyr2-host/io/CommandLine.h"
 
-#include "tools/vyr2-host/io/AudioFileIO.h"
+#include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "tools/vyr2-host/io/AudioFileIO.h"
+#include "tools/vyr2-host/io/FileAccess.h"
 
 namespace vyr2host {
 
@@ -56,13 +62,183 @@ bool lowerEqual(const std::string& a, const std::string& b)
     return true;
 }
 
-// Two names for one existing file (also through links or different spellings).
-bool sameFile(const std::string& a, const std::string& b)
+// The texts CLI11 collects that are checked by our own rules and converted afterwards.
+struct RawLine {
+    std::vector<std::string> files;
+    std::vector<std::string> settings;
+    std::string tempo;
+    std::string block;
+    std::string topic;
+};
+
+// A --set value: NAME=VALUE with a number in 0..1 (the name may itself hold '=').
+bool splitSetting(const std::string& text, ParameterSetting* setting, std::string* why)
 {
-    if (a == b)
-        return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    const size_t sep = text.rfind('=');
+    if (sep == std::string::npos || sep == 0)
+        return fail(why, "needs NAME=VALUE (got '" + text + "')");
+    double v;
+    const std::string number = text.substr(sep + 1);
+    if (!parseNumber(number, &v))
+        return fail(why, text + ": '" + number + "' is not a number");
+    if (v < 0.0 || v > 1.0)
+        return fail(why, text + ": value outside 0..1");
+    if (setting)
+        *setting = {text.substr(0, sep), static_cast<float>(v)};
+    return true;
+}
+
+// A CLI11 check by one of our rules; its message follows the option's name.
+CLI::Validator checkedBy(std::function<bool(const std::string&, std::string*)> check)
+{
+    return CLI::Validator(
+        [check](std::string& text) {
+            std::string why;
+            return check(text, &why) ? std::string() : why;
+        },
+        "");
+}
+
+bool checkTempo(const std::string& text, std::string* why)
+{
+    double v;
+    if (!parseNumber(text, &v))
+        return fail(why, "'" + text + "' is not a number");
+    if (v < CommandLine::kMinTempo || v > CommandLine::kMaxTempo)
+        return fail(why, text + " is outside 20..499.99 beats per minute");
+    return true;
+}
+
+bool checkBlock(const std::string& text, std::string* why)
+{
+    long v;
+    if (!parseInteger(text, &v))
+        return fail(why, "'" + text + "' is not a whole number");
+    if (v < 1 || v > CommandLine::kMaxBlockSize)
+        return fail(why, text + " is outside 1.." + std::to_string(CommandLine::kMaxBlockSize) + " frames");
+    return true;
+}
+
+bool checkFileName(const std::string& text, std::string* why) { return !text.empty() || fail(why, "needs a file name"); }
+
+// A file option; like every single-valued option it refuses to be given twice.
+void addFileOption(CLI::App* app, const std::string& name, std::string& target, const std::string& type,
+                   const std::string& help)
+{
+    app->add_option(name, target, help)->type_name(type)->check(checkedBy(checkFileName));
+}
+
+void addSwitch(CLI::App* app, const std::string& name, bool& target, const std::string& help)
+{
+    app->add_flag(name, target, help)->disable_flag_override()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// What sets up an insert before a command runs it: the project's state, a preset over it,
+// single parameters last. Every command that drives an insert takes these.
+void addInsertOptions(CLI::App* app, CommandLineOptions& o, RawLine& raw)
+{
+    addFileOption(app, "--state", o.statePath, "FILE", "restore the plug-in's project state from FILE");
+    addFileOption(app, "--preset", o.presetPath, "FILE.vyr", "load a preset (over --state)");
+    app->add_option("--set", raw.settings, "set a parameter by name to a value in 0..1 (repeatable, applied last)")
+        ->type_name("NAME=VALUE")
+        ->check(checkedBy([](const std::string& text, std::string* why) { return splitSetting(text, nullptr, why); }));
+}
+
+void addRenderCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
+{
+    CLI::App* render = app.add_subcommand("render", "render IN (or the built-in test signal) to OUT");
+    render->fallthrough();
+    render->add_option("files", raw.files, "the input file (left out: the built-in test signal) and the output file")
+        ->type_name("[IN] OUT");
+    addInsertOptions(render, o, raw);
+    render->add_option("--tempo", raw.tempo, "host tempo in beats per minute, 20..499.99 (default 120)")
+        ->type_name("BPM")
+        ->check(checkedBy(checkTempo));
+    addSwitch(render, "--play", o.play, "host transport running");
+    render->add_option("--block", raw.block, "frames per block, 1..8192 (default 512)")
+        ->type_name("N")
+        ->check(checkedBy(checkBlock));
+    addFileOption(render, "--save-state", o.saveStatePath, "FILE",
+                  "store the plug-in's project state in FILE after rendering");
+    addFileOption(render, "--midi", o.midiPath, "FILE.mid", "MIDI input from a Standard MIDI File");
+    addSwitch(render, "--mono", o.mono, "render through a mono insert");
+    render->footer(
+        "OUT ends in .wav, .aif or .aiff and keeps the input's sample format. IN is a WAV or AIFF file of\n"
+        "8, 16, 24 or 32-bit integer or 32 or 64-bit float samples, mono or stereo; 8-bit input gives a\n"
+        "16-bit output, 32-bit integer and 64-bit float input a 32-bit float one. Without IN, the built-in\n"
+        "test signal (8 s of drums and bass at the --tempo) is rendered to 24-bit samples. A mono insert\n"
+        "(--mono) takes a stereo input mixed down to one channel and writes a mono file.");
+}
+
+std::unique_ptr<CLI::App> makeApp(CommandLineOptions& o, RawLine& raw)
+{
+    auto app = std::make_unique<CLI::App>("vyr2-host: renders audio through the VYR2 plug-in bundle", "vyr2-host");
+    app->require_subcommand(1);
+    app->add_option("--bundle", o.bundlePath,
+                    "the plug-in bundle to load (else $VYR2_BUNDLE, else the one built with this program); "
+                    "also after the command")
+        ->type_name("PATH")
+        ->check(checkedBy(checkFileName));
+    addRenderCommand(*app, o, raw);
+    app->add_subcommand("params", "list the parameters and the program")->fallthrough();
+    app->add_subcommand("help", "show this text, or the help of COMMAND")
+        ->add_option("command", raw.topic, "render or params")
+        ->type_name("COMMAND");
+    return app;
+}
+
+const char* const kCommands[] = {"render", "params", "help"};
+
+// Nothing a render reads may be overwritten by what it writes.
+bool refuseOverwritingInputs(const CommandLineOptions& o, std::string* error)
+{
+    if (!o.saveStatePath.empty() && FileAccess::sameFile(o.saveStatePath, o.outputPath))
+        return fail(error, "--save-state names the output file");
+    const struct {
+        const std::string& path;
+        const char* what;
+    } inputs[] = {{o.inputPath, "input file"}, {o.presetPath, "--preset file"}, {o.statePath, "--state file"},
+                  {o.midiPath, "--midi file"}};
+    for (const auto& in : inputs) {
+        if (in.path.empty())
+            continue;
+        if (FileAccess::sameFile(in.path, o.outputPath))
+            return fail(error, std::string("the output file is the ") + in.what);
+        if (!o.saveStatePath.empty() && FileAccess::sameFile(in.path, o.saveStatePath))
+            return fail(error, std::string("--save-state names the ") + in.what);
+    }
+    return true;
+}
+
+// The render's texts as values (checked already), and what needs the whole line.
+bool finishRender(const RawLine& raw, CommandLineOptions& out, std::string* error)
+{
+    for (const std::string& text : raw.settings) {
+        ParameterSetting setting;
+        splitSetting(text, &setting, nullptr);
+        out.settings.push_back(setting);
+    }
+    if (!raw.tempo.empty()) {
+        parseNumber(raw.tempo, &out.tempo);
+        out.tempoGiven = true;
+    }
+    long block;
+    if (!raw.block.empty() && parseInteger(raw.block, &block))
+        out.blockSize = static_cast<int>(block);
+
+    const std::vector<std::string>& files = raw.files;
+    if (files.empty())
+        return fail(error, "render needs an output file");
+    if (files.size() > 2)
+        return fail(error, "render takes at most an input and an output file (extra '" + files[2] + "')");
+    out.outputPath = files.back();
+    if (files.size() == 2)
+        out.inputPath = files[0];
+    if (out.outputPath.empty() || (files.size() == 2 && out.inputPath.empty()))
+        return fail(error, "empty file name");
+    if (!AudioFileIO::typeForPath(out.outputPath, nullptr))
+        return fail(error, "output file '" + out.outputPath + "' must end in .wav, .aif or .aiff");
+    return refuseOverwritingInputs(out, error);
 }
 
 }  // namespace
@@ -78,167 +254,55 @@ bool CommandLine::parse(int argc, const char* const* argv, CommandLineOptions& o
 bool CommandLine::parse(const std::vector<std::string>& args, CommandLineOptions& out, std::string* error)
 {
     out = CommandLineOptions();
-    if (args.empty())
+    // The command itself is named here, where CLI11 would only say that one is missing.
+    size_t first = 0;
+    while (first < args.size() && args[first].compare(0, 8, "--bundle") == 0)
+        first += args[first] == "--bundle" ? 2 : 1;
+    if (first >= args.size())
         return fail(error, "no command given (expected 'render', 'params' or 'help')");
-    const std::string& command = args[0];
-    if (command == "help" || command == "--help" || command == "-h") {
-        out.command = HostCommand::Help;
-        return true;
-    }
-    if (command == "render")
-        out.command = HostCommand::Render;
-    else if (command == "params")
-        out.command = HostCommand::Params;
-    else
+    const std::string& command = args[first];
+    if (command[0] != '-' && std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
         return fail(error, "unknown command '" + command + "' (expected 'render', 'params' or 'help')");
 
-    std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (out.command == HostCommand::Params) {
-            if (arg == "--help" || arg == "-h") {
-                out.command = HostCommand::Help;
-                return true;
-            }
-            return fail(error, "'params' takes no options (got '" + arg + "')");
-        }
-
-        std::string name = arg;
-        std::string value;
-        bool inlineValue = false;
-        const size_t eq = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            inlineValue = true;
-        }
-
-        if (name == "--help" || name == "-h") {
-            out.command = HostCommand::Help;
-            return true;
-        }
-        if (name == "--play" || name == "--mono") {
-            if (inlineValue)
-                return fail(error, "option " + name + " takes no value");
-            bool& flag = name == "--play" ? out.play : out.mono;
-            if (flag)
-                return fail(error, "option " + name + " given twice");
-            flag = true;
-            continue;
-        }
-
-        std::string* text = nullptr;
-        if (name == "--preset")
-            text = &out.presetPath;
-        else if (name == "--state")
-            text = &out.statePath;
-        else if (name == "--save-state")
-            text = &out.saveStatePath;
-        else if (name == "--midi")
-            text = &out.midiPath;
-        else if (name != "--set" && name != "--tempo" && name != "--block")
-            return fail(error, "unknown option '" + name + "'");
-
-        if (!inlineValue) {
-            if (i + 1 >= args.size())
-                return fail(error, "option " + name + " needs a value");
-            value = args[++i];
-        }
-
-        if (text) {
-            if (value.empty())
-                return fail(error, "option " + name + " needs a file name");
-            if (!text->empty())
-                return fail(error, "option " + name + " given twice");
-            *text = value;
-        } else if (name == "--set") {
-            const size_t sep = value.rfind('=');
-            if (sep == std::string::npos || sep == 0)
-                return fail(error, "--set needs NAME=VALUE (got '" + value + "')");
-            double v;
-            const std::string number = value.substr(sep + 1);
-            if (!parseNumber(number, &v))
-                return fail(error, "--set " + value + ": '" + number + "' is not a number");
-            if (v < 0.0 || v > 1.0)
-                return fail(error, "--set " + value + ": value outside 0..1");
-            out.settings.push_back({value.substr(0, sep), static_cast<float>(v)});
-        } else if (name == "--tempo") {
-            if (out.tempoGiven)
-                return fail(error, "option --tempo given twice");
-            double v;
-            if (!parseNumber(value, &v))
-                return fail(error, "--tempo: '" + value + "' is not a number");
-            if (v < kMinTempo || v > kMaxTempo)
-                return fail(error, "--tempo " + value + ": outside 20..999 beats per minute");
-            out.tempo = v;
-            out.tempoGiven = true;
-        } else {  // --block
-            long v;
-            if (!parseInteger(value, &v))
-                return fail(error, "--block: '" + value + "' is not a whole number");
-            if (v < 1 || v > kMaxBlockSize)
-                return fail(error, "--block " + value + ": outside 1.." + std::to_string(kMaxBlockSize) + " frames");
-            out.blockSize = static_cast<int>(v);
-        }
+    RawLine raw;
+    std::unique_ptr<CLI::App> app = makeApp(out, raw);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+        app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        const bool forCommand = app->got_subcommand("render") || app->got_subcommand("params");
+        out = CommandLineOptions();
+        out.command = HostCommand::Help;
+        out.helpText = forCommand ? app->help() : usage();
+        return true;
+    } catch (const CLI::ParseError& e) {
+        return fail(error, e.what());
     }
 
-    if (out.command == HostCommand::Params) {
-        if (!positional.empty())
-            return fail(error, "'params' takes no arguments (got '" + positional[0] + "')");
+    if (app->got_subcommand("help")) {
+        out.command = HostCommand::Help;
+        if (raw.topic.empty() || raw.topic == "help")
+            out.helpText = usage();
+        else if (raw.topic == "render" || raw.topic == "params")
+            out.helpText = app->get_subcommand(raw.topic)->help("vyr2-host");
+        else
+            return fail(error, "help: unknown command '" + raw.topic + "' (expected 'render' or 'params')");
         return true;
     }
-
-    if (positional.empty())
-        return fail(error, "render needs an output file");
-    if (positional.size() > 2)
-        return fail(error, "render takes at most an input and an output file (extra '" + positional[2] + "')");
-    out.outputPath = positional.back();
-    if (positional.size() == 2)
-        out.inputPath = positional[0];
-    if (out.outputPath.empty() || (positional.size() == 2 && out.inputPath.empty()))
-        return fail(error, "empty file name");
-    if (!AudioFileIO::typeForPath(out.outputPath, nullptr))
-        return fail(error, "output file '" + out.outputPath + "' must end in .wav, .aif or .aiff");
-    // Nothing the render reads may be overwritten by what it writes.
-    if (!out.inputPath.empty() && sameFile(out.inputPath, out.outputPath))
-        return fail(error, "the output file is the input file");
-    if (!out.saveStatePath.empty()) {
-        if (sameFile(out.saveStatePath, out.outputPath))
-            return fail(error, "--save-state names the output file");
-        if (!out.inputPath.empty() && sameFile(out.saveStatePath, out.inputPath))
-            return fail(error, "--save-state names the input file");
+    if (app->got_subcommand("params")) {
+        out.command = HostCommand::Params;
+        return true;
     }
-    return true;
+    out.command = HostCommand::Render;
+    return finishRender(raw, out, error);
 }
 
-std::string CommandLine::usage(const std::string& program)
+std::string CommandLine::usage()
 {
-    return "usage:\n"
-           "  " + program + " render [IN] OUT [options]   render IN (or a built-in test signal) to OUT\n"
-           "  " + program + " params                      list the parameters and programs\n"
-           "  " + program + " help                        show this text\n"
-           "\n"
-           "render options:\n"
-           "  --preset FILE.vyr      load a preset before rendering\n"
-           "  --set NAME=VALUE       set a parameter by name to a value in 0..1 (repeatable)\n"
-           "  --tempo BPM            host tempo, 20..999 (default 120)\n"
-           "  --play                 host transport running\n"
-           "  --block N              frames per block, 1..8192 (default 512)\n"
-           "  --state FILE           restore the plug-in's project state from FILE\n"
-           "  --save-state FILE      store the plug-in's project state in FILE after rendering\n"
-           "  --midi FILE.mid        MIDI input from a Standard MIDI File\n"
-           "  --mono                 render through a mono insert\n"
-           "\n"
-           "OUT ends in .wav, .aif or .aiff; IN may be a WAV or AIFF file of 16/24-bit or float samples.\n";
+    CommandLineOptions o;
+    RawLine raw;
+    std::unique_ptr<CLI::App> app = makeApp(o, raw);
+    return app->help() + "\n" + app->get_subcommand("render")->help("vyr2-host");
 }
 
 bool CommandLine::resolveSettings(const std::vector<ParameterSetting>& settings,

@@ -1,12 +1,13 @@
 #pragma once
-// The command line of the stand-in host program:
-//   render [IN] OUT [--preset FILE.vyr] [--set NAME=VALUE]... [--tempo BPM] [--play]
-//          [--block N] [--state FILE] [--save-state FILE] [--midi FILE.mid] [--mono]
-//   params
-//   help
-// Options take their value as the next argument or after '='; "--" ends the options.
-// Parsing checks everything that can be checked without the plug-in; parameter names
-// are resolved afterwards against the names the plug-in reports (resolveSettings).
+// The command line of the stand-in host program, parsed with CLI11:
+//   vyr2-host [--bundle PATH] render [IN] OUT [--preset FILE.vyr] [--state FILE] [--set NAME=VALUE]...
+//             [--tempo BPM] [--play] [--block N] [--save-state FILE] [--midi FILE.mid] [--mono]
+//   vyr2-host [--bundle PATH] params
+//   vyr2-host help [COMMAND]
+// Each command takes --help. Options take their value as the next argument or after '=';
+// "--" ends the options. Parsing checks everything that can be checked without the plug-in;
+// parameter names are resolved afterwards against the names the plug-in reports
+// (resolveSettings).
 #include <string>
 #include <vector>
 
@@ -28,13 +29,17 @@ struct ResolvedSetting {
 
 struct CommandLineOptions {
     HostCommand command = HostCommand::Help;
+    std::string helpText;    // for Help: the text asked for
+    std::string bundlePath;  // empty: the default bundle
+    // How the insert is set up: the project's state, a preset over it, single parameters last.
+    std::string statePath;
+    std::string presetPath;
+    std::vector<ParameterSetting> settings;  // in command-line order; a later one wins
+    // render
     std::string inputPath;  // empty: render the built-in test signal
     std::string outputPath;
-    std::string presetPath;
-    std::string statePath;
     std::string saveStatePath;
     std::string midiPath;
-    std::vector<ParameterSetting> settings;  // in command-line order; a later one wins
     bool tempoGiven = false;
     double tempo = 120.0;
     bool play = false;
@@ -45,17 +50,20 @@ struct CommandLineOptions {
 class CommandLine {
 public:
     static constexpr int kMaxBlockSize = 8192;
+    // The tempos the plug-in's time base follows.
     static constexpr double kMinTempo = 20.0;
-    static constexpr double kMaxTempo = 999.0;
+    static constexpr double kMaxTempo = 499.99;
     // Exit status for a command line that could not be used.
     static constexpr int kUsageExitCode = 2;
 
     // args without the program name. On failure returns false with a one-line message in
-    // *error that names the offending argument.
+    // *error that names the offending argument. A request for help succeeds with
+    // HostCommand::Help and the text in helpText.
     static bool parse(const std::vector<std::string>& args, CommandLineOptions& out, std::string* error);
     static bool parse(int argc, const char* const* argv, CommandLineOptions& out, std::string* error);
 
-    static std::string usage(const std::string& program);
+    // The whole help: the commands, the common options and every command's own.
+    static std::string usage();
 
     // Binds each setting to the index of its parameter among parameterNames (the plug-in's
     // names in index order): an exact match first, else the one name that matches ignoring
