@@ -1,5 +1,8 @@
 #pragma once
-// A font description: family name, size and style bits.
+// A font description: family name, size and style bits, and the kit's named fonts.
+//
+// Text is drawn with DejaVu Sans; a bold style or a family name containing "Bold"
+// selects DejaVu Sans Bold.
 #include <string>
 #include "platform/vstgui/CBaseObject.h"
 
@@ -30,3 +33,13 @@ private:
 };
 
 typedef CFontDesc* CFontRef;
+
+// The kit's fonts (family "Arial"; sizes 18, 14, 12, 11, 10, 9; the system font 12).
+extern CFontRef kSystemFont;
+extern CFontRef kNormalFontVeryBig;
+extern CFontRef kNormalFontBig;
+extern CFontRef kNormalFont;
+extern CFontRef kNormalFontSmall;
+extern CFontRef kNormalFontSmaller;
+extern CFontRef kNormalFontVerySmall;
+extern CFontRef kSymbolFont;

@@ -1,0 +1,263 @@
+#include "platform/vstgui/CImageFile.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+bool sizeAcceptable(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+}
+
+uint32_t readLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+uint16_t readLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Value of the bits of mask in v, scaled to 0..255; 255 when the mask is empty.
+uint32_t maskedChannel(uint32_t v, uint32_t mask, uint32_t emptyValue)
+{
+    if (!mask)
+        return emptyValue;
+    int shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    uint32_t m = mask >> shift;
+    uint32_t x = (v & mask) >> shift;
+    return static_cast<uint32_t>((uint64_t(x) * 255 + m / 2) / m);
+}
+
+}  // namespace
+
+namespace {
+
+struct PNGSource {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    PNGSource* src = static_cast<PNGSource*>(png_get_io_ptr(png));
+    if (length > src->size - src->at)
+        png_error(png, "truncated");
+    std::memcpy(out, src->data + src->at, length);
+    src->at += length;
+}
+
+void quietWarning(png_structp, png_const_charp) {}
+
+// Decodes into rgba (straight 8-bit RGBA rows); false on any error. Kept free of C++
+// objects with destructors between setjmp and the calls that may jump.
+bool decodePNGRows(PNGSource* src, std::vector<uint8_t>& rgba, std::vector<png_bytep>& rows,
+                   png_uint_32& width, png_uint_32& height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, src, readFromMemory);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    if (!sizeAcceptable(width, height))
+        png_error(png, "size");
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png);  // palette to RGB, low bit depths to 8, tRNS to alpha
+    png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_error(png, "layout");
+    rgba.resize(size_t(width) * size_t(height) * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = rgba.data() + size_t(y) * size_t(width) * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out)
+{
+    out = CImagePixels();
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return false;
+    PNGSource src{data, size, 0};
+    std::vector<uint8_t> rgba;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0, height = 0;
+    if (!decodePNGRows(&src, rgba, rows, width, height))
+        return false;
+    out.width = static_cast<int32_t>(width);
+    out.height = static_cast<int32_t>(height);
+    out.words.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < out.words.size(); ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        out.words[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    return true;
+}
+
+bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out)
+{
+    out = CImagePixels();
+    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+        return false;
+    const uint32_t pixelOffset = readLE32(data + 10);
+    const uint32_t headerSize = readLE32(data + 14);
+    if (headerSize < 40 || uint64_t(14) + headerSize > size)
+        return false;  // the old 12-byte core header is not read
+    const int32_t width = static_cast<int32_t>(readLE32(data + 18));
+    const int32_t rawHeight = static_cast<int32_t>(readLE32(data + 22));
+    const uint16_t planes = readLE16(data + 26);
+    const uint16_t bits = readLE16(data + 28);
+    const uint32_t compression = readLE32(data + 30);
+    uint32_t colorsUsed = readLE32(data + 46);
+    if (planes != 1 || rawHeight == INT32_MIN)
+        return false;
+    const bool topDown = rawHeight < 0;
+    const int64_t height = topDown ? -int64_t(rawHeight) : rawHeight;
+    if (!sizeAcceptable(width, height))
+        return false;
+
+    // Channel masks: BI_RGB defaults, or BI_BITFIELDS masks after the 40-byte header
+    // (inside a larger header, or following it).
+    uint32_t rMask = 0x00ff0000, gMask = 0x0000ff00, bMask = 0x000000ff, aMask = 0;
+    if (compression == 3 || compression == 6) {
+        if (bits != 32 && bits != 16)
+            return false;
+        const uint32_t maskBytes = compression == 6 ? 16 : 12;
+        if (uint64_t(14) + 40 + maskBytes > size)
+            return false;
+        rMask = readLE32(data + 54);
+        gMask = readLE32(data + 58);
+        bMask = readLE32(data + 62);
+        aMask = (compression == 6 || headerSize >= 56) ? readLE32(data + 66) : 0;
+    } else if (compression != 0) {
+        return false;  // run-length and embedded formats are not read
+    } else if (bits == 32) {
+        aMask = 0;  // BI_RGB: the fourth byte is unused
+    }
+    if (bits != 8 && bits != 24 && bits != 32 && !(bits == 16 && (compression == 3 || compression == 6)))
+        return false;
+
+    std::vector<uint32_t> palette;
+    if (bits == 8) {
+        if (colorsUsed == 0)
+            colorsUsed = 256;
+        if (colorsUsed > 256)
+            return false;
+        const uint64_t paletteAt = uint64_t(14) + headerSize;
+        if (paletteAt + uint64_t(colorsUsed) * 4 > size)
+            return false;
+        for (uint32_t i = 0; i < colorsUsed; ++i) {
+            const uint8_t* p = data + paletteAt + i * 4;
+            palette.push_back(0xff000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
+        }
+    }
+
+    const uint64_t rowBytes = ((uint64_t(width) * bits + 31) / 32) * 4;
+    if (pixelOffset < 14 + headerSize || uint64_t(pixelOffset) + rowBytes * uint64_t(height) > size)
+        return false;  // the file lacks the rows its header announces
+
+    out.width = width;
+    out.height = static_cast<int32_t>(height);
+    out.words.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (int64_t row = 0; row < height; ++row) {
+        const uint8_t* src = data + pixelOffset + rowBytes * uint64_t(row);
+        const int64_t y = topDown ? row : height - 1 - row;
+        uint32_t* dst = out.words.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t word;
+            if (bits == 8) {
+                const uint8_t index = src[x];
+                word = index < palette.size() ? palette[index] : 0xff000000u;
+            } else if (bits == 24) {
+                const uint8_t* p = src + x * 3;
+                word = 0xff000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            } else {
+                const uint32_t v = bits == 32 ? readLE32(src + x * 4) : readLE16(src + x * 2);
+                word = (maskedChannel(v, aMask, 255) << 24) | (maskedChannel(v, rMask, 0) << 16) |
+                       (maskedChannel(v, gMask, 0) << 8) | maskedChannel(v, bMask, 0);
+            }
+            dst[x] = word;
+        }
+    }
+    return true;
+}
+
+bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out)
+{
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return decodeBMPImage(data, size, out);
+    return decodePNGImage(data, size, out);
+}
+
+bool readImageFile(const std::string& path, CImagePixels& out)
+{
+    out = CImagePixels();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length <= 0 || length > (std::streamoff(1) << 30))
+        return false;
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
+        return false;
+    return decodeImage(bytes.data(), bytes.size(), out);
+}
+
+bool writePNGImage(const std::string& path, const uint32_t* words, int32_t width, int32_t height,
+                   int32_t stride, bool withAlpha)
+{
+    if (!words || width <= 0 || height <= 0 || stride < width)
+        return false;
+    const int channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> bytes(static_cast<size_t>(width) * static_cast<size_t>(height) * channels);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t w = words[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x)];
+            uint8_t* p = &bytes[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * channels];
+            p[0] = uint8_t(w >> 16);
+            p[1] = uint8_t(w >> 8);
+            p[2] = uint8_t(w);
+            if (withAlpha)
+                p[3] = uint8_t(w >> 24);
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    const int ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr);
+    png_image_free(&image);
+    return ok != 0;
+}

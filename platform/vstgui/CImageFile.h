@@ -1,0 +1,32 @@
+#pragma once
+// Reading and writing picture files for the GUI kit: PNG through libpng (every colour
+// type and bit depth, interlaced or not) and BMP through our own reader (24- and 32-bit,
+// 8-bit with palette, rows bottom-up or top-down). Decoded pixels are words as in
+// CDrawContext (alpha, red, green, blue, not premultiplied).
+//
+// Readers take bytes from outside: every size is checked against the data before use, and
+// a file that lacks what its header announces is refused.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CImagePixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> words;  // width * height, top row first
+};
+
+// Largest picture accepted by the readers (either side, and in pixels overall).
+constexpr int32_t kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = 16 * 1024 * 1024;
+
+bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out);
+bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out);
+// By content: PNG signature or "BM".
+bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out);
+bool readImageFile(const std::string& path, CImagePixels& out);
+
+// Writes rows of `stride` words; with alpha the PNG is RGBA, otherwise RGB.
+bool writePNGImage(const std::string& path, const uint32_t* words, int32_t width, int32_t height,
+                   int32_t stride, bool withAlpha);
