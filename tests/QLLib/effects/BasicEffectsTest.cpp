@@ -18,15 +18,7 @@ namespace {
 
 using fxtest::TimeBase;
 
-std::vector<double> numbers(const std::string& out)
-{
-    std::istringstream in(out);
-    std::vector<double> v;
-    double x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
-}
+using fxtest::numbers;
 
 TEST(QLSvfStage, StepsRegistrationAndOffsets)
 {

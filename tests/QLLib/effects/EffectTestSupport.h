@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,17 @@ inline std::string paramName(QLEffect& fx, unsigned int index)
     char buf[64];
     fx.getParameterName(index, buf);
     return buf;
+}
+
+// The numbers of a program's output, in order.
+inline std::vector<double> numbers(const std::string& out)
+{
+    std::istringstream in(out);
+    std::vector<double> v;
+    double x;
+    while (in >> x)
+        v.push_back(x);
+    return v;
 }
 
 // |sum h[n] e^(-j w n)|: the gain at w (radians per sample) of an impulse response.

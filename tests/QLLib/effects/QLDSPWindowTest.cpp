@@ -13,15 +13,7 @@
 
 namespace {
 
-std::vector<double> numbers(const std::string& out)
-{
-    std::istringstream in(out);
-    std::vector<double> v;
-    double x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
-}
+using fxtest::numbers;
 
 TEST(QLDSPWindow, FirstWindowsFromSeveralThreadsFillTheTablesOnce)
 {

@@ -1,0 +1,269 @@
+#include "QLLib/effects/QLChorus.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "QLLib/effects/QLSyncLadders.h"
+#include "QLLib/foundation/QLSyncTexts.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+const float kHalfPi = 1.5707964f;
+const float kThreeHalfPi = 4.712389f;
+const float kPi = 3.1415927f;
+const float kTwoPi = 6.2831855f;
+
+float qlbsine(float p)
+{
+    return sinf(p);
+}
+
+float qlbtri(float p)
+{
+    if (p < kHalfPi)
+        return p / kHalfPi;
+    if ((double)p < 3.141592653589793)
+        return 1.0f - (p - kHalfPi) / kHalfPi;
+    if (p < kThreeHalfPi)
+        return -(p - kPi) / kHalfPi;
+    return ((p - kPi) - kHalfPi) / kHalfPi - 1.0f;
+}
+
+float qlbcubic(float p)
+{
+    const float t = qlbtri(p);
+    return t * t * t;
+}
+
+float qlbcubic2(float p)
+{
+    float q = p + kHalfPi;
+    if (q > kTwoPi)
+        q -= kTwoPi;
+    const float u = q < kPi ? q / kPi : (kTwoPi - q) / kPi;
+    return 2.0f * u * u * u - 1.0f;
+}
+
+// |x| raised to 0.333333 with the sign of x (negative only below 0).
+float signedCubeRoot(float x)
+{
+    const float c = powf(fabsf(x), 0.333333f);
+    return x < 0.0f ? -c : c;
+}
+
+}  // namespace
+
+QLChorus::Shape QLChorus::sineShape() { return qlbsine; }
+QLChorus::Shape QLChorus::triShape() { return qlbtri; }
+QLChorus::Shape QLChorus::cubicShape() { return qlbcubic; }
+QLChorus::Shape QLChorus::cubic2Shape() { return qlbcubic2; }
+
+QLChorus::QLChorus(int idIn, QLSystemInfo& info) : QLEffect(idIn, 4, info, nullptr), lfoShape(qlbsine)
+{
+    setEffectName("Chorus");
+    const char* names[] = {"Rate", "Depth", "Lfo Type", "Width"};
+    for (unsigned int i = 0; i < 4; ++i)
+        setParamName(i, names[i]);
+    std::memset(ringL, 0, sizeof ringL);
+    std::memset(ringR, 0, sizeof ringR);
+    rateScale = kTwoPi / info.sampleRate / info.controlPeriod;
+    registerBlock(ringL, (int)sizeof ringL);
+    registerBlock(ringR, (int)sizeof ringR);
+}
+
+QLChorus::~QLChorus()
+{
+    unregisterBlock(ringL);
+    unregisterBlock(ringR);
+}
+
+void QLChorus::setParameter(unsigned int index, float v)
+{
+    storeValue(index, v);
+    switch (index) {
+    case 0:
+        if (syncAttribute == 1) {
+            const int k = speedSyncStep(v);
+            if (k == 0) {
+                phaseInc = 0.0f;
+                break;
+            }
+            if (k < 0 || k > 15 || !tempoUsable())
+                break;
+            const unsigned int period = qlTruncUnsigned(systemInfo->samplesPerBeat * speedSyncBeats(k));
+            // A period of 0 or 1 frame stops the LFO.
+            phaseInc = period <= 1 ? 0.0f : kTwoPi / (float)period;
+        } else {
+            phaseInc = v * v * v * rateScale * 4.0f * (systemInfo->controlPeriod * 10.0f);
+        }
+        break;
+    case 1:
+        depth = v;
+        break;
+    case 2: {
+        const float y = lfoShape(phase);
+        Shape next = v <= 0.25f ? qlbsine : v <= 0.5f ? qlbtri : v <= 0.75f ? qlbcubic : qlbcubic2;
+        if (next == lfoShape)
+            break;
+        lfoShape = next;
+        int q = qlTruncInt(phase / kTwoPi * 3.99999f);
+        q = q < 0 ? 0 : q > 3 ? 3 : q;
+        if (next == qlbsine) {
+            const float a = asinf(y < -1.0f ? -1.0f : y > 1.0f ? 1.0f : y);
+            const float cand[4] = {a, kPi - a, kPi + fabsf(a), kTwoPi + a};
+            phase = cand[q];
+        } else if (next == qlbtri || next == qlbcubic) {
+            const float c = next == qlbtri ? y : signedCubeRoot(y);
+            const float cand[4] = {c * kHalfPi, kPi - c * kHalfPi, kPi + fabsf(c) * kHalfPi, kTwoPi - fabsf(c) * kHalfPi};
+            phase = cand[q];
+        } else {
+            const float u = signedCubeRoot((y + 1.0f) * 0.5f);
+            float p = (q == 0 || q == 3) ? u * kPi : kTwoPi - u * kPi;
+            p -= kHalfPi;
+            if (p < 0.0f)
+                p += kTwoPi;
+            phase = p;
+        }
+        break;
+    }
+    case 3:
+        width = v;
+        break;
+    default:
+        break;
+    }
+}
+
+void QLChorus::setAttribute(int attribute, int value)
+{
+    if (attribute == 0)
+        syncAttribute = value;
+}
+
+void QLChorus::update(bool)
+{
+    rateScale = kTwoPi / systemInfo->sampleRate / systemInfo->controlPeriod;
+}
+
+bool QLChorus::prepare()
+{
+    writePos = 0;
+    std::memset(ringL, 0, sizeof ringL);
+    std::memset(ringR, 0, sizeof ringR);
+    return true;
+}
+
+void QLChorus::reset()
+{
+    std::memset(ringL, 0, sizeof ringL);
+    std::memset(ringR, 0, sizeof ringR);
+    writePos = 0;
+    phase = phaseInc = depth = width = 0.0f;
+}
+
+// Advances the LFO one frame and reads both taps behind write position w1.
+inline void QLChorus::tap(float& outL, float& outR, int w1)
+{
+    phase += phaseInc;
+    if (phase > kTwoPi)
+        phase -= kTwoPi;
+    float pR = phase + width * kPi;
+    if (pR > kTwoPi)
+        pR -= kTwoPi;
+    const float d = depth * 256.0f;
+    const float dL = d * (1.0f + 0.9f * lfoShape(phase));
+    const float dR = d * (1.0f + 0.9f * lfoShape(pR));
+    // Truncations through int: a depth outside 0..1 still indexes inside the rings.
+    const int jL = qlTruncInt((float)w1 + dL);
+    const float fL = dL - (float)qlTruncInt(dL);
+    const int jR = qlTruncInt((float)w1 + dR);
+    const float fR = dR - (float)qlTruncInt(dR);
+    outL = (1.0f - fL) * ringL[jL & 511] + fL * ringL[(jL + 1) & 511];
+    outR = (1.0f - fR) * ringR[jR & 511] + fR * ringR[(jR + 1) & 511];
+}
+
+void QLChorus::blockprocess(float* left, float* right, int n)
+{
+    const float target = wetGain;
+    float step = (target - wetLevel) * systemInfo->invControlPeriod;
+    if (target == 0.0f && step == 0.0f) {
+        for (int i = 0; i < n; ++i) {
+            ringL[writePos] = 0.0f;
+            ringR[writePos] = 0.0f;
+            writePos = (writePos + 1) & 511;
+        }
+        return;
+    }
+    float r;
+    if (step > -1e-10f && step < 1e-10f) {
+        r = target;
+        step = 0.0f;
+    } else {
+        r = wetLevel;
+    }
+    wetLevel = target;
+    float g, gStep;
+    if (r == 0.0f && step != 0.0f) {
+        g = 0.0f;
+        gStep = systemInfo->invControlPeriod;
+    } else if (target != 0.0f) {
+        g = 1.0f;
+        gStep = 0.0f;
+    } else {
+        g = 1.0f;
+        gStep = -systemInfo->invControlPeriod;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int w = writePos;
+        g += gStep;
+        ringL[w] = left[i] * g;
+        ringR[w] = right[i] * g;
+        const int w1 = (w + 1) & 511;
+        writePos = w1;
+        r += step;
+        float tapL, tapR;
+        tap(tapL, tapR, w1);
+        left[i] = tapL * r + (1.0f - r) * left[i];
+        right[i] = tapR * r + (1.0f - r) * right[i];
+    }
+}
+
+void QLChorus::blockprocessWet(float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int w = writePos;
+        ringL[w] = left[i];
+        ringR[w] = right[i];
+        const int w1 = (w + 1) & 511;
+        writePos = w1;
+        float tapL, tapR;
+        tap(tapL, tapR, w1);
+        left[i] = tapL;
+        right[i] = tapR;
+    }
+}
+
+void QLChorus::getParameterValueString(unsigned int index, float v, char* text)
+{
+    switch (index) {
+    case 0:
+        if (syncAttribute == 1)
+            converttospeedsync(v, text);
+        else
+            std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        break;
+    case 1:
+        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        break;
+    case 2:
+        std::strcpy(text, v > 0.75f ? "CUBIC1" : v > 0.5f ? "CUBIC" : v > 0.25f ? "TRI" : "SINE");
+        break;
+    case 3:
+        std::sprintf(text, "%f", (double)(v * 180.0f));
+        break;
+    default:
+        break;
+    }
+}
