@@ -10,6 +10,10 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -27,12 +31,49 @@ std::mutex& prefsMutex()
     return m;
 }
 
+// Preferences of every application while no folder can hold them: kept for the run only.
+std::map<std::string, Values>& memoryStore()
+{
+    static std::map<std::string, Values> m;
+    return m;
+}
+
+// The account's home folder from the password database, or empty.
+std::string accountHome()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int status;
+    while ((status = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (status != 0 || !found || !found->pw_dir)
+        return std::string();
+    return found->pw_dir;
+}
+
+// The folder that holds the preferences files: $XDG_CONFIG_HOME, else .config in $HOME, else
+// in the account's home. Empty when there is none: then preferences live in memory for the
+// run (never in a shared folder such as /tmp, where others could read or plant them), which
+// is said once on standard error.
 std::string configFolder()
 {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
         return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "/tmp") + "/.config";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config";
+    const std::string home = accountHome();
+    if (!home.empty())
+        return home + "/.config";
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "preferences: no home folder (HOME is not set and the account has none); "
+                             "preferences are kept in memory for this run only\n");
+    }
+    return std::string();
 }
 
 std::string escape(const std::string& s, bool isKey)
@@ -80,8 +121,11 @@ bool parseLine(const std::string& line, std::string& key, std::string& value)
 
 Values readFile(const std::string& appId)
 {
+    const std::string file = macos::preferencesFile(appId);
+    if (file.empty())
+        return memoryStore()[appId];
     Values values;
-    std::ifstream in(macos::preferencesFile(appId), std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     std::string line, key, value;
     while (std::getline(in, line))
         if (parseLine(line, key, value))
@@ -115,7 +159,8 @@ std::string preferencesFile(const std::string& appId)
         name += (c == '/' || c == '\0') ? '_' : c;
     if (name.empty() || name == "." || name == "..")
         name = "_" + name;
-    return configFolder() + "/" + name + ".prefs";
+    const std::string folder = configFolder();
+    return folder.empty() ? std::string() : folder + "/" + name + ".prefs";
 }
 
 void discardPendingPreferences()
@@ -176,24 +221,40 @@ bool CFPreferencesAppSynchronize(const std::string& appId)
         return true;
     Values values = currentValues(appId);
     const std::string file = macos::preferencesFile(appId);
-    std::error_code ec;
-    std::filesystem::create_directories(configFolder(), ec);
-    const std::string tmp = file + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const auto& [k, v] : values)
-            out << escape(k, true) << '=' << escape(v, false) << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
+    if (file.empty()) {
+        memoryStore()[appId] = values;
+        pending().erase(it);
+        return true;
     }
-    if (std::rename(tmp.c_str(), file.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    std::string text;
+    for (const auto& [k, v] : values)
+        text += escape(k, true) + '=' + escape(v, false) + '\n';
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    // The temporary file is made exclusively beside the store, never through a link or a
+    // file someone left under its name; it replaces the store only once written whole.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = file + ".tmp" + std::to_string(getpid()) + (attempt ? "." + std::to_string(attempt) : "");
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
         return false;
     }
     pending().erase(it);

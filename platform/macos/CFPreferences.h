@@ -2,7 +2,8 @@
 // Stand-in for the platform's per-user, per-application preferences.
 //
 // Each application identifier has one text file of key/value pairs under
-// $XDG_CONFIG_HOME (or ~/.config). Values are texts. Writes are held in the
+// $XDG_CONFIG_HOME, else ~/.config (HOME, else the account's home; with neither they
+// are kept in memory for the run). Values are texts. Writes are held in the
 // process until the application's preferences are synchronised, which
 // rewrites the file through a temporary file and a rename, so a crash never
 // leaves half a file. Reads go to the file every time (after any pending
@@ -22,7 +23,7 @@ int CFPreferencesGetAppIntegerValue(const std::string& key, const std::string& a
 bool CFPreferencesAppSynchronize(const std::string& appId);
 
 namespace macos {
-// The file that holds appId's preferences.
+// The file that holds appId's preferences; empty while they are kept in memory.
 std::string preferencesFile(const std::string& appId);
 // Drops every pending, unsynchronised write of this process (a simulated crash in tests).
 void discardPendingPreferences();

@@ -2,8 +2,15 @@
 // outlive a process, message boxes seen by a test handler, pumped timers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/macos/CFPreferences.h"
 #include "platform/macos/CFRunLoop.h"
@@ -55,6 +62,117 @@ TEST(Preferences, UnsynchronisedWritesAreLostAtACrash)
     std::string out;
     testsupport::runCommand({"ls", "-A", folder}, &out);
     EXPECT_EQ(out, "com.test.standin.prefs\n");
+}
+
+// Sets or removes an environment variable for the scope of a test.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        old_ = old ? old : "";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvironmentValue()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_;
+};
+
+TEST(Preferences, WithoutHomeTheAccountsHomeFromThePasswordDatabaseHoldsThem)
+{
+    testsupport::TempDir tmp;
+    std::string entry;
+    ASSERT_EQ(testsupport::runCommand({"getent", "passwd", std::to_string(getuid())}, &entry), 0);
+    std::vector<std::string> fields;
+    for (size_t start = 0, colon; start <= entry.size(); start = colon + 1) {
+        colon = entry.find_first_of(":\n", start);
+        if (colon == std::string::npos)
+            colon = entry.size();
+        fields.push_back(entry.substr(start, colon - start));
+    }
+    ASSERT_GE(fields.size(), 6u);
+    EnvironmentValue xdg("XDG_CONFIG_HOME", nullptr);
+    for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+        EnvironmentValue unset("HOME", home);
+        EXPECT_EQ(macos::preferencesFile(kApp), fields[5] + "/.config/" + kApp + ".prefs");
+    }
+}
+
+TEST(Preferences, WithNoHomeAtAllTheyAreKeptInMemoryAndThatIsSaidOnce)
+{
+    // An account the password database does not know, with HOME unset: nothing is written
+    // anywhere (not under /tmp either), the values last the run, one notice says so.
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run as an account without a home";
+    uid_t stranger = 54321;
+    while (getpwuid(stranger))
+        ++stranger;
+    testsupport::TempDir tmp(false);
+    const std::string app = "com.test.standin.nohome" + std::to_string(getpid());
+    const std::string errors = tmp.file("stderr.txt");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, 2);
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        if (chdir("/") != 0 || setgid(stranger) != 0 || setuid(stranger) != 0)
+            _exit(3);
+        CFPreferencesSetAppValue("a", "1", app);
+        bool ok = CFPreferencesAppSynchronize(app);
+        CFPreferencesSetAppValue("b", "2", app);
+        ok = ok && CFPreferencesAppSynchronize(app);
+        std::string a, b;
+        ok = ok && CFPreferencesCopyAppValue("a", app, a) && a == "1" && CFPreferencesCopyAppValue("b", app, b) &&
+             b == "2" && macos::preferencesFile(app).empty();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "could not become another account";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto text = testsupport::readFile(errors);
+    const std::string said(text.begin(), text.end());
+    EXPECT_NE(said.find("kept in memory"), std::string::npos) << said;
+    EXPECT_EQ(said.find("kept in memory"), said.rfind("kept in memory")) << said;
+    for (const std::string& folder : {std::string("/tmp/.config"), std::string("/.config")})
+        EXPECT_NE(access((folder + "/" + app + ".prefs").c_str(), F_OK), 0) << folder;
+}
+
+TEST(Preferences, SynchroniseNeverWritesThroughALinkAtItsTemporaryName)
+{
+    testsupport::TempDir tmp;
+    const std::string store = macos::preferencesFile(kApp);
+    const std::string victim = tmp.file("victim.txt");
+    testsupport::writeFile(victim, std::string("not the preferences"));
+    testsupport::makeDirs(std::string(std::getenv("XDG_CONFIG_HOME")));
+    const std::string planted = store + ".tmp" + std::to_string(getpid());
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    CFPreferencesSetAppValue("k", "v", kApp);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
+    const auto kept = testsupport::readFile(victim);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "not the preferences");
+    struct stat st;
+    ASSERT_EQ(lstat(store.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const auto written = testsupport::readFile(store);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "k=v\n");
+    EXPECT_EQ(lstat(planted.c_str(), &st), 0);  // someone else's file: left alone
 }
 
 TEST(Preferences, IntegerReads)
