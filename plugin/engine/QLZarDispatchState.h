@@ -512,7 +512,7 @@ struct QLZarDispatchState {
     // --- filter list (id 442) and filter grid (id 447)
     float filterListPos = 0.0f;
     int filterListIndex = 0;
-    float filterListSent = 0.0f;
+    float filterListSent = -1.0f;  // no list position sends a negative value: the first one always goes out
     float filterGridValue = 0.0f;
     float filterGridRow = 0.0f;
     float filterGridX = 0.0f;        // written by the editor's grid before it calls

@@ -148,6 +148,22 @@ TEST_F(ZarStateTest, HostStateRoundTripsIntoFreshInstance)
     EXPECT_EQ(stateOf(*b), saved);
 }
 
+// The filter list is the stored form of the filter type: every one of its 22 positions,
+// the first one included, selects its type in both banks of a fresh instance.
+TEST_F(ZarStateTest, EveryFilterListPositionRestoresItsType)
+{
+    for (int position = 0; position < 22; ++position) {
+        auto a = make();
+        a->setParameter(442, ((float)position + 0.5f) / 22.0f);
+        const Words saved = stateOf(*a);
+        auto b = make();
+        restore(*b, saved);
+        EXPECT_EQ(b->filterListIndex, position);
+        EXPECT_EQ(b->normalFilterType, position) << "list position " << position;
+        EXPECT_EQ(b->vowelFilterType, position) << "list position " << position;
+    }
+}
+
 TEST_F(ZarStateTest, FreshInstanceWords)
 {
     auto z = make();
