@@ -206,3 +206,19 @@ QLZAR_AUDIO_CLONES void QLZarDrive::amountTick(const QLZarDriveModulation& mod, 
     // A drive at or below 0.05 fades out completely within one tick.
     ramp(driveWet, driveWetStep, a <= 0.05f ? 0.0f : unitGain);
 }
+
+void QLZarDrive::clearSignal()
+{
+    parabolic = ParabolicState();
+    for (int c = 0; c < 2; ++c) {
+        hyperbolic[c] = HyperbolicChannel();
+        diabolic[c] = DiabolicChannel();
+        sine[c] = QLZarOversampledShape();
+        oneBit[c] = QLZarOversampledShape();
+        digitize[c] = DigitizeChannel();
+        driveNotchOut[c] = 0.0f;
+        driveNotchM1[c] = 0.0f;
+        driveNotchM2[c] = 0.0f;
+    }
+    digitizePhase = 0.0f;
+}

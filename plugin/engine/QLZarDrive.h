@@ -198,6 +198,10 @@ public:
     void rampTick(int typeIndex);
     void amountTick(const QLZarDriveModulation& mod, float ticksPerMs);
 
+    // After the drive's output went non-finite: every type's registers and the output
+    // section's notch start again from zero; amounts, ramps and coefficients stay.
+    void clearSignal();
+
     using RunPlan = QLZarDriveRunPlan;
     // At the start of a run of the given type: its plan (making the settled ramps' add).
     RunPlan beginRun(int typeIndex);

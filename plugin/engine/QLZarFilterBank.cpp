@@ -2,6 +2,11 @@
 // wiring of the output taps. The per-sample bank step is inline in the header.
 //
 // Real time: audio thread; no allocation, no lock, no I/O.
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
 #include "plugin/engine/QLZarFilterBank.h"
 
 namespace {
@@ -56,7 +61,61 @@ int syncSwitch(QLZarResampler* rs, float oversampleOn, int id)
     return id;
 }
 
+// What attach() wires into a type, held while the type is built anew.
+struct TypeWiring {
+    QLLaneVector* direct = nullptr;
+    QLLaneVector* decimated = nullptr;
+    float* const* select = nullptr;
+    const int* outSwitch = nullptr;
+    float oversampleSynced = 0.0f;
+    QLRegisteredBuffer* lines = nullptr;
+    const int* length = nullptr;
+};
+
+// Exchanges a type's wiring with w: once to take it out, once to put it back.
+template <class T>
+auto swapWiring(T& t, TypeWiring& w, int) -> decltype(t.rs, void())
+{
+    std::swap(t.rs.direct, w.direct);
+    std::swap(t.rs.decimated, w.decimated);
+    std::swap(t.rs.select, w.select);
+    std::swap(t.rs.outSwitch, w.outSwitch);
+    std::swap(t.rs.oversampleSynced, w.oversampleSynced);
+}
+void swapWiring(QLZarType21& t, TypeWiring& w, int)
+{
+    std::swap(t.lines, w.lines);
+    std::swap(t.length, w.length);
+}
+template <class T>
+void swapWiring(T&, TypeWiring&, long)
+{
+}
+
 }  // namespace
+
+void QLZarFilterBank::clearType(int bank, int type)
+{
+    QLZarBankTypes& types = bank == 1 ? vowelTypes : normalTypes;
+    qlZarDispatchType(types, type, [&](auto& t) {
+        using T = std::remove_reference_t<decltype(t)>;
+        static_assert(std::is_trivially_destructible<T>::value, "a type is rebuilt in place");
+        TypeWiring w;
+        swapWiring(t, w, 0);
+        new (&t) T();
+        swapWiring(t, w, 0);
+        if (bank == 1)
+            t.tickVowel(vowel, formantF1, formantF2, env);
+        else
+            t.loadNormal(normal, env);
+    });
+    if (type == 21 && env.state) {
+        QLRegisteredBuffer* lines = bank == 1 ? env.state->combLinesB : env.state->combLinesA;
+        for (int i = 0; i < QLZarEngineState::kCombLines; ++i)
+            if (lines[i].data)
+                std::memset(lines[i].data, 0, (size_t)lines[i].capacity * sizeof(float));
+    }
+}
 
 void QLZarFilterBank::attach(QLZarEngineState* state, QLZarDispatchState* selection, const QLSystemInfo* timeBase)
 {

@@ -105,6 +105,11 @@ public:
     template <bool kFades>
     void processSample(int bank, int type);
 
+    // After a type's output went non-finite: its registers (and the comb's delay lines)
+    // start again from zero with the bank's current coefficients; what attach() wired
+    // stays. Audio thread, on that fault only; allocates nothing.
+    void clearType(int bank, int type);
+
     // One step of a type alone: false (outputs untouched) for a type outside 0..21.
     bool processNormal(int type, QLLane in, float& outL, float& outR);
     bool processVowel(int type, QLLane in, float& outL, float& outR);

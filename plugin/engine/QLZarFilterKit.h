@@ -98,7 +98,9 @@ struct QLZarLaneHistory {
 struct QLZarResampler {
     QLLane x1 = laneZero(), x2 = laneZero(), x3 = laneZero();  // previous inputs, newest first
     QLZarLaneHistory y;                                          // high-rate outputs, y[0] newest
-    float oversampleSynced = 0.0f;  // the copy of oversampleOn the output switch last followed
+    // The copy of oversampleOn the output switch last followed; no rate gives -1, so the
+    // first tick of the type sets its switch at any rate.
+    float oversampleSynced = -1.0f;
 
     QLLaneVector* direct = &ownDirect;
     QLLaneVector* decimated = &ownDecimated;

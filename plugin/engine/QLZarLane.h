@@ -28,7 +28,9 @@ using QLLane = __m128;
 // and FMA (three-operand forms, fewer register copies); the loader picks one when the
 // library loads. The compiler never contracts or reassociates, so both give the same bits.
 // (An AVX-512 build was no faster here, and slower for the knee clipper's blends.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// QLZAR_AUDIO_BASELINE_ONLY builds one baseline function instead (the thread sanitizer
+// cannot follow the loader's choice, and a test compares that build with the other).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(QLZAR_AUDIO_BASELINE_ONLY)
 #define QLZAR_AUDIO_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define QLZAR_AUDIO_CLONES

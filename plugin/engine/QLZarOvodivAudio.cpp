@@ -119,6 +119,48 @@ void dcBlock(float* l, float* r, int n, float& xl1, float& yl1, float& xr1, floa
     yr1 = outR1;
 }
 
+// The input the chain takes: finite samples within +-1e9, some 180 dB above full scale.
+// Anything else (NaN, infinities, absurd magnitudes that would overflow the filters) is a
+// fault of the host or the file and enters as silence.
+constexpr float kInputLimit = 1e9f;
+
+// True when every sample of x[0 .. n) is one the chain takes. !(|x| <= limit) also holds
+// for NaN, so one comparison per lane covers all three faults.
+bool inputInRange(const float* x, int n)
+{
+    int i = 0;
+#ifdef QLZAR_HAS_MXCSR
+    const __m128 limit = _mm_set1_ps(kInputLimit);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 bad = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+        bad = _mm_or_ps(bad, _mm_cmpnle_ps(_mm_andnot_ps(sign, _mm_loadu_ps(x + i)), limit));
+    if (_mm_movemask_ps(bad) != 0)
+        return false;
+#endif
+    for (; i < n; ++i)
+        if (!(std::fabs(x[i]) <= kInputLimit))
+            return false;
+    return true;
+}
+
+// y = x with every sample the chain does not take replaced by 0.
+void scrubInput(const float* x, float* y, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = std::fabs(x[i]) <= kInputLimit ? x[i] : 0.0f;
+}
+
+bool finite(float v) { return v * 0.0f == 0.0f; }
+
+void clearIfNotFinite(float& a, float& b)
+{
+    if (!finite(a) || !finite(b)) {
+        a = 0.0f;
+        b = 0.0f;
+    }
+}
+
 constexpr int kTransportPlaying = 2;
 constexpr int kCycleActive = 4;
 constexpr int kCyclePosValid = 0x1000;
@@ -370,6 +412,10 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
     const bool twoBuffers = outL != outR;
     BlockOutput acc = {0.0f, 0.0f, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR};
 
+    // A block with input the chain does not take runs from a cleaned copy, a run at a time.
+    const bool inputFaulty = !inputInRange(inL, sampleFrames) || !inputInRange(inR, sampleFrames);
+    float cleanL[kControlPeriod], cleanR[kControlPeriod];
+
     // Runs of samples between control ticks; each run reads the routing once and skips
     // the switch fades when none is pending.
     int i = 0;
@@ -381,12 +427,30 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
             run = 1;
         if (run > sampleFrames - i)
             run = sampleFrames - i;
+        const float* runInL = inL;
+        const float* runInR = inR;
+        float* runOutL = outL;
+        float* runOutR = outR;
+        int begin = i;
+        if (inputFaulty) {
+            if (run > kControlPeriod)
+                run = kControlPeriod;
+            scrubInput(inL + i, cleanL, run);
+            scrubInput(inR + i, cleanR, run);
+            runInL = cleanL;
+            runInR = cleanR;
+            runOutL = outL + i;
+            runOutR = outR + i;
+            begin = 0;
+        }
         const SampleRoute route = beginRun();
         if (switchFadeRunning())
-            runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+            runSamples<true>(runInL, runInR, runOutL, runOutR, begin, begin + run, route, twoBuffers, acc);
         else
-            runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+            runSamples<false>(runInL, runInR, runOutL, runOutR, begin, begin + run, route, twoBuffers, acc);
         drive.endRun(route.drivePlan, run);
+        if (!chainFinite(acc))
+            recoverChain(route, outL + i, outR + i, run, acc);
         si.controlCounter += run;
         i += run;
     }
@@ -405,6 +469,57 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
     }
 
     processBusy.store(0);
+}
+
+// ---------------------------------------------------------------------------------------
+bool QLZarOvodiv::chainFinite(const BlockOutput& acc) const
+{
+    // x * 0 is 0 for every finite x and NaN for the rest, so the sum is 0 exactly when
+    // all of them are finite.
+    const float z = filterOutL * 0.0f + filterOutR * 0.0f + driveOutL * 0.0f + driveOutR * 0.0f +
+                    driveStageOutL * 0.0f + driveStageOutR * 0.0f + lastOutputL * 0.0f + lastOutputR * 0.0f +
+                    acc.dcOutL * 0.0f + acc.dcOutR * 0.0f + dcBlockerOutL * 0.0f + dcBlockerOutR * 0.0f +
+                    efLevel * 0.0f + triggerLevel * 0.0f;
+    return z == 0.0f;
+}
+
+__attribute__((noinline, cold)) void QLZarOvodiv::recoverChain(const SampleRoute& route, float* outL, float* outR,
+                                                               int n, BlockOutput& acc)
+{
+    if (!finite(filterOutL) || !finite(filterOutR) || !finite(filterInL) || !finite(filterInR)) {
+        filterBank.clearType(route.bank, route.filterType);
+        filterInL = filterInR = filterOutL = filterOutR = 0.0f;
+        normalFilterOutL = normalFilterOutR = vowelFilterOutL = vowelFilterOutR = 0.0f;
+    }
+    if (!finite(driveOutL) || !finite(driveOutR) || !finite(driveStageOutL) || !finite(driveStageOutR) ||
+        !finite(driveInL) || !finite(driveInR)) {
+        drive.clearSignal();
+        driveInL = driveInR = driveOutL = driveOutR = driveStageOutL = driveStageOutR = 0.0f;
+    }
+    // A fade may hold a value taken from the faulty stage.
+    filterInFadeCount = normalTypeFadeCount = vowelTypeFadeCount = vowelModeFadeCount = 0;
+    driveInFadeCount = outputFadeCount = 0;
+    clearIfNotFinite(processedL, processedR);
+    clearIfNotFinite(lastOutputL, lastOutputR);
+    if (!finite(efLevel) || !finite(efPeak) || !finite(efBandBp) || !finite(efBandLp)) {
+        efBandBp = efBandLp = efBandHp = efPeak = efPeakStep = 0.0f;
+        efSmoothState = efSmoothPrev = efLevel = 0.0f;
+    }
+    if (!finite(triggerLevel) || !finite(triggerSmoothLow) || !finite(triggerSmoothBand)) {
+        triggerSmoothBand = triggerSmoothLow = triggerLevel = triggerLevelStep = 0.0f;
+    }
+    if (!finite(acc.dcOutL) || !finite(acc.dcOutR) || !finite(dcBlockerOutL) || !finite(dcBlockerOutR)) {
+        acc.dcInL = acc.dcOutL = acc.dcInR = acc.dcOutR = 0.0f;
+        dcBlockerInL = dcBlockerOutL = dcBlockerInR = dcBlockerOutR = 0.0f;
+    }
+    clearIfNotFinite(acc.peakL, acc.peakR);
+    clearIfNotFinite(outputMeterLevel, outputMeterFall);
+    for (int k = 0; k < n; ++k) {
+        if (!finite(outL[k]))
+            outL[k] = 0.0f;
+        if (!finite(outR[k]))
+            outR[k] = 0.0f;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -39,6 +39,44 @@ void select(QLZarOvodiv& fx, int bank, int type, int drive, bool drivePost)
 
 bool subnormal(float v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 
+// The drive before the filter (filter fed from the drive, output from the filter) or after
+// it (filter fed from the input, output from the drive), as the editor's routing area sets
+// the three switches together.
+void route(QLZarOvodiv& fx, bool drivePost) { fx.setParameter(481, drivePost ? 1.0f : 0.0f); }
+
+// The resampler of an oversampled type (1, 3, 6, 9, 12, 14) of a bank.
+const QLZarResampler& resamplerOf(QLZarBankTypes& t, int type)
+{
+    switch (type) {
+    case 1: return t.t1.rs;
+    case 3: return t.t3.rs;
+    case 6: return t.t6.rs;
+    case 9: return t.t9.rs;
+    case 12: return t.t12.rs;
+    default: return t.t14.rs;
+    }
+}
+
+// Runs n samples of noise (scaled by gain) through fx in blocks of kBlock; returns both
+// channels interleaved.
+std::vector<float> render(QLZarOvodiv& fx, uint32_t seed, int n, float gain = 1.0f)
+{
+    Noise noise{seed};
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), out;
+    for (int at = 0; at < n; at += kBlock) {
+        for (int i = 0; i < kBlock; ++i) {
+            inL[i] = gain * noise.next();
+            inR[i] = gain * noise.next();
+        }
+        AudioFixture::block(fx, inL.data(), inR.data(), outL.data(), outR.data(), kBlock);
+        for (int i = 0; i < kBlock; ++i) {
+            out.push_back(outL[i]);
+            out.push_back(outR[i]);
+        }
+    }
+    return out;
+}
+
 struct Stress {
     float rate;
     int bank;
@@ -160,6 +198,136 @@ TEST_F(ZarWholePluginTest, ResonanceSmootherJustBelowZeroKeepsTheFilterFinite)
             for (int i = 0; i < kBlock; ++i)
                 ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << r << " block " << b;
         }
+    }
+}
+
+// At 88.2 kHz and above the oversampled types play their direct output, from the first
+// control tick of an instance created at that rate, as on one that came there from
+// 44.1 kHz (where they play the decimated output).
+TEST_F(ZarWholePluginTest, OversampledTypesAtHighRatesPlayTheirDirectOutput)
+{
+    for (float rate : {88200.0f, 96000.0f, 192000.0f})
+        for (int bank = 0; bank < 2; ++bank)
+            for (int type : {1, 3, 6, 9, 12, 14}) {
+                const std::string where = std::to_string((int)rate) + " Hz, bank " + std::to_string(bank) +
+                                          ", type " + std::to_string(type);
+                std::unique_ptr<QLZarOvodiv> fresh = make(rate), moved = make(44100.0f);
+                for (QLZarOvodiv* fx : {fresh.get(), moved.get()}) {
+                    select(*fx, bank, type, 1, false);
+                    fx->setParameter(3, 0.0f);  // no drive
+                }
+                render(*moved, 1, 4 * kBlock, 0.0f);
+                QLZarBankTypes& movedTypes = bank == 0 ? moved->filterBank.normalTypes : moved->filterBank.vowelTypes;
+                const QLZarResampler& m = resamplerOf(movedTypes, type);
+                ASSERT_EQ(*m.select, m.decimated->lane) << where << ": 44.1 kHz plays the decimated output";
+                AEffect* e = moved->getAeffect();
+                e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
+                render(*fresh, 1, 4 * kBlock, 0.0f);
+                // A new cutoff, so that both compute their coefficients at this rate.
+                for (QLZarOvodiv* fx : {fresh.get(), moved.get()})
+                    fx->setParameter(1, 0.55f);
+
+                const int n = (int)(0.1f * rate) / kBlock * kBlock;
+                const std::vector<float> a = render(*fresh, 5, n);
+                const std::vector<float> b = render(*moved, 5, n);
+                QLZarBankTypes& freshTypes = bank == 0 ? fresh->filterBank.normalTypes : fresh->filterBank.vowelTypes;
+                const QLZarResampler& f = resamplerOf(freshTypes, type);
+                EXPECT_EQ(*f.select, f.direct->lane) << where;
+                EXPECT_EQ(*m.select, m.direct->lane) << where;
+                // The two histories differ only by what 44.1 kHz of silence left behind and
+                // by the cutoff's glide: after 60 ms the outputs agree (the decimated output
+                // is 5 samples late and low-passed, which differs by about the signal itself).
+                float worst = 0.0f, peak = 0.0f;
+                for (size_t i = 2 * (size_t)(0.06f * rate); i < a.size(); ++i) {
+                    worst = std::max(worst, std::fabs(a[i] - b[i]));
+                    peak = std::max(peak, std::fabs(a[i]));
+                }
+                EXPECT_GT(peak, 0.05f) << where;
+                EXPECT_LT(worst, 1e-4f * peak) << where;
+            }
+}
+
+// One NaN, +inf, -inf or 1e30 input frame, before or after the drive: the output stays
+// finite and, after a short settle, is what an instance that never saw it gives. Every
+// filter type of both banks, every drive type.
+TEST_F(ZarWholePluginTest, NonFiniteInputNeverReachesTheState)
+{
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f};
+    const int n = 12 * kBlock, at = 2 * kBlock + 77, settle = 2 * kBlock;
+    for (int bank = 0; bank < 2; ++bank)
+        for (int type = 0; type < 22; ++type)
+            for (float v : bad) {
+                const int drive = (type + bank) % 7;
+                const std::string where = "bank " + std::to_string(bank) + ", type " + std::to_string(type) +
+                                          ", drive " + std::to_string(drive) + ", input " + std::to_string(v);
+                std::unique_ptr<QLZarOvodiv> hit = make(), clean = make();
+                for (QLZarOvodiv* fx : {hit.get(), clean.get()}) {
+                    select(*fx, bank, type, drive, false);
+                    route(*fx, (type & 1) != 0);
+                    fx->setParameter(1, 0.6f);  // Cutoff
+                    fx->setParameter(2, 0.6f);  // Resonance
+                    fx->setParameter(3, 0.7f);  // Overdrive
+                }
+                Noise noise{(uint32_t)(11 + type)};
+                std::vector<float> inL(n), inR(n), hitL(n), hitR(n), cleanL(n), cleanR(n);
+                for (int i = 0; i < n; ++i) {
+                    inL[i] = 0.5f * noise.next();
+                    inR[i] = 0.5f * noise.next();
+                }
+                std::vector<float> badL = inL, badR = inR;
+                badL[at] = v;
+                badR[at] = v;
+                inL[at] = 0.0f;
+                inR[at] = 0.0f;
+                for (int b = 0; b < n; b += kBlock) {
+                    block(*hit, &badL[b], &badR[b], &hitL[b], &hitR[b], kBlock);
+                    block(*clean, &inL[b], &inR[b], &cleanL[b], &cleanR[b], kBlock);
+                }
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE(std::isfinite(hitL[i]) && std::isfinite(hitR[i])) << where << ", sample " << i;
+                float worst = 0.0f;
+                for (int i = at + settle; i < n; ++i)
+                    worst = std::max(worst, std::max(std::fabs(hitL[i] - cleanL[i]), std::fabs(hitR[i] - cleanR[i])));
+                EXPECT_LT(worst, 1e-5f) << where;
+                for (float s : {hit->filterOutL, hit->driveStageOutR, hit->efLevel, hit->outputMeterLevel})
+                    EXPECT_TRUE(std::isfinite(s)) << where;
+            }
+}
+
+// A non-finite value that arises inside the chain (here put into the running filter
+// type's registers, the comb's delay line or the drive's) is caught within a run of
+// samples: the output stays finite and that stage starts again from silence.
+TEST_F(ZarWholePluginTest, NonFiniteStateInsideTheChainIsCleared)
+{
+    struct Case {
+        const char* what;
+        int bank, type, drive;
+        bool drivePost;
+        void (*poison)(QLZarOvodiv&);
+    };
+    const Case cases[] = {
+        {"normal type 0", 0, 0, 1, false,
+         [](QLZarOvodiv& fx) { fx.filterBank.normalTypes.t0.s.b = laneSet(NAN); }},
+        {"vowel type 9", 1, 9, 2, true, [](QLZarOvodiv& fx) { fx.filterBank.vowelTypes.t9.y1 = laneSet(INFINITY); }},
+        {"comb line", 0, 21, 3, false, [](QLZarOvodiv& fx) { fx.combLinesA[1].data[5] = NAN; }},
+        {"parabolic drive", 0, 4, 0, true,
+         [](QLZarOvodiv& fx) { fx.drive.parabolic.lowR = _mm_set1_ps(NAN); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QLZarOvodiv> fx = make();
+        select(*fx, c.bank, c.type, c.drive, false);
+        route(*fx, c.drivePost);
+        fx->setParameter(1, 0.6f);
+        fx->setParameter(3, 0.7f);
+        render(*fx, 3, 4 * kBlock);
+        c.poison(*fx);
+        const std::vector<float> out = render(*fx, 4, 8 * kBlock);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out[i])) << c.what << ", sample " << i / 2;
+        float tail = 0.0f;
+        for (size_t i = out.size() - 2 * kBlock; i < out.size(); ++i)
+            tail = std::max(tail, std::fabs(out[i]));
+        EXPECT_GT(tail, 0.01f) << c.what << ": the chain plays again";
     }
 }
 
