@@ -387,11 +387,11 @@ int QLSampleData::read(QLChunk& chunk, bool skip)
         result = 0;
     } else if (count > 0 && store == 0) {
         char* p = chunk.getString();
+        if (chunk.failed)
+            result = 0;
         if (!skip) {
             replacing.store(0);
-            if (chunk.failed)
-                result = 0;
-            else if (p && std::strcmp(p, "empty") != 0 && !load(p, nullptr, nullptr)) {
+            if (result && p && std::strcmp(p, "empty") != 0 && !load(p, nullptr, nullptr)) {
                 filePath = p;
                 result = 0;
             }

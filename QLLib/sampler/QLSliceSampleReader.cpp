@@ -1,8 +1,21 @@
 #include "QLLib/sampler/QLSliceSampleReader.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+// Truncation toward zero into an int; values beyond its range saturate.
+inline int truncInt(float v)
+{
+    if (!(v > -2147483648.0f))
+        return v != v ? 0 : INT32_MIN;
+    return v >= 2147483647.0f ? INT32_MAX : (int)v;
+}
+
+}  // namespace
 
 bool QLSliceSampleReader::start(float pitch, float attack, float release, float amount, float hold, bool reverse,
                                 float* leftFrames, float* rightFrames, unsigned int count, QLSystemInfo& info)
@@ -26,14 +39,13 @@ bool QLSliceSampleReader::start(float pitch, float attack, float release, float 
     right = rightFrames;
     gain = amount;
     active = 1;
-    const float a = attack * (float)(count - 40u) + 40.0f;
-    const float A = count >= 40u ? a : attack * ((float)count - 40.0f) + 40.0f;
+    const float A = attack * ((float)count - 40.0f) + 40.0f;
     attackStep = 1.0f / A;
-    const float h = (float)(int)((float)count - A) * hold + 1.0f;
-    const uint32_t H = h >= 4294967296.0f ? 0xFFFFFFFFu : h <= 0.0f ? 0u : (uint32_t)h;
+    const float h = (float)truncInt((float)count - A) * hold + 1.0f;
+    const uint32_t H = h >= 4294967296.0f ? 0xFFFFFFFFu : !(h > 0.0f) ? 0u : (uint32_t)h;
     holdCount = H;
     const float used = (float)H + A;
-    const int R = (int)((float)(int)((float)count - used) * release);
+    const int R = truncInt((float)truncInt((float)count - used) * release);
     releaseStep = R == 0 ? -0.025f : -1.0f / (float)R;
     envelope = 0.0f;
     envelopeState = 0;
