@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "tools/vyr2-host/io/AudioFileReader.h"
 #include "tools/vyr2-host/io/AudioFileWriter.h"
 #include "tools/vyr2-host/io/CommandLine.h"
+#include "tools/vyr2-host/io/FileAccess.h"
 #include "tools/vyr2-host/io/MidiFileReader.h"
 #include "tools/vyr2-host/io/PluginStateFile.h"
 #include "tools/vyr2-host/io/ProgressBar.h"
@@ -44,10 +46,13 @@ int failWith(const std::string& message, int code = kErrorExitCode)
     return code;
 }
 
-bool isDirectory(const std::string& path)
+// Why a file cannot be written into `folder`, in the system's words; 0 when it can be tried.
+int folderProblem(const std::string& folder)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 std::string parentFolder(const std::string& path)
@@ -182,10 +187,10 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
                         " Hz is outside the plug-in's 11050..196000 Hz");
     AudioFileType outputType = AudioFileType::Wav;
     AudioFileIO::typeForPath(options.outputPath, &outputType);
-    if (!isDirectory(parentFolder(options.outputPath)))
-        return failWith("cannot write " + options.outputPath + ": no such folder");
-    if (!options.saveStatePath.empty() && !isDirectory(parentFolder(options.saveStatePath)))
-        return failWith("cannot write " + options.saveStatePath + ": no such folder");
+    for (const std::string* output : {&options.outputPath, &options.saveStatePath})
+        if (!output->empty())
+            if (const int why = folderProblem(parentFolder(*output)))
+                return failWith(FileAccess::writeError(*output, why));
 
     std::vector<MidiEventAt> midi;
     if (!options.midiPath.empty() && !MidiFileReader::readFile(options.midiPath, sampleRate, midi, &error))

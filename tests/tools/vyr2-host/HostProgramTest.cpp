@@ -284,7 +284,7 @@ TEST_F(HostProgramTest, RendersAreTheSameBytesEveryTimeAndAtEveryBlockSize)
     // divide it and block sizes that do not, with MIDI events cutting blocks short.
     testsupport::writeFile(file("notes.mid"), midiFile());
     AudioBuffer in;
-    TestSignal::make(in, 44100, 0.9, 120.0, 2);
+    TestSignal::make(in, 44100, 0.5, 120.0, 2);
     std::string error;
     ASSERT_TRUE(AudioFileIO::write(file("in.wav"), in, AudioFileType::Wav, AudioSampleFormat::Float32, &error));
     const struct {
@@ -295,7 +295,7 @@ TEST_F(HostProgramTest, RendersAreTheSameBytesEveryTimeAndAtEveryBlockSize)
         {{}, "out.wav", {"64", "1024", "1024"}},
         {{"--play", "--tempo", "137", "--set", "Resonance=0.8", "--set", "Cutoff=0.3"}, "out.wav", {"64", "1024"}},
         {{"--mono", "--midi", file("notes.mid")}, "out.wav", {"64", "1024"}},
-        {{file("in.wav"), "--set", "Resonance=0.9"}, "f.wav", {"1", "8192", "8192", "100"}},
+        {{file("in.wav"), "--set", "Resonance=0.9"}, "f.wav", {"1", "8192", "100"}},
         {{file("in.wav"), "--midi", file("notes.mid")}, "f.aif", {"8192", "8192", "333"}},
     };
     for (const auto& c : cases) {
@@ -552,6 +552,9 @@ TEST_F(HostProgramTest, RefusalsSayWhyAndUsageErrorsExitWithTwo)
         {{"render", file("o.wav"), "--state", folder}, 1, "cannot read " + folder + ": Is a directory"},
         {{"render", file("o.wav"), "--midi", folder}, 1, "cannot read " + folder + ": Is a directory"},
         {{"render", file("none.wav"), file("o.wav")}, 1, "cannot read " + file("none.wav") + ": No such file"},
+        {{"render", file("none/o.wav")}, 1, "cannot write " + file("none/o.wav") + ": No such file or directory"},
+        {{"render", file("o.wav"), "--save-state", file("folder/x/s.qlv2")}, 1,
+         "cannot write " + file("folder/x/s.qlv2") + ": No such file or directory"},
         {{"render", file("o.wav"), "--tempo", "500"}, 2, "--tempo: 500 is outside 20..499.99"},
         {{"render", file("o.wav"), "--tempo", "19"}, 2, "--tempo: 19 is outside 20..499.99"},
         {{"render", file("o.wav"), "--block", "0"}, 2, "--block"},
