@@ -492,8 +492,15 @@ TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporary
         ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
         const pid_t pid = startHost({"render", in, out, "--save-state", state}, "/dev/null", work.file("err.txt"));
         ASSERT_GT(pid, 0);
-        const int fifo = open(in.c_str(), O_WRONLY);
-        ASSERT_GE(fifo, 0);
+        // Opened without waiting, so that a host that never reads cannot hang the test; a
+        // host that ends early must not end the test through SIGPIPE either.
+        int fifo = -1;
+        for (int i = 0; i < 3000 && fifo < 0; ++i)
+            if ((fifo = open(in.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+                usleep(10000);
+        ASSERT_GE(fifo, 0) << "the host did not open its input";
+        fcntl(fifo, F_SETFL, fcntl(fifo, F_GETFL) & ~O_NONBLOCK);
+        const sighandler_t oldPipe = signal(SIGPIPE, SIG_IGN);
         // A 16-bit stereo WAV header that promises far more than comes, then one second.
         Bytes wav = {'R', 'I', 'F', 'F', 0xf0, 0xff, 0xff, 0x7f, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                      1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0xc0, 0xff,
@@ -510,6 +517,7 @@ TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporary
         EXPECT_TRUE(started);
         kill(pid, sig);
         close(fifo);
+        signal(SIGPIPE, oldPipe);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
