@@ -2,8 +2,11 @@
 // entry, as an RTAS host does, and renders audio files through an insert of it ("render"),
 // or lists the parameters the host sees ("params").
 //
-// Everything the user gives is checked before anything is written: a render that fails
-// leaves neither an output file nor a state file behind.
+// Everything the user gives is checked before anything is written: a render that fails, or
+// is ended by SIGINT or SIGTERM, leaves neither an output file nor a state file behind and
+// keeps the older ones. A render streams its audio, so its memory does not grow with the
+// file's length. Exit status: 0 done, 1 failed, 2 unusable command line, 128 + the signal's
+// number when interrupted.
 #include <signal.h>
 #include <sys/stat.h>
 
