@@ -1,0 +1,1010 @@
+#include "QLLib/filters/QLVYRFilter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+// Added to every band and low state and to every sample written into a comb line, so
+// that silence never decays into subnormal numbers.
+constexpr float kGuard = 1e-18f;
+
+inline float truncToward0(float x) { return (float)(int)x; }
+
+// Limits a parameter value to 0..1; NaN counts as 0.
+inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+// One control tick of a 24 ms glide: a new target restarts the count from the value
+// reached; the last tick snaps to the target. True when the value moved.
+bool glideToward(float& value, float& step, float& target, float& ticksLeft, float newTarget, float ticks)
+{
+    if (newTarget != target) {
+        target = newTarget;
+        ticksLeft = ticks;
+        step = -(newTarget - value) / ticksLeft;
+    }
+    if (value == target)
+        return false;
+    ticksLeft -= 1.0f;
+    value -= step;
+    if (ticksLeft <= 0.0f) {
+        value = target;
+        step = 0.0f;
+    }
+    return true;
+}
+
+// Half a period of the comb's tuning (at least 45 Hz), in samples.
+void setCombTarget(QLVYRFilter::CombLine& c, float hz, float samplesPerMs)
+{
+    c.combFrequency = hz >= 45.0f ? hz : 45.0f;
+    c.combHalfPeriodMs = 500.0f / c.combFrequency;
+    c.combDelayTarget = c.combHalfPeriodMs * samplesPerMs;
+}
+
+using Lookup = QLVYRFilter::CoeffLookup;
+using Stage = QLVYRFilter::SvfStage;
+
+// A stage that takes the column half of its partner (same tuning, its own row).
+void shareColumn(Stage& s, const Stage& partner, const FilterTableEntry* freq, const FilterTableEntry* damp)
+{
+    s.lookup.columnIndex = partner.lookup.columnIndex;
+    s.lookup.columnWeight = partner.lookup.columnWeight;
+    s.lookup.columnWeightComplement = partner.lookup.columnWeightComplement;
+    s.lookup.readTop(freq, damp);
+    s.lookup.completeDamping(damp);
+}
+
+// A stage that takes the row half of its partner (same resonance, its own tuning).
+void shareRow(Stage& s, const Stage& partner, const FilterTableEntry* freq, const FilterTableEntry* damp)
+{
+    s.lookup.rowOffset = partner.lookup.rowOffset;
+    s.lookup.rowWeight = partner.lookup.rowWeight;
+    s.lookup.rowWeightComplement = partner.lookup.rowWeightComplement;
+    s.lookup.readTop(freq, damp);
+    s.lookup.completeDamping(damp);
+}
+
+// ---- per-sample networks ----------------------------------------------------------
+
+using Channel = QLVYRFilter::SvfChannel;
+
+inline void svfTick(Channel& s, float x, float f, float q) { s.tick(x, f, q); }
+
+enum class Tap { High, Band, Low };
+
+template <Tap T>
+inline float tap(const Channel& s)
+{
+    return T == Tap::High ? s.high : (T == Tap::Band ? s.bandOut : s.lowOut);
+}
+
+// A stage's coefficients and channel states, held in locals for one block.
+struct StageRun {
+    Stage& stage;
+    float f, q;
+    Channel l, r;
+    explicit StageRun(Stage& s)
+        : stage(s), f(s.lookup.frequencyCoeff), q(s.lookup.dampingCoeff), l(s.left), r(s.right) {}
+    void store()
+    {
+        stage.left = l;
+        stage.right = r;
+    }
+};
+
+template <class T>
+struct Held {
+    T& ref;
+    T v;
+    explicit Held(T& r) : ref(r), v(r) {}
+    void store() { ref = v; }
+};
+
+inline void advanceHold(QLVYRFilter::SampleHold& h)
+{
+    h.holdPhase += h.holdRate;
+    if (h.holdPhase >= 16.0f)
+        h.holdPhase = 0.0f;
+    h.holdStep = truncToward0(h.holdPhase);
+}
+
+// Repeats the outputs it was given (a network that is missing or out of range).
+struct KeepNet {
+    void operator()(float, float, float, float, float&, float&) {}
+    void store() {}
+};
+
+template <Tap T, bool Gained>
+struct OneStage {
+    StageRun a;
+    void operator()(float xL, float xR, float gL, float gR, float& oL, float& oR)
+    {
+        svfTick(a.l, Gained ? gL : xL, a.f, a.q);
+        svfTick(a.r, Gained ? gR : xR, a.f, a.q);
+        oL = tap<T>(a.l);
+        oR = tap<T>(a.r);
+    }
+    void store() { a.store(); }
+};
+
+template <Tap T, bool Gained>
+struct TwoStages {
+    StageRun a, b;
+    void operator()(float xL, float xR, float gL, float gR, float& oL, float& oR)
+    {
+        svfTick(a.l, Gained ? gL : xL, a.f, a.q);
+        svfTick(b.l, tap<T>(a.l), b.f, b.q);
+        svfTick(a.r, Gained ? gR : xR, a.f, a.q);
+        svfTick(b.r, tap<T>(a.r), b.f, b.q);
+        oL = tap<T>(b.l);
+        oR = tap<T>(b.r);
+    }
+    void store()
+    {
+        a.store();
+        b.store();
+    }
+};
+
+// Type 7: a high-pass above and a low-pass below the band, in parallel.
+struct BandStop {
+    StageRun a, b;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        svfTick(a.l, xL, a.f, a.q);
+        svfTick(b.l, xL, b.f, b.q);
+        svfTick(a.r, xR, a.f, a.q);
+        svfTick(b.r, xR, b.f, b.q);
+        oL = a.l.high + b.l.lowOut;
+        oR = a.r.high + b.r.lowOut;
+    }
+    void store()
+    {
+        a.store();
+        b.store();
+    }
+};
+
+// Types 8 and 9: sample and hold, then one stage.
+template <Tap T>
+struct HoldStage {
+    Held<QLVYRFilter::SampleHold> h;
+    StageRun a;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        QLVYRFilter::SampleHold& s = h.v;
+        advanceHold(s);
+        if (s.holdStep != s.holdLastL) {
+            s.holdLastL = s.holdStep;
+            s.heldL = xL;
+        }
+        if (s.holdStep != s.holdLastR) {
+            s.holdLastR = s.holdStep;
+            s.heldR = xR;
+        }
+        svfTick(a.l, s.heldL, a.f, a.q);
+        svfTick(a.r, s.heldR, a.f, a.q);
+        oL = tap<T>(a.l);
+        oR = tap<T>(a.r);
+    }
+    void store()
+    {
+        h.store();
+        a.store();
+    }
+};
+
+// One stereo comb: negative feedback over an interpolated delay of half the tuning's
+// period, a saturating write and a damping low-pass in the loop. The right channel's
+// return is formed from the previous sample's read, so the right output lags by one.
+struct CombRun {
+    QLVYRFilter::CombLine& line;
+    float* bufL;
+    float* bufR;
+    unsigned int len;
+    unsigned int w;
+    float d, g, t, n, p;
+    float vL, vR, retL, retR, delL, delR;
+
+    CombRun(QLVYRFilter::CombLine& c, QLDSPBuffer& L, QLDSPBuffer& R, const QLVYRFilter::CombDamping& damping,
+            float feedback)
+        : line(c), bufL(L.data), bufR(R.data), len(c.combLength), w(c.combWriteIndex), d(c.combDelay),
+          g(feedback), t(damping.combDampTan), n(damping.combDampNorm), p(damping.combDampPole),
+          vL(c.dampStateL), vR(c.dampStateR), retL(c.combReturnL), retR(c.combReturnR), delL(c.delayedL),
+          delR(c.delayedR)
+    {
+        // After a change to a lower rate the delay keeps the old rate's length until the
+        // cutoff next moves: the read stays inside the line meanwhile.
+        const float longest = len > 0 ? (float)(len - 1) : 0.0f;
+        if (!(d > 0.0f))
+            d = 0.0f;
+        if (d > longest)
+            d = longest;
+    }
+    bool ready() const { return bufL != nullptr && bufR != nullptr && len > 0; }
+
+    void operator()(float xL, float xR)
+    {
+        float v = n * (delR - p * vR);
+        retR = t * (v + vR);
+        vR = v;
+
+        float sL = xL + g * retL;
+        float sR = xR + g * retR;
+        // The parabola turns back beyond |s| = 2 and would run away beyond 8.
+        sL = sL > 8.0f ? 8.0f : (sL < -8.0f ? -8.0f : sL);
+        sR = sR > 8.0f ? 8.0f : (sR < -8.0f ? -8.0f : sR);
+        const float cL = sL * (1.0f - 0.25f * std::fabs(sL));
+        const float cR = sR * (1.0f - 0.25f * std::fabs(sR));
+
+        float r = (float)w - d;
+        if (r <= -1.0f)
+            r += (float)len;
+        const int i = (int)r;  // 0 for r between -1 and 0: the read then extrapolates
+        unsigned int j = (unsigned int)i + 1u;
+        if (j >= len)
+            j -= len;
+        const float fr = r - (float)i;
+
+        bufL[w] = cL + kGuard;
+        delL = bufL[i] + (bufL[j] - bufL[i]) * fr;
+        bufR[w] = cR + kGuard;
+        delR = bufR[i] + (bufR[j] - bufR[i]) * fr;
+        if (++w >= len)
+            w = 0;
+
+        v = n * (delL - p * vL);
+        retL = t * (v + vL);
+        vL = v;
+    }
+    void store()
+    {
+        line.combWriteIndex = w;
+        line.dampStateL = vL;
+        line.dampStateR = vR;
+        line.combReturnL = retL;
+        line.combReturnR = retR;
+        line.delayedL = delL;
+        line.delayedR = delR;
+    }
+};
+
+struct CombNet {
+    CombRun c;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        c(xL, xR);
+        oL = c.retL;
+        oR = c.retR;
+    }
+    void store() { c.store(); }
+};
+
+// Vowel variants 0, 2 and 4: a stage at each formant, in parallel.
+template <Tap T>
+struct VowelPair {
+    StageRun a, b;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        svfTick(a.l, xL, a.f, a.q);
+        svfTick(b.l, xL, b.f, b.q);
+        svfTick(a.r, xR, a.f, a.q);
+        svfTick(b.r, xR, b.f, b.q);
+        oL = tap<T>(a.l) + tap<T>(b.l);
+        oR = tap<T>(a.r) + tap<T>(b.r);
+    }
+    void store()
+    {
+        a.store();
+        b.store();
+    }
+};
+
+// Vowel variants 1, 3 and 5: a two-stage pair at each formant.
+template <Tap T>
+struct VowelQuad {
+    StageRun a, b, c, d;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        svfTick(a.l, xL, a.f, a.q);
+        svfTick(b.l, tap<T>(a.l), b.f, b.q);
+        svfTick(c.l, xL, c.f, c.q);
+        svfTick(d.l, tap<T>(c.l), d.f, d.q);
+        svfTick(a.r, xR, a.f, a.q);
+        svfTick(b.r, tap<T>(a.r), b.f, b.q);
+        svfTick(c.r, xR, c.f, c.q);
+        svfTick(d.r, tap<T>(c.r), d.f, d.q);
+        oL = tap<T>(b.l) + tap<T>(d.l);
+        oR = tap<T>(b.r) + tap<T>(d.r);
+    }
+    void store()
+    {
+        a.store();
+        b.store();
+        c.store();
+        d.store();
+    }
+};
+
+// Vowel variant 7: high- and low-pass around each formant, all four in parallel.
+struct VowelBandStop {
+    StageRun a, b, c, d;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        svfTick(a.l, xL, a.f, a.q);
+        svfTick(b.l, xL, b.f, b.q);
+        svfTick(c.l, xL, c.f, c.q);
+        svfTick(d.l, xL, d.f, d.q);
+        svfTick(a.r, xR, a.f, a.q);
+        svfTick(b.r, xR, b.f, b.q);
+        svfTick(c.r, xR, c.f, c.q);
+        svfTick(d.r, xR, d.f, d.q);
+        oL = a.l.high + b.l.lowOut + c.l.high + d.l.lowOut;
+        oR = a.r.high + b.r.lowOut + c.r.high + d.r.lowOut;
+    }
+    void store()
+    {
+        a.store();
+        b.store();
+        c.store();
+        d.store();
+    }
+};
+
+// Vowel variants 8 and 9: per channel, the input held at the A rate feeds a mono stage
+// at A; that held sample, held again at the B rate, feeds a mono stage at B. The right
+// channel's B stage runs on the A stage's f with its own copy of q.
+template <Tap T>
+struct VowelHold {
+    Held<QLVYRFilter::SampleHold> h, h2L, h2R;
+    StageRun a, b, c, d;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        QLVYRFilter::SampleHold& s = h.v;
+        QLVYRFilter::SampleHold& sl = h2L.v;
+        QLVYRFilter::SampleHold& sr = h2R.v;
+        advanceHold(s);
+        if (s.holdStep != s.holdLastL) {
+            s.holdLastL = s.holdStep;
+            s.heldL = xL;
+        }
+        advanceHold(sl);
+        if (sl.holdStep != sl.holdLastL) {
+            sl.holdLastL = sl.holdStep;
+            sl.heldL = s.heldL;
+        }
+        svfTick(a.l, sl.heldL, a.f, a.q);
+        svfTick(b.l, s.heldL, b.f, b.q);
+        oL = tap<T>(a.l) + tap<T>(b.l);
+
+        if (s.holdStep != s.holdLastR) {
+            s.holdLastR = s.holdStep;
+            s.heldR = xR;
+        }
+        advanceHold(sr);
+        if (sr.holdStep != sr.holdLastR) {
+            sr.holdLastR = sr.holdStep;
+            sr.heldR = s.heldR;
+        }
+        svfTick(c.l, sr.heldR, a.f, c.q);
+        svfTick(d.l, s.heldR, d.f, d.q);
+        oR = tap<T>(c.l) + tap<T>(d.l);
+    }
+    void store()
+    {
+        h.store();
+        h2L.store();
+        h2R.store();
+        a.store();
+        b.store();
+        c.store();
+        d.store();
+    }
+};
+
+struct VowelCombs {
+    CombRun c1, c2;
+    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    {
+        c1(xL, xR);
+        c2(xL, xR);
+        oL = c1.retL + c2.retL;
+        oR = c1.retR + c2.retR;
+    }
+    void store()
+    {
+        c1.store();
+        c2.store();
+    }
+};
+
+enum Kind { kNormal, kVowel, kNone };
+
+// The block loop around one network: the wet ramp, in normal mode the input gain, the
+// network, the cross-fade with the input, the +-2 clamp and the parabolic soft clip.
+template <Kind K, class Net>
+void runBlock(QLVYRFilter& fx, float* left, float* right, int frames, Net net)
+{
+    float mix = fx.mix;
+    const float mixStep = fx.mixStep;
+    float gain = fx.inputGain;
+    const float gainStep = fx.inputGainStep;
+    const float hi = fx.clipHigh, lo = fx.clipLow, sat = fx.saturation;
+    float oL = K == kVowel ? fx.vowelOutL : fx.normalOutL;
+    float oR = K == kVowel ? fx.vowelOutR : fx.normalOutR;
+    float fL = fx.filterOutL, fR = fx.filterOutR;
+    for (int n = 0; n < frames; ++n) {
+        const float xL = left[n];
+        const float xR = right[n];
+        mix += mixStep;
+        if (K == kNormal) {
+            gain += gainStep;
+            net(xL, xR, gain * xL, gain * xR, oL, oR);
+            fL = oL;
+            fR = oR;
+        } else if (K == kVowel) {
+            net(xL, xR, xL, xR, oL, oR);
+            fL = 0.7f * oL;
+            fR = 0.7f * oR;
+        }
+        float mL = xL + (fL - xL) * mix;
+        float mR = xR + (fR - xR) * mix;
+        mL = mL > hi ? hi : (mL < lo ? lo : mL);
+        mR = mR > hi ? hi : (mR < lo ? lo : mR);
+        left[n] = mL * (1.0f - std::fabs(mL) * sat);
+        right[n] = mR * (1.0f - std::fabs(mR) * sat);
+    }
+    net.store();
+    fx.mix = mix;
+    if (K == kNormal) {
+        fx.inputGain = gain;
+        fx.normalOutL = oL;
+        fx.normalOutR = oR;
+    } else if (K == kVowel) {
+        fx.vowelOutL = oL;
+        fx.vowelOutR = oR;
+    }
+    fx.filterOutL = fL;
+    fx.filterOutR = fR;
+}
+
+}  // namespace
+
+// ---- the table reading of one stage ----------------------------------------------
+
+void QLVYRFilter::CoeffLookup::setColumn(float hz, float scale)
+{
+    columnPosition = hz * scale;
+    const FilterTableColumn c = filterTableColumn(columnPosition);
+    columnFloor = c.floor;
+    columnIndex = c.index;
+    columnWeight = c.weight;
+    columnWeightComplement = 1.0f - columnWeight;
+}
+
+void QLVYRFilter::CoeffLookup::setRow(float position)
+{
+    rowPosition = position;
+    const FilterTableRow r = filterTableRow(position);
+    rowFloor = r.floor;
+    rowWeight = r.weight;
+    rowOffset = r.offset;
+    rowWeightComplement = 1.0f - rowWeight;
+}
+
+void QLVYRFilter::CoeffLookup::readTop(const FilterTableEntry* freq, const FilterTableEntry* damp)
+{
+    cell00 = (int)(rowOffset + columnIndex);
+    const int cell01 = cell00 + 1;
+    cell10Clamped = clampFilterTableIndex(cell00 + 11);
+    cell11Clamped = clampFilterTableIndex(cell00 + 12);
+    weight00 = rowWeightComplement * columnWeightComplement;
+    weight01 = rowWeightComplement * columnWeight;
+    weight10 = rowWeight * columnWeightComplement;
+    weight11 = rowWeight * columnWeight;
+    frequencySumTop = freq[cell00].value * weight00 + freq[cell01].value * weight01;
+    frequencySumBottom = freq[cell10Clamped].value * weight10 + freq[cell11Clamped].value * weight11;
+    frequencyCoeff = frequencySumTop + frequencySumBottom;
+    dampingSumTop = damp[cell00].value * weight00 + damp[cell01].value * weight01;
+}
+
+void QLVYRFilter::CoeffLookup::completeDamping(const FilterTableEntry* damp)
+{
+    dampingCoeff = dampingSumTop + weight11 * damp[cell11Clamped].value + weight10 * damp[cell10Clamped].value;
+}
+
+// ---- construction ------------------------------------------------------------------
+
+QLVYRFilter::QLVYRFilter(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
+    : QLEffect(idIn, 4, info, syncList),
+      frequencyTable(_ftable88table.data()),
+      dampingTable(_ftable222table.data()),
+      stages_{&type0Stage,   &type1StageA,  &type1StageB,  &type2Stage,   &type3StageA,  &type3StageB,
+              &type4Stage,   &type5StageA,  &type5StageB,  &type7StageA,  &type7StageB,  &type8Stage,
+              &type9Stage,   &vowel0StageA, &vowel0StageB, &vowel1StageA, &vowel1StageB, &vowel1StageC,
+              &vowel1StageD, &vowel2StageA, &vowel2StageB, &vowel3StageA, &vowel3StageB, &vowel3StageC,
+              &vowel3StageD, &vowel4StageA, &vowel4StageB, &vowel5StageA, &vowel5StageB, &vowel5StageC,
+              &vowel5StageD, &vowel7StageA, &vowel7StageB, &vowel7StageC, &vowel7StageD, &vowel8StageA,
+              &vowel8StageB, &vowel8StageC, &vowel8StageD, &vowel9StageA, &vowel9StageB, &vowel9StageC,
+              &vowel9StageD}
+{
+    setEffectName("filter");
+
+    static const FilterTableEntry kInputGain[10] = {
+        {1.0f, 0.0f},   {1.0f, 0.0f},  {1.0f, 0.0f},  {1.0f, -0.4f},   {0.6f, -0.2f},
+        {0.4f, -0.1f},  {0.3f, -0.1f}, {0.2f, -0.12f}, {0.08f, -0.03f}, {0.05f, 0.05f}};
+    for (int u = 0; u < 10; ++u)
+        inputGainTable[u] = kInputGain[u];
+
+    static const float kFormants[12] = {320.0f,  500.0f,  700.0f,  1000.0f, 1500.0f, 1650.0f,
+                                        1800.0f, 2300.0f, 3200.0f, 800.0f,  1150.0f, 1400.0f};
+    static const int kListA[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 8};
+    static const int kListB[10] = {9, 3, 10, 11, 1, 0, 2, 1, 0, 0};
+    for (int k = 0; k < 12; ++k)
+        formantValues[k] = kFormants[k];
+    for (int k = 0; k < 10; ++k) {
+        formantListA[k] = &formantValues[kListA[k]];
+        formantListB[k] = &formantValues[kListB[k]];
+    }
+
+    QLMemoryManager* manager = info.memoryManager;
+    comb.combLength = 500;
+    vowelComb.combLength = 512;
+    vowelComb2.combLength = 512;
+    combBufferL.create(manager, 500, 1, 1);
+    combBufferR.create(manager, 500, 1, 1);
+    vowelCombBufferL.create(manager, 512, 1, 1);
+    vowelCombBufferR.create(manager, 512, 1, 1);
+    vowelComb2BufferL.create(manager, 512, 1, 1);
+    vowelComb2BufferR.create(manager, 512, 1, 1);
+
+    update(false);
+
+    static const char* const kNames[4] = {"cut", "res", "ft10", "vm"};
+    static const float kDefaults[4] = {0.0f, 1.0f, 0.11f, 0.1499f};
+    for (unsigned int i = 0; i < 4; ++i) {
+        setParamName(i, kNames[i]);
+        defaults[i] = kDefaults[i];
+        setParameter(i, kDefaults[i]);
+    }
+}
+
+QLVYRFilter::~QLVYRFilter()
+{
+    vowelComb2BufferR.release();
+    vowelComb2BufferL.release();
+    vowelCombBufferR.release();
+    vowelCombBufferL.release();
+    combBufferR.release();
+    combBufferL.release();
+}
+
+// ---- sample rate -------------------------------------------------------------------
+
+namespace {
+
+// Sizes a comb's two lines to n floats (growing only) and clears them; the comb's length
+// becomes 0 when a line could not be allocated, which mutes it.
+bool sizeCombLines(QLVYRFilter::CombLine& c, QLDSPBuffer& L, QLDSPBuffer& R, unsigned int n)
+{
+    L.setSize(n);
+    R.setSize(n);
+    L.clear();
+    R.clear();
+    const bool ok = L.data != nullptr && R.data != nullptr && L.size == n && R.size == n && n > 0;
+    c.combLength = ok ? n : 0;
+    if (!ok || c.combWriteIndex >= L.capacity || c.combWriteIndex >= R.capacity)
+        c.combWriteIndex = 0;
+    return ok;
+}
+
+void setCombDamping(QLVYRFilter::CombDamping& d, float sr)
+{
+    const float fc = sr < 6000.0f ? sr : 6000.0f;
+    const float w = (3.14159f / sr) * fc;
+    const float w2 = w * w;
+    const float w3 = w2 * w;
+    const float w5 = w3 * w2;
+    const float t = w + 0.333333f * w3 + 0.133333f * w5;
+    d.combDampTan = t;
+    d.combDampNorm = 1.0f / (t + 1.0f);
+    d.combDampPole = t - 1.0f;
+}
+
+}  // namespace
+
+void QLVYRFilter::update(bool)
+{
+    const float sr = systemInfo->sampleRate;
+    const float ratio = systemInfo->sampleRateRatio;
+
+    const float scale = 20.0f / sr;
+    for (SvfStage* s : stages_)
+        s->lookup.columnScale = scale;
+
+    setCombDamping(combDamping, sr);
+    vowelCombDamping = combDamping;
+    samplesPerMs = sr * 0.001f;
+    vowelSamplesPerMs = samplesPerMs;
+
+    bool ok = sizeCombLines(comb, combBufferL, combBufferR, (unsigned int)(ratio * 500.0f));
+
+    const float holdScale = 1.0f / (sr * 0.5f);
+    sampleHoldScale8 = sampleHoldScale9 = holdScale;
+    vowelHoldScale8 = vowelHoldScale9 = holdScale;
+
+    const unsigned int vowelLength = (unsigned int)(ratio * 512.0f);
+    ok = sizeCombLines(vowelComb, vowelCombBufferL, vowelCombBufferR, vowelLength) && ok;
+    ok = sizeCombLines(vowelComb2, vowelComb2BufferL, vowelComb2BufferR, vowelLength) && ok;
+
+    saturation = 0.25f;
+    clipHigh = 2.0f;
+    clipLow = -2.0f;
+    status = ok ? 0 : 1;
+}
+
+// ---- parameters --------------------------------------------------------------------
+
+void QLVYRFilter::setParameter(unsigned int index, float value)
+{
+    if (index >= 4)
+        return;
+    values[index] = value;
+    const float v = clamp01(value);
+    switch (index) {
+    case 0:
+        cutoffParam = value;
+        break;
+    case 1:
+        resonanceParam = v;
+        resonanceRows();
+        break;
+    case 2: {
+        const float t = v * 10.0f + 0.001f;
+        filterType = vowelVariant = t > 9.0f ? 9 : (int)t;
+        break;
+    }
+    case 3: {
+        const float m = (float)((double)(v + v) + 0.001);
+        vowelMode = m > 1.0f ? 1 : (int)m;
+        break;
+    }
+    }
+}
+
+namespace {
+
+// The rows of one mode's stages, in the order: 0, 1 (first, second), 2, 3 (first,
+// second), 4, 5 (first, second), 7, 8, 9. The first stages of the four-pole pairs take
+// 0.48 of the resonance; the second stages get their own full row here and their column
+// at the tick; f and the lower row's damping of the others are renewed at once.
+void setRows(Stage* const (&stages)[12], float amount, const FilterTableEntry* ft, const FilterTableEntry* dt)
+{
+    const float full = 10.0f * amount;
+    const float share = 10.0f * (0.48f * amount);
+    static const bool kShare[12] = {false, true, false, false, true, false, false, true, false, false, false, false};
+    static const bool kSecond[12] = {false, false, true, false, false, true, false, false, true, false, false, false};
+    for (int k = 0; k < 12; ++k) {
+        stages[k]->lookup.setRow(kShare[k] ? share : full);
+        if (!kSecond[k])
+            stages[k]->lookup.readTop(ft, dt);
+    }
+}
+
+}  // namespace
+
+void QLVYRFilter::resonanceRows()
+{
+    resonanceCurved = (float)std::pow((double)resonanceParam, 0.84);
+    resonanceScaled = 0.94f * resonanceCurved;
+    setRows({&type0Stage, &type1StageA, &type1StageB, &type2Stage, &type3StageA, &type3StageB, &type4Stage,
+             &type5StageA, &type5StageB, &type7StageA, &type8Stage, &type9Stage},
+            resonanceScaled, frequencyTable, dampingTable);
+    combFeedback = -resonanceCurved;
+
+    vowelResonanceCurved = (float)std::pow((double)resonanceParam, 0.84);
+    vowelResonanceScaled = 0.98f * vowelResonanceCurved;
+    setRows({&vowel0StageA, &vowel1StageA, &vowel1StageB, &vowel2StageA, &vowel3StageA, &vowel3StageB,
+             &vowel4StageA, &vowel5StageA, &vowel5StageB, &vowel7StageA, &vowel8StageA, &vowel9StageA},
+            vowelResonanceScaled, frequencyTable, dampingTable);
+    vowelCombFeedback = -vowelResonanceCurved;
+}
+
+// ---- control tick ------------------------------------------------------------------
+
+void QLVYRFilter::clock()
+{
+    if (mix == 0.0f && mixTarget == 0.0f && mixStep == 0.0f)
+        return;
+    const float inv = systemInfo->invControlPeriod;
+    mixStep = (mixTarget - mix) * inv;
+    if (mixStep > -1e-7f && mixStep < 1e-7f) {
+        mix = mixTarget;
+        mixStep = 0.0f;
+    }
+
+    const float glideTicks = systemInfo->controlTicksPerMs * 24.0f;
+    if (glideToward(cutoffGlide, cutoffGlideStep, cutoffGlideTarget, cutoffGlideTicks, cutoffParam, glideTicks))
+        cutoffPath();
+
+    if (vowelMode == 0) {
+        inputGainStep = (inputGainTarget - inputGain) * inv;
+        if (inputGainStep > -1e-8f && inputGainStep < 1e-8f) {
+            inputGain = inputGainTarget;
+            inputGainStep = 0.0f;
+        }
+        completeNormal(glideTicks);
+    } else if (vowelMode == 1) {
+        completeVowel(glideTicks);
+    }
+}
+
+// Everything that follows the glided cutoff, for every type and variant whatever is in
+// force: the column halves, f and the lower row's damping of the full cells, the comb
+// delay targets and the hold rates.
+void QLVYRFilter::cutoffPath()
+{
+    const FilterTableEntry* ft = frequencyTable;
+    const FilterTableEntry* dt = dampingTable;
+    auto full = [ft, dt](SvfStage& s, float hz) {
+        s.lookup.setColumn(hz, s.lookup.columnScale);
+        s.lookup.readTop(ft, dt);
+    };
+    auto column = [](SvfStage& s, const SvfStage& partner, float hz) {
+        s.lookup.setColumn(hz, partner.lookup.columnScale);
+    };
+
+    cutoffClamped = clamp01(cutoffGlide);
+    cutoffShifted = cutoffClamped + 0.13f;
+    cutoffScaled = cutoffShifted * 0.87f;
+    cutoffHz = cutoffScaled * cutoffScaled * cutoffScaled * 16011.0f;
+
+    inputGainPos = cutoffClamped * 9.0f;
+    const int u = (int)inputGainPos;
+    inputGainTarget = inputGainTable[u].value + (inputGainPos - (float)u) * inputGainTable[u].delta;
+
+    const float F = cutoffHz;
+    full(type0Stage, F);
+    full(type1StageA, F);
+    full(type2Stage, F);
+    full(type3StageA, F);
+    full(type4Stage, F);
+    full(type5StageA, F);
+    setCombTarget(comb, F, samplesPerMs);
+    bandStopHighHz = F * 2.0f;
+    bandStopHighClamped = bandStopHighHz > 16000.0f ? 16000.0f : (bandStopHighHz < 0.0f ? 0.0f : bandStopHighHz);
+    full(type7StageA, bandStopHighClamped);
+    bandStopLowHz = 0.5f * F;
+    column(type7StageB, type7StageA, bandStopLowHz);
+    type8Hold.holdRate = F * sampleHoldScale8;
+    full(type8Stage, F);
+    type9Hold.holdRate = F * sampleHoldScale9;
+    full(type9Stage, F);
+
+    vowelPosition = 8.0f * cutoffClamped;
+    const int lo = (int)(vowelPosition + 1e-7f);
+    const int hi = (int)(vowelPosition + 0.999999f);
+    const float frac = vowelPosition - truncToward0(vowelPosition);
+    formantA = *formantListA[lo] + (*formantListA[hi] - *formantListA[lo]) * frac;
+    formantB = *formantListB[lo] + (*formantListB[hi] - *formantListB[lo]) * frac;
+    const float A = formantA, B = formantB;
+
+    full(vowel0StageA, A);
+    column(vowel0StageB, vowel0StageA, B);
+    full(vowel1StageA, A);
+    column(vowel1StageC, vowel1StageA, B);
+    column(vowel1StageD, vowel1StageA, B);
+    full(vowel2StageA, A);
+    column(vowel2StageB, vowel2StageA, B);
+    full(vowel3StageA, A);
+    column(vowel3StageC, vowel3StageA, B);
+    column(vowel3StageD, vowel3StageA, B);
+    full(vowel4StageA, A);
+    column(vowel4StageB, vowel4StageA, B);
+    full(vowel5StageA, A);
+    column(vowel5StageC, vowel5StageA, B);
+    column(vowel5StageD, vowel5StageA, B);
+    setCombTarget(vowelComb, A, vowelSamplesPerMs);
+    setCombTarget(vowelComb2, B, vowelSamplesPerMs);
+    vowelBandStopAHigh = 1.2f * A;
+    full(vowel7StageA, vowelBandStopAHigh);
+    vowelBandStopALow = 0.8f * A;
+    column(vowel7StageB, vowel7StageA, vowelBandStopALow);
+    vowelBandStopBHigh = 2.0f * B;
+    column(vowel7StageC, vowel7StageA, vowelBandStopBHigh);
+    vowelBandStopBLow = 0.5f * B;
+    column(vowel7StageD, vowel7StageA, vowelBandStopBLow);
+    vowel8Hold.holdRate = A * vowelHoldScale8;
+    vowel8HoldL2.holdRate = B * vowelHoldScale8;
+    full(vowel8StageA, B);
+    column(vowel8StageB, vowel8StageA, A);
+    vowel8HoldR2.holdRate = B * vowelHoldScale8;
+    column(vowel8StageD, vowel8StageA, A);
+    vowel9Hold.holdRate = A * vowelHoldScale9;
+    vowel9HoldL2.holdRate = B * vowelHoldScale9;
+    full(vowel9StageA, B);
+    column(vowel9StageB, vowel9StageA, A);
+    vowel9HoldR2.holdRate = B * vowelHoldScale9;
+    column(vowel9StageD, vowel9StageA, A);
+}
+
+// The per-tick completion of the type in force: its q values and second stages, or the
+// comb delay's glide. The four-pole types' second stages share the first's column, the
+// band-stop's low-pass shares the high-pass's row.
+void QLVYRFilter::completeNormal(float glideTicks)
+{
+    if (filterType == 6) {
+        glideToward(comb.combDelay, comb.combDelayStep, comb.combDelayGlideTarget, comb.combDelayTicks,
+                    comb.combDelayTarget, glideTicks);
+        return;
+    }
+    if (filterType < 0 || filterType > 9)
+        return;
+    SvfStage* const first[10] = {&type0Stage, &type1StageA, &type2Stage, &type3StageA, &type4Stage,
+                                 &type5StageA, nullptr,      &type7StageA, &type8Stage, &type9Stage};
+    SvfStage* const second[10] = {nullptr, &type1StageB, nullptr, &type3StageB, nullptr,
+                                  &type5StageB, nullptr, &type7StageB, nullptr, nullptr};
+    first[filterType]->lookup.completeDamping(dampingTable);
+    if (filterType == 7)
+        shareRow(*second[7], *first[7], frequencyTable, dampingTable);
+    else if (second[filterType])
+        shareColumn(*second[filterType], *first[filterType], frequencyTable, dampingTable);
+}
+
+// The same for the variant in force. Each variant's first stage is the full cell; the
+// stages at the other formant share its row (or, in the four-pole variants, the second
+// stage's row), the four-pole variants' second stages its column.
+void QLVYRFilter::completeVowel(float glideTicks)
+{
+    const int v = vowelVariant;
+    if (v == 6) {
+        glideToward(vowelComb.combDelay, vowelComb.combDelayStep, vowelComb.combDelayGlideTarget,
+                    vowelComb.combDelayTicks, vowelComb.combDelayTarget, glideTicks);
+        glideToward(vowelComb2.combDelay, vowelComb2.combDelayStep, vowelComb2.combDelayGlideTarget,
+                    vowelComb2.combDelayTicks, vowelComb2.combDelayTarget, glideTicks);
+        return;
+    }
+    if (v < 0 || v > 9)
+        return;
+    SvfStage* const stages[10][4] = {
+        {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
+        {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},
+        {&vowel2StageA, &vowel2StageB, nullptr, nullptr},
+        {&vowel3StageA, &vowel3StageB, &vowel3StageC, &vowel3StageD},
+        {&vowel4StageA, &vowel4StageB, nullptr, nullptr},
+        {&vowel5StageA, &vowel5StageB, &vowel5StageC, &vowel5StageD},
+        {nullptr, nullptr, nullptr, nullptr},
+        {&vowel7StageA, &vowel7StageB, &vowel7StageC, &vowel7StageD},
+        {&vowel8StageA, &vowel8StageB, &vowel8StageC, &vowel8StageD},
+        {&vowel9StageA, &vowel9StageB, &vowel9StageC, &vowel9StageD},
+    };
+    const FilterTableEntry* ft = frequencyTable;
+    const FilterTableEntry* dt = dampingTable;
+    SvfStage& a = *stages[v][0];
+    SvfStage& b = *stages[v][1];
+    a.lookup.completeDamping(dt);
+    if (v == 1 || v == 3 || v == 5) {
+        shareColumn(b, a, ft, dt);
+        shareRow(*stages[v][2], a, ft, dt);
+        shareRow(*stages[v][3], b, ft, dt);
+    } else if (v == 7) {
+        shareRow(b, a, ft, dt);
+        shareRow(*stages[v][2], a, ft, dt);
+        shareRow(*stages[v][3], a, ft, dt);
+    } else if (v == 8 || v == 9) {
+        // The right channel's formant-B stage runs on this f with a second copy of q.
+        shareRow(b, a, ft, dt);
+        SvfStage& c = *stages[v][2];
+        c.lookup.dampingCoeff = a.lookup.dampingSumTop + a.lookup.weight11 * dt[a.lookup.cell11Clamped].value +
+                                a.lookup.weight10 * dt[a.lookup.cell10Clamped].value;
+        shareRow(*stages[v][3], a, ft, dt);
+    } else {
+        shareRow(b, a, ft, dt);
+    }
+}
+
+// ---- block processing --------------------------------------------------------------
+
+void QLVYRFilter::blockprocess(float* left, float* right, int frames)
+{
+    if (mix == 0.0f && mixStep == 0.0f)
+        return;
+    if (frames < 1)
+        return;
+    const int mode = vowelMode;
+    auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
+    auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
+    using S = StageRun;
+    using H = Held<SampleHold>;
+    if (mode == 0) {
+        switch (filterType) {
+        case 0:
+            normal(OneStage<Tap::High, true>{S(type0Stage)});
+            return;
+        case 1:
+            normal(TwoStages<Tap::High, true>{S(type1StageA), S(type1StageB)});
+            return;
+        case 2:
+            normal(OneStage<Tap::Band, true>{S(type2Stage)});
+            return;
+        case 3:
+            normal(TwoStages<Tap::Band, true>{S(type3StageA), S(type3StageB)});
+            return;
+        case 4:
+            normal(OneStage<Tap::Low, false>{S(type4Stage)});
+            return;
+        case 5:
+            normal(TwoStages<Tap::Low, false>{S(type5StageA), S(type5StageB)});
+            return;
+        case 6: {
+            CombRun c(comb, combBufferL, combBufferR, combDamping, combFeedback);
+            if (c.ready())
+                normal(CombNet{c});
+            else
+                normal(KeepNet{});
+            return;
+        }
+        case 7:
+            normal(BandStop{S(type7StageA), S(type7StageB)});
+            return;
+        case 8:
+            normal(HoldStage<Tap::Band>{H(type8Hold), S(type8Stage)});
+            return;
+        case 9:
+            normal(HoldStage<Tap::Low>{H(type9Hold), S(type9Stage)});
+            return;
+        default:
+            normal(KeepNet{});
+            return;
+        }
+    }
+    if (mode == 1) {
+        switch (vowelVariant) {
+        case 0:
+            vowel(VowelPair<Tap::High>{S(vowel0StageA), S(vowel0StageB)});
+            return;
+        case 1:
+            vowel(VowelQuad<Tap::High>{S(vowel1StageA), S(vowel1StageB), S(vowel1StageC), S(vowel1StageD)});
+            return;
+        case 2:
+            vowel(VowelPair<Tap::Band>{S(vowel2StageA), S(vowel2StageB)});
+            return;
+        case 3:
+            vowel(VowelQuad<Tap::Band>{S(vowel3StageA), S(vowel3StageB), S(vowel3StageC), S(vowel3StageD)});
+            return;
+        case 4:
+            vowel(VowelPair<Tap::Band>{S(vowel4StageA), S(vowel4StageB)});
+            return;
+        case 5:
+            vowel(VowelQuad<Tap::Low>{S(vowel5StageA), S(vowel5StageB), S(vowel5StageC), S(vowel5StageD)});
+            return;
+        case 6: {
+            CombRun c1(vowelComb, vowelCombBufferL, vowelCombBufferR, vowelCombDamping, vowelCombFeedback);
+            CombRun c2(vowelComb2, vowelComb2BufferL, vowelComb2BufferR, vowelCombDamping, vowelCombFeedback);
+            if (c1.ready() && c2.ready())
+                vowel(VowelCombs{c1, c2});
+            else
+                vowel(KeepNet{});
+            return;
+        }
+        case 7:
+            vowel(VowelBandStop{S(vowel7StageA), S(vowel7StageB), S(vowel7StageC), S(vowel7StageD)});
+            return;
+        case 8:
+            vowel(VowelHold<Tap::Band>{H(vowel8Hold), H(vowel8HoldL2), H(vowel8HoldR2), S(vowel8StageA),
+                S(vowel8StageB), S(vowel8StageC), S(vowel8StageD)});
+            return;
+        case 9:
+            vowel(VowelHold<Tap::Low>{H(vowel9Hold), H(vowel9HoldL2), H(vowel9HoldR2), S(vowel9StageA), S(vowel9StageB),
+                S(vowel9StageC), S(vowel9StageD)});
+            return;
+        default:
+            vowel(KeepNet{});
+            return;
+        }
+    }
+    runBlock<kNone>(*this, left, right, frames, KeepNet{});
+}
