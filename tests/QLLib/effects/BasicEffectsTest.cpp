@@ -221,37 +221,41 @@ TEST(QLEQ, GainsMatchFreqzOfTheCascade)
     const std::string py = fxtest::scipyPython();
     if (py.empty())
         GTEST_SKIP() << "python3 with scipy is not available";
+    std::string prog = "import numpy as np\nfrom scipy.signal import freqz\n"
+                       "P = np.polynomial.polynomial\n"
+                       "def stage(c, gl, gm, gh):\n"
+                       "    den = [1, -2 + 2*c + c*c, 1 - 2*c]\n"
+                       "    num = P.polyadd(P.polyadd([0, gl*c*c], P.polymul([gh], [1, -2, 1])), P.polymul([0, gm*c], [1, -1]))\n"
+                       "    return num, den\n"
+                       "for c1, c2, gl, gm, gh in [";
+    std::vector<std::vector<float>> responses;
     for (float sr : {44100.0f, 96000.0f}) {
         TimeBase tb(sr);
         QLEQ eq(1, tb.info);
         eq.setParameter(0, 0.9f);
         eq.setParameter(1, 0.2f);
         eq.setParameter(2, 0.6f);
-        char prog[2048];
-        std::snprintf(prog, sizeof prog,
-                      "import numpy as np\nfrom scipy.signal import freqz\n"
-                      "P = np.polynomial.polynomial\n"
-                      "gl, gm, gh = %.9g, %.9g, %.9g\n"
-                      "def stage(c):\n"
-                      "    den = [1, -2 + 2*c + c*c, 1 - 2*c]\n"
-                      "    num = P.polyadd(P.polyadd([0, gl*c*c], P.polymul([gh], [1, -2, 1])), P.polymul([0, gm*c], [1, -1]))\n"
-                      "    return num, den\n"
-                      "n1, d1 = stage(%.9g)\nn2, d2 = stage(%.9g)\n"
-                      "w, h = freqz(P.polymul(n1, n2), P.polymul(d1, d2), worN=np.array(%s))\n"
-                      "print(' '.join(repr(float(x)) for x in np.abs(h)))\n",
-                      (double)eq.gainLow, (double)eq.gainMid, (double)eq.gainHigh, (double)eq.coeffLow,
-                      (double)eq.coeffHigh, fxtest::probeList().c_str());
-        std::string out;
-        ASSERT_EQ(fxtest::runPython(py, prog, out), 0);
-        const std::vector<double> ref = numbers(out);
-        const std::vector<double> ws = fxtest::probeFrequencies();
-        ASSERT_EQ(ref.size(), ws.size());
+        char line[256];
+        std::snprintf(line, sizeof line, "(%.9g, %.9g, %.9g, %.9g, %.9g),", (double)eq.coeffLow, (double)eq.coeffHigh,
+                      (double)eq.gainLow, (double)eq.gainMid, (double)eq.gainHigh);
+        prog += line;
         std::vector<float> h(16384, 0.0f), other(16384, 0.0f);
         h[0] = 1.0f;
         eq.blockprocessWet(h.data(), other.data(), (int)h.size());
-        for (size_t k = 0; k < ws.size(); ++k)
-            EXPECT_NEAR(fxtest::dftGain(h, ws[k]), ref[k], 2e-4 * ref[k]) << sr << " " << ws[k];
+        responses.push_back(h);
     }
+    prog += "]:\n"
+            "    n1, d1 = stage(c1, gl, gm, gh)\n"
+            "    n2, d2 = stage(c2, gl, gm, gh)\n"
+            "    w, h = freqz(P.polymul(n1, n2), P.polymul(d1, d2), worN=np.array(" + fxtest::probeList() + "))\n"
+            "    print(' '.join(repr(float(x)) for x in np.abs(h)))\n";
+    std::string out;
+    ASSERT_EQ(fxtest::runPython(py, prog, out), 0);
+    const std::vector<double> ref = numbers(out);
+    const std::vector<double> ws = fxtest::probeFrequencies();
+    ASSERT_EQ(ref.size(), 2 * ws.size());
+    for (size_t k = 0; k < ref.size(); ++k)
+        EXPECT_NEAR(fxtest::dftGain(responses[k / ws.size()], ws[k % ws.size()]), ref[k], 2e-4 * ref[k]) << k;
 }
 
 TEST(QLPitcher, StepsDelayAndSeam)

@@ -1,0 +1,155 @@
+#include "QLLib/effects/QL3StateFilter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+
+QL3StateFilter::QL3StateFilter(int idIn, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr)
+{
+    setEffectName("SVF Filter");
+    setParamName(0, "Cutoff");
+    setParamName(1, "Resonance");
+    setParamName(2, "Filter type");
+    for (int i = 0; i < 10; ++i)
+        registerBlock(registered(i), 8);
+}
+
+QL3StateFilter::~QL3StateFilter()
+{
+    for (int i = 0; i < 10; ++i)
+        unregisterBlock(registered(i));
+}
+
+// The registered fields, in registration order.
+double* QL3StateFilter::registered(int i)
+{
+    double* fields[] = {&highWeight, &lowWeight, &bandWeight, &reserved, &lowLeft,
+                        &highLeft,   &bandLeft,  &lowRight,   &highRight, &bandRight};
+    return fields[i];
+}
+
+void QL3StateFilter::setParameter(unsigned int index, float v)
+{
+    storeValue(index, v);
+    switch (index) {
+    case 0: {
+        const float c = fmaf(v, 0.98f, 0.008f);
+        if (cutoffMode != 2) {
+            frequency = (double)(c * c);
+        } else {
+            float note = fmaf(c, 127.0f, 36.0f);
+            // Values outside 0..1 would index past the note table: its ends hold.
+            const float top = (float)(QLSystemInfo::kNumNoteFrequencies - 1);
+            if (!(note >= 0.0f))
+                note = 0.0f;
+            if (note > top)
+                note = top;
+            const int i = (int)note;
+            const float frac = note - (float)i;
+            const QLSystemInfo::NoteFrequency& e = systemInfo->noteFrequencies[i];
+            frequency = (double)((frac * e.delta + e.frequency) / systemInfo->sampleRate);
+        }
+        break;
+    }
+    case 1: {
+        const float d = v < 0.01f ? 0.99f : 1.0f - v;
+        // Undamped (Resonance 1) the band state would grow without bound.
+        damping = (double)(d < 0.01f ? 0.01f : d);
+        break;
+    }
+    case 2: {
+        float low = (0.5f - v) + (0.5f - v);
+        float high = (v - 0.5f) + (v - 0.5f);
+        float band = v > 0.5f ? 4.0f * (0.75f - v) : 4.0f * (v - 0.25f);
+        lowWeight = low < 0.0f ? 0.0 : (double)low;
+        highWeight = high < 0.0f ? 0.0 : (double)high;
+        bandWeight = band < 0.0f ? 0.0 : (double)band;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QL3StateFilter::setAttribute(int attribute, int value)
+{
+    if (attribute == 0)
+        cutoffMode = value;
+}
+
+void QL3StateFilter::reset()
+{
+    lowLeft = highLeft = bandLeft = lowRight = highRight = bandRight = 0.0;
+    frequency = damping = reserved = 0.0;
+    highWeight = lowWeight = bandWeight = 0.0;
+    cutoffMode = 0;
+}
+
+template <bool kWetOnly>
+void QL3StateFilter::run(float* left, float* right, int count)
+{
+    const double f = frequency, q = damping;
+    const double hw = highWeight, lw = lowWeight, bw = bandWeight;
+    double lowL = lowLeft, bandL = bandLeft, highL = highLeft;
+    double lowR = lowRight, bandR = bandRight, highR = highRight;
+    for (int i = 0; i < count; ++i) {
+        const float sl = left[i], sr = right[i];
+        const float xl = sl + 1e-10f;
+        highL = ((double)xl - q * bandL) - lowL;
+        bandL = bandL + f * highL;
+        lowL = lowL + f * bandL;
+        const float yl = (float)(bandL * bw + (highL * hw + lowL * lw));
+        const float xr = sr + 1e-10f;
+        highR = ((double)xr - q * bandR) - lowR;
+        bandR = bandR + f * highR;
+        lowR = lowR + f * bandR;
+        const float yr = (float)(bandR * bw + (highR * hw + lowR * lw));
+        if (kWetOnly) {
+            left[i] = yl;
+            right[i] = yr;
+        } else {
+            left[i] = yl * wetGain + sl * dryGain;
+            right[i] = yr * wetGain + sr * dryGain;
+        }
+    }
+    lowLeft = lowL;
+    bandLeft = bandL;
+    highLeft = highL;
+    lowRight = lowR;
+    bandRight = bandR;
+    highRight = highR;
+}
+
+void QL3StateFilter::blockprocess(float* left, float* right, int count)
+{
+    run<false>(left, right, count);
+}
+
+void QL3StateFilter::blockprocessWet(float* left, float* right, int count)
+{
+    run<true>(left, right, count);
+}
+
+void QL3StateFilter::getParameterValueString(unsigned int index, float v, char* text)
+{
+    switch (index) {
+    case 0:
+    case 1:
+        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        break;
+    case 2: {
+        const int k = qlTruncInt(v + v + 0.5f);
+        if (k == 0)
+            std::strcpy(text, "LOW");
+        else if (k == 1)
+            std::strcpy(text, "BAND");
+        else if (k == 2)
+            std::strcpy(text, "HIGH");
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A stereo resonant filter whose response morphs from low-pass through band-pass
+// to high-pass: per channel a double-precision state-variable filter (high first,
+// then band, then low) whose three outputs are mixed by "Filter type". Attribute 0
+// set to 2 gives a note-based cutoff curve over the time base's note table.
+// No control-rate work; allocates nothing after construction.
+#include "QLLib/effects/QLEffect.h"
+
+class QL3StateFilter : public QLEffect {
+public:
+    QL3StateFilter(int id, QLSystemInfo& info);
+    ~QL3StateFilter() override;
+
+    void process(float*, float*) override {}
+    void blockprocess(float* left, float* right, int count) override;
+    void blockprocessWet(float* left, float* right, int count) override;
+    void setParameter(unsigned int index, float value) override;
+    void setAttribute(int attribute, int value) override;
+    void reset() override;
+    void clock() override {}
+    void getParameterValueString(unsigned int index, float value, char* text) override;
+    using QLEffect::getParameterValueString;
+
+    double lowLeft = 0.0;
+    double highLeft = 0.0;
+    double bandLeft = 0.0;
+    double lowRight = 0.0;
+    double highRight = 0.0;
+    double bandRight = 0.0;
+    double frequency = 0.0;
+    double damping = 0.0;
+    double reserved = 0.0;
+    double highWeight = 0.0;
+    double lowWeight = 0.0;
+    double bandWeight = 0.0;
+    int cutoffMode = 0;
+
+private:
+    template <bool kWetOnly>
+    void run(float* left, float* right, int count);
+    double* registered(int i);
+};

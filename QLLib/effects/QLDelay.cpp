@@ -1,0 +1,374 @@
+#include "QLLib/effects/QLDelay.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "QLLib/effects/QLSvfStage.h"
+#include "QLLib/effects/QLSyncLadders.h"
+#include "QLLib/foundation/QLAligned.h"
+#include "QLLib/foundation/QLScales.h"
+#include "QLLib/foundation/QLSyncTexts.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+// i brought into 0..n-1 (n > 0).
+inline int wrapIndex(int i, int n)
+{
+    i %= n;
+    return i < 0 ? i + n : i;
+}
+
+}  // namespace
+
+QLDelay::QLDelay(int idIn, QLSystemInfo& info) : QLEffect(idIn, 4, info, nullptr)
+{
+    setEffectName("Delay");
+    const char* names[] = {"Delay", "Feedback", "Width", "Cutoff"};
+    for (unsigned int i = 0; i < 4; ++i)
+        setParamName(i, names[i]);
+    smoothChange = 1;
+    bufferSize = tempoUsable() ? qlTruncInt(info.samplesPerBeat * 4.0f) : 0;
+    if (bufferSize < 0)
+        bufferSize = 0;
+    try {
+        filterL = new QLSvfStage(info, QLSvfStage::kHigh, (double)0.89f);
+        filterR = new QLSvfStage(info, QLSvfStage::kHigh, (double)0.89f);
+        bufferL = QLAlocAlignedQLFloat(bufferSize);
+        bufferR = QLAlocAlignedQLFloat(bufferSize);
+        if (!bufferL || !bufferR)
+            throw std::bad_alloc();
+        registerBlock(bufferL, bufferSize * 4);
+        registerBlock(bufferR, bufferSize * 4);
+    } catch (...) {
+        status = kStatusAllocFailed;
+    }
+    clearStages();
+    crossGain = 0.0f;
+    directGain = 1.0f;
+    feedback = 0.5f;
+    readPos = 0.0f;
+    readStep = 1.0f;
+    timeMode = 0;
+    delaySamples = 0;
+    writePos = 0;
+    if (bufferL)
+        std::memset(bufferL, 0, (size_t)bufferSize * sizeof(float));
+    if (bufferR)
+        std::memset(bufferR, 0, (size_t)bufferSize * sizeof(float));
+    capacity = 0;
+    addTempoListener(this);
+}
+
+QLDelay::~QLDelay()
+{
+    freeLines();
+    delete filterL;
+    delete filterR;
+    removeTempoListener(this);
+}
+
+bool QLDelay::ready() const
+{
+    return bufferL && bufferR && filterL && filterR && bufferSize > 0;
+}
+
+void QLDelay::freeLines()
+{
+    unregisterBlock(bufferL);
+    unregisterBlock(bufferR);
+    QLDeAlocAligned(bufferL);
+    QLDeAlocAligned(bufferR);
+    bufferL = bufferR = nullptr;
+}
+
+void QLDelay::clearStages()
+{
+    for (QLSvfStage* s : {filterL, filterR}) {
+        if (s) {
+            s->clearStates();
+            s->frequency = 0.0;
+        }
+    }
+}
+
+int QLDelay::targetDelay(float v)
+{
+    const int n = bufferSize;
+    int d;
+    if (timeMode == 1) {
+        readStep = 1.0f;
+        d = qlTruncInt(bufSyncBeats(bufSyncStep(v)) * systemInfo->samplesPerBeat);
+    } else if (timeMode == 2) {
+        int note = qlTruncInt(v * 126.0f + 0.5f);
+        note = note < 0 ? 0 : note > 126 ? 126 : note;
+        d = qlTruncInt(systemInfo->sampleRate / systemInfo->noteFrequencies[note + 36].frequency);
+    } else {
+        d = qlTruncInt(v * ((float)n - 1.0f));
+        if (d <= 127)
+            d = 128;
+    }
+    // Every mode stays inside the line.
+    if (d >= n)
+        d = n - 1;
+    return d < 0 ? 0 : d;
+}
+
+void QLDelay::stretch(float* line, int oldDelay, int newDelay, float oldRead)
+{
+    const int n = bufferSize;
+    const int w = writePos;
+    const float r = (float)oldDelay / (float)newDelay;
+    // Source indices wrap fully: after a tempo rise the old delay can exceed the line.
+    if (newDelay < oldDelay) {
+        float s = (float)w - 0.5f;
+        for (int j = 1; j <= newDelay; ++j) {
+            line[wrapIndex(w - j, n)] = line[wrapIndex(qlTruncInt(s), n)];
+            s -= r;
+        }
+    } else {
+        float s = oldRead;
+        for (int j = newDelay; j >= 1; --j) {
+            line[wrapIndex(w - j, n)] = line[wrapIndex(qlTruncInt(s), n)];
+            s += r;
+        }
+    }
+}
+
+void QLDelay::applyDelay(int newDelay)
+{
+    const int oldDelay = delaySamples;
+    const int n = bufferSize;
+    delaySamples = newDelay;
+    if (!ready())
+        return;
+    const int w = writePos;
+    if (timeMode == 1) {
+        if (newDelay != oldDelay && smoothChange && newDelay > 0) {
+            stretch(bufferL, oldDelay, newDelay, readPos);
+            stretch(bufferR, oldDelay, newDelay, readPos);
+        }
+        readPos = (float)(w - newDelay < 0 ? w - newDelay + n : w - newDelay);
+    } else if (!smoothChange) {
+        readPos = (float)(w - newDelay < 0 ? w - newDelay + n : w - newDelay);
+        readStep = 1.0f;
+    } else {
+        float d = (float)w - readPos;
+        while (d < 0.0f)
+            d += (float)n;
+        const float p = systemInfo->controlPeriod;
+        readStep = (d + p) / ((float)newDelay + p);
+    }
+}
+
+void QLDelay::setParameter(unsigned int index, float v)
+{
+    storeValue(index, v);
+    switch (index) {
+    case 0:
+        // A tempo that gives no finite length keeps the delay as it is.
+        if (timeMode == 1 && !tempoUsable())
+            break;
+        applyDelay(targetDelay(v));
+        break;
+    case 1:
+        feedback = v * 0.98f;
+        break;
+    case 2:
+        crossGain = v;
+        directGain = 1.0f - v;
+        break;
+    case 3: {
+        const float c = v * v * v * v;
+        if (c <= 1.0f) {
+            if (filterL)
+                filterL->frequency = (double)c;
+            if (filterR)
+                filterR->frequency = (double)c;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QLDelay::setAttribute(int attribute, int value)
+{
+    if (attribute == 0)
+        timeMode = value;
+    if (timeMode == 1)
+        readStep = 1.0f;
+    if (attribute == -1)
+        smoothChange = value;
+}
+
+void QLDelay::clock()
+{
+    const int n = bufferSize;
+    if (n <= 0)
+        return;
+    int d = qlTruncInt((float)writePos - readPos);
+    while (d < 0)
+        d += n;
+    if (d == delaySamples)
+        return;
+    const float p = systemInfo->controlPeriod;
+    readStep = ((float)d + p) / ((float)delaySamples + p);
+    if ((float)(delaySamples - d) > p)
+        readStep = readStep * readStep;
+}
+
+void QLDelay::wrapPositions()
+{
+    const int n = bufferSize;
+    if (n <= 0) {
+        writePos = 0;
+        readPos = 0.0f;
+        return;
+    }
+    while (writePos >= n)
+        writePos -= n;
+    while (qlTruncInt(readPos) >= n)
+        readPos -= (float)n;
+}
+
+void QLDelay::update(bool keepState)
+{
+    if (!tempoUsable())
+        return;
+    const int n = qlTruncInt(systemInfo->samplesPerBeat * 4.0f);
+    if (n == bufferSize || n < 0)
+        return;
+    bufferSize = n;
+    if (n > capacity || !bufferL || !bufferR) {
+        freeLines();
+        capacity = 0;
+        try {
+            bufferL = QLAlocAlignedQLFloat(n);
+            bufferR = QLAlocAlignedQLFloat(n);
+            if (!bufferL || !bufferR)
+                throw std::bad_alloc();
+            registerBlock(bufferL, n * 4);
+            registerBlock(bufferR, n * 4);
+            std::memset(bufferL, 0, (size_t)n * sizeof(float));
+            std::memset(bufferR, 0, (size_t)n * sizeof(float));
+            capacity = n;
+        } catch (...) {
+            // Retried at the next change of length; nothing plays until then.
+            freeLines();
+            status = kStatusAllocFailed;
+            return;
+        }
+        if (filterL && filterR)
+            status = kStatusReady;
+    }
+    if (!keepState) {
+        reset();
+    } else {
+        wrapPositions();
+        setParameter(0, values[0]);
+    }
+    wrapPositions();
+}
+
+bool QLDelay::prepare()
+{
+    if (ready()) {
+        std::memset(bufferL, 0, (size_t)delaySamples * sizeof(float));
+        std::memset(bufferR, 0, (size_t)delaySamples * sizeof(float));
+    }
+    readPos = 0.0f;
+    readStep = 1.0f;
+    writePos = delaySamples;
+    return true;
+}
+
+void QLDelay::reset()
+{
+    crossGain = 0.0f;
+    directGain = 1.0f;
+    feedback = 0.5f;
+    readPos = 0.0f;
+    readStep = 1.0f;
+    writePos = 0;
+    delaySamples = 0;
+    clearStages();
+    if (ready()) {
+        std::memset(bufferL, 0, (size_t)bufferSize * sizeof(float));
+        std::memset(bufferR, 0, (size_t)bufferSize * sizeof(float));
+    }
+}
+
+template <bool kWetOnly>
+void QLDelay::run(float* left, float* right, int frames)
+{
+    if (frames <= 0 || !ready())
+        return;
+    const int n = bufferSize;
+    const float fn = (float)n;
+    const float g = kWetOnly ? 1e-18f : 1e-10f;
+    QLSvfStage& fl = *filterL;
+    QLSvfStage& fr = *filterR;
+    float rp = readPos;
+    int wp = writePos;
+    for (int i = 0; i < frames; ++i) {
+        const float xL = left[i], xR = right[i];
+        while (rp >= fn)
+            rp -= fn;
+        while (wp >= n)
+            wp -= n;
+        // The position stays at or above 0 (the step is positive); a truncation above
+        // the line by rounding is brought back by the modulo.
+        int j = qlTruncInt(rp);
+        const float f = rp - (float)j;
+        if (j >= n)
+            j -= n;
+        const int j1 = j + 1 >= n ? j + 1 - n : j + 1;
+        const float yL = (1.0f - f) * bufferL[j] + f * bufferL[j1];
+        const float yR = (1.0f - f) * bufferR[j] + f * bufferR[j1];
+        bufferL[wp] = yL * feedback + xL + g;
+        bufferR[wp] = yR * feedback + xR + g;
+        if (kWetOnly) {
+            left[i] = directGain * yL + crossGain * yR;
+            right[i] = directGain * yR + crossGain * yL;
+        } else {
+            const float hL = (float)fl.step((double)yL);
+            const float hR = (float)fr.step((double)yR);
+            const float wL = hL * wetGain;
+            const float wR = hR * wetGain;
+            left[i] = dryGain * xL + (1.0f - crossGain) * wL + crossGain * wR;
+            right[i] = dryGain * xR + (1.0f - crossGain) * wR + crossGain * wL;
+        }
+        rp += readStep;
+        wp += 1;
+    }
+    readPos = rp;
+    writePos = wp;
+}
+
+void QLDelay::blockprocess(float* left, float* right, int frames)
+{
+    run<false>(left, right, frames);
+}
+
+void QLDelay::blockprocessWet(float* left, float* right, int frames)
+{
+    run<true>(left, right, frames);
+}
+
+float QLDelay::getNumSteps(unsigned int index) const
+{
+    return index == 0 && timeMode == 2 ? 127.0f : 0.0f;
+}
+
+void QLDelay::getParameterValueString(unsigned int index, float v, char* text)
+{
+    if (index == 0 && timeMode == 1)
+        converttobufsync(v, text);
+    else if (index == 0 && timeMode == 2)
+        converttonotes(v * 126.0f + 0.5f, text);
+    else if (index <= 3)
+        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+}

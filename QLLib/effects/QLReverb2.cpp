@@ -1,0 +1,117 @@
+#include "QLLib/effects/QLReverb2.h"
+
+#include <cstdio>
+
+#include "QLLib/foundation/QLMessageBox.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+QLReverb2::QLReverb2(int idIn, QLSystemInfo& info) : QLEffect(idIn, 6, info, nullptr)
+{
+    if (!createTank(info, memoryManager))
+        status = kStatusAllocFailed;
+    const float defs[] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 6; ++i)
+        defaults[i] = defs[i];
+    inputGain = 0.015f;
+    feedback = 0.84f;
+    wetLevel = 1.0f / 3.0f;
+    width = 1.0f;
+    damp = 0.0f;
+    wetGain = 0.0f;
+    smoothWet = wetStep = smoothWidth = widthStep = dryStep = 0.0f;
+    smoothDry = 1.0f;
+    isSilent = 0;
+    mute();
+    clock();
+    setEffectName("Reverb");
+    const char* names[] = {"Size", "Strength", "Damp", "Width", "Cutoff", "Dry"};
+    for (unsigned int i = 0; i < 6; ++i)
+        setParamName(i, names[i]);
+}
+
+QLReverb2::~QLReverb2()
+{
+    destroyTank(memoryManager);
+}
+
+namespace {
+
+// A linear ramp over one control period, snapped when the step is below 1e-7.
+inline void ramp(float target, float& current, float& step, float invPeriod)
+{
+    step = (target - current) * invPeriod;
+    if (step > -1e-7f && step < 1e-7f) {
+        current = target;
+        step = 0.0f;
+    }
+}
+
+}  // namespace
+
+void QLReverb2::clock()
+{
+    tankClock();
+    const float inv = systemInfo->invControlPeriod;
+    ramp(wetGain, smoothWet, wetStep, inv);
+    ramp(width, smoothWidth, widthStep, inv);
+    ramp(dryGain, smoothDry, dryStep, inv);
+}
+
+void QLReverb2::setParameter(unsigned int index, float v)
+{
+    if (index > 5) {
+        MBREAKT("unknown parameter called in QLBreverb");
+        return;
+    }
+    storeValue(index, v);
+    if (index == 5)
+        dryGain = v;  // the next clock() starts the ramp
+    else if (tankParameter(index, v))
+        clock();
+}
+
+void QLReverb2::reset()
+{
+    clearStages();
+    mute();
+}
+
+void QLReverb2::process(float* left, float* right)
+{
+    processFrame(left, right, wetGain);
+}
+
+void QLReverb2::blockprocess(float* left, float* right, int n)
+{
+    if (!linesReady())
+        return;
+    if (smoothWet == 0.0f && wetStep == 0.0f && smoothDry == 1.0f && dryStep == 0.0f) {
+        if (!isSilent) {
+            mute();
+            isSilent = 1;
+        }
+        return;
+    }
+    isSilent = 0;
+    QLSvfStage& fl = *filterL;
+    QLSvfStage& fr = *filterR;
+    for (int i = 0; i < n; ++i) {
+        smoothWidth += widthStep;
+        smoothWet += wetStep;
+        smoothDry += dryStep;
+        directGain = wetLevel * (smoothWidth * 0.5f + 0.5f);
+        crossGain = wetLevel * ((1.0f - smoothWidth) * 0.5f);
+        float mixL, mixR;
+        tankFrame((left[i] + right[i]) * (smoothWet * inputGain) + 1e-10f, mixL, mixR);
+        const float hpL = (float)fl.step((double)mixL);
+        const float hpR = (float)fr.step((double)mixR);
+        left[i] = hpL * smoothWet + left[i] * smoothDry;
+        right[i] = hpR * smoothWet + right[i] * smoothDry;
+    }
+}
+
+void QLReverb2::getParameterValueString(unsigned int index, float v, char* text)
+{
+    if (index <= 5)
+        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+}

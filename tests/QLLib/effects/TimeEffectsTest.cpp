@@ -1,0 +1,323 @@
+// Looper and delay: sizes and times in their three modes, capture and playback,
+// time changes, resizing with the tempo, and the delay's echoes against sox.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QLLib/effects/QLDelay.h"
+#include "QLLib/effects/QLLoop.h"
+#include "QLLib/effects/QLSvfStage.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+TEST(QLLoop, SizesInTheThreeModes)
+{
+    TimeBase tb(44100.0f, 120.0);
+    QLLoop fx(1, tb.info);
+    EXPECT_STREQ(fx.effectName, "Looper");
+    EXPECT_EQ(fx.barLength, 88200);
+    EXPECT_EQ(fx.status, 0);
+    EXPECT_TRUE(tb.memory.entries.empty());  // the arrays are not kept registered
+    EXPECT_EQ(fx.loopSize, 0);
+
+    fx.setParameter(0, 0.0f);
+    EXPECT_EQ(fx.loopSize, 128);
+    fx.setParameter(0, 1.0f);
+    EXPECT_EQ(fx.loopSize, 88199);
+    fx.setParameter(0, 0.9999f);  // within 32 samples: ignored
+    EXPECT_EQ(fx.loopSize, 88199);
+
+    fx.setAttribute(0, 1);
+    struct Case {
+        int step;
+        int size;
+    } sync[] = {{10, 22050}, {0, 689}, {14, 88199}, {9, 16537}, {13, 66150}};
+    for (const Case& c : sync) {
+        fx.setParameter(0, (float)c.step / 14.0f);
+        EXPECT_EQ(fx.loopSize, c.size) << c.step;
+        EXPECT_EQ(fx.jumpFade, 1.0f);
+    }
+    EXPECT_EQ(fxtest::text(fx, 0, 13.0f / 14.0f), "1/1");
+    EXPECT_EQ(fxtest::text(fx, 0, 1.0f), "1/1");
+    EXPECT_EQ(fxtest::text(fx, 0, 9.0f / 14.0f), "1/4 T");
+
+    // Note mode without a table acts as free.
+    fx.setAttribute(0, 2);
+    fx.setParameter(0, 0.0f);
+    EXPECT_EQ(fx.loopSize, 128);
+
+    // With a table: one period, never reaching the bar.
+    std::vector<float> table(129, 440.0f);
+    table[1] = 0.25f;  // a period longer than the bar
+    QLLoop noted(2, table.data(), tb.info);
+    noted.setAttribute(0, 2);
+    noted.setParameter(0, 0.5f);
+    EXPECT_EQ(noted.loopSize, 100);
+    noted.setParameter(0, 0.0f);
+    EXPECT_EQ(noted.loopSize, 88199);
+    EXPECT_EQ(fxtest::text(noted, 1, 0.0f), " -100.00");
+    EXPECT_TRUE(noted.getBipolarDisplay(1));
+
+    fx.reset();
+    EXPECT_EQ(fx.syncAttribute, 0);
+}
+
+TEST(QLLoop, ForwardAndReverseLoopsPlayWhatWasRecorded)
+{
+    TimeBase tb(44100.0f, 480.0);  // a bar of 22050 samples
+    QLLoop fx(1, tb.info);
+    const int b = fx.barLength;
+    ASSERT_EQ(b, 22050);
+    fx.setParameter(0, 0.1f);  // free: trunc(0.01 x (B - 2)) + 1 = 221 -> 221
+    const int size = fx.loopSize;
+    fx.setParameter(1, 1.0f);  // forward, full speed
+    fx.setdrywet(1.0f);
+    std::vector<float> ramp(b), other(b, 0.0f);
+    for (int i = 0; i < b; ++i)
+        ramp[i] = (float)(i + 1);
+    fx.blockcontinuescall(ramp.data(), other.data(), b);  // one bar of history
+    fx.prepare();
+    std::vector<float> in(2 * size), inR(2 * size, 0.0f);
+    for (int i = 0; i < 2 * size; ++i)
+        in[i] = 1000.0f + (float)i;
+    std::vector<float> out = in;
+    fx.blockcontinuescall(in.data(), inR.data(), 2 * size);
+    fx.blockprocess(out.data(), inR.data(), 2 * size);
+    for (int i = 0; i < 2 * size; ++i)
+        ASSERT_EQ(out[i], in[i % size]) << i;
+
+    // Direction 0.5 stands on one sample.
+    fx.setParameter(1, 0.5f);
+    EXPECT_EQ(fx.speed, 0.0f);
+
+    // Reverse: the two bars before the trigger, back to front.
+    fx.setParameter(1, 0.0f);
+    std::vector<float> hist(2 * b), histR(2 * b, 0.0f);
+    for (int i = 0; i < 2 * b; ++i)
+        hist[i] = (float)i;
+    fx.blockcontinuescall(hist.data(), histR.data(), 2 * b);
+    fx.prepare();
+    EXPECT_EQ(fx.captureDir, -1);
+    EXPECT_EQ(fx.lastOutL, 0.0f);  // the oldest sample of the two-bar ring
+    EXPECT_EQ(fx.loopL[1], (float)(2 * b - 1));
+    EXPECT_EQ(fx.loopL[2], (float)(2 * b - 2));
+
+    // Wet gain 0: untouched, and the position does not move.
+    fx.setdrywet(0.0f);
+    const float pos = fx.readPos;
+    std::vector<float> keep = {1.0f, 2.0f}, keepR = {3.0f, 4.0f};
+    fx.blockprocess(keep.data(), keepR.data(), 2);
+    EXPECT_EQ(keep[0], 1.0f);
+    EXPECT_EQ(fx.readPos, pos);
+}
+
+TEST(QLLoop, SizeJumpFadeAndShrinkingRebuild)
+{
+    TimeBase tb(44100.0f, 40.0);
+    QLLoop fx(1, tb.info);
+    fx.setAttribute(0, 1);
+    fx.setParameter(0, 0.5f);
+    fx.setParameter(1, 1.0f);
+    fx.setdrywet(1.0f);
+    int frames = 0;
+    std::vector<float> l(1, 0.0f), r(1, 0.0f);
+    while (fx.jumpFade > 0.0f && frames < 200) {
+        fx.blockprocess(l.data(), r.data(), 1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 101);
+
+    // A capture and a playback position far into a long bar, then a much faster tempo.
+    fx.setParameter(2, 1.0f);
+    fx.prepare();
+    std::vector<float> big = fxtest::noise(150000, 3), bigR = big;
+    fx.blockcontinuescall(big.data(), bigR.data(), 150000);
+    fx.blockprocess(big.data(), bigR.data(), 150000);
+    tb.info.setBPM(300.0);
+    fx.update(true);
+    EXPECT_EQ(fx.status, 0);
+    EXPECT_EQ(fx.barLength, 35280);
+    EXPECT_LT(fx.loopSize, fx.barLength);
+    EXPECT_LT(fx.xfadeLength, (float)fx.barLength);
+    EXPECT_LE(fx.captureIndex, 2 * fx.barLength - 3);
+    fx.blockcontinuescall(big.data(), bigR.data(), 80000);
+    fx.blockprocess(big.data(), bigR.data(), 80000);
+    EXPECT_TRUE(fxtest::allFinite(big));
+
+    // A tempo without a finite bar leaves the looper as it is.
+    tb.info.setBPM(0.0);
+    fx.update(true);
+    EXPECT_EQ(fx.barLength, 35280);
+    EXPECT_EQ(fx.status, 0);
+}
+
+TEST(QLDelay, TimesInTheThreeModes)
+{
+    TimeBase tb(44100.0f, 120.0);
+    QLDelay fx(1, tb.info);
+    EXPECT_STREQ(fx.effectName, "Delay");
+    EXPECT_EQ(fx.bufferSize, 88200);
+    EXPECT_EQ(fx.capacity, 0);
+    ASSERT_EQ(tb.memory.entries.size(), 10u);  // two stages, then both lines
+    EXPECT_EQ(tb.memory.entries[8].block, fx.bufferL);
+    EXPECT_EQ(tb.memory.entries[9].bytes, 88200 * 4);
+    EXPECT_EQ(tb.tempo.listeners.size(), 1u);
+    EXPECT_EQ(fx.values[0], 0.0f);
+    EXPECT_EQ(fx.feedback, 0.5f);
+    fx.setAttribute(-1, 0);
+
+    struct Case {
+        int mode;
+        float v;
+        int delay;
+        const char* text;
+    } cases[] = {
+        {0, 0.0f, 128, "0.00 %"},         {0, 1.0f, 88199, "100.00 %"},   {1, 1.0f, 88199, "1/1"},
+        {1, 13.0f / 14.0f, 66150, "1/1"}, {1, 10.0f / 14.0f, 22050, "1/4"}, {1, 9.0f / 14.0f, 16537, "1/4 T"},
+        {2, 69.0f / 126.0f, 100, "A3"},   {2, 1.0f, 3, "F#8"},
+    };
+    for (const Case& c : cases) {
+        fx.setAttribute(0, c.mode);
+        fx.setParameter(0, c.v);
+        EXPECT_EQ(fx.delaySamples, c.delay) << c.mode << " " << c.v;
+        EXPECT_EQ(fxtest::text(fx, 0, c.v), c.text) << c.mode << " " << c.v;
+    }
+    EXPECT_EQ(fx.getNumSteps(0), 127.0f);
+    fx.setAttribute(0, 0);
+    EXPECT_EQ(fx.getNumSteps(0), 0.0f);
+
+    fx.setParameter(1, 1.0f);
+    EXPECT_EQ(fx.feedback, 0.98f);
+    struct Cut {
+        float v;
+        double f;
+    } cuts[] = {{0.0f, 0.0}, {0.5f, 0.0625}, {1.0f, 1.0}, {1.01f, 1.0}};
+    for (const Cut& c : cuts) {
+        fx.setParameter(3, c.v);
+        EXPECT_EQ(fx.filterL->frequency, c.f);
+        EXPECT_EQ(fx.filterR->frequency, c.f);
+    }
+    fx.setParameter(4, 0.3f);  // past the parameters: stores nothing
+    fx.reset();
+    EXPECT_EQ(fx.delaySamples, 0);
+    EXPECT_EQ(fx.feedback, 0.5f);
+    EXPECT_EQ(fx.filterL->frequency, 0.0);
+}
+
+TEST(QLDelay, WidthSmoothingAndResizing)
+{
+    TimeBase tb(44100.0f, 120.0);
+    QLDelay fx(1, tb.info);
+    fx.setAttribute(-1, 0);
+    fx.setParameter(1, 0.0f);
+    fx.setParameter(0, 0.0f);  // 128
+    fx.prepare();
+    struct W {
+        float width;
+        float ownL, otherL;
+    } widths[] = {{0.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.0f, 1.0f}};
+    for (const W& w : widths) {
+        fx.setParameter(2, w.width);
+        fx.prepare();
+        std::vector<float> l(200, 0.0f), r(200, 0.0f);
+        l[0] = 1.0f;
+        fx.blockprocessWet(l.data(), r.data(), 200);
+        EXPECT_NEAR(l[128], w.ownL, 1e-12);
+        EXPECT_NEAR(r[128], w.otherL, 1e-12);
+    }
+
+    // Smoothed free change to a much longer time: the read position nearly stops.
+    fx.setAttribute(-1, 1);
+    fx.setParameter(0, 1.0f);
+    std::vector<float> l(16, 0.0f), r(16, 0.0f);
+    fx.clock();
+    EXPECT_LT(fx.readStep, 0.01f);
+    for (int i = 0; i < 20000; ++i)
+        fxtest::run(fx, l.data(), r.data(), 16);
+    fx.setParameter(0, 0.0f);
+    fx.clock();
+    EXPECT_GT(fx.readStep, 2.0f);
+
+    // Same four-beat length: nothing at all; the first change reallocates, a shrink keeps.
+    fx.setParameter(0, 0.3f);
+    const float before = fx.readStep;
+    tb.info.setBPM(120.000001);
+    fx.onBPMChange();
+    EXPECT_EQ(fx.readStep, before);
+    EXPECT_EQ(fx.capacity, 0);
+    tb.changeTempo(60.0);
+    EXPECT_EQ(fx.capacity, 176400);
+    EXPECT_EQ(fx.bufferSize, 176400);
+    float* line = fx.bufferL;
+    line[5] = 0.25f;
+    tb.changeTempo(140.0);
+    EXPECT_EQ(fx.bufferL, line);
+    EXPECT_EQ(fx.bufferSize, 75600);
+    EXPECT_EQ(line[5], 0.25f);
+    EXPECT_LT(fx.delaySamples, fx.bufferSize);
+    tb.changeTempo(0.0);  // no finite length: unchanged
+    EXPECT_EQ(fx.bufferSize, 75600);
+}
+
+// Free and note delays against sox's delay of the same file.
+TEST(QLDelay, FreeAndNoteDelaysEqualSox)
+{
+    if (testsupport::runCommand({"sox", "--version"}) != 0)
+        GTEST_SKIP() << "sox is not available";
+    testsupport::TempDir dir(false);
+    const int frames = 6000;
+    const std::vector<float> l = fxtest::noise(frames, 21), r = fxtest::noise(frames, 22);
+    {
+        std::ofstream raw(dir.file("in.f32"), std::ios::binary);
+        for (int i = 0; i < frames; ++i) {
+            raw.write(reinterpret_cast<const char*>(&l[i]), 4);
+            raw.write(reinterpret_cast<const char*>(&r[i]), 4);
+        }
+    }
+    struct Case {
+        int mode;
+        float v;
+        int delay;
+    } cases[] = {{0, 0.01f, 881}, {2, 81.0f / 126.0f, 50}};
+    for (const Case& c : cases) {
+        TimeBase tb(44100.0f, 120.0);
+        QLDelay fx(1, tb.info);
+        fx.setAttribute(-1, 0);
+        fx.setAttribute(0, c.mode);
+        fx.setParameter(0, c.v);
+        fx.setParameter(1, 0.0f);
+        ASSERT_EQ(fx.delaySamples, c.delay);
+        fx.prepare();
+        std::vector<float> ol = l, orr = r;
+        fxtest::run(fx, ol.data(), orr.data(), frames, true);
+
+        const std::string out = dir.file("out" + std::to_string(c.mode) + ".f32");
+        const std::vector<std::string> fmt = {"-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100", "-c", "2"};
+        std::vector<std::string> argv = {"sox"};
+        argv.insert(argv.end(), fmt.begin(), fmt.end());
+        argv.push_back(dir.file("in.f32"));
+        argv.insert(argv.end(), fmt.begin(), fmt.end());
+        argv.push_back(out);
+        argv.push_back("delay");
+        argv.push_back(std::to_string(c.delay) + "s");
+        argv.push_back(std::to_string(c.delay) + "s");
+        ASSERT_EQ(testsupport::runCommand(argv), 0);
+        const std::vector<unsigned char> bytes = testsupport::readFile(out);
+        ASSERT_GE(bytes.size(), (size_t)frames * 8);
+        for (int i = 0; i < frames; ++i) {
+            float sl, sr;
+            std::memcpy(&sl, &bytes[(size_t)i * 8], 4);
+            std::memcpy(&sr, &bytes[(size_t)i * 8 + 4], 4);
+            ASSERT_NEAR(ol[i], sl, 1e-6) << c.mode << " " << i;
+            ASSERT_NEAR(orr[i], sr, 1e-6) << c.mode << " " << i;
+        }
+    }
+}
+
+}  // namespace
