@@ -45,6 +45,20 @@ TEST(CommandLine, FullRenderLine)
     EXPECT_EQ(o.blockSize, 64);
 }
 
+TEST(CommandLine, OptionsMayComeBeforeTheFiles)
+{
+    CommandLineOptions o;
+    std::string error;
+    ASSERT_TRUE(CommandLine::parse({"render", "--set", "Cutoff=0.5", "--set=Mix=1", "in.wav", "--mono", "out.wav"}, o,
+                                   &error))
+        << error;
+    EXPECT_EQ(o.inputPath, "in.wav");
+    EXPECT_EQ(o.outputPath, "out.wav");
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[1].name, "Mix");
+    EXPECT_TRUE(o.mono);
+}
+
 TEST(CommandLine, ShortFormsAndDefaults)
 {
     const struct {

@@ -139,8 +139,10 @@ void addInsertOptions(CLI::App* app, CommandLineOptions& o, RawLine& raw)
 {
     addFileOption(app, "--state", o.statePath, "FILE", "restore the plug-in's project state from FILE");
     addFileOption(app, "--preset", o.presetPath, "FILE.vyr", "load a preset (over --state)");
+    // One value per --set, so that the files may follow it.
     app->add_option("--set", raw.settings, "set a parameter by name to a value in 0..1 (repeatable, applied last)")
         ->type_name("NAME=VALUE")
+        ->allow_extra_args(false)
         ->check(checkedBy([](const std::string& text, std::string* why) { return splitSetting(text, nullptr, why); }));
 }
 
