@@ -55,12 +55,15 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length)
 
 void quietWarning(png_structp, png_const_charp) {}
 
+// Bad files are an expected outcome here: refuse them without printing.
+[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // Decodes into rgba (straight 8-bit RGBA rows); false on any error. Kept free of C++
 // objects with destructors between setjmp and the calls that may jump.
 bool decodePNGRows(PNGSource* src, std::vector<uint8_t>& rgba, std::vector<png_bytep>& rows,
                    png_uint_32& width, png_uint_32& height)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
