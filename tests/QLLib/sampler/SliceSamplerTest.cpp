@@ -1,0 +1,241 @@
+// The slice sampler: equal and transient slicing, loading and its change count, the
+// voices (pitch, direction, envelope, ends), refused triggers, mixing, the 'sdcm'
+// chunk, and loads while an audio thread triggers and mixes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QLLib/foundation/QLChunk.h"
+#include "QLLib/foundation/QLLIB.h"
+#include "QLLib/foundation/QLRegistry.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/sampler/QLSliceSampler.h"
+#include "tests/QLLib/sampler/SamplerTestSupport.h"
+
+using namespace samplertest;
+
+namespace {
+
+class SliceSampler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLLIB::setApplicationName("VYR2");
+        info.controlPeriodInt = 16;
+        sampler.reset(new QLSliceSampler(info));
+        x.assign(5000, 0.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (float)((int)(i % 200) - 100) / 200.0f;
+        writeToneWav(file = dir.file("loop.wav"), x, 44100);
+    }
+    int load(const std::string& path) { return sampler->loadFile(text(path).data(), false); }
+    std::vector<uint32_t> row(int slot) { return std::vector<uint32_t>(sampler->slices[slot], sampler->slices[slot] + 17); }
+
+    testsupport::TempDir dir;
+    QLSystemInfo info{16, nullptr, nullptr};
+    std::unique_ptr<QLSliceSampler> sampler;
+    std::vector<float> x;
+    std::string file;
+};
+
+}  // namespace
+
+TEST_F(SliceSampler, LoadingDividesTheCurrentSlot)
+{
+    EXPECT_EQ(sampler->changeCount, 1234);
+    EXPECT_EQ(sampler->loadFile(nullptr, false), 0);
+    EXPECT_EQ(sampler->changeCount, 1234);
+    ASSERT_EQ(load(file), 1);
+    EXPECT_EQ(sampler->changeCount, 1235);
+    EXPECT_EQ(row(0), (std::vector<uint32_t>{0, 312, 625, 937, 1250, 1562, 1875, 2187, 2500, 2812, 3125, 3437, 3750,
+                                             4062, 4375, 4687, 4999}));
+    EXPECT_EQ(sampler->name, "loop");
+    EXPECT_EQ(load(dir.file("loop.flac")), 0);
+    EXPECT_EQ(sampler->changeCount, 1236);
+    EXPECT_EQ(sampler->ready.load(), 0);
+    EXPECT_EQ(sampler->sampleLeft, nullptr);
+    writeToneWav(dir.file("short.wav"), std::vector<float>(x.begin(), x.begin() + 3648), 44100);
+    EXPECT_EQ(load(dir.file("short.wav")), 0);
+
+    ASSERT_EQ(load(file), 1);
+    sampler->rangeStart = 0;
+    sampler->rangeEnd = 1600;
+    sampler->doMathSlice();
+    EXPECT_EQ(row(0), (std::vector<uint32_t>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300,
+                                             1400, 1500, 1599}));
+    sampler->currentSlot = 3;
+    sampler->rangeStart = 10;
+    sampler->rangeEnd = 17;
+    sampler->doMathSlice();
+    EXPECT_EQ(row(3), (std::vector<uint32_t>{10, 10, 10, 11, 11, 12, 12, 13, 13, 13, 14, 14, 15, 15, 16, 16, 16}));
+}
+
+TEST_F(SliceSampler, TransientSlicing)
+{
+    // Clicks over a quiet sine that crosses zero every 50 frames: each boundary is the
+    // last crossing before its click.
+    std::vector<float> clicks = tone(20000, 441.0, 44100.0, 0.01);
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 50; ++i)
+            clicks[(size_t)(2000 * k + 1000 + i)] = (i % 2 ? -0.9f : 0.9f) * (1.0f - i / 50.0f);
+    writeToneWav(dir.file("clicks.wav"), clicks, 44100);
+    ASSERT_EQ(load(dir.file("clicks.wav")), 1);
+    sampler->doSensSlice(0.5f);
+    const std::vector<uint32_t> r = row(0);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_GE(r[(size_t)k], (uint32_t)(2000 * k + 945)) << k;
+        EXPECT_LT(r[(size_t)k], (uint32_t)(2000 * k + 1000)) << k;
+    }
+    for (int k = 8; k <= 16; ++k)
+        EXPECT_EQ(r[(size_t)k], r[7]);
+    // More than 17 transients: the first 17 fill the row.
+    std::vector<float> many(44100, 0.0f);
+    for (int k = 0; k < 30; ++k)
+        many[(size_t)(1400 * k + 700)] = 0.9f, many[(size_t)(1400 * k + 701)] = -0.9f;
+    writeToneWav(dir.file("many.wav"), many, 44100);
+    ASSERT_EQ(load(dir.file("many.wav")), 1);
+    sampler->doSensSlice(0.0f);
+    EXPECT_LT(row(0)[16], 1400u * 17);
+    // Nothing to find: the row still lies inside the sample.
+    writeToneWav(dir.file("flat.wav"), std::vector<float>(5000, 0.0f), 44100);
+    ASSERT_EQ(load(dir.file("flat.wav")), 1);
+    sampler->doSensSlice(0.5f);
+    for (uint32_t v : row(0))
+        EXPECT_LT(v, 5000u);
+}
+
+TEST_F(SliceSampler, VoicesPlayTheirSlices)
+{
+    std::vector<float> ramp(5000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float)(i % 1000) / 1000.0f;
+    writeToneWav(file, ramp, 44100);
+    ASSERT_EQ(load(file), 1);
+    // Slice 2 of the equal division: frames 625..937 (312 frames).
+    auto play = [&](float pitch, float attack, float hold, float release, bool reverse) {
+        sampler->trigger(2, pitch, attack, release, 1.0f, hold, reverse);
+        std::vector<float> out;
+        for (int b = 0; b < 100 && (sampler->activeCount > 0 || b == 0); ++b) {
+            sampler->process();
+            out.insert(out.end(), sampler->outLeft, sampler->outLeft + 16);
+        }
+        return out;
+    };
+    std::vector<float> y = play(0.0f, 0.0f, 1.0f, 0.0f, false);
+    EXPECT_EQ(y[0], 0.0f) << "the first frame is silent";
+    EXPECT_NEAR(y[1], sampler->sampleLeft[626] * 0.025f, 1e-6);
+    int last = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        if (y[i] != 0.0f)
+            last = (int)i;
+    EXPECT_EQ(last, 311) << "312 frames at pitch 0";
+    y = play(12.0f, 1.0f, 0.0f, 0.0f, false);
+    last = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        if (y[i] != 0.0f)
+            last = (int)i;
+    EXPECT_EQ(last, 155) << "ceil(312 / 2) frames an octave up";
+    y = play(0.0f, 0.0f, 0.0f, 0.0f, true);
+    EXPECT_NEAR(y[1], sampler->sampleLeft[625 + 310] * 0.025f, 1e-6) << "backwards";
+
+    // Sixteen voices at most; the seventeenth trigger is ignored.
+    for (int i = 0; i < 17; ++i)
+        sampler->trigger(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    EXPECT_EQ(sampler->activeCount, 16u);
+    // Refused: an empty slice, one past the sample, an index beyond 15, a pitch off the table.
+    for (int i = 0; i < 30; ++i)
+        sampler->process();
+    ASSERT_EQ(sampler->activeCount, 0u);
+    sampler->slices[0][5] = sampler->slices[0][6];
+    sampler->trigger(5, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    sampler->slices[0][8] = 100000;
+    sampler->trigger(7, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    sampler->trigger(16, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    sampler->trigger(1, 128.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    sampler->trigger(1, -129.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    EXPECT_EQ(sampler->activeCount, 0u);
+    // Not ready: zeros out, in-use never left raised.
+    sampler->trigger(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false);
+    sampler->ready.store(0);
+    sampler->outLeft[3] = 9.0f;
+    sampler->process();
+    EXPECT_EQ(sampler->outLeft[3], 0.0f);
+    EXPECT_EQ(sampler->inUse.load(), 0);
+    sampler->ready.store(1);
+}
+
+TEST_F(SliceSampler, ChunkRestoresTheSlots)
+{
+    const std::string content = dir.file("content");
+    testsupport::makeDirs(content + "/Samples/moved");
+    setkeyvalue("contentpath", content.c_str());
+    writeToneWav(content + "/Samples/s.wav", x, 44100);
+    ASSERT_EQ(load(content + "/Samples/s.wav"), 1);
+    for (int s = 0; s < 16; ++s)
+        for (int k = 0; k < 17; ++k)
+            sampler->slices[s][k] = (uint32_t)(100 * s + k);
+    QLChunk c;
+    sampler->write(c);
+    c.allocate();
+    c.position = 0;
+    sampler->write(c);
+    EXPECT_EQ(sampler->path, "s.wav");
+    EXPECT_EQ(c.data[0], 0x7364636Du);
+    EXPECT_EQ(c.data[2 + 17 * 5 + 3], 503u);
+    QLSliceSampler back(info);
+    back.currentSlot = 2;
+    c.position = 0;
+    ASSERT_EQ(back.read(c, false), 1);
+    EXPECT_EQ(back.slices[5][3], 503u);
+    EXPECT_EQ(back.slices[2][16], 4999u) << "the current slot is divided again";
+    // Moved: found by name below the samples folder.
+    ASSERT_EQ(std::rename((content + "/Samples/s.wav").c_str(), (content + "/Samples/moved/s.wav").c_str()), 0);
+    c.position = 0;
+    EXPECT_EQ(back.read(c, false), 1);
+    EXPECT_EQ(back.path, content + "/Samples/moved/s.wav");
+    // A newer version leaves the slots; a missing string replaces them and answers 3.
+    std::vector<uint32_t> words(c.data, c.data + c.position);
+    words[1] = 2;
+    words[2] = 77;
+    QLChunk newer;
+    newer.attach(new uint32_t[words.size()], (uint32_t)words.size());
+    std::copy(words.begin(), words.end(), newer.data);
+    EXPECT_EQ(back.read(newer, false), 2);
+    EXPECT_EQ(back.slices[0][0], 0u);
+    words[1] = 1;
+    words.resize(274);
+    words.push_back(0);
+    QLChunk cut;
+    cut.attach(new uint32_t[words.size()], (uint32_t)words.size());
+    std::copy(words.begin(), words.end(), cut.data);
+    EXPECT_EQ(back.read(cut, false), 3);
+    EXPECT_EQ(back.slices[0][0], 77u);
+}
+
+TEST_F(SliceSampler, LoadsWhileTheAudioThreadTriggersAndMixes)
+{
+    ASSERT_EQ(load(file), 1);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        unsigned k = 0;
+        while (!stop.load()) {
+            sampler->trigger(k % 16, 3.0f, 0.1f, 0.2f, 0.5f, 0.3f, k % 3 == 0);
+            ++k;
+            sampler->process();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+    int loaded = 0;
+    for (int i = 0; i < 30; ++i)
+        loaded += load(file);
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(loaded, 0);
+    EXPECT_EQ(sampler->inUse.load(), 0);
+}
