@@ -1,0 +1,132 @@
+#include "QLLib/filters/QLAnalogFilter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "QLLib/filters/QLFilterTables.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+// A value whose exponent bits are all zero (zero or subnormal) becomes +0.
+inline float flush(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) ? x : 0.0f;
+}
+
+inline float sectionStep(QLAnalogFilter::HighPassSection& s, float e)
+{
+    s.band = flush(s.band + s.g * s.high);
+    s.low = flush(s.low + s.g * s.band);
+    s.high = e - (s.k * s.band + s.low);
+    return s.high;
+}
+
+// The section's g and k at hz: row 0 of the shape tables, read with the tables' column
+// rule (which extrapolates from x = 0.5 on).
+void tuneSection(QLAnalogFilter::HighPassSection& s, const float* ft, const float* dt, float hz, float sr)
+{
+    const float x = (2.0f / sr) * hz * 10.0f;
+    const FilterTableColumn c = filterTableColumn(x);
+    const int i = (int)c.index;
+    if (c.floor >= 10.0f) {
+        s.g = ft[i];
+        s.k = dt[i];
+        return;
+    }
+    const float t = c.weight;
+    s.g = ft[i] * (1.0f - t) + ft[i + 1] * t;
+    s.k = dt[i] * (1.0f - t) + dt[i + 1] * t;
+}
+
+inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, float inputGain, float outputGain)
+{
+    const float h = sectionStep(a.inputHighPass, inputGain * s);
+    const float b = sectionStep(a.feedbackHighPass, a.ladderOut);
+    const float c = sectionStep(a.feedbackLowCut, a.ladderOut + a.shelfGain * b);
+    float x = flush(h + c);
+    const float gain = a.ladderGain, decay = a.ladderDecay;
+    for (int j = 0; j < 4; ++j) {
+        const float q = gain * x;
+        const float v = q + a.stageState[j];
+        const float out = v > 1.0f ? 1.0f : (v < a.stageLow[j] ? a.stageLow[j] : v);
+        a.stageState[j] = flush(q - v * decay);
+        x = out;
+    }
+    a.ladderOut = x;
+    const float y = sectionStep(a.outputHighPass, x);
+    return (y * a.resGain) * outputGain;
+}
+
+}  // namespace
+
+QLAnalogFilter::QLAnalogFilter(int idIn, QLSystemInfo& info) : QLEffect(idIn, 2, info, nullptr)
+{
+    setEffectName("QLAnalogFilter");
+    setParamName(0, "Frequency");
+    setParamName(1, "Resonance");
+    for (int k = 0; k < 11; ++k) {
+        svfFrequencyTable[k] = _ftable88table[k].value;
+        svfDampingTable[k] = _ftable222table[k].value;
+    }
+    update(false);
+}
+
+void QLAnalogFilter::update(bool)
+{
+    const float sr = systemInfo->sampleRate;
+    for (AnalogLadderInstance& a : instance) {
+        tuneSection(a.inputHighPass, svfFrequencyTable, svfDampingTable, lowCutHz, sr);
+        tuneSection(a.feedbackHighPass, svfFrequencyTable, svfDampingTable, feedbackCutHz, sr);
+        a.shelfGain = (float)std::pow(10.0, (double)(feedbackShelfDb / 20.0f));
+        tuneSection(a.feedbackLowCut, svfFrequencyTable, svfDampingTable, lowCutHz, sr);
+        for (float& low : a.stageLow)
+            low = -1.0f;
+        a.ladderRadiansPerHz = twoPi / (rateMultiplier * sr);
+        tuneSection(a.outputHighPass, svfFrequencyTable, svfDampingTable, lowCutHz, sr);
+    }
+}
+
+void QLAnalogFilter::setParameter(unsigned int index, float value)
+{
+    if (index >= 2)
+        return;
+    values[index] = value;
+    if (index == 0) {
+        float c = value > minFrequency ? value : minFrequency;  // NaN counts as the lowest
+        if (c > 1.0f)
+            c = 1.0f;
+        const float hz = c * c * (0.5f * systemInfo->sampleRate);
+        for (AnalogLadderInstance& a : instance) {
+            float w = hz * a.ladderRadiansPerHz;
+            w = w > 0.0f ? (w < 1.0f ? w : 1.0f) : 0.0f;
+            a.ladderGain = w * 0.5f;
+            a.ladderDecay = w - 1.0f;
+        }
+    } else {
+        const float r = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+        const float p = r * 0.5f + 0.5f;
+        const float gain = 1.0f + ((0.53f - p * 0.32f) * p) * 1.72f;
+        for (AnalogLadderInstance& a : instance)
+            a.resGain = gain;
+    }
+}
+
+void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
+{
+    if (frames < 1)
+        return;
+    AnalogLadderInstance a = instance[0];
+    AnalogLadderInstance b = instance[1];
+    const float in = inputGain, out = outputGain;
+    for (int n = 0; n < frames; ++n) {
+        const float first = ladderInstance(a, right[n], in, out);
+        left[n] = first;
+        right[n] = ladderInstance(b, first, in, out);
+    }
+    instance[0] = a;
+    instance[1] = b;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The library's older resonant filter effect ("vyrclassic"): per channel a four-pole
+// low-pass, band-pass and high-pass (two Chamberlin stages each) side by side, a smoothed
+// response position that cross-fades low-pass (0) -> band-pass (1) -> high-pass (2), and
+// a smoothed mix position from the input (0) to that response (1). f and q come from the
+// object's own copies of the library's shape tables.
+//
+// setParameter renews f (and the lower row's damping) at once; clock (once per control
+// period) ramps both positions and completes the dampings and the high-pass f. Nothing
+// is allocated; blockprocess and clock take no lock and call no library function.
+// Not thread-safe: the owner serialises all calls.
+#include "QLLib/effects/QLEffect.h"
+#include "QLLib/filters/QLChamberlinStage.h"
+#include "QLLib/filters/QLFilterTables.h"
+
+class QLSystemInfo;
+class QLPowerSyncList;
+
+class QLVYRClassic : public QLEffect {
+public:
+    using ClassicSvfStage = QLChamberlinStage;
+
+    // A cross-fade over a fixed list of sources (the last repeats the one before it).
+    struct ClassicSelector {
+        float output = 0.0f;
+        const float* sources[4] = {nullptr, nullptr, nullptr, nullptr};
+    };
+
+    QLVYRClassic(int id, QLSystemInfo& info, QLPowerSyncList* syncList);
+    ~QLVYRClassic() override = default;
+    QLVYRClassic(const QLVYRClassic&) = delete;
+    QLVYRClassic& operator=(const QLVYRClassic&) = delete;
+
+    void blockprocess(float* left, float* right, int frames) override;
+    // 0 "f", 1 "typ10", 2 "res"; values are taken within 0..1; other indices change nothing.
+    void setParameter(unsigned int index, float value) override;
+    void reset() override {}
+    void clock() override;
+    void update(bool flag) override;
+    bool needsClock() const override { return true; }
+    void setdrywet(float f) override { mixTarget = f; }
+    void getParameterValueString(unsigned int, float, char*) override {}
+
+    // The first low-pass stage has the fixed damping 0.45; beyond this f it would be
+    // unstable (f * f + 0.9 * f reaches 4), which full resonance near the top of the
+    // cutoff range asks for.
+    static constexpr float kFirstLowPassMaxF = 1.58f;
+
+    float cutoffParam = 1.0f;
+    float typeParam = 1.0f;
+    float resonanceParam = 1.0f;
+    float mixTarget = 1.0f;
+    float mix = 0.0f;
+    float mixStep = 0.0f;
+    float typeTarget = 0.0f;    // 2 x typ10
+    float typePosition = 0.0f;  // 0 low-pass, 1 band-pass, 2 high-pass
+    float typeStep = 0.0f;
+    float cutoffHz = 0.0f;      // 20000 x f^3
+    float resonanceCurve = 0.0f;   // res^0.84
+    float resonanceAmount = 0.0f;  // 0.94 x that
+    float columnScale = 0.0f;   // 20 / sample rate
+    float columnPosition = 0.0f;
+    float columnFloor = 0.0f;
+    float columnIndex = 0.0f;
+    float columnWeight = 0.0f;
+    float rowPosition = 0.0f;
+    float rowFloor = 0.0f;
+    float rowWeight = 0.0f;
+    float rowOffset = 0.0f;
+    int cell00 = 0;
+    int cell10 = 0;  // cell00 + 11 and + 12, limited to the tables
+    int cell11 = 0;
+    float columnWeightComplement = 0.0f, rowWeightComplement = 0.0f;
+    float weight00 = 0.0f, weight01 = 0.0f, weight10 = 0.0f, weight11 = 0.0f;
+    FilterTableEntry frequencyTable[kFilterTableEntries];
+    int frequencyTableEntries = kFilterTableEntries;
+    float frequencySumTop = 0.0f;
+    float frequencySumBottom = 0.0f;
+    float frequencyCoeff = 0.0f;  // f of the low-pass and band-pass stages
+    FilterTableEntry dampingTable[kFilterTableEntries];
+    int dampingTableEntries = kFilterTableEntries;
+    float dampingSumTop = 0.0f;
+    float lowpassDamping = 0.0f;
+    float bandpassDamping = 0.0f;
+    float highpassFrequency = 0.0f;
+    float highpassDamping = 0.0f;
+    ClassicSvfStage lowStageL1, lowStageL2, lowStageR1, lowStageR2;
+    ClassicSvfStage bandStageL1, bandStageL2, bandStageR1, bandStageR2;
+    ClassicSvfStage highStageL1, highStageL2, highStageR1, highStageR2;
+    ClassicSelector wetSelectorL, outSelectorL, wetSelectorR, outSelectorR;
+    float inputL = 0.0f, inputR = 0.0f;
+
+private:
+    void readLowerHalf();
+};

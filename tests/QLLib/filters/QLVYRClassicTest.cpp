@@ -1,0 +1,169 @@
+// The classic filter: construction, the table readings, the ramps, the selectors and
+// the first low-pass stage's limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "QLLib/filters/QLVYRClassic.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+
+namespace {
+
+using flttest::TimeBase;
+
+TEST(QLVYRClassic, ConstructionAppliesEveryParameterAtOneAndRegistersNothing)
+{
+    TimeBase tb;
+    QLVYRClassic fx(3, tb.info, nullptr);
+    EXPECT_STREQ(fx.effectName, "vyrclassic");
+    const char* names[3] = {"f", "typ10", "res"};
+    for (unsigned int i = 0; i < 3; ++i) {
+        char text[64];
+        fx.getParameterName(i, text);
+        EXPECT_STREQ(text, names[i]);
+        EXPECT_EQ(fx.getDefaultValue((int)i), 1.0f);
+        EXPECT_EQ(fx.values[i], 1.0f);
+    }
+    EXPECT_EQ(fx.typeTarget, 2.0f);
+    EXPECT_EQ(fx.mixTarget, 1.0f);
+    EXPECT_EQ(fx.mix, 0.0f);
+    EXPECT_EQ(fx.typePosition, 0.0f);
+    EXPECT_EQ(fx.columnScale, 20.0f / 44100.0f);
+    EXPECT_TRUE(tb.memory.entries.empty());
+    for (int n = 0; n < kFilterTableEntries; ++n) {
+        EXPECT_EQ(fx.frequencyTable[n].value, _ftable88table[n].value);
+        EXPECT_EQ(fx.dampingTable[n].delta, _ftable222table[n].delta);
+    }
+    fx.setParameter(3, 0.5f);  // beyond the three parameters: nothing stored
+    EXPECT_EQ(fx.values[2], 1.0f);
+    char text[8] = "keep";
+    fx.getParameterValueString(1, 0.3f, text);
+    EXPECT_STREQ(text, "keep");
+    fx.setdrywet(0.25f);
+    EXPECT_EQ(fx.mixTarget, 0.25f);
+    EXPECT_EQ(fx.wetGain, 0.70710677f);
+}
+
+TEST(QLVYRClassic, WorkedReadings)
+{
+    struct Case {
+        float rate, f, res, freq, damp;
+        int cell00;
+    };
+    const Case cases[] = {
+        {44100.0f, 0.5f, 0.0f, 0.31949f, 1.68051f, 0},
+        {44100.0f, 1.0f, 1.0f, 1.56285f, 0.42757f, 96},
+        {44100.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0},
+        {22050.0f, 1.0f, 0.0f, 1.0f, 1.0f, 10},  // column 18.14: column 10 alone
+    };
+    for (const Case& c : cases) {
+        TimeBase tb(c.rate);
+        QLVYRClassic fx(0, tb.info, nullptr);
+        fx.setParameter(2, c.res);
+        fx.setParameter(0, c.f);
+        EXPECT_EQ(fx.cell00, c.cell00) << c.f << " " << c.res;
+        EXPECT_NEAR(fx.frequencyCoeff, c.freq, 2e-5) << c.f << " " << c.res;
+        fx.clock();
+        EXPECT_NEAR(fx.lowpassDamping, c.damp, 2e-5);
+        EXPECT_EQ(fx.bandpassDamping, fx.lowpassDamping);
+        EXPECT_EQ(fx.highpassDamping, fx.lowpassDamping);
+        EXPECT_EQ(fx.highpassFrequency, fx.frequencyCoeff);
+    }
+}
+
+TEST(QLVYRClassic, ParametersAndClockRenewTheirHalves)
+{
+    TimeBase tb;
+    QLVYRClassic fx(0, tb.info, nullptr);
+    fx.clock();
+    const float hf = fx.highpassFrequency, lq = fx.lowpassDamping;
+    fx.setParameter(0, 0.4f);
+    EXPECT_NE(fx.frequencyCoeff, hf);  // at once
+    EXPECT_EQ(fx.highpassFrequency, hf);  // at the next tick
+    EXPECT_EQ(fx.lowpassDamping, lq);
+    fx.clock();
+    EXPECT_EQ(fx.highpassFrequency, fx.frequencyCoeff);
+
+    fx.setParameter(1, 0.5f);
+    EXPECT_EQ(fx.typeTarget, 1.0f);
+    fx.typePosition = 0.25f;
+    fx.clock();
+    EXPECT_EQ(fx.typeStep, (1.0f - 0.25f) / 16.0f);
+    // A distance below 1e-10 per sample snaps.
+    fx.typePosition = 1.0f - 1e-9f;
+    fx.clock();
+    EXPECT_EQ(fx.typePosition, 1.0f);
+    EXPECT_EQ(fx.typeStep, 0.0f);
+
+    // A rate change keeps f until "f" is set again; both flags do the same.
+    const float f = fx.frequencyCoeff;
+    tb.info.setSampleRate(96000.0f);
+    fx.update(true);
+    EXPECT_EQ(fx.columnScale, 20.0f / 96000.0f);
+    EXPECT_EQ(fx.frequencyCoeff, f);
+    fx.update(false);
+    EXPECT_EQ(fx.columnScale, 20.0f / 96000.0f);
+    fx.setParameter(0, 0.4f);
+    EXPECT_LT(fx.frequencyCoeff, f);
+}
+
+TEST(QLVYRClassic, SelectorsPickEachResponseAndTheMixTheInput)
+{
+    TimeBase tb;
+    QLVYRClassic fx(0, tb.info, nullptr);
+    fx.setParameter(0, 0.5f);
+    fx.setParameter(2, 0.5f);
+    std::vector<float> l = flttest::noise(64, 5u), r = flttest::noise(64, 6u);
+    flttest::run(fx, l.data(), r.data(), 64);  // low-pass to high-pass, dry to wet
+
+    struct Case {
+        float mix, type;
+    };
+    for (const Case& c : {Case{0.0f, 1.0f}, Case{1.0f, 0.0f}, Case{1.0f, 1.0f}, Case{1.0f, 2.0f},
+                          Case{1.0f, 0.5f}, Case{1.0000001f, 2.0000002f}}) {
+        fx.mix = c.mix;
+        fx.typePosition = c.type;
+        fx.mixStep = fx.typeStep = 0.0f;
+        float x = 0.3f, y = -0.2f;
+        fx.blockprocess(&x, &y, 1);
+        const float lows[2] = {fx.lowStageL2.lowOut, fx.lowStageR2.lowOut};
+        const float bands[2] = {fx.bandStageL2.bandOut, fx.bandStageR2.bandOut};
+        const float highs[2] = {fx.highStageL2.high, fx.highStageR2.high};
+        const float in[2] = {0.3f, -0.2f};
+        const float out[2] = {x, y};
+        for (int ch = 0; ch < 2; ++ch) {
+            float want;
+            if (c.mix == 0.0f)
+                want = in[ch];
+            else if (c.type == 0.0f)
+                want = lows[ch];
+            else if (c.type == 1.0f)
+                want = bands[ch];
+            else if (c.type == 0.5f)
+                want = lows[ch] + (bands[ch] - lows[ch]) * 0.5f;
+            else
+                want = highs[ch];
+            EXPECT_EQ(out[ch], want) << c.mix << " " << c.type << " channel " << ch;
+        }
+    }
+}
+
+// Full resonance near the top of the cutoff range asks the first low-pass stage (fixed
+// damping 0.45) for an f past 1.6, where it would never settle; it runs at 1.58.
+TEST(QLVYRClassic, FirstLowPassStageStaysStableAtFullResonance)
+{
+    for (float f : {0.93f, 0.95f, 0.97f}) {
+        TimeBase tb;
+        QLVYRClassic fx(0, tb.info, nullptr);
+        fx.setParameter(0, f);
+        fx.setParameter(1, 0.0f);  // the low-pass response
+        EXPECT_GT(fx.frequencyCoeff, 1.6f) << f;  // f * f + 0.9 * f > 4
+        std::vector<float> l = flttest::noise(44100, 1u), r = flttest::noise(44100, 2u);
+        flttest::run(fx, l.data(), r.data(), (int)l.size());
+        for (size_t i = 0; i < l.size(); i += 97)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << f << " at " << i;
+        EXPECT_LT(std::fabs(fx.lowStageL1.low), 100.0f);
+    }
+}
+
+}  // namespace
