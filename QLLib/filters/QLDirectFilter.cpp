@@ -1,0 +1,404 @@
+#include "QLLib/filters/QLDirectFilter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/filters/QLChamberlinStage.h"
+#include "QLLib/filters/QLFilterTables.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+constexpr float kGuard = 1e-18f;
+
+inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+// A cutoff of at most 1 is a setting on the cubic 20 Hz..20 kHz curve; above 1 it is Hz.
+inline float cutoffToHz(float cutoff)
+{
+    if (cutoff > 1.0f)
+        return cutoff;
+    const float u = clamp01(cutoff) * 0.9f + 0.1f;
+    return u * u * u * 20000.0f;
+}
+
+// The resonance as each mode uses it: limited to 0..1, then scaled.
+inline float scaledResonance(int mode, float res)
+{
+    const float r = clamp01(res);
+    return mode == 0 ? r * 0.9f : (mode == 2 ? r * 0.75f : r);
+}
+
+inline const FilterTableEntry* entries(const float* table) { return reinterpret_cast<const FilterTableEntry*>(table); }
+
+// The comb's loop saturator; beyond |w| = 8 the parabola would run away.
+inline float saturate(float w)
+{
+    w = w > 8.0f ? 8.0f : (w < -8.0f ? -8.0f : w);
+    return w * (1.0f - 0.25f * std::fabs(w));
+}
+
+struct Ladder {
+    float xOld, y1, y1Old, y2, y2Old, y3, y3Old, y4;
+};
+
+inline float ladderTick(Ladder& s, float in, float p, float k, float r)
+{
+    const float x = in - r * s.y4;
+    const float n1 = p * x + p * s.xOld - k * s.y1;
+    const float n2 = p * n1 + p * s.y1Old - k * s.y2;
+    const float n3 = p * n2 + p * s.y2Old - k * s.y3;
+    const float n4 = p * n3 + p * s.y3Old - k * s.y4;
+    s.y4 = n4 + (n4 * n4 * n4) / -6.0f;
+    s.xOld = x;
+    s.y1 = s.y1Old = n1;
+    s.y2 = s.y2Old = n2;
+    s.y3 = s.y3Old = n3;
+    return s.y4;
+}
+
+}  // namespace
+
+QLDirectFilter::QLDirectFilter(QLSystemInfo& info)
+    : systemInfo(&info), dampingTable(getFilterTable2()), frequencyTable(getFilterTable1())
+{
+    const float sr = info.sampleRate;
+    lineL.create(info.memoryManager, 1600, 1, 1);
+    lineR.create(info.memoryManager, 1600, 1, 1);
+
+    freqIndexScale = (2.0f / sr) * 10.0f;
+    maxFreq = sr * (8.0f / 17.0f);
+    minFreq = sr * (1.0f / 24576.0f);
+    radiansPerHz = 6.28319f / sr;
+    quarterTurn = 1.5707965f;
+    samplesPerMs = sr * 0.001f;
+
+    lineLength = (unsigned int)(info.sampleRateRatio * 1600.0f);
+    lineL.setSize(lineLength);
+    lineL.clear();
+
+    // The loop's damping low-pass at 6 kHz: t is the tangent of w to fifth order.
+    const float fc = sr < 6000.0f ? sr : 6000.0f;
+    const float w = fc * (3.14159f / sr);
+    const float w2 = w * w;
+    const float w3 = w2 * w;
+    const float w5 = w3 * w2;
+    const float t = w + 0.333333f * w3 + 0.133333f * w5;
+    dampTan = t;
+    dampPole = t - 1.0f;
+    dampNorm = 1.0f / (t + 1.0f);
+
+    lineR.setSize(lineLength);
+    lineR.clear();
+}
+
+QLDirectFilter::~QLDirectFilter()
+{
+    lineR.release();
+    lineL.release();
+}
+
+bool QLDirectFilter::linesReady() const
+{
+    return lineLength > 0 && lineL.data != nullptr && lineR.data != nullptr && lineL.size >= lineLength &&
+           lineR.size >= lineLength;
+}
+
+void QLDirectFilter::calcFinalCoeff(int m)
+{
+    const float hz = lastFreq;
+    const float s = lastRes;
+    const FilterTableColumn column = filterTableColumn(hz * freqIndexScale);
+    const float hc = hz < minFreq ? minFreq : (hz > maxFreq ? maxFreq : hz);
+    combDelayTarget = (hz >= 1.0f ? 500.0f / hz : 11.111111f) * samplesPerMs;
+    const float pw = (float)std::pow((double)s, (double)0.9f);
+
+    switch (m) {
+    case 0: {
+        const float limited = pw < 0.0f ? 0.0f : (pw > 0.96f ? 0.96f : pw);
+        const FilterTableReading r =
+            readFilterTables(entries(frequencyTable), entries(dampingTable), column, filterTableRow(10.0f * limited));
+        svfTarget[0] = r.f;
+        svfTarget[1] = r.q;
+        break;
+    }
+    case 1: {
+        const float w = hc * radiansPerHz;
+        const float sn = std::sin(w);
+        const float alpha = sn * (1.0f - 0.97f * pw);
+        const float g = 1.0f / (1.0f + alpha);
+        resoSection[kB0] = (sn * 0.5f) * g;
+        resoSection[kB1] = -(sn * 0.5f) * g;
+        const float cs = std::sin(quarterTurn + w);
+        resoSection[kA2] = -(g * (1.0f - alpha));
+        resoSection[kA1] = -(g * (cs * -2.0f));
+        break;
+    }
+    case 2: {
+        FilterTableRow row;
+        if (pw > 0.9f) {
+            // Only row 9 is read.
+            row.floor = 8.0f;
+            row.offset = 88.0f;
+            row.weight = 1.0f;
+        } else {
+            row = filterTableRow(10.0f * (pw > 0.0f ? pw : 0.0f));
+        }
+        const FilterTableReading r = readFilterTables(entries(frequencyTable), entries(dampingTable), column, row);
+        lp4Target[0] = r.f;
+        lp4Target[1] = r.q;
+        break;
+    }
+    case 4: {
+        const float fc = (hz + hz) / systemInfo->sampleRate;
+        ladderCoeff = (fc * -0.8f + 1.8f) * fc;
+        ladderPole = (ladderCoeff + ladderCoeff) - 1.0f;
+        const float t = (1.0f - ladderCoeff) * 1.386249f;
+        const float t2 = t * t + 12.0f;
+        ladderFeedback = ((t * 6.0f + t2) * s) / (t * -6.0f + t2);
+        break;
+    }
+    default:
+        break;
+    }
+    combFeedback = -pw;
+}
+
+void QLDirectFilter::clock(int m, float freq, float res, int count)
+{
+    lastFreqArg = freq;
+    const float hz = cutoffToHz(freq);
+    const float r = scaledResonance(m, res);
+    coeff1 = coeff1Step = coeff2 = coeff2Step = 0.0f;
+    const float* target1 = nullptr;
+    const float* target2 = nullptr;
+    switch (m) {
+    case 0:
+        target1 = &svfTarget[0];
+        target2 = &svfTarget[1];
+        break;
+    case 2:
+        target1 = &lp4Target[0];
+        target2 = &lp4Target[1];
+        break;
+    case 3:
+        target1 = &combDelayTarget;
+        target2 = &combFeedback;
+        break;
+    default:
+        break;
+    }
+    if (target1) {
+        coeff1 = *target1;
+        coeff2 = *target2;
+    }
+    if (!(hz == lastFreq && r == lastRes)) {
+        lastFreq = hz;
+        lastRes = r;
+        calcFinalCoeff(m);
+        // A block of no frames glides nothing: the next block starts at the new values.
+        if (target1 && count >= 1) {
+            const float step = (float)(1.0 / (double)count);
+            coeff1Step = (*target1 - coeff1) * step;
+            coeff2Step = (*target2 - coeff2) * step;
+        }
+    }
+    mode = m;
+}
+
+void QLDirectFilter::prepare(int m, float freq, float res)
+{
+    lastFreq = cutoffToHz(freq);
+    lastRes = scaledResonance(m, res);
+    calcFinalCoeff(m);
+    coeff1Step = coeff2Step = 0.0f;
+    coeff1 = coeff2 = 0.0f;
+    if (m == 0) {
+        coeff1 = svfTarget[0];
+        coeff2 = svfTarget[1];
+    } else if (m == 2) {
+        coeff1 = lp4Target[0];
+        coeff2 = lp4Target[1];
+    } else if (m == 3) {
+        coeff1 = combDelayTarget;
+    }
+    std::memset(svfState, 0, sizeof svfState);
+    std::memset(lp4State, 0, sizeof lp4State);
+    std::memset(ladderStateA, 0, sizeof ladderStateA);
+    std::memset(ladderStateB, 0, sizeof ladderStateB);
+    dampStateL = dampPrevL = dampStateR = dampPrevR = 0.0f;
+    combOutL = combOutR = 0.0f;
+    lineL.clear();
+    lineR.clear();
+    mode = m;
+}
+
+void QLDirectFilter::blockprocessWet(float* left, float* right, int count, int m, float freq, float res)
+{
+    clock(m, freq, res, count);
+    blockprocessReal(left, right, count);
+}
+
+void QLDirectFilter::resetMode(int m)
+{
+    if (m == 0)
+        std::memset(svfState, 0, sizeof svfState);
+}
+
+void QLDirectFilter::blockprocessReal(float* left, float* right, int count) { process<true>(left, right, count); }
+
+void QLDirectFilter::blockprocessRealMono(float* buffer, int count) { process<false>(buffer, nullptr, count); }
+
+template <bool Stereo>
+void QLDirectFilter::process(float* left, float* right, int count)
+{
+    if (count < 1)
+        return;
+    switch (mode) {
+    case 0: {
+        float c1 = coeff1, c2 = coeff2;
+        const float s1 = coeff1Step, s2 = coeff2Step;
+        QLChamberlinStage l, r;
+        l.band = svfState[0], l.low = svfState[1], l.high = svfState[2];
+        r.band = svfState[3], r.low = svfState[4], r.high = svfState[5];
+        for (int n = 0; n < count; ++n) {
+            const float f = (c1 += s1);
+            const float q = (c2 += s2);
+            l.tick(left[n], f, q);
+            left[n] = l.high;
+            if (Stereo) {
+                r.tick(right[n], f, q);
+                right[n] = r.high;
+            }
+        }
+        coeff1 = c1;
+        coeff2 = c2;
+        svfState[0] = l.band, svfState[1] = l.low, svfState[2] = l.high;
+        svfState[3] = r.band, svfState[4] = r.low, svfState[5] = r.high;
+        break;
+    }
+    case 1: {
+        const float b0 = resoSection[kB0], b1 = resoSection[kB1], a1 = resoSection[kA1], a2 = resoSection[kA2];
+        float xL = resoSection[kInL], y2L = resoSection[kOut2L], y1L = resoSection[kOut1L];
+        float xR = resoSection[kInR], y2R = resoSection[kOut2R], y1R = resoSection[kOut1R];
+        for (int n = 0; n < count; ++n) {
+            const float x = left[n];
+            const float y1 = y1L + kGuard;
+            const float out = y2L * a2 + y1 * a1 + x * b0 + xL * b1;
+            xL = x;
+            y2L = y1;
+            y1L = out;
+            left[n] = out;
+            if (Stereo) {
+                const float xr = right[n];
+                const float y1r = y1R + kGuard;
+                const float outR = y2R * a2 + y1r * a1 + xr * b0 + xR * b1;
+                xR = xr;
+                y2R = y1r;
+                y1R = outR;
+                right[n] = outR;
+            }
+        }
+        resoSection[kInL] = xL, resoSection[kOut2L] = y2L, resoSection[kOut1L] = y1L;
+        resoSection[kInR] = xR, resoSection[kOut2R] = y2R, resoSection[kOut1R] = y1R;
+        break;
+    }
+    case 2: {
+        float c1 = coeff1, c2 = coeff2;
+        const float s1 = coeff1Step, s2 = coeff2Step;
+        float st[12];
+        std::memcpy(st, lp4State, sizeof st);
+        for (int n = 0; n < count; ++n) {
+            const float f = (c1 += s1);
+            const float q = (c2 += s2);
+            for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+                float* s = st + 6 * ch;  // band, low, high of stage A, then of stage B
+                float* io = ch == 0 ? left : right;
+                const float bandA = s[2] * f + s[0] + kGuard;
+                const float bandB = s[5] * f + s[3] + kGuard;
+                const float lowA = bandA * f + s[1];
+                const float lowB = bandB * f + s[4];
+                s[0] = bandA;
+                s[3] = bandB;
+                s[1] = lowA + kGuard;
+                s[4] = lowB + kGuard;
+                s[2] = io[n] - (bandA * q + lowA + kGuard);
+                s[5] = lowA - (bandB * q + lowB + kGuard);
+                io[n] = lowB;
+            }
+        }
+        coeff1 = c1;
+        coeff2 = c2;
+        std::memcpy(lp4State, st, sizeof st);
+        break;
+    }
+    case 3: {
+        if (!linesReady())
+            return;
+        float c1 = coeff1;
+        const float s1 = coeff1Step;
+        const float fb = combFeedback;
+        const unsigned int len = lineLength;
+        const float longest = (float)len;
+        float* bufL = lineL.data;
+        float* bufR = lineR.data;
+        unsigned int w = writePos;
+        float stL = dampStateL, prL = dampPrevL, outL = combOutL;
+        float stR = dampStateR, prR = dampPrevR, outR = combOutR;
+        for (int n = 0; n < count; ++n) {
+            float d = (c1 += s1);
+            // A delay beyond the line (a cutoff in Hz below about 14 Hz, or a glide run
+            // past its block) reads the line's far end.
+            if (!(d > 0.0f))
+                d = 0.0f;
+            if (d > longest)
+                d = longest;
+            int p = (int)((float)w - d);
+            if (p <= -1)
+                p += (int)len;
+
+            bufL[w] = saturate(outL * fb + left[n]) + kGuard;
+            if (++w >= len)
+                w = 0;
+            const float sL = (bufL[p] - dampPole * stL) * dampNorm;
+            outL = (prL + sL) * dampTan;
+            stL = prL = sL;
+            left[n] = outL;
+
+            if (Stereo) {
+                bufR[w] = saturate(outR * fb + right[n]) + kGuard;
+                const float sR = (bufR[p] - dampPole * stR) * dampNorm;
+                outR = (prR + sR) * dampTan;
+                stR = prR = sR;
+                right[n] = outR;
+            }
+        }
+        coeff1 = c1;
+        writePos = w;
+        dampStateL = stL, dampPrevL = prL, combOutL = outL;
+        dampStateR = stR, dampPrevR = prR, combOutR = outR;
+        break;
+    }
+    case 4: {
+        const float p = ladderCoeff, k = ladderPole, r = ladderFeedback;
+        Ladder l{ladderStateA[kXOldL], ladderStateB[kY1L],    ladderStateA[kY1OldL], ladderStateA[kY2L],
+                 ladderStateA[kY2OldL], ladderStateA[kY3L], ladderStateA[kY3OldL], ladderStateA[kY4L]};
+        Ladder rr{ladderStateB[kXOldR], ladderStateB[kY1R],    ladderStateB[kY1OldR], ladderStateB[kY2R],
+                  ladderStateB[kY2OldR], ladderStateB[kY3R], ladderStateB[kY3OldR], ladderStateB[kY4R]};
+        for (int n = 0; n < count; ++n) {
+            left[n] = ladderTick(l, left[n], p, k, r);
+            if (Stereo)
+                right[n] = ladderTick(rr, right[n], p, k, r);
+        }
+        ladderStateA[kXOldL] = l.xOld, ladderStateB[kY1L] = l.y1, ladderStateA[kY1OldL] = l.y1Old;
+        ladderStateA[kY2L] = l.y2, ladderStateA[kY2OldL] = l.y2Old, ladderStateA[kY3L] = l.y3;
+        ladderStateA[kY3OldL] = l.y3Old, ladderStateA[kY4L] = l.y4;
+        ladderStateB[kXOldR] = rr.xOld, ladderStateB[kY1R] = rr.y1, ladderStateB[kY1OldR] = rr.y1Old;
+        ladderStateB[kY2R] = rr.y2, ladderStateB[kY2OldR] = rr.y2Old, ladderStateB[kY3R] = rr.y3;
+        ladderStateB[kY3OldR] = rr.y3Old, ladderStateB[kY4R] = rr.y4;
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// A stereo resonant filter that an engine drives directly, block by block, with a mode,
+// a cutoff and a resonance (not an effect: no parameters, names or mix):
+//   0 two-pole state-variable high-pass     1 resonant band-pass biquad
+//   2 four-pole state-variable low-pass     3 resonant comb (half a period, negative
+//   4 four-pole ladder with a cubic clip      feedback, saturation, damping in the loop)
+// The cutoff is 0..1 on a cubic 20 Hz..20 kHz curve, or a frequency in Hz when above 1;
+// the resonance is 0..1. Coefficients are recomputed only when the cutoff or resonance
+// change, and modes 0, 2 and 3 glide to them across the block.
+//
+// The object is built for the sample rate of its system info and keeps it (build a new
+// one for another rate). The constructor allocates the two comb lines and registers them
+// for reset; clock, prepare and the processing allocate nothing and take no lock.
+// Not thread-safe: the owner serialises all calls.
+#include "QLLib/effects/QLDSPBuffer.h"
+
+class QLSystemInfo;
+
+class QLDirectFilter {
+public:
+    // Indices of the mode-4 states in ladderStateA and ladderStateB.
+    enum { kY2L, kY3L, kY4L, kXOldL, kY1OldL, kY2OldL, kY3OldL };
+    enum { kXOldR, kY1OldR, kY2OldR, kY3OldR, kY1L, kY1R, kY2R, kY3R, kY4R };
+    // Indices in resoSection.
+    enum { kB0, kInL, kB1, kA1, kA2, kOut2L, kOut1L, kInR, kOut2R, kOut1R };
+
+    explicit QLDirectFilter(QLSystemInfo& info);
+    virtual ~QLDirectFilter();
+    QLDirectFilter(const QLDirectFilter&) = delete;
+    QLDirectFilter& operator=(const QLDirectFilter&) = delete;
+
+    // Selects the mode, computes its coefficients without a glide and clears the states
+    // (not the band-pass's, nor the comb's write position).
+    void prepare(int mode, float freq, float res);
+    // clock, then blockprocessReal: the block replaced by the filtered signal alone.
+    void blockprocessWet(float* left, float* right, int count, int mode, float freq, float res);
+    // Readies the coefficients and their glides for the next `count` frames.
+    void clock(int mode, float freq, float res, int count);
+    // The coefficients of one mode from lastFreq and lastRes (and the comb's, always).
+    void calcFinalCoeff(int mode);
+    void blockprocessReal(float* left, float* right, int count);
+    void blockprocessRealMono(float* buffer, int count);
+    // Mode 0 clears its states; other modes have nothing to clear here.
+    void resetMode(int mode);
+
+    QLSystemInfo* systemInfo;
+    const float* dampingTable;    // the library's damping table, as floats
+    const float* frequencyTable;  // the library's frequency table
+    float lastFreqArg = 0.0f;     // the frequency argument of the last clock, as passed
+    float ladderStateA[7] = {};
+    float ladderFeedback = 0.0f;  // r
+    float ladderCoeff = 0.0f;     // p
+    float ladderPole = 0.0f;      // k
+    float ladderStateB[9] = {};
+    float coeff1 = 0.0f;          // f in modes 0 and 2, the delay in mode 3
+    float coeff1Step = 0.0f;
+    float coeff2 = 0.0f;          // q in modes 0 and 2
+    float coeff2Step = 0.0f;
+    int mode = 0;
+    float lastFreq = -1.0f;       // Hz
+    float lastRes = -1.0f;        // scaled by the mode
+    float freqIndexScale;         // (2 / sample rate) x 10
+    float svfTarget[2] = {};      // mode 0: f, q
+    float svfState[6] = {};       // band, low, high left, then right
+    float maxFreq;
+    float minFreq;
+    float radiansPerHz;
+    float quarterTurn;
+    float resoSection[10] = {};
+    float lp4Target[2] = {};      // mode 2: f, q
+    float lp4State[12] = {};
+    float combFeedback = 0.0f;
+    float combDelayTarget = 0.0f;  // samples
+    float samplesPerMs;
+    unsigned int writePos = 0;
+    unsigned int lineLength;
+    QLDSPBuffer lineL;
+    float dampNorm;
+    float dampPole;
+    float dampStateL = 0.0f, dampPrevL = 0.0f;
+    float dampTan;
+    float combOutL = 0.0f;
+    QLDSPBuffer lineR;
+    float dampStateR = 0.0f, dampPrevR = 0.0f;
+    float combOutR = 0.0f;
+
+private:
+    bool linesReady() const;
+    template <bool Stereo>
+    void process(float* left, float* right, int count);
+};

@@ -1,0 +1,206 @@
+// The direct filter: construction per rate, the worked coefficients of each mode, the
+// glides across a block, preparation, and the comb's reads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/filters/QLFilterTables.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+
+namespace {
+
+using flttest::TimeBase;
+
+TEST(QLDirectFilter, LinesSizedForTheRateAndRegisteredUntilDestruction)
+{
+    struct Case {
+        float rate;
+        unsigned int length;
+    };
+    for (const Case& c : {Case{44100.0f, 1600}, Case{48000.0f, 1741}, Case{96000.0f, 3482}, Case{22050.0f, 800}}) {
+        TimeBase tb(c.rate);
+        auto fx = std::make_unique<QLDirectFilter>(tb.info);
+        EXPECT_EQ(fx->lineLength, c.length);
+        EXPECT_GE(fx->lineL.capacity, 1600u);
+        EXPECT_GE(fx->lineR.capacity, c.length);
+        ASSERT_EQ(tb.memory.entries.size(), 2u);
+        EXPECT_EQ(flttest::entriesOf(tb, fx->lineL.data), 1);
+        EXPECT_EQ(flttest::entriesOf(tb, fx->lineR.data), 1);
+        EXPECT_EQ(fx->mode, 0);
+        EXPECT_EQ(fx->lastFreq, -1.0f);
+        fx.reset();
+        EXPECT_TRUE(tb.memory.entries.empty());
+    }
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    EXPECT_NEAR(fx.dampTan, 0.4553588f, 1e-6);
+    EXPECT_FLOAT_EQ(fx.dampNorm, 1.0f / (fx.dampTan + 1.0f));
+    EXPECT_EQ(fx.frequencyTable, getFilterTable1());
+    EXPECT_EQ(fx.dampingTable, getFilterTable2());
+    EXPECT_FLOAT_EQ(fx.maxFreq, 44100.0f * 8.0f / 17.0f);
+}
+
+TEST(QLDirectFilter, WorkedCoefficientsOfEachMode)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    fx.clock(0, 0.5f, 0.5f, 64);
+    EXPECT_FLOAT_EQ(fx.lastFreq, 3327.5f);
+    EXPECT_FLOAT_EQ(fx.lastRes, 0.45f);
+    EXPECT_NEAR(fx.svfTarget[0], 0.4194286f, 2e-7);
+    EXPECT_NEAR(fx.svfTarget[1], 0.9634849f, 2e-7);
+
+    fx.clock(1, 1000.0f, 0.0f, 64);
+    EXPECT_NEAR(fx.resoSection[QLDirectFilter::kB0], 0.0621695f, 2e-7);
+    EXPECT_NEAR(fx.resoSection[QLDirectFilter::kB1], -0.0621695f, 2e-7);
+    EXPECT_NEAR(fx.resoSection[QLDirectFilter::kA1], 1.7335768f, 2e-7);
+    EXPECT_NEAR(fx.resoSection[QLDirectFilter::kA2], -0.7513221f, 2e-7);
+
+    fx.clock(4, 1000.0f, 1.0f, 64);
+    EXPECT_NEAR(fx.ladderCoeff, 0.0799872f, 2e-7);
+    EXPECT_NEAR(fx.ladderPole, -0.8400255f, 2e-7);
+    EXPECT_NEAR(fx.ladderFeedback, 3.5616808f, 2e-6);
+
+    fx.clock(3, 0.0f, 0.0f, 64);
+    EXPECT_FLOAT_EQ(fx.lastFreq, 20.0f);
+    EXPECT_FLOAT_EQ(fx.combDelayTarget, 1102.5f);
+    EXPECT_EQ(fx.combFeedback, 0.0f);
+    EXPECT_TRUE(std::signbit(fx.combFeedback));
+
+    fx.clock(2, 0.5f, 1.0f, 64);
+    EXPECT_FLOAT_EQ(fx.lastRes, 0.75f);
+    const FilterTableReading r = readFilterTables(3327.5f * 20.0f / 44100.0f, 7.718895f);
+    EXPECT_NEAR(fx.lp4Target[0], r.f, 2e-6);
+    EXPECT_NEAR(fx.lp4Target[1], r.q, 2e-6);
+    EXPECT_EQ(fx.lastFreqArg, 0.5f);
+
+    // A cutoff above 1 is in Hz; a resonance past 1 acts as 1 (the band-pass stays stable).
+    fx.clock(1, 1.5f, 5.0f, 64);
+    EXPECT_EQ(fx.lastFreq, 1.5f);
+    EXPECT_EQ(fx.lastRes, 1.0f);
+    EXPECT_GT(fx.resoSection[QLDirectFilter::kA2], -1.0f);
+}
+
+TEST(QLDirectFilter, CoefficientsGlideAcrossTheBlockAndHoldWhenUnchanged)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    fx.blockprocessWet(l.data(), r.data(), 64, 0, 0.5f, 0.5f);  // the first call always computes
+    EXPECT_EQ(fx.coeff1Step, fx.svfTarget[0] / 64.0f);
+    EXPECT_NEAR(fx.coeff1, fx.svfTarget[0], 1e-6);  // reached on the last frame
+    fx.blockprocessWet(l.data(), r.data(), 64, 0, 0.5f, 0.5f);
+    EXPECT_EQ(fx.coeff1, fx.svfTarget[0]);
+    EXPECT_EQ(fx.coeff1Step, 0.0f);
+    EXPECT_EQ(fx.coeff2Step, 0.0f);
+
+    const float from = fx.svfTarget[0];
+    fx.clock(0, 0.8f, 0.5f, 32);
+    EXPECT_EQ(fx.coeff1, from);
+    EXPECT_FLOAT_EQ(fx.coeff1Step, (fx.svfTarget[0] - from) / 32.0f);
+
+    // A block of no frames processes nothing and glides nothing; the next block starts at
+    // the new values.
+    float x = 0.5f;
+    fx.clock(0, 0.3f, 0.5f, 0);
+    fx.blockprocessReal(&x, &x, 0);
+    EXPECT_EQ(x, 0.5f);
+    EXPECT_EQ(fx.coeff1Step, 0.0f);
+    fx.clock(0, 0.3f, 0.5f, 16);
+    EXPECT_EQ(fx.coeff1, fx.svfTarget[0]);
+    EXPECT_EQ(fx.coeff1Step, 0.0f);
+
+    // prepare jumps to the targets; the same arguments then glide nothing.
+    fx.prepare(2, 0.6f, 0.4f);
+    EXPECT_EQ(fx.coeff1, fx.lp4Target[0]);
+    fx.clock(2, 0.6f, 0.4f, 16);
+    EXPECT_EQ(fx.coeff1Step, 0.0f);
+    // Switching among modes 1, 3 and 4 with the same arguments computes nothing.
+    fx.clock(1, 0.6f, 0.4f, 16);
+    const float b0 = fx.resoSection[QLDirectFilter::kB0];
+    fx.clock(3, 0.6f, 0.4f, 16);
+    fx.clock(4, 0.6f, 0.4f, 16);
+    EXPECT_EQ(fx.ladderCoeff, 0.0f);
+    EXPECT_EQ(fx.resoSection[QLDirectFilter::kB0], b0);
+}
+
+TEST(QLDirectFilter, CombDelaysTheRightChannelOneSampleMore)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    fx.prepare(3, 2205.0f, 0.0f);  // half a period of 2205 Hz: 10 samples
+    EXPECT_FLOAT_EQ(fx.coeff1, 10.0f);
+    std::vector<float> l(32, 0.0f), r(32, 0.0f);
+    l[0] = r[0] = 1.0f;
+    fx.blockprocessWet(l.data(), r.data(), 32, 3, 2205.0f, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(l[i], 0.0f) << i;
+    EXPECT_NE(l[10], 0.0f);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(r[i], 0.0f) << i;
+    EXPECT_NE(r[11], 0.0f);
+    EXPECT_EQ(r[11], l[10]);
+
+    // The mono form runs the left half and leaves the right fields alone.
+    QLDirectFilter mono(tb.info);
+    mono.prepare(3, 2205.0f, 0.0f);
+    std::vector<float> m(32, 0.0f);
+    m[0] = 1.0f;
+    mono.blockprocessRealMono(m.data(), 32);
+    EXPECT_EQ(m, l);
+    EXPECT_EQ(mono.combOutR, 0.0f);
+}
+
+TEST(QLDirectFilter, ResetAndPrepareClearOnlyTheirStates)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    std::vector<float> l = flttest::noise(64, 1u), r = flttest::noise(64, 2u);
+    fx.blockprocessWet(l.data(), r.data(), 64, 1, 0.5f, 0.5f);
+    fx.blockprocessWet(l.data(), r.data(), 64, 0, 0.5f, 0.5f);
+    fx.blockprocessWet(l.data(), r.data(), 64, 3, 0.5f, 0.5f);
+    const float inL = fx.resoSection[QLDirectFilter::kInL];
+    const unsigned int pos = fx.writePos;
+    ASSERT_NE(fx.svfState[1], 0.0f);
+    fx.resetMode(1);
+    EXPECT_NE(fx.svfState[1], 0.0f);
+    fx.resetMode(0);
+    for (float s : fx.svfState)
+        EXPECT_EQ(s, 0.0f);
+    EXPECT_NE(fx.combOutL, 0.0f);
+    fx.prepare(2, 0.5f, 0.5f);
+    EXPECT_EQ(fx.combOutL, 0.0f);
+    EXPECT_EQ(fx.lineL.data[(pos + 1599) % 1600], 0.0f);
+    EXPECT_EQ(fx.resoSection[QLDirectFilter::kInL], inL);  // the band-pass keeps its state
+    EXPECT_EQ(fx.writePos, pos);
+    EXPECT_EQ(fx.mode, 2);
+
+    // A mode outside 0..4 leaves the block as it is.
+    std::vector<float> keep = l;
+    fx.blockprocessWet(l.data(), r.data(), 64, 7, 0.2f, 0.2f);
+    EXPECT_EQ(l, keep);
+}
+
+// Cutoffs in Hz below about 14 Hz ask for delays longer than the line, and a block
+// processed past its clock's count runs the glide past its target: the reads stay
+// inside the lines (the sanitized build checks).
+TEST(QLDirectFilter, CombReadsStayInsideTheLines)
+{
+    for (float rate : {44100.0f, 96000.0f}) {
+        TimeBase tb(rate);
+        QLDirectFilter fx(tb.info);
+        std::vector<float> l = flttest::noise(4096, 3u), r = flttest::noise(4096, 4u);
+        for (float hz : {13.0f, 5.0f, 1.01f, 0.0f, 1.0f, 20000.0f}) {
+            fx.blockprocessWet(l.data(), r.data(), 512, 3, hz, 1.0f);
+            fx.clock(3, hz < 100.0f ? 20000.0f : 2.0f, 1.0f, 16);
+            fx.blockprocessReal(l.data(), r.data(), 4096);  // 256 times the glide's length
+            fx.blockprocessRealMono(l.data(), 4096);
+        }
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << rate << " " << i;
+    }
+}
+
+}  // namespace
