@@ -16,11 +16,6 @@ std::string numbered(int index, const std::string& text)
     return std::to_string(index) + " " + text;
 }
 
-int bitmapWidth(CBitmap* b)
-{
-    return b ? (int)b->getWidth() : 0;
-}
-
 }  // namespace
 
 int QLOptionMenu::rowsThatFit() const
