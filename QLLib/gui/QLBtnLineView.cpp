@@ -1,7 +1,7 @@
 #include "QLLib/gui/QLBtnLineView.h"
 
 #include "QLLib/gui/QLFrame.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/models/QLBtnLine.h"
 
 QLBtnLineView::QLBtnLineView(CRect rect, CControlListener* listener, int tag, QLFrame* frame)

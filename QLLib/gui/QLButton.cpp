@@ -4,15 +4,10 @@
 
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/gui/QLFrame.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLPictureFont.h"
 
 namespace {
-
-bool contains(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
 
 char* copyText(const char* text)
 {
@@ -67,19 +62,9 @@ void QLButton::onMenuClose(QLOptionMenu*)
     setDirty(true);
 }
 
-void QLButton::notifyEdit()
-{
-    if (beginEndEdit)
-        beginEdit();
-    if (listener)
-        listener->valueChanged(this);
-    if (beginEndEdit)
-        endEdit();
-}
-
 CMouseEventResult QLButton::onMouseDown(CPoint& where, const long& buttons)
 {
-    if (!contains(getMouseableArea(), where) || (!isVisible() && !activeWhenHidden))
+    if (!getMouseableArea().pointInsideInclusive(where) || (!isVisible() && !activeWhenHidden))
         return kMouseEventNotHandled;
     if (mode == kModeMenu && menu) {
         if (auto* optionMenu = dynamic_cast<QLOptionMenu*>(menu)) {
@@ -128,7 +113,7 @@ CMouseEventResult QLButton::onMouseDown(CPoint& where, const long& buttons)
         setValue(1.0f);
         break;
     }
-    notifyEdit();
+    qlNotifyEdit(this, beginEndEdit);
     setDirty(true);
     return kMouseEventHandled;
 }
@@ -137,27 +122,27 @@ CMouseEventResult QLButton::onMouseUp(CPoint& where, const long& buttons)
 {
     pressed = 0;
     hideCountdown = frame->infoHideDelay;
-    if (mode == kModeStepOnRelease && buttons == 0 && contains(size, where)) {
+    if (mode == kModeStepOnRelease && buttons == 0 && size.pointInsideInclusive(where)) {
         float v = getValue() + 1.0f;
         if (v >= (float)numStates)
             v = 0.0f;
         setValue(v);
-        notifyEdit();
+        qlNotifyEdit(this, beginEndEdit);
     }
     if (mode == kModeMomentary && getValue() != 0.0f) {
         setValue(0.0f);
         hideCountdown = frame->infoHideDelay;
-        notifyEdit();
+        qlNotifyEdit(this, beginEndEdit);
     }
     if (mode == kModeMomentaryClean && buttons == 0) {
         setValue(0.0f);
         hideCountdown = frame->infoHideDelay;
-        notifyEdit();
+        qlNotifyEdit(this, beginEndEdit);
         return kMouseEventHandled;
     }
     if (mode == kModeMomentaryAlways) {
         setValue(0.0f);
-        notifyEdit();
+        qlNotifyEdit(this, beginEndEdit);
     }
     setDirty(true);
     return kMouseEventHandled;
@@ -166,9 +151,9 @@ CMouseEventResult QLButton::onMouseUp(CPoint& where, const long& buttons)
 CMouseEventResult QLButton::onMouseMoved(CPoint& where, const long& buttons)
 {
     if (mode == kModeMomentaryAlways && getValue() == 1.0f && !(buttons & (kLButton | kRButton)))
-        notifyEdit();
+        qlNotifyEdit(this, beginEndEdit);
     if (mode == kModeStepOnRelease) {
-        int inside = contains(getMouseableArea(), where) ? 1 : 0;
+        int inside = getMouseableArea().pointInsideInclusive(where) ? 1 : 0;
         if (inside != hovered) {
             hovered = inside;
             setDirty(true);

@@ -78,6 +78,5 @@ public:
     int32_t menuAtClick = 1;
 
 private:
-    void notifyEdit();
     void drawText(CDrawContext* context, const char* text);
 };

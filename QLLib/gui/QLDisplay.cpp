@@ -2,26 +2,8 @@
 
 #include <cstdio>
 
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLPictureFont.h"
-
-namespace {
-
-bool contains(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-float clampTo(float v, float lo, float hi)
-{
-    if (v > hi)
-        v = hi;
-    if (v < lo)
-        v = lo;
-    return v;
-}
-
-}  // namespace
 
 QLDisplay::QLDisplay(CRect size, CControlListener* listener, int tag, QLFrame* frame, char* initialText,
                      bool showValue)
@@ -196,7 +178,7 @@ void QLDisplay::update(CDrawContext* context)
 
 CMouseEventResult QLDisplay::onMouseDown(CPoint& where, const long& buttons)
 {
-    if (!contains(size, where) || !getMouseEnabled())
+    if (!size.pointInsideInclusive(where) || !getMouseEnabled())
         return kMouseEventNotHandled;
     if ((buttons & kRButton) && menu) {
         CRect area = getMouseableArea();
@@ -215,7 +197,7 @@ CMouseEventResult QLDisplay::onMouseMoved(CPoint& where, const long& buttons)
     int d = horizontal ? -(where.x - lastMousePoint.x) : where.y - lastMousePoint.y;
     lastMousePoint = where;
     float step = (buttons & kShift) ? speed * -0.0005f : speed * -0.01f;
-    setValue(clampTo(getValue() + (float)d * step, getMin(), getMax()));
+    setValue(qlClamp(getValue() + (float)d * step, getMin(), getMax()));
     if (listener)
         listener->valueChanged(this);
     setDirty(true);
@@ -239,7 +221,7 @@ bool QLDisplay::onWheel(const CPoint& where, const float& distance, const long& 
     (void)buttons;
     if (!getMouseEnabled() || !isVisible())
         return false;
-    setValue(clampTo(getValue() + distance * -0.35f * -0.05f, getMin(), getMax()));
+    setValue(qlClamp(getValue() + distance * -0.35f * -0.05f, getMin(), getMax()));
     if (listener)
         listener->valueChanged(this);
     setDirty(true);

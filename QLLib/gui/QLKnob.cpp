@@ -3,16 +3,11 @@
 #include <cstdio>
 
 #include "QLLib/gui/QLFrame.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLOverlayGate.h"
 #include "platform/vst/AudioEffect.h"
 
 namespace {
-
-bool contains(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
 
 void drawBy(CBitmap* b, int mode, int alpha, CDrawContext* c, const CRect& r, const CPoint& o)
 {
@@ -155,19 +150,9 @@ void QLKnob::drawRect(CDrawContext* context, const CRect& updateRect)
     drawLayers(context, &updateRect);
 }
 
-void QLKnob::notifyEdit()
-{
-    if (beginEndEdit)
-        beginEdit();
-    if (listener)
-        listener->valueChanged(this);
-    if (beginEndEdit)
-        endEdit();
-}
-
 CMouseEventResult QLKnob::onMouseDown(CPoint& where, const long& buttons)
 {
-    if (!contains(getMouseableArea(), where) || !isVisible())
+    if (!getMouseableArea().pointInsideInclusive(where) || !isVisible())
         return kMouseEventNotHandled;
     if ((buttons & (kRButton | kControl)) && menu) {
         menu->setVisible(true);
@@ -179,7 +164,7 @@ CMouseEventResult QLKnob::onMouseDown(CPoint& where, const long& buttons)
     }
     if ((buttons & kApple) || ((buttons & kDoubleClick) && mode == 0)) {
         value = getDefaultValue();
-        notifyEdit();
+        qlNotifyEdit(this, beginEndEdit);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
     showInfo();
@@ -295,7 +280,7 @@ bool QLKnob::onWheel(const CPoint& where, const float& distance, const long& but
     if (v < getMin())
         v = getMin();
     setValue(v);
-    notifyEdit();
+    qlNotifyEdit(this, beginEndEdit);
     setDirty(true);
     return true;
 }

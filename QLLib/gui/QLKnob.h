@@ -60,5 +60,4 @@ public:
 private:
     bool overlayGateOpen() const;
     void drawLayers(CDrawContext* context, const CRect* update);
-    void notifyEdit();
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 
 namespace {
 

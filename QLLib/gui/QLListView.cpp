@@ -1,7 +1,7 @@
 #include "QLLib/gui/QLListView.h"
 
 #include "QLLib/foundation/QLLIB.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLPictureFont.h"
 #include "QLLib/gui/QLScrollbar.h"
 

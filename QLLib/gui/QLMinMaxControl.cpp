@@ -2,18 +2,9 @@
 
 #include <cstdlib>
 
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 
 namespace {
-
-float clampTo(float v, float lo, float hi)
-{
-    if (v > hi)
-        v = hi;
-    if (v < lo)
-        v = lo;
-    return v;
-}
 
 float stepValue(int index, int steps)
 {
@@ -172,13 +163,13 @@ CMouseEventResult QLMinMaxControl::onMouseMoved(CPoint& where, const long& butto
             lower = stepValue(k, steps);
             upper = stepValue(k + stepSpan, steps);
         }
-        setValue(clampTo(lower, 0.0f, 1.0f));
-        upperValue = clampTo(upper, 0.0f, 1.0f);
+        setValue(qlClamp(lower, 0.0f, 1.0f));
+        upperValue = qlClamp(upper, 0.0f, 1.0f);
     } else {
         float f = pointerFraction(where);
         if (steps)
             f = quantise(f);
-        f = clampTo(f, getMin(), getMax());
+        f = qlClamp(f, getMin(), getMax());
         if (grabbedLower) {
             setValue(f);
             if (!independent && getValue() > upperValue) {

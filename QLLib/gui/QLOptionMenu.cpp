@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLScrollbar.h"
 
 QLOptionMenu::QLOptionMenu(CRect size, CControlListener* listener, int tag, QLFrame* frame, const char* name,

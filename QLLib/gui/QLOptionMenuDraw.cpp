@@ -2,7 +2,7 @@
 // cached in an off-screen picture so that hovering redraws only one row.
 #include <string>
 
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLPictureFont.h"
 #include "QLLib/gui/QLScrollbar.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QLLib/foundation/QLFileio.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLOptionMenu.h"
 
 // Whole names, extension included, compared byte by byte through toupper.

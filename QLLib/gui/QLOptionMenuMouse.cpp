@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "QLLib/gui/QLFrame.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLPictureFont.h"
 #include "QLLib/gui/QLScrollbar.h"
 #include "QLLib/presets/QLRecentList.h"
 
 namespace {
-
-bool contains(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
 
 bool overlaps(const CRect& a, const CRect& b)
 {
@@ -268,7 +263,7 @@ CMouseEventResult QLOptionMenu::onMouseDown(CPoint& where, const long& buttons)
     } pressing(inMouseDown);
 
     if (!isOpen) {
-        if (!contains(getMouseableArea(), where))
+        if (!getMouseableArea().pointInsideInclusive(where))
             return kMouseEventNotHandled;
         if ((buttons & kRButton) && contextMenu) {
             CRect r = contextMenu->getViewSize();
@@ -286,7 +281,7 @@ CMouseEventResult QLOptionMenu::onMouseDown(CPoint& where, const long& buttons)
         return kMouseEventHandled;
     }
 
-    if (scrollBar->isVisible() && contains(scrollBarRect, where)) {
+    if (scrollBar->isVisible() && scrollBarRect.pointInsideInclusive(where)) {
         scrollDragging = 1;
         scrollBar->onMouseDown(where, buttons);
         listDirty = 1;
@@ -295,7 +290,7 @@ CMouseEventResult QLOptionMenu::onMouseDown(CPoint& where, const long& buttons)
     if (openSubMenu && openSubMenu->onMouseDown(where, buttons) == kMouseEventHandled)
         return kMouseEventHandled;
     QLOptionMenu* top = rootMenu ? rootMenu : this;
-    if (!contains(listRect, where)) {
+    if (!listRect.pointInsideInclusive(where)) {
         top->looseFocus(nullptr);
         return kMouseEventHandled;
     }
@@ -332,7 +327,7 @@ CMouseEventResult QLOptionMenu::onMouseUp(CPoint& where, const long& buttons)
         ~Flag() { f = 0; }
     } releasing(inMouseDown);
 
-    if (contains(listRect, where)) {
+    if (listRect.pointInsideInclusive(where)) {
         if (choiceMade)
             return kMouseEventHandled;
         const int pitch = rowPitch();

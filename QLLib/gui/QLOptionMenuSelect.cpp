@@ -5,18 +5,9 @@
 #include "QLLib/foundation/QLFileio.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/gui/QLFrame.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLScrollbar.h"
-
-namespace {
-
-bool contains(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-}  // namespace
 
 void QLOptionMenu::tellListener(bool flagged)
 {
@@ -160,9 +151,9 @@ bool QLOptionMenu::onWheel(const CPoint& where, const float& distance, const lon
         setDirty(true);
         return true;
     }
-    if (!contains(listRect, where) && openSubMenu)
+    if (!listRect.pointInsideInclusive(where) && openSubMenu)
         return openSubMenu->onWheel(where, distance, buttons);
-    if (!scrollBar->isVisible() || !contains(listRect, where))
+    if (!scrollBar->isVisible() || !listRect.pointInsideInclusive(where))
         return false;
     const int h = nbEntries - rowsThatFit();
     if (h != 0) {
@@ -211,12 +202,12 @@ void QLOptionMenu::update(CDrawContext* context)
     QLControl::update(context);
     CPoint where;
     bool located = frame->getCurrentMouseLocation(where);
-    if (!located || !isOpen || !contains(listRect, where) || scrollDragging) {
+    if (!located || !isOpen || !listRect.pointInsideInclusive(where) || scrollDragging) {
         if (openSubMenu) {
             openSubMenu->update(context);
             return;
         }
-        if ((style & kStyleHoverOpen) && !isOpen && located && contains(size, where)) {
+        if ((style & kStyleHoverOpen) && !isOpen && located && size.pointInsideInclusive(where)) {
             --hoverOpenCountdown;
             if (hoverOpenCountdown != -1)
                 return;

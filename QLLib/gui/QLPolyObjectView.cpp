@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "QLLib/foundation/QLAligned.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLRawBlit.h"
 
 namespace {

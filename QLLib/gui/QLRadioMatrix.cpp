@@ -2,7 +2,7 @@
 
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/gui/QLFrame.h"
-#include "QLLib/gui/QLGuiMath.h"
+#include "QLLib/gui/QLControlHelpers.h"
 
 // QLRadioMatrix
 

@@ -1,0 +1,62 @@
+#pragma once
+// Small helpers the controls share: float-to-integer conversions that truncate
+// toward zero and saturate instead of overflowing (a NaN or huge value read from a
+// source or typed by a user never makes an undefined conversion; within the integer
+// range the result is the plain truncation), clamping, and telling a listener of a
+// user edit inside the host's edit gesture.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/vstgui/CControl.h"
+
+// trunc(v) as an int: NaN gives 0, values beyond the range give INT_MIN or INT_MAX.
+inline int qlTruncInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    if (v <= -2147483648.0)
+        return INT_MIN;
+    return (int)v;
+}
+
+// trunc(v) taken as an unsigned 32-bit number the way the controls compare frame
+// indexes: negative values wrap (through int, never straight to unsigned).
+inline uint32_t qlTruncWrap(double v)
+{
+    return (uint32_t)qlTruncInt(v);
+}
+
+// trunc(v) as an unsigned 32-bit number, saturating: NaN and negative values give 0.
+inline uint32_t qlTruncUnsigned(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return (uint32_t)v;
+}
+
+// Limits v to hi, then to lo (so lo wins when the range is inverted).
+inline float qlClamp(float v, float lo, float hi)
+{
+    if (v > hi)
+        v = hi;
+    if (v < lo)
+        v = lo;
+    return v;
+}
+
+// Tells the control's listener of a user edit, inside beginEdit/endEdit when the
+// control brackets its edits (the host's automation gesture).
+inline void qlNotifyEdit(CControl* control, bool bracket)
+{
+    if (bracket)
+        control->beginEdit();
+    if (CControlListener* l = control->getListener())
+        l->valueChanged(control);
+    if (bracket)
+        control->endEdit();
+}
