@@ -55,6 +55,21 @@ float signedCubeRoot(float x)
 
 }  // namespace
 
+template <class Body>
+inline void QLChorus::withShape(Body body)
+{
+    if (lfoShape == qlbsine)
+        body([](float p) { return qlbsine(p); });
+    else if (lfoShape == qlbtri)
+        body([](float p) { return qlbtri(p); });
+    else if (lfoShape == qlbcubic)
+        body([](float p) { return qlbcubic(p); });
+    else if (lfoShape == qlbcubic2)
+        body([](float p) { return qlbcubic2(p); });
+    else
+        body(lfoShape);
+}
+
 QLChorus::Shape QLChorus::sineShape() { return qlbsine; }
 QLChorus::Shape QLChorus::triShape() { return qlbtri; }
 QLChorus::Shape QLChorus::cubicShape() { return qlbcubic; }
@@ -163,8 +178,10 @@ void QLChorus::reset()
     phase = phaseInc = depth = width = 0.0f;
 }
 
-// Advances the LFO one frame and reads both taps behind write position w1.
-inline void QLChorus::tap(float& outL, float& outR, int w1)
+// Advances the LFO one frame and reads both taps behind write position w1. The shape
+// is resolved once per block (a direct call in place of the pointer, same function).
+template <class ShapeFn>
+inline void QLChorus::tap(ShapeFn shape, float& outL, float& outR, int w1)
 {
     phase += phaseInc;
     if (phase > kTwoPi)
@@ -173,8 +190,8 @@ inline void QLChorus::tap(float& outL, float& outR, int w1)
     if (pR > kTwoPi)
         pR -= kTwoPi;
     const float d = depth * 256.0f;
-    const float dL = d * (1.0f + 0.9f * lfoShape(phase));
-    const float dR = d * (1.0f + 0.9f * lfoShape(pR));
+    const float dL = d * (1.0f + 0.9f * shape(phase));
+    const float dR = d * (1.0f + 0.9f * shape(pR));
     // Truncations through int: a depth outside 0..1 still indexes inside the rings.
     const int jL = qlTruncInt((float)w1 + dL);
     const float fL = dL - (float)qlTruncInt(dL);
@@ -215,34 +232,38 @@ void QLChorus::blockprocess(float* left, float* right, int n)
         g = 1.0f;
         gStep = -systemInfo->invControlPeriod;
     }
-    for (int i = 0; i < n; ++i) {
-        const int w = writePos;
-        g += gStep;
-        ringL[w] = left[i] * g;
-        ringR[w] = right[i] * g;
-        const int w1 = (w + 1) & 511;
-        writePos = w1;
-        r += step;
-        float tapL, tapR;
-        tap(tapL, tapR, w1);
-        left[i] = tapL * r + (1.0f - r) * left[i];
-        right[i] = tapR * r + (1.0f - r) * right[i];
-    }
+    withShape([&](auto shape) {
+        for (int i = 0; i < n; ++i) {
+            const int w = writePos;
+            g += gStep;
+            ringL[w] = left[i] * g;
+            ringR[w] = right[i] * g;
+            const int w1 = (w + 1) & 511;
+            writePos = w1;
+            r += step;
+            float tapL, tapR;
+            tap(shape, tapL, tapR, w1);
+            left[i] = tapL * r + (1.0f - r) * left[i];
+            right[i] = tapR * r + (1.0f - r) * right[i];
+        }
+    });
 }
 
 void QLChorus::blockprocessWet(float* left, float* right, int n)
 {
-    for (int i = 0; i < n; ++i) {
-        const int w = writePos;
-        ringL[w] = left[i];
-        ringR[w] = right[i];
-        const int w1 = (w + 1) & 511;
-        writePos = w1;
-        float tapL, tapR;
-        tap(tapL, tapR, w1);
-        left[i] = tapL;
-        right[i] = tapR;
-    }
+    withShape([&](auto shape) {
+        for (int i = 0; i < n; ++i) {
+            const int w = writePos;
+            ringL[w] = left[i];
+            ringR[w] = right[i];
+            const int w1 = (w + 1) & 511;
+            writePos = w1;
+            float tapL, tapR;
+            tap(shape, tapL, tapR, w1);
+            left[i] = tapL;
+            right[i] = tapR;
+        }
+    });
 }
 
 void QLChorus::getParameterValueString(unsigned int index, float v, char* text)
