@@ -1,26 +1,18 @@
 #include "QLLib/filters/QLAnalogFilter.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
+#include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
 
-// A value whose exponent bits are all zero (zero or subnormal) becomes +0.
-inline float flush(float x)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) ? x : 0.0f;
-}
-
 inline float sectionStep(QLAnalogFilter::HighPassSection& s, float e)
 {
-    s.band = flush(s.band + s.g * s.high);
-    s.low = flush(s.low + s.g * s.band);
+    s.band = flushSubnormal(s.band + s.g * s.high);
+    s.low = flushSubnormal(s.low + s.g * s.band);
     s.high = e - (s.k * s.band + s.low);
     return s.high;
 }
@@ -47,13 +39,13 @@ inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, fl
     const float h = sectionStep(a.inputHighPass, inputGain * s);
     const float b = sectionStep(a.feedbackHighPass, a.ladderOut);
     const float c = sectionStep(a.feedbackLowCut, a.ladderOut + a.shelfGain * b);
-    float x = flush(h + c);
+    float x = flushSubnormal(h + c);
     const float gain = a.ladderGain, decay = a.ladderDecay;
     for (int j = 0; j < 4; ++j) {
         const float q = gain * x;
         const float v = q + a.stageState[j];
         const float out = v > 1.0f ? 1.0f : (v < a.stageLow[j] ? a.stageLow[j] : v);
-        a.stageState[j] = flush(q - v * decay);
+        a.stageState[j] = flushSubnormal(q - v * decay);
         x = out;
     }
     a.ladderOut = x;

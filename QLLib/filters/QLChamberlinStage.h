@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <cstring>
+
 // One channel of a Chamberlin state-variable stage as the library's filters run it:
 // band from the previous high, low from the new band, then high; the band and low states
 // carry 1e-18 so that silence never decays into subnormal numbers (the outputs are taken
@@ -20,3 +23,12 @@ struct QLChamberlinStage {
         high = x - (band * q + low);
     }
 };
+
+// A value whose exponent bits are all zero (zero or subnormal) becomes +0; for states
+// that carry no guard offset.
+inline float flushSubnormal(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) ? x : 0.0f;
+}

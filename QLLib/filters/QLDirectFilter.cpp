@@ -42,14 +42,20 @@ struct Ladder {
     float xOld, y1, y1Old, y2, y2Old, y3, y3Old, y4;
 };
 
+// Where the cubic clip y - y^3 / 6 comes back to zero; past it the curve runs away and
+// the loop with it (full-scale input at high resonance), so the stage is held there.
+constexpr float kCubicReturn = 2.4494897f;  // sqrt(6)
+
+// The ladder's states decay towards zero in silence: subnormal values are flushed.
 inline float ladderTick(Ladder& s, float in, float p, float k, float r)
 {
-    const float x = in - r * s.y4;
-    const float n1 = p * x + p * s.xOld - k * s.y1;
-    const float n2 = p * n1 + p * s.y1Old - k * s.y2;
-    const float n3 = p * n2 + p * s.y2Old - k * s.y3;
-    const float n4 = p * n3 + p * s.y3Old - k * s.y4;
-    s.y4 = n4 + (n4 * n4 * n4) / -6.0f;
+    const float x = flushSubnormal(in - r * s.y4);
+    const float n1 = flushSubnormal(p * x + p * s.xOld - k * s.y1);
+    const float n2 = flushSubnormal(p * n1 + p * s.y1Old - k * s.y2);
+    const float n3 = flushSubnormal(p * n2 + p * s.y2Old - k * s.y3);
+    float n4 = p * n3 + p * s.y3Old - k * s.y4;
+    n4 = n4 > kCubicReturn ? kCubicReturn : (n4 < -kCubicReturn ? -kCubicReturn : n4);
+    s.y4 = flushSubnormal(n4 + (n4 * n4 * n4) / -6.0f);
     s.xOld = x;
     s.y1 = s.y1Old = n1;
     s.y2 = s.y2Old = n2;

@@ -203,4 +203,23 @@ TEST(QLDirectFilter, CombReadsStayInsideTheLines)
     }
 }
 
+// The ladder's cubic clip y - y^3 / 6 folds back past sqrt(2) and runs away past
+// sqrt(6); held at sqrt(6), no output leaves the curve's range even at 40 times full scale.
+TEST(QLDirectFilter, LadderOutputStaysWithinTheCubicsRange)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    fx.prepare(4, 1.0f, 1.0f);
+    std::vector<float> l = flttest::noise(8192, 5u), r = flttest::noise(8192, 6u);
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] *= 40.0f;
+    for (int at = 0; at < 8192; at += 64)
+        fx.blockprocessWet(l.data() + at, r.data() + at, 64, 4, at < 4096 ? 1.0f : 0.0f, 1.0f);
+    const float peak = 2.0f * std::sqrt(2.0f) / 3.0f;
+    for (size_t i = 0; i < l.size(); ++i) {
+        ASSERT_LE(std::fabs(l[i]), peak * 1.000001f) << i;
+        ASSERT_LE(std::fabs(r[i]), peak * 1.000001f) << i;
+    }
+}
+
 }  // namespace
