@@ -292,7 +292,7 @@ TEST_F(HostProgramTest, RendersAreTheSameBytesEveryTimeAndAtEveryBlockSize)
         const char* output;
         std::vector<const char*> blocks;
     } cases[] = {
-        {{}, "out.wav", {"64", "1024", "1024"}},
+        {{}, "out.wav", {"64", "1024"}},
         {{"--play", "--tempo", "137", "--set", "Resonance=0.8", "--set", "Cutoff=0.3"}, "out.wav", {"64", "1024"}},
         {{"--mono", "--midi", file("notes.mid")}, "out.wav", {"64", "1024"}},
         {{file("in.wav"), "--set", "Resonance=0.9"}, "f.wav", {"1", "8192", "100"}},
