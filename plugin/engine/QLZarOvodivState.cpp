@@ -18,11 +18,14 @@
 #include <string>
 
 #include "QLLib/foundation/QLChunk.h"
+#include "QLLib/foundation/QLFileio.h"
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/foundation/QLRegistry.h"
 #include "QLLib/models/QLTable.h"
+#include "QLLib/presets/QLFileChooser.h"
 #include "QLLib/presets/QLPresetDescription.h"
+#include "QLLib/sampler/QLSampleData.h"
 #include "platform/macos/Carbon.h"
 #include "plugin/editor/QLZarOvodivEditor.h"
 #include "plugin/engine/QLZarOvodiv.h"
@@ -217,7 +220,7 @@ bool QLZarOvodiv::readPressureSection(QLChunk& chunk, int formatVersion, bool is
 }
 
 bool QLZarOvodiv::readStateBody(QLChunk& chunk, int layer, int formatVersion, bool apply, bool hostState,
-                                bool findFolder)
+                                bool findFolder, bool quiet)
 {
     const std::vector<QLParameterObject*>& stored = parameterLists[4 + layer];
 
@@ -258,14 +261,20 @@ bool QLZarOvodiv::readStateBody(QLChunk& chunk, int layer, int formatVersion, bo
         // gets its name back, so that checking a state leaves the object as it was.
         const char* name = skip ? p->owner->getPresetNamePtr() : nullptr;
         const std::string keptName = name ? name : "";
-        p->owner->read(chunk, skip);
+        const int ok = p->owner->read(chunk, skip);
         if (name)
             p->owner->setPresetName(keptName.c_str());
         if (chunk.failed)
             return false;
         if (!apply)
             continue;
+        if (ok == 0 && p->owner->classTag == 1)
+            searchSampleFile(p->owner, quiet);
         switch (p->owner->classTag) {
+        case 1:  // sample data: its length is the parameter's value
+            if (p->value)
+                *p->value = (float)static_cast<QLSampleData*>(p->owner)->frames;
+            break;
         case 4:  // a value table: its size goes beside the parameter's value
             if (p->value)
                 p->value[1] = (float)static_cast<QLTable*>(p->owner)->count;
@@ -378,7 +387,7 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
     // Everything the state holds is read over once before any of it is applied, so a
     // state whose words end early or hold impossible counts changes nothing.
     const uint32_t bodyStart = chunk.position;
-    if (!readStateBody(chunk, layer, formatVersion, false, hostState, false) || chunk.failed) {
+    if (!readStateBody(chunk, layer, formatVersion, false, hostState, false, true) || chunk.failed) {
         if (!quiet)
             QLMSGBOX("This is not a %s file", kProductName);
         return;
@@ -387,6 +396,7 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
 
     QLZarOvodivEditor* editorObject = pluginEditor;
     loadBusy.store(1);
+    sampleSearchFolder.clear();
     if (!fromWorker)
         while (processBusy.load() != 0)
             Delay(0, nullptr);
@@ -396,7 +406,7 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
         if (p->layer == layer)
             setParameter(p->parameterId, p->auxValue);
 
-    readStateBody(chunk, layer, formatVersion, true, hostState, findFolder);
+    readStateBody(chunk, layer, formatVersion, true, hostState, findFolder, quiet);
 
     memoryManager.resetMemory();
     if (!fromWorker)
@@ -406,6 +416,56 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
     loadBusy.store(0);
     if (editorObject)
         editorObject->update();
+}
+
+// ---- sample files a state names ----
+
+void QLZarOvodiv::searchSampleFile(QLChunkableClass* owner, bool quiet)
+{
+    QLSampleData* sample = static_cast<QLSampleData*>(owner);
+    // Only the file's name is taken from the state: the folders searched are our own.
+    const std::string fileName = getFileNameWithExtension(sample->filePath);
+    if (fileName.empty() || fileName == "." || fileName == ".." || sample->filePath == "empty")
+        return;
+    auto loadFrom = [&](const std::string& path) {
+        std::vector<char> text(path.begin(), path.end());
+        text.push_back(0);
+        return sample->load(text.data(), nullptr, nullptr) != 0;
+    };
+    char content[1024] = {};
+    QLRegistry(kProductName).getkeyvalue("contentpath", content);
+    std::string factory = content;
+    for (const char* part : {"Samples", "Factory"}) {
+        if (!factory.empty() && factory.back() != '/')
+            factory += '/';
+        factory += part;
+    }
+    factory += '/';
+    std::vector<std::string> folders = {factory};
+    if (!sampleSearchFolder.empty())
+        folders.push_back(sampleSearchFolder);
+    for (const std::string& folder : folders) {
+        std::vector<std::string> files;
+        int count = 0;
+        QLFileio listing;
+        std::vector<char> text(folder.begin(), folder.end());
+        text.push_back(0);
+        listing.scandir(text.data(), &count, &files);
+        for (const std::string& f : files)
+            if (f == fileName && loadFrom(folder + f))
+                return;
+    }
+    if (quiet)
+        return;
+    if (!QLMSGBOXOKAY("The file %s could not be found!\nDo you want to search for the file ?", fileName.c_str()))
+        return;
+    QLFileChooser chooser(this, nullptr, nullptr);
+    char chosen[QLFileChooser::kPathBufferSize] = {};
+    if (!chooser.load(chosen, "wav") || !loadFrom(chosen))
+        return;
+    std::string folder = chosen;
+    folder.erase(folder.find_last_of('/') + 1);
+    sampleSearchFolder = folder;
 }
 
 // ---- host chunk and program snapshot ----
