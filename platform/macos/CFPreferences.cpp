@@ -1,4 +1,5 @@
 #include "platform/macos/CFPreferences.h"
+#include "platform/macos/Carbon.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,22 +39,6 @@ std::map<std::string, Values>& memoryStore()
     return m;
 }
 
-// The account's home folder from the password database, or empty.
-std::string accountHome()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    int status;
-    while ((status = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (status != 0 || !found || !found->pw_dir)
-        return std::string();
-    return found->pw_dir;
-}
-
 // The folder that holds the preferences files: $XDG_CONFIG_HOME, else .config in $HOME, else
 // in the account's home. Empty when there is none: then preferences live in memory for the
 // run (never in a shared folder such as /tmp, where others could read or plant them), which
@@ -64,7 +49,7 @@ std::string configFolder()
         return xdg;
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config";
-    const std::string home = accountHome();
+    const std::string home = macos::accountHome();
     if (!home.empty())
         return home + "/.config";
     static bool told = false;

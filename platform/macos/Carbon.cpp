@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cerrno>
 #include <filesystem>
+#include <pwd.h>
 #include <sched.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 void Delay(unsigned long numTicks, unsigned long* finalTicks)
 {
@@ -25,11 +29,28 @@ unsigned long TickCount()
 
 namespace macos {
 
+std::string accountHome()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    int status;
+    while ((status = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (status != 0 || !found || !found->pw_dir)
+        return std::string();
+    return found->pw_dir;
+}
+
 namespace {
+// Never a shared folder such as /tmp: others could read or plant presets there.
 std::string home()
 {
-    const char* h = std::getenv("HOME");
-    return h && *h ? h : "/tmp";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return h;
+    return accountHome();
 }
 }  // namespace
 

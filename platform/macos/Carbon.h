@@ -13,7 +13,12 @@ namespace macos {
 
 enum class Folder { Home, Desktop, Documents, Temporary };
 // The Linux equivalents: $HOME, $HOME/Desktop, $HOME/Documents and the system's temporary folder.
+// Without HOME the account's home from the password database stands in; with neither, the
+// home folder is empty and the other user folders lie below the file system's root.
 std::string folderPath(Folder which);
+
+// The account's home folder from the password database, or empty.
+std::string accountHome();
 
 // The folder under which the product's fixed system paths ("/Applications/...")
 // live: $VYR2_ROOT when set, else ~/.local/share/vyr2-root.

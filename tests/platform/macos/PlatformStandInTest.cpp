@@ -108,6 +108,9 @@ TEST(Preferences, WithoutHomeTheAccountsHomeFromThePasswordDatabaseHoldsThem)
     for (const char* home : {static_cast<const char*>(nullptr), ""}) {
         EnvironmentValue unset("HOME", home);
         EXPECT_EQ(macos::preferencesFile(kApp), fields[5] + "/.config/" + kApp + ".prefs");
+        // The user folders follow the same home, never a shared folder.
+        EXPECT_EQ(macos::folderPath(macos::Folder::Documents), fields[5] + "/Documents");
+        EXPECT_EQ(macos::systemPath("~/Documents/x"), fields[5] + "/Documents/x");
     }
 }
 
