@@ -10,29 +10,17 @@
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/sampler/QLRompler.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/SamplerFuzz.h"
 
 namespace {
 
-QLChunk* chunkOf(const std::vector<uint32_t>& w, float tempo)
-{
-    QLChunk* c = new QLChunk;
-    uint32_t* copy = new uint32_t[w.empty() ? 1 : w.size()];
-    std::copy(w.begin(), w.end(), copy);
-    c->attach(copy, (uint32_t)w.size());
-    c->tempo = tempo;
-    return c;
-}
+using samplerfuzz::chunkOf;
 
 void writeBack(QLChunkableClass& object)
 {
     QLChunk out;
-    object.write(out);
-    const uint32_t counted = out.position;
-    out.allocate();
-    out.position = 0;
-    object.write(out);
-    if (out.position != counted || out.failed)
-        std::abort();
+    if (!samplerfuzz::writeTwice(object, out))
+        std::abort();  // the counting and the writing pass disagree
 }
 
 template <typename Record>
@@ -94,14 +82,7 @@ extern "C" int VYR2FuzzSeeds(const char* dir)
     bool ok = vyr2fuzz::writeSeed(dir, "seed-qlr", file);
     // The same instrument as chunk words (samples stored), a zone and a path record.
     r.setZonesToChunkSave(true);
-    QLChunk c;
-    r.write(c);
-    c.allocate();
-    c.position = 0;
-    r.write(c);
-    std::vector<uint8_t> chunk = {1};
-    for (uint32_t i = 0; i < c.position; ++i)
-        vyr2fuzz::appendWord(chunk, c.data[i]);
+    std::vector<uint8_t> chunk = samplerfuzz::seedOf(1, r);
     ok = ok && vyr2fuzz::writeSeed(dir, "seed-instrument", chunk);
     chunk[0] = 2;
     chunk.erase(chunk.begin() + 1, chunk.begin() + 5);  // a zone record: without the count
@@ -109,14 +90,6 @@ extern "C" int VYR2FuzzSeeds(const char* dir)
     QLSampleData pathRecord;
     pathRecord.load(l.data(), nullptr, 5, 44100.0f);
     pathRecord.filePath = "empty";
-    QLChunk p;
-    pathRecord.write(p);
-    p.allocate();
-    p.position = 0;
-    pathRecord.write(p);
-    std::vector<uint8_t> record = {3};
-    for (uint32_t i = 0; i < p.position; ++i)
-        vyr2fuzz::appendWord(record, p.data[i]);
-    ok = ok && vyr2fuzz::writeSeed(dir, "seed-pathrecord", record);
+    ok = ok && vyr2fuzz::writeSeed(dir, "seed-pathrecord", samplerfuzz::seedOf(3, pathRecord));
     return ok ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include "QLLib/sampler/QLSamplerPlusData.h"
 #include "QLLib/sampler/QLSliceSampler.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/SamplerFuzz.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ void prepareContent()
     info().controlPeriodInt = 16;
 }
 
-QLChunk* chunkOf(const std::vector<uint32_t>& w)
-{
-    QLChunk* c = new QLChunk;
-    uint32_t* copy = new uint32_t[w.empty() ? 1 : w.size()];
-    std::copy(w.begin(), w.end(), copy);
-    c->attach(copy, (uint32_t)w.size());
-    return c;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -57,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     prepareContent();
     if (size == 0)
         return 0;
-    QLChunk* c = chunkOf(vyr2fuzz::words(data + 1, size - 1));
+    QLChunk* c = samplerfuzz::chunkOf(vyr2fuzz::words(data + 1, size - 1));
     float l[16], r[16];
     if (data[0] & 1) {
         QLSliceSampler s(info());
@@ -84,28 +76,12 @@ extern "C" int VYR2FuzzSeeds(const char* dir)
     prepareContent();
     QLSamplerPlusData d;
     d.path = vyr2fuzz::sandbox() + "/files/content/Samples/a.wav";
-    QLChunk c;
-    d.write(c);
-    c.allocate();
-    c.position = 0;
-    d.write(c);
-    std::vector<uint8_t> grain = {0};
-    for (uint32_t i = 0; i < c.position; ++i)
-        vyr2fuzz::appendWord(grain, c.data[i]);
-    bool ok = vyr2fuzz::writeSeed(dir, "seed-smpp", grain);
+    bool ok = vyr2fuzz::writeSeed(dir, "seed-smpp", samplerfuzz::seedOf(0, d));
     QLSliceSampler s(info());
     for (int slot = 0; slot < 16; ++slot)
         for (int k = 0; k < 17; ++k)
             s.slices[slot][k] = (uint32_t)(200 * k + slot);
     s.path = "a.wav";
-    QLChunk e;
-    s.write(e);
-    e.allocate();
-    e.position = 0;
-    s.write(e);
-    std::vector<uint8_t> slice = {1};
-    for (uint32_t i = 0; i < e.position; ++i)
-        vyr2fuzz::appendWord(slice, e.data[i]);
-    ok = ok && vyr2fuzz::writeSeed(dir, "seed-sdcm", slice);
+    ok = ok && vyr2fuzz::writeSeed(dir, "seed-sdcm", samplerfuzz::seedOf(1, s));
     return ok ? 1 : 0;
 }
