@@ -104,3 +104,30 @@ TEST_F(GuiFixture, ScopeRendersOncePerDrawnFrame)
     scope->update(nullptr);
     frame->idle();
 }
+
+TEST(QLBufferDrawTest, BadValuesAndSizesNeverWriteOutsideTheBuffer)
+{
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f, 2.0f, -1.0f, 0.5f};
+    COffscreenContext screen(nullptr, 80, 80);
+    for (int h : {0, 1, 2, 3, 4, 5, 48}) {
+        QLBufferDraw g(CRect(0, 0, 37, h));
+        g.preCacheColorFade();
+        g.bufferDrawFill(&screen);  // makes the surface (when there is one)
+        for (int i = 0; i <= 37; ++i)
+            g.values[i] = bad[(i * 5 + h) % 8];
+        g.bufferDrawFillRaw(0);
+        g.bufferDrawFillRaw(3);
+        g.bufferDrawFillRaw(500);
+        g.bufferDrawFillInvertRaw();
+        g.bufferDrawFillBipolarRaw();
+        g.setWidthHeight(12, unsigned(h + 1));
+        g.bufferDrawFill(&screen);
+        g.bufferDrawFill(&screen);
+        g.setSize(CRect(5, 5, 3, 9));  // inverted: no values, no pixels
+        g.bufferDrawFillBipolar(&screen);
+    }
+    QLBufferDraw zero(CRect(0, 0, 0, 0));
+    EXPECT_EQ(zero.values, nullptr);
+    zero.bufferDrawFill(&screen);
+    zero.bufferDrawFill(&screen);
+}

@@ -61,3 +61,25 @@ TEST(KitFrame, PressFallsThroughDeclinedViews)
     frame.clearMouseLocation();
     EXPECT_FALSE(frame.getCurrentMouseLocation(where));
 }
+
+TEST(KitBitmap, MadeBySizeIsTransparentAndCopiesRawPremultiplied)
+{
+    CFrame frame(CRect(0, 0, 4, 4), nullptr, nullptr);
+    CBitmap empty(frame, 3, 2);
+    ASSERT_TRUE(empty.isLoaded());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(empty.getPixels()[i], 0u);
+    COffscreenContext ctx(&frame, 4, 4, kRedCColor);
+    empty.draw(&ctx, CRect(0, 0, 3, 2));
+    EXPECT_EQ(ctx.getPixels()[0], 0xffff0000u);  // transparent: nothing changes
+
+    CBitmap b;
+    b.setPixels({0x80c86432u, 0xff010203u}, 2, 1);  // red 200, green 100, blue 50 at alpha 128
+    uint32_t raw[2] = {1, 1};
+    EXPECT_EQ(b.CopyRawData(raw), 1);
+    EXPECT_EQ(raw[0], (100u << 24) | (50u << 16) | (25u << 8) | 128u);
+    EXPECT_EQ(raw[1], 0x010203ffu);
+    CBitmap none;
+    EXPECT_EQ(none.CopyRawData(raw), 0);
+    EXPECT_EQ(raw[1], 0x010203ffu);
+}
