@@ -54,44 +54,57 @@ bool QLSliceSampleReader::start(float pitch, float attack, float release, float 
 
 int QLSliceSampleReader::process(float* outLeft, float* outRight, unsigned int count)
 {
-    const double end = (double)length;
+    // The voice's state in locals: the stores into the output blocks could otherwise
+    // alias the float members and force them to be reloaded every frame.
+    const float* l = left;
+    const float* r = right;
+    const uint32_t n = length;
+    const double end = (double)n;
+    const double delta = step;
+    const float amount = gain;
+    double pos = position;
+    float env = envelope;
+    int state = envelopeState;
+    uint32_t hold = holdCount;
+    int remaining = samplesLeft;
+    int playing = 1;
     for (unsigned int j = 0; j < count; ++j) {
-        const float p = (float)position;
+        const float p = (float)pos;
         const uint32_t i = (uint32_t)p;
         const float f = p - (float)i;
-        const uint32_t next = i + 1 < length ? i + 1 : 0;
-        const float a = gain * envelope;
-        outLeft[j] += (left[i] + (left[next] - left[i]) * f) * a;
-        outRight[j] += (right[i] + (right[next] - right[i]) * f) * a;
-        position += step;
-        if (position >= end || position < 0.0 || --samplesLeft == 0) {
-            active = 0;
-            return 0;
+        const uint32_t next = i + 1 < n ? i + 1 : 0;
+        const float a = amount * env;
+        outLeft[j] += (l[i] + (l[next] - l[i]) * f) * a;
+        outRight[j] += (r[i] + (r[next] - r[i]) * f) * a;
+        pos += delta;
+        if (pos >= end || pos < 0.0 || --remaining == 0) {
+            playing = 0;
+            break;
         }
-        switch (envelopeState) {
-        case 0:
-            envelope += attackStep;
-            if (envelope >= 1.0f) {
-                envelope = 1.0f;
-                envelopeState = 1;
+        if (state == 0) {
+            env += attackStep;
+            if (env >= 1.0f) {
+                env = 1.0f;
+                state = 1;
             }
-            break;
-        case 1:
-            if (--holdCount == 0)
-                envelopeState = 2;
-            break;
-        case 2:
-            envelope += releaseStep;
-            if (envelope <= 0.0f) {
-                envelope = 0.0f;
-                envelopeState = 3;
-                active = 0;
-                return 0;
+        } else if (state == 1) {
+            if (--hold == 0)
+                state = 2;
+        } else if (state == 2) {
+            env += releaseStep;
+            if (env <= 0.0f) {
+                env = 0.0f;
+                state = 3;
+                playing = 0;
+                break;
             }
-            break;
-        default:
-            break;
         }
     }
-    return 1;
+    position = pos;
+    envelope = env;
+    envelopeState = state;
+    holdCount = hold;
+    samplesLeft = remaining;
+    active = playing;
+    return playing;
 }
