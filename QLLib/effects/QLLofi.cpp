@@ -83,11 +83,13 @@ inline float quantise(float x, float step)
     return step * truncf(x / step);
 }
 
+// Both branches computed and one chosen: with noise the comparison is unpredictable.
 inline float softClip(float h)
 {
-    if (fabsf(h) > 2.5f)
-        return h > 0.0f ? 2.5f : -2.5f;
-    return h * (1.0f - 0.125f * fabsf(h));
+    const float a = fabsf(h);
+    const float limit = h > 0.0f ? 2.5f : -2.5f;
+    const float soft = h * (1.0f - 0.125f * a);
+    return a > 2.5f ? limit : soft;
 }
 
 }  // namespace
