@@ -186,20 +186,26 @@ void QLSliceSampler::doSensSlice(float s)
 void QLSliceSampler::trigger(unsigned int slice, float pitch, float attack, float release, float gain, float hold,
                              bool reverse)
 {
-    if (ready.load() == 0 || slice > 15 || currentSlot < 0 || currentSlot > 15)
+    // Like process(): in use before ready is tested, so a load cannot release the
+    // channels a voice is being started on.
+    inUse.store(1);
+    if (ready.load() == 0 || slice > 15 || currentSlot < 0 || currentSlot > 15) {
+        inUse.store(0);
         return;
+    }
     const uint32_t b = slices[currentSlot][slice];
     const uint32_t e = slices[currentSlot][slice + 1];
     // Empty slices and slices past the sample are not played.
-    if (e <= b || e > (uint32_t)frames)
-        return;
-    for (QLSliceSampleReader& r : readers) {
-        if (r.active)
-            continue;
-        if (r.start(pitch, attack, release, gain, hold, reverse, sampleLeft + b, sampleRight + b, e - b, *systemInfo))
-            activeReaders[activeCount++] = &r;
-        return;
-    }
+    if (e > b && e <= (uint32_t)frames)
+        for (QLSliceSampleReader& r : readers) {
+            if (r.active)
+                continue;
+            if (r.start(pitch, attack, release, gain, hold, reverse, sampleLeft + b, sampleRight + b, e - b,
+                        *systemInfo))
+                activeReaders[activeCount++] = &r;
+            break;
+        }
+    inUse.store(0);
 }
 
 void QLSliceSampler::process()

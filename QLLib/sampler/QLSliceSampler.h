@@ -7,7 +7,8 @@
 //
 // Hand-over, no lock: the loader lowers `ready`, waits (at most 2000 yields) for the
 // audio side's `inUse` to read 0, ends every voice, then releases and replaces the
-// channels and raises `ready`. process() raises `inUse` before it tests `ready`.
+// channels and raises `ready`. trigger() and process() raise `inUse` before they test
+// `ready`.
 // trigger() and process() run on one thread (the audio side) and neither allocates;
 // the loader and the chunk run on the user-interface thread.
 //
