@@ -51,11 +51,16 @@ public:
     // infinity when the span is empty).
     void setSize(unsigned int size);
 
-    // The value at position p of the span (the inline read above).
+    // The value at position p of the span (the inline read above); a position
+    // outside the span reads the nearest end of the table.
     float read(float p) const
     {
         const float x = (float)((double)(p - (float)start) * scale);
-        const float f = x * 255.0f;
+        float f = x * 255.0f;
+        if (!(f >= 0.0f))
+            f = 0.0f;
+        if (f > 255.0f)
+            f = 255.0f;
         const int i = (int)f;
         return table[i] + (table[i + 1] - table[i]) * (f - (float)i);
     }

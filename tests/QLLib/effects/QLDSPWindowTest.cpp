@@ -60,6 +60,10 @@ TEST(QLDSPWindow, SpanSelectionAndReading)
     w.setWindowType(kQLWindowTriangle);
     EXPECT_EQ(w.read(0.0f), 0.0f);
     EXPECT_EQ(w.read(256.0f), triwindow[127] + (triwindow[128] - triwindow[127]) * 0.5f);
+    // Outside the span the nearest end of the table.
+    w.setWindowType(kQLWindowTri5Percent);
+    EXPECT_EQ(w.read(-5.0f), tri5percent[0]);
+    EXPECT_EQ(w.read(1e30f), tri5percent[255]);
 }
 
 TEST(QLDSPWindow, TableShapes)
