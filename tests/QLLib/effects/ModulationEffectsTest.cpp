@@ -439,6 +439,40 @@ TEST(SyncedLfos, PeriodsAt120And137BpmMeasuredByNumpy)
             << traces[i].name << " at " << traces[i].bpm;
 }
 
+TEST(WetRamps, SnapWindowsOfPhaserAndChorus)
+{
+    // The phaser snaps when its step lies in (-1e-7, 1e-8): lopsided around zero.
+    struct Case {
+        float delta;  // wetGain - wetLevel
+        bool snaps;
+    } cases[] = {{16.0f * 5e-9f, true}, {16.0f * 5e-8f, false}, {-16.0f * 5e-8f, true}, {-16.0f * 2e-7f, false}};
+    for (const Case& c : cases) {
+        TimeBase tb;
+        QLPhaser fx(1, tb.info, nullptr);
+        fx.wetLevel = 0.5f;
+        fx.setdrywet(0.5f + c.delta);
+        fx.clock();
+        EXPECT_EQ(fx.wetStep == 0.0f, c.snaps) << c.delta;
+        EXPECT_EQ(fx.wetLevel == fx.wetGain, c.snaps) << c.delta;
+    }
+    // The chorus jumps straight to a target whose step is within 1e-10 per frame.
+    // With the ring full of ones and a silent input, each output is the wet share r.
+    for (float delta : {16.0f * 5e-11f, 16.0f * 5e-9f}) {
+        TimeBase tb;
+        QLChorus fx(1, tb.info);
+        fx.setParameter(1, 0.5f);
+        std::fill(fx.ringL, fx.ringL + 512, 1.0f);
+        fx.wetLevel = 0.001f;
+        fx.wetGain = 0.001f + delta;
+        std::vector<float> l(16, 0.0f), r(16, 0.0f);
+        fx.blockprocess(l.data(), r.data(), 16);
+        const float step = (fx.wetGain - 0.001f) * (1.0f / 16.0f);
+        const bool snaps = step < 1e-10f;
+        EXPECT_EQ(l[0], snaps ? fx.wetGain : 0.001f + step) << delta;
+        EXPECT_EQ(snaps, delta < 1e-8f);
+    }
+}
+
 TEST(QLPhaser, TempoChangeReappliesTheRate)
 {
     TimeBase tb(44100.0f, 120.0);
