@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,12 +290,35 @@ TEST_F(MidiPrgListTest, ReadPathFormats)
 
 TEST_F(MidiPrgListTest, WriteToAnUnusablePathWritesNothing)
 {
+    // Run in an empty folder, so that a write to a relative or empty name would land in it.
+    struct InFolder {
+        explicit InFolder(const std::string& folder)
+        {
+            entered = getcwd(previous, sizeof previous) != nullptr && chdir(folder.c_str()) == 0;
+        }
+        ~InFolder()
+        {
+            if (entered && chdir(previous) != 0)
+                ADD_FAILURE() << "cannot go back to " << previous;
+        }
+        char previous[4096];
+        bool entered;
+    };
+    const std::string work = dir.file("work");
+    testsupport::makeDirs(work);
     QLMidiPrgList list;
     list.fileName = "before.qlmp";
-    list.write("");
-    list.write(nullptr);
-    list.write(dir.file("no/such/folder/x.qlmp").c_str());
+    {
+        InFolder in(work);
+        ASSERT_TRUE(in.entered);
+        list.write("");
+        list.write(nullptr);
+        list.write(dir.file("no/such/folder/x.qlmp").c_str());
+    }
+
     EXPECT_EQ(list.fileName, "before.qlmp");
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
 }
 
 // Hostile lists: counts past the data, negative counts, truncated files. Every

@@ -172,42 +172,65 @@ TEST_F(ZarAudioFrameTest, DcBlockerDecaysAConstantByItsFactorAcrossBlocks)
 
 TEST_F(ZarAudioFrameTest, DryWetVolumeAndBypassLaws)
 {
-    const std::vector<float> settle(16 * 100, 0.0f);
-    const std::vector<float> inL = noise(256, 7), inR = noise(256, 8);
+    const int n = 256;
+    const std::vector<float> inL = noise(n, 7), inR = noise(n, 8);
 
-    // Mix 0: the dry input, whatever the volume.
-    z->setParameter(4, 0.0f);
-    z->setParameter(5, 0.9f);
-    preDcLeft(*z, settle, settle);
-    std::vector<float> out = preDcLeft(*z, inL, inR);
-    for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ(out[i], inL[i]) << i;
+    // Instances that hear the same input and differ only in mix and volume (0.5 is unity
+    // gain); the output law y = x + mix (gain p - x) is judged on what comes out.
+    struct Setting {
+        float mix, volume;
+    };
+    const Setting settings[] = {{0.0f, 0.9f}, {1.0f, 0.5f}, {0.25f, 0.5f}, {1.0f, 0.25f}};
+    std::vector<float> out[4];
+    for (int k = 0; k < 4; ++k) {
+        std::unique_ptr<QLZarOvodiv> fx = make();
+        fx->setParameter(4, settings[k].mix);
+        fx->setParameter(5, settings[k].volume);
+        std::vector<float> settle(1600, 0.0f), sinkL(1600), sinkR(1600), r(n);
+        block(*fx, settle.data(), settle.data(), sinkL.data(), sinkR.data(), 1600);  // the glides end
+        out[k].resize(n);
+        block(*fx, inL.data(), inR.data(), out[k].data(), r.data(), n);
+    }
+    const std::vector<float>& dry = out[0];
+    const std::vector<float>& wet = out[1];
 
-    // Mix 1, volume 0.5 (unity gain): the processed signal (the filter output, with the
-    // output taken from the filter), through the dry/wet law x + 1 (1 p - x).
-    z->setParameter(4, 1.0f);
-    z->setParameter(5, 0.5f);
-    preDcLeft(*z, settle, settle);
-    EXPECT_EQ(z->outputGain, 1.0f);
-    EXPECT_EQ(z->outputMix, 1.0f);
-    for (size_t i = 0; i < inL.size(); ++i) {
-        float l = 0.0f, r = 0.0f;
-        block(*z, &inL[i], &inR[i], &l, &r, 1);
-        ASSERT_EQ(z->lastOutputL, inL[i] + (z->processedL - inL[i])) << i;
-        ASSERT_EQ(z->processedL, z->filterOutL) << i;
+    // Mix 0: the input itself, whatever the volume, through the DC blocker
+    // y[i] = x[i] - x[i-1] + 0.998 y[i-1] (computed here in double).
+    double x1 = 0.0, y1 = 0.0, apart = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double y = inL[i] - x1 + 0.998 * y1;
+        x1 = inL[i];
+        y1 = y;
+        ASSERT_NEAR(dry[i], y, 1e-5) << i;
+        apart = std::max(apart, (double)std::fabs(wet[i] - dry[i]));
+    }
+    EXPECT_GT(apart, 0.05) << "mix 1 plays the processed signal, not the input";
+    for (int i = 0; i < n; ++i) {
+        // Mix 0.25: a quarter of the way from the dry to the wet output.
+        ASSERT_NEAR(out[2][i], dry[i] + 0.25f * (wet[i] - dry[i]), 1e-5f) << i;
+        // Volume 0.25: half the gain of volume 0.5.
+        ASSERT_NEAR(out[3][i], 0.5f * wet[i], 1e-6f) << i;
     }
 
-    // Bypass at a tick: the mix falls linearly to 0 over the 16 samples of that tick.
+    // Bypass at a tick: the mix falls linearly to 0 over the 16 samples of that tick; a
+    // twin that is not bypassed gives the processed signal (outputs before the blocker).
+    std::unique_ptr<QLZarOvodiv> twin = make();
+    for (QLZarOvodiv* fx : {z.get(), twin.get()}) {
+        fx->setParameter(4, 1.0f);
+        fx->setParameter(5, 0.5f);
+        const std::vector<float> settle(16 * 100, 0.0f);
+        preDcLeft(*fx, settle, settle);
+    }
     ASSERT_EQ(z->systemInfo.controlCounter % 16, 0);
     z->setParameter(0, 1.0f);
-    for (size_t i = 0; i < inL.size(); ++i) {
-        float l = 0.0f, r = 0.0f;
-        block(*z, &inL[i], &inR[i], &l, &r, 1);
+    const std::vector<float> bypassed = preDcLeft(*z, inL, inR);
+    const std::vector<float> processed = preDcLeft(*twin, inL, inR);
+    for (int i = 0; i < n; ++i) {
         const float mix = i < 16 ? 1.0f - (float)(i + 1) / 16.0f : 0.0f;
         if (i < 16)
-            EXPECT_NEAR(z->lastOutputL, inL[i] + mix * (z->processedL - inL[i]), 1e-5f) << i;
+            EXPECT_NEAR(bypassed[i], inL[i] + mix * (processed[i] - inL[i]), 1e-5f) << i;
         else
-            ASSERT_EQ(z->lastOutputL, inL[i]) << i;
+            ASSERT_EQ(bypassed[i], inL[i]) << i;
     }
 }
 

@@ -628,10 +628,21 @@ TEST_F(ZarDispatchTest, ValuesOutsideTheRangeStayInsideTheTables)
     EXPECT_EQ(z->glideMarksOn[2], 16.0f);
     EXPECT_EQ(z->glideMarksOff[3], 16.0f);
     // pending steps outside the table are written to its last or first step
+    for (int k = 0; k < 16; ++k) {
+        z->stepTable.setValue(k, 0.5f);
+        z->seqPendingSteps[k] = 7.0f;
+        z->seqPendingValues[k] = 0.25f;
+    }
     z->seqPendingSteps[0] = 99.0f;
+    z->seqPendingValues[0] = 0.875f;
     z->seqPendingSteps[1] = -4.0f;
+    z->seqPendingValues[1] = 0.125f;
     z->stepDrawY = 0.9f;
     set(111, 0.2f);
+    for (int k = 0; k < 16; ++k) {
+        const float expected = k == 15 ? 0.875f : k == 0 ? 0.125f : k == 7 ? 0.25f : 0.5f;
+        EXPECT_EQ(z->stepTable.getValue((unsigned)k), expected) << "step " << k;
+    }
 }
 
 TEST_F(ZarDispatchTest, ReapplyingEveryParameterChangesNothing)

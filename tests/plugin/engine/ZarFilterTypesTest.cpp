@@ -142,12 +142,21 @@ TEST(ZarShapeSection, TopRowIsTheClassicFrequencyCoefficient)
 
 TEST(ZarShapeSection, FarColumnsStayInsideTheTable)
 {
-    QLZarShapeSection s;
-    s.setColumn(40.0f);
-    s.setRow(9.99f);
-    s.interpolate();
-    EXPECT_TRUE(std::isfinite(s.A));
-    EXPECT_TRUE(std::isfinite(s.B));
+    // Column 10, row 10 is the tables' last entry (A 1, B 1); corners past it read the
+    // closing pair (0, 0), however far the column lies.
+    struct Case {
+        float x, y, A, B;
+    };
+    const Case cases[] = {{10.0f, 10.0f, 1.0f, 1.0f}, {11.5f, 10.0f, 0.0f, 0.0f}, {40.0f, 9.99f, 0.0f, 0.0f},
+                          {1.0e9f, 10.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        QLZarShapeSection s;
+        s.setColumn(c.x);
+        s.setRow(c.y);
+        s.interpolate();
+        EXPECT_EQ(s.A, c.A) << c.x << ", " << c.y;
+        EXPECT_EQ(s.B, c.B) << c.x << ", " << c.y;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

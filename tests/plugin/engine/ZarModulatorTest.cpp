@@ -411,12 +411,23 @@ TEST_F(ZarModulatorTest, EnvelopeFollowsTheInputPeakAndReleasesItLinearly)
     // within the release length.
     z->setParameter(8, 1.0f);
     z->setParameter(9, 0.0f);
-    std::vector<float> loud(64, 0.5f), quiet(1900, 0.0f);
+    std::vector<float> loud(64, 0.5f), quiet(1, 0.0f);
     preDcLeft(*z, loud, loud);
     EXPECT_EQ(z->efPeak, 0.5f);
     EXPECT_GT(z->efLevel, 0.0f);
-    preDcLeft(*z, quiet, quiet);
-    EXPECT_EQ(z->efPeak, 0.0f);
+    // The shortest release at 120 bpm lasts 1837.5 samples: the held peak falls by
+    // 0.5 / 1837.5 a sample, a straight line that reaches 0 on the 1838th quiet sample and
+    // stays there.
+    std::vector<float> held;
+    for (int i = 0; i < 2000; ++i) {
+        preDcLeft(*z, quiet, quiet);
+        held.push_back(z->efPeak);
+    }
+    for (int i = 0; i < 1837; ++i)
+        ASSERT_NEAR(held[(size_t)i], 0.5 - 0.5 * (i + 1) / 1837.5, 5e-5) << "quiet sample " << i + 1;
+    EXPECT_GT(held[1836], 0.0f);
+    for (size_t i = 1837; i < held.size(); ++i)
+        ASSERT_EQ(held[i], 0.0f) << "quiet sample " << i + 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -440,9 +451,10 @@ TEST_F(ZarModulatorTest, ParameterGlidesTake22Milliseconds)
         z->setParameter(c.id, c.to);
         std::vector<float> path;
         runTicks(*z, 61, [&](int) { path.push_back((*z).*c.glided); });
-        const float step = (c.to - c.from) / (22.0f * z->systemInfo.controlTicksPerMs);
-        EXPECT_NEAR(path[0], c.from + step, 1e-6f) << c.name;
-        EXPECT_LT(path[59], c.to) << c.name;
+        // 16-sample ticks at 44.1 kHz: 2756.25 a second, 60.6375 in 22 ms.
+        const double step = ((double)c.to - c.from) / 60.6375;
+        for (int t = 0; t < 60; ++t)
+            EXPECT_NEAR(path[(size_t)t], c.from + step * (t + 1), 1e-5) << c.name << " tick " << t;
         EXPECT_EQ(path[60], c.to) << c.name;
     }
     // The smoothed cutoff follows within a few ticks and then stops moving.

@@ -286,6 +286,14 @@ TEST_F(ZarObjectTest, UpdateParameterNamesOnlyWithTheStartFlag)
     EXPECT_EQ(host().count(audioMasterUpdateDisplay), 1);
 }
 
+// An editor that records the requests the plug-in object forwards to it.
+struct ForwardedToEditor : QLZarOvodivEditor {
+    using QLZarOvodivEditor::QLZarOvodivEditor;
+    void openAbout() override { ++abouts; }
+    void openHelp() override { ++helps; }
+    int abouts = 0, helps = 0;
+};
+
 TEST_F(ZarObjectTest, EditorForwardersThroughTheRecordExtension)
 {
     auto z = make();
@@ -294,8 +302,19 @@ TEST_F(ZarObjectTest, EditorForwardersThroughTheRecordExtension)
     z->pluginEditor->grabKeys = 1;
     EXPECT_TRUE(e->grabsAllKeysProc(e));
     EXPECT_TRUE(z->grabsAllKeys());
-    e->openAboutProc(e);  // no about layer while the window is closed: nothing happens
+
+    // The record's about and help entries reach the editor, once each, in that order.
+    auto* spy = new ForwardedToEditor(z.get(), false);
+    QLZarOvodivEditor* own = z->pluginEditor;
+    z->setEditor(spy);  // the plug-in object owns it from here
+    z->pluginEditor = spy;
+    delete own;
+    e->openAboutProc(e);
+    EXPECT_EQ(spy->abouts, 1);
+    EXPECT_EQ(spy->helps, 0);
     e->openHelpProc(e);
+    EXPECT_EQ(spy->abouts, 1);
+    EXPECT_EQ(spy->helps, 1);
 }
 
 TEST_F(ZarObjectTest, FirstUseWritesThePreferenceDefaults)

@@ -80,8 +80,8 @@ TEST_F(ZarSetupTest, AfterConstructionAt44100)
     EXPECT_EQ(z->pow10Of015, 1.41253757f);
     EXPECT_EQ(z->threeHalves, 1.5f);
     EXPECT_EQ(z->const1125, 1.125f);
-    EXPECT_EQ(z->systemInfo.samplesPerMs, 44100.0f * 0.001f);
-    EXPECT_EQ(z->systemInfo.controlTicksPerMs, (44100.0f / 16.0f) * 0.001f);
+    EXPECT_FLOAT_EQ(z->systemInfo.samplesPerMs, 44.1f);
+    EXPECT_FLOAT_EQ(z->systemInfo.controlTicksPerMs, 2.75625f);  // 16-sample ticks
 }
 
 // Each rate from a fresh object and from a chain of changes gives the same set-up.
@@ -114,17 +114,20 @@ TEST_F(ZarSetupTest, RatesAndDelayLengths)
         for (const auto& e : entries)
             EXPECT_EQ(e.bytes, (int)capacity * 4);
 
-        const float sr = c.rate;
-        const float osr = c.oversample == 2.0f ? 2.0f * sr : sr;
+        // What the values mean, at 120 bpm: the oversampled rate, pi over the rate (the
+        // engine's pi is 3.14159012), half a second a beat and two a bar, 16-sample
+        // ticks and a meter that falls over 200 ms.
+        const double sr = c.rate;
+        const double osr = c.oversample * sr;
         EXPECT_EQ(z->oversampleFactor, c.oversample);
         EXPECT_EQ(z->oversampleFactorB, c.oversample);
         EXPECT_EQ(z->oversampleOn, c.oversample == 2.0f ? 1.0f : 0.0f);
-        EXPECT_EQ(z->invOsr, 1.0f / osr);
-        EXPECT_EQ(z->piOverRate, 3.14159012f / sr);
-        EXPECT_EQ(z->samplesPerBar, 4.0f * z->systemInfo.samplesPerBeat);
-        EXPECT_EQ(z->systemInfo.samplesPerBeat, (float)(sr / (120.0 * (1.0 / 60.0))));
-        EXPECT_EQ(z->secondsPerTick, 1.0f / (sr / 16.0f));
-        EXPECT_EQ(z->meterFallFactor, 1.0f / (sr * 0.001f * 200.0f + 9.99999972e-10f));
+        EXPECT_NEAR(z->invOsr, 1.0 / osr, 1e-6 / osr);
+        EXPECT_NEAR(z->piOverRate, 3.14159012 / sr, 1e-6 / sr);
+        EXPECT_EQ(z->systemInfo.samplesPerBeat, (float)(sr / 2.0));
+        EXPECT_EQ(z->samplesPerBar, (float)(2.0 * sr));
+        EXPECT_NEAR(z->secondsPerTick, 16.0 / sr, 1e-6 * 16.0 / sr);
+        EXPECT_NEAR(z->meterFallFactor, 1.0 / (0.2 * sr), 1e-6 / (0.2 * sr));
         // The one-pole pair of a bilinear low-pass: 2A + B = 1, A = tan(w) / (1 + tan(w)).
         EXPECT_NEAR(2.0f * z->lowCut27A + z->lowCut27B, 1.0f, 1e-6f);
         EXPECT_NEAR(z->lowCut27A, std::tan(3.14159265 * 27.0 / osr) / (1.0 + std::tan(3.14159265 * 27.0 / osr)),
@@ -159,19 +162,24 @@ TEST_F(ZarSetupTest, DelayLinesGrowOnlyAndReplaceTheirRegistrations)
 
 TEST_F(ZarSetupTest, RatesOutsideTheRangeKeepTheTimeBase)
 {
+    // A rate outside 11050 .. 196000 leaves the 48 kHz time base: 20 / rate and half a
+    // second of comb line (97999.99 rounds down at the top of the range).
     struct Case {
         float rate;
         bool taken;
-    } cases[] = {{11050.0f, true}, {196000.0f, true}, {11049.9f, false}, {196001.0f, false},
-                 {10000.0f, false}, {0.0f, false}, {-44100.0f, false}, {NAN, false}, {INFINITY, false}};
+        int combLength;
+    } cases[] = {{11050.0f, true, 5525},  {196000.0f, true, 97999}, {11049.9f, false, 24000},
+                 {196001.0f, false, 24000}, {10000.0f, false, 24000}, {0.0f, false, 24000},
+                 {-44100.0f, false, 24000}, {NAN, false, 24000},      {INFINITY, false, 24000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         setRate(48000.0f);
         z->twentyOverRate = -1.0f;  // proves the set-up ran
         setRate(c.rate);
-        EXPECT_EQ(z->systemInfo.sampleRate, c.taken ? c.rate : 48000.0f);
-        EXPECT_EQ(z->twentyOverRate, (2.0f / z->systemInfo.sampleRate) * 10.0f);
-        EXPECT_EQ(z->combLengthA, (int)(z->systemInfo.sampleRate * 2.26757365e-05f * 22050.0f));
+        const float rate = c.taken ? c.rate : 48000.0f;
+        EXPECT_EQ(z->systemInfo.sampleRate, rate);
+        EXPECT_FLOAT_EQ(z->twentyOverRate, 20.0f / rate);
+        EXPECT_EQ(z->combLengthA, c.combLength);
     }
 }
 
@@ -179,9 +187,11 @@ TEST_F(ZarSetupTest, TempoChangeFollowsTheTimeBase)
 {
     z->systemInfo.setBPM(90.0);
     z->CalcInit(true);
-    const float spb = z->systemInfo.samplesPerBeat;
-    EXPECT_EQ(z->samplesPerBar, 4.0f * spb);
-    EXPECT_EQ(z->halfBarsPerTick, ((44100.0f / (4.0f * spb)) * 0.5f) * (1.0f / (44100.0f / 16.0f)));
+    // 90 bpm at 44.1 kHz: 29400 samples a beat, 117600 a bar; half a bar's worth of a
+    // 16-sample tick is 8 / 117600.
+    EXPECT_EQ(z->systemInfo.samplesPerBeat, 29400.0f);
+    EXPECT_EQ(z->samplesPerBar, 117600.0f);
+    EXPECT_FLOAT_EQ(z->halfBarsPerTick, 1.0f / 14700.0f);
     EXPECT_EQ(z->combLengthA, 22050);
 }
 
@@ -189,7 +199,7 @@ TEST_F(ZarSetupTest, FilterListValues)
 {
     EXPECT_EQ(z->filterListValue[0], 0.0f);
     EXPECT_EQ(z->filterListValue[27], 1.0f);
-    EXPECT_EQ(z->filterListValue[3], 3.0f * 0.0476190485f);
+    EXPECT_FLOAT_EQ(z->filterListValue[3], 3.0f / 21.0f);  // entry 3 selects type 3 of 0 .. 21
     EXPECT_EQ(z->filterListValue[4], z->filterListValue[3]);
     EXPECT_EQ(z->filterListValue[5], z->filterListValue[3]);
 }
