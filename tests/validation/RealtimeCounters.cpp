@@ -13,10 +13,10 @@
 
 #include "tests/support/TestSupport.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VYR2_RT_COUNTERS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define VYR2_RT_COUNTERS 0
 #endif
 #endif
@@ -128,6 +128,7 @@ std::vector<Event> events(int from)
         seen.push_back(&r);
         Event e;
         e.kind = r.kind == 0 ? "allocation" : "lock";
+        e.addresses.assign(r.frames + (r.depth < 2 ? r.depth : 2), r.frames + r.depth);
         char** names = backtrace_symbols(r.frames, r.depth);
         // Frame 0 is note(), frame 1 the replaced function: start at its caller, and stop
         // after the host library's render call (what lies below is the test).

@@ -5,7 +5,8 @@
 // operator new and pthread_mutex_lock (exported from the executable, so the dlopen'ed bundle
 // resolves to them too). The replacements forward to the C library and, while the calling
 // thread's render flag is up, count the call and keep its stack. Under AddressSanitizer the
-// allocator belongs to the sanitizer, so nothing is replaced and available() is false.
+// allocator belongs to the sanitizer (address or thread), so nothing is replaced and
+// available() is false.
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ struct Counts {
 };
 Counts counts();
 
-// One kept stack: what was called and the symbolised frames.
+// One kept stack: what was called, the symbolised frames and the raw return addresses
+// (from the replaced function's caller on), which need no symbols.
 struct Event {
     std::string kind;  // "allocation" or "lock"
     int times = 1;     // kept stacks that were the same
     std::vector<std::string> frames;
+    std::vector<void*> addresses;
 };
 // Stacks kept from record index `from` on (see Counts::records). Symbolises through
 // backtrace_symbols and addr2line, so call it outside a render.

@@ -642,26 +642,36 @@ TEST_P(Validation, TempoChangesWhileAudioRuns)
 INSTANTIATE_TEST_SUITE_P(Inserts, Validation, ::testing::Values(kStereo, kMono),
                          [](const ::testing::TestParamInfo<OSType>& info) { return typeName(info.param); });
 
+// An allocation, a free and a lock with the render flag up. Returns the address its caller
+// goes on at: the frame every kept stack of these calls must hold.
+__attribute__((noinline)) void* allocateAndLockWhileRendering()
+{
+    rtcheck::RenderScope inside;
+    std::vector<int> v(100);
+    static std::mutex m;
+    std::lock_guard<std::mutex> hold(m);
+    v[0] = 1;
+    return __builtin_return_address(0);
+}
+
 TEST(RealtimeCounters, SeeAnAllocationAndALockOnARenderThread)
 {
     if (!rtcheck::available())
         GTEST_SKIP() << "the sanitizer owns the allocator";
     const rtcheck::Counts before = rtcheck::counts();
-    {
-        rtcheck::RenderScope inside;
-        std::vector<int> v(100);
-        static std::mutex m;
-        std::lock_guard<std::mutex> hold(m);
-        v[0] = 1;
-    }
+    void* const caller = allocateAndLockWhileRendering();
     std::vector<int> outside(100);  // not counted: the flag is down
     const rtcheck::Counts after = rtcheck::counts();
     EXPECT_EQ(after.allocations - before.allocations, 2);  // new and delete
     EXPECT_EQ(after.locks - before.locks, 1);
-    const std::string stacks = realtimeEvents(before.records);
-    if (before.records < rtcheck::kMaxRecords) {
-        EXPECT_NE(stacks.find("SeeAnAllocationAndALock"), std::string::npos) << stacks;
-    }
+    if (before.records + 3 > rtcheck::kMaxRecords)
+        return;  // earlier tests filled the stack store
+    // Three different stacks (new, delete, lock), each through this test's call.
+    const std::vector<rtcheck::Event> events = rtcheck::events(before.records);
+    EXPECT_EQ(events.size(), 3u) << realtimeEvents(before.records);
+    for (const rtcheck::Event& e : events)
+        EXPECT_NE(std::find(e.addresses.begin(), e.addresses.end(), caller), e.addresses.end())
+            << e.kind << ":\n" << realtimeEvents(before.records);
 }
 
 }  // namespace

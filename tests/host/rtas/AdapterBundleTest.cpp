@@ -265,9 +265,11 @@ TEST_F(Bundle, BlockSizeDoesNotChangeTheOutput)
     ASSERT_TRUE(small && large);
     const std::vector<std::vector<float>> a = render(*small, kFrames, 64);
     const std::vector<std::vector<float>> b = render(*large, kFrames, 1024);
+    // The comparison means something only if the plug-in processed the signal: neither the
+    // dry input nor silence came back.
     const std::vector<float> dry = signal(kFrames, 0);
-    if (a[0] == dry || std::all_of(a[0].begin(), a[0].end(), [](float v) { return v == 0.0f; }))
-        GTEST_SKIP() << "the audio callback does not process the signal yet (audio issue)";
+    EXPECT_NE(a[0], dry) << "the output is the dry input";
+    EXPECT_FALSE(std::all_of(a[0].begin(), a[0].end(), [](float v) { return v == 0.0f; })) << "the output is silent";
     EXPECT_TRUE(allFinite(a));
     EXPECT_EQ(a, b);
 }

@@ -520,14 +520,14 @@ TEST_F(AdapterProcess, ViewFollowsTheHostWindow)
     g.remove(p);
 }
 
-TEST_F(AdapterProcess, ViewHasTheEditorsSize)
+// Disabled until the editor reports its size rectangle (the editor's issue enables it).
+TEST_F(AdapterProcess, DISABLED_ViewHasTheEditorsSize)
 {
     Group g;
     QLRTASWrapperProcess* p = g.make(kStereo);
     ASSERT_NE(p, nullptr);
     ERect* size = nullptr;
-    if (!p->client->pluginEditor->getRect(&size) || !size)
-        GTEST_SKIP() << "the editor reports no size rectangle yet (editor issue)";
+    ASSERT_TRUE(p->client->pluginEditor->getRect(&size) && size) << "the editor reports no size rectangle";
     Rect rect = {-1, -1, -1, -1};
     ASSERT_EQ(p->HostGetViewRect(&rect), kRTASNoError);
     EXPECT_EQ(rect.top, 0);
