@@ -95,7 +95,7 @@ void QLSamplerPlus::setGrainDistance(float d) { grainDistance = d > 0.0f ? d : 1
 void QLSamplerPlus::setPitch(double p)
 {
     const double minimum = (double)0.1f;
-    pitch = p <= minimum ? minimum : p;
+    pitch = p > minimum ? p : minimum;  // NaN too
     if (data && systemInfo && data->sampleRate > 0 && data->sampleRate != (int)systemInfo->sampleRate)
         pitch *= (double)((float)data->sampleRate * systemInfo->invSampleRate);
 }
