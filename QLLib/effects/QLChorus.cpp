@@ -178,20 +178,31 @@ void QLChorus::reset()
     phase = phaseInc = depth = width = 0.0f;
 }
 
+namespace {
+
+// The LFO and tap settings of one block, held locally: the ring stores could otherwise
+// alias the float members and force reloads every frame.
+struct TapRun {
+    float phase;
+    float inc;
+    float lead;   // width x pi
+    float depth;  // depth x 256
+};
+
 // Advances the LFO one frame and reads both taps behind write position w1. The shape
 // is resolved once per block (a direct call in place of the pointer, same function).
 template <class ShapeFn>
-inline void QLChorus::tap(ShapeFn shape, float& outL, float& outR, int w1)
+inline void chorusTap(ShapeFn shape, TapRun& t, const float* ringL, const float* ringR, int w1, float& outL,
+                      float& outR)
 {
-    phase += phaseInc;
-    if (phase > kTwoPi)
-        phase -= kTwoPi;
-    float pR = phase + width * kPi;
+    t.phase += t.inc;
+    if (t.phase > kTwoPi)
+        t.phase -= kTwoPi;
+    float pR = t.phase + t.lead;
     if (pR > kTwoPi)
         pR -= kTwoPi;
-    const float d = depth * 256.0f;
-    const float dL = d * (1.0f + 0.9f * shape(phase));
-    const float dR = d * (1.0f + 0.9f * shape(pR));
+    const float dL = t.depth * (1.0f + 0.9f * shape(t.phase));
+    const float dR = t.depth * (1.0f + 0.9f * shape(pR));
     // Truncations through int: a depth outside 0..1 still indexes inside the rings.
     const int jL = qlTruncInt((float)w1 + dL);
     const float fL = dL - (float)qlTruncInt(dL);
@@ -200,6 +211,8 @@ inline void QLChorus::tap(ShapeFn shape, float& outL, float& outR, int w1)
     outL = (1.0f - fL) * ringL[jL & 511] + fL * ringL[(jL + 1) & 511];
     outR = (1.0f - fR) * ringR[jR & 511] + fR * ringR[(jR + 1) & 511];
 }
+
+}  // namespace
 
 void QLChorus::blockprocess(float* left, float* right, int n)
 {
@@ -232,38 +245,42 @@ void QLChorus::blockprocess(float* left, float* right, int n)
         g = 1.0f;
         gStep = -systemInfo->invControlPeriod;
     }
+    TapRun t{phase, phaseInc, width * kPi, depth * 256.0f};
+    int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
-            const int w = writePos;
             g += gStep;
             ringL[w] = left[i] * g;
             ringR[w] = right[i] * g;
-            const int w1 = (w + 1) & 511;
-            writePos = w1;
+            w = (w + 1) & 511;
             r += step;
             float tapL, tapR;
-            tap(shape, tapL, tapR, w1);
+            chorusTap(shape, t, ringL, ringR, w, tapL, tapR);
             left[i] = tapL * r + (1.0f - r) * left[i];
             right[i] = tapR * r + (1.0f - r) * right[i];
         }
     });
+    phase = t.phase;
+    writePos = w;
 }
 
 void QLChorus::blockprocessWet(float* left, float* right, int n)
 {
+    TapRun t{phase, phaseInc, width * kPi, depth * 256.0f};
+    int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
-            const int w = writePos;
             ringL[w] = left[i];
             ringR[w] = right[i];
-            const int w1 = (w + 1) & 511;
-            writePos = w1;
+            w = (w + 1) & 511;
             float tapL, tapR;
-            tap(shape, tapL, tapR, w1);
+            chorusTap(shape, t, ringL, ringR, w, tapL, tapR);
             left[i] = tapL;
             right[i] = tapR;
         }
     });
+    phase = t.phase;
+    writePos = w;
 }
 
 void QLChorus::getParameterValueString(unsigned int index, float v, char* text)

@@ -47,8 +47,6 @@ public:
     float rateScale = 0.0f;
 
 private:
-    template <class ShapeFn>
-    void tap(ShapeFn shape, float& outL, float& outR, int w1);
     // Runs body with the current shape as a directly callable function.
     template <class Body>
     void withShape(Body body);

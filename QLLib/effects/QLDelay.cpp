@@ -309,8 +309,15 @@ void QLDelay::run(float* left, float* right, int frames)
     const int n = bufferSize;
     const float fn = (float)n;
     const float g = kWetOnly ? 1e-18f : 1e-10f;
-    QLSvfStage& fl = *filterL;
-    QLSvfStage& fr = *filterR;
+    // Everything the loop reads is held locally: the line stores could otherwise alias
+    // the float members and force a reload every frame.
+    float* const lineL = bufferL;
+    float* const lineR = bufferR;
+    const float fb = feedback, cross = crossGain, direct = directGain, step = readStep;
+    const float wet = wetGain, dry = dryGain;
+    const double freqL = filterL->frequency, dampL = filterL->damping;
+    const double freqR = filterR->frequency, dampR = filterR->damping;
+    QLSvfStage::States sl = filterL->states(), sr = filterR->states();
     float rp = readPos;
     int wp = writePos;
     for (int i = 0; i < frames; ++i) {
@@ -320,29 +327,33 @@ void QLDelay::run(float* left, float* right, int frames)
         while (wp >= n)
             wp -= n;
         // The position stays at or above 0 (the step is positive); a truncation above
-        // the line by rounding is brought back by the modulo.
+        // the line by rounding is brought back.
         int j = qlTruncInt(rp);
         const float f = rp - (float)j;
         if (j >= n)
             j -= n;
         const int j1 = j + 1 >= n ? j + 1 - n : j + 1;
-        const float yL = (1.0f - f) * bufferL[j] + f * bufferL[j1];
-        const float yR = (1.0f - f) * bufferR[j] + f * bufferR[j1];
-        bufferL[wp] = yL * feedback + xL + g;
-        bufferR[wp] = yR * feedback + xR + g;
+        const float yL = (1.0f - f) * lineL[j] + f * lineL[j1];
+        const float yR = (1.0f - f) * lineR[j] + f * lineR[j1];
+        lineL[wp] = yL * fb + xL + g;
+        lineR[wp] = yR * fb + xR + g;
         if (kWetOnly) {
-            left[i] = directGain * yL + crossGain * yR;
-            right[i] = directGain * yR + crossGain * yL;
+            left[i] = direct * yL + cross * yR;
+            right[i] = direct * yR + cross * yL;
         } else {
-            const float hL = (float)fl.step((double)yL);
-            const float hR = (float)fr.step((double)yR);
-            const float wL = hL * wetGain;
-            const float wR = hR * wetGain;
-            left[i] = dryGain * xL + (1.0f - crossGain) * wL + crossGain * wR;
-            right[i] = dryGain * xR + (1.0f - crossGain) * wR + crossGain * wL;
+            QLSvfStage::advance(sl, (double)yL, freqL, dampL);
+            QLSvfStage::advance(sr, (double)yR, freqR, dampR);
+            const float wL = (float)sl.high * wet;
+            const float wR = (float)sr.high * wet;
+            left[i] = dry * xL + (1.0f - cross) * wL + cross * wR;
+            right[i] = dry * xR + (1.0f - cross) * wR + cross * wL;
         }
-        rp += readStep;
+        rp += step;
         wp += 1;
+    }
+    if (!kWetOnly) {
+        filterL->setStates(sl);
+        filterR->setStates(sr);
     }
     readPos = rp;
     writePos = wp;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "QLLib/effects/QLSvfStage.h"
@@ -94,71 +95,135 @@ inline float softClip(float h)
 
 }  // namespace
 
-template <bool kWetOnly>
-void QLLofi::run(float* left, float* right, int count)
+// The library generator's draws for one block: its seed is taken once, advanced
+// locally by the rule of QLLIB::getRandValue(0) and handed back at the end, so the
+// sequence is the shared one without a call per frame.
+struct QLLofi::SharedDraws {
+    int32_t seed = QLLIB::getRandStart();
+    ~SharedDraws() { QLLIB::setRandStart(seed); }
+    float next()
+    {
+        uint32_t u = static_cast<uint32_t>(seed);
+        u *= 16807u;
+        int32_t s = static_cast<int32_t>(u);
+        s = s - (s / 2147483647) * 2147483647;
+        seed = s;
+        const float t = static_cast<float>(s) * 4.656613e-10f;
+        return 0.5f * t + 0.5f;  // as fmaf(0.5, t, 0.5): the product by 0.5 is exact
+    }
+};
+
+// The C library's rand() as the wet path draws it.
+struct QLLofi::SystemDraws {
+    float next()
+    {
+        const float u = (float)std::rand() * 4.656613e-10f;
+        return u;
+    }
+};
+
+template <bool kWetOnly, class Draws>
+void QLLofi::run(float* left, float* right, int count, Draws& draws)
 {
-    if (count < 1 || !ready())
-        return;
-    QLSvfStage& hpL = *highPassLeft;
-    QLSvfStage& hpR = *highPassRight;
-    QLSvfStage& lpL = *lowPassLeft;
-    QLSvfStage& lpR = *lowPassRight;
+    QLSvfStage* const stages[4] = {highPassLeft, highPassRight, lowPassLeft, lowPassRight};
+    QLSvfStage::States st[4];
+    double freq[4], damp[4];
+    for (int k = 0; k < 4; ++k) {
+        st[k] = stages[k]->states();
+        freq[k] = stages[k]->frequency;
+        damp[k] = stages[k]->damping;
+    }
+#if defined(__SSE2__)
+    // Left and right stages side by side.
+    QLSvfStage::StatePair hp = QLSvfStage::pairOf(st[0], st[1]);
+    QLSvfStage::StatePair lp = QLSvfStage::pairOf(st[2], st[3]);
+    const __m128d hpFreq = _mm_set_pd(freq[1], freq[0]), hpDamp = _mm_set_pd(damp[1], damp[0]);
+    const __m128d lpFreq = _mm_set_pd(freq[3], freq[2]), lpDamp = _mm_set_pd(damp[3], damp[2]);
+#endif
     const float nAmt = noiseAmount;
     const float dAmt = distortionAmount;
     const float q = quantStep;
+    const float wet = wetGain, dry = dryGain;
+    float hl = heldLeft, hr = heldRight;
+    int counter = holdCounter;
+    const int length = holdLength;
     for (int i = 0; i < count; ++i) {
         const float l = left[i] + 1e-10f;
         const float r = right[i] + 1e-10f;
-        float n;
-        if (kWetOnly) {
-            const float u = (float)std::rand() * 4.656613e-10f;
-            n = (u + u) - 1.0f;
-        } else {
-            const float v = QLLIB::getRandValue(0);
-            n = (v + v) - 1.0f;
-        }
+        const float v = draws.next();
         // One draw per frame: the right channel takes the same noise value.
+        const float n = (v + v) - 1.0f;
         float sl = (1.0f - nAmt) * l + n * nAmt;
         float sr = (1.0f - nAmt) * r + nAmt * n;
-        if (holdCounter > 0) {
-            sl = heldLeft;
-            sr = heldRight;
+        if (counter > 0) {
+            sl = hl;
+            sr = hr;
         } else {
-            heldLeft = sl;
-            heldRight = sr;
-            holdCounter = holdLength;
+            hl = sl;
+            hr = sr;
+            counter = length;
         }
-        holdCounter -= 1;
+        counter -= 1;
         if (q > 0.0f) {
             sl = quantise(sl, q);
             sr = quantise(sr, q);
         }
-        const float cl = softClip((float)hpL.step((double)(sl * 50.0f)));
-        const float cr = softClip((float)hpR.step((double)(sr * 50.0f)));
-        const float wl = (float)lpL.step((double)cl);
-        const float wr = (float)lpR.step((double)cr);
+#if defined(__SSE2__)
+        QLSvfStage::advancePair(hp, _mm_set_pd((double)(sr * 50.0f), (double)(sl * 50.0f)), hpFreq, hpDamp);
+        double h[2];
+        _mm_storeu_pd(h, hp.high);
+        const float cl = softClip((float)h[0]);
+        const float cr = softClip((float)h[1]);
+        QLSvfStage::advancePair(lp, _mm_set_pd((double)cr, (double)cl), lpFreq, lpDamp);
+        double w[2];
+        _mm_storeu_pd(w, lp.low);
+        const float wl = (float)w[0];
+        const float wr = (float)w[1];
+#else
+        QLSvfStage::advance(st[0], (double)(sl * 50.0f), freq[0], damp[0]);
+        QLSvfStage::advance(st[1], (double)(sr * 50.0f), freq[1], damp[1]);
+        const float cl = softClip((float)st[0].high);
+        const float cr = softClip((float)st[1].high);
+        QLSvfStage::advance(st[2], (double)cl, freq[2], damp[2]);
+        QLSvfStage::advance(st[3], (double)cr, freq[3], damp[3]);
+        const float wl = (float)st[2].low;
+        const float wr = (float)st[3].low;
+#endif
         const float resL = (1.0f - dAmt) * sl + (wl * 0.1f) * dAmt;
         const float resR = (1.0f - dAmt) * sr + (wr * 0.1f) * dAmt;
         if (kWetOnly) {
             left[i] = resL;
             right[i] = resR;
         } else {
-            left[i] = resL * wetGain + l * dryGain;
-            right[i] = resR * wetGain + r * dryGain;
+            left[i] = resL * wet + l * dry;
+            right[i] = resR * wet + r * dry;
         }
     }
+#if defined(__SSE2__)
+    QLSvfStage::unpair(hp, st[0], st[1]);
+    QLSvfStage::unpair(lp, st[2], st[3]);
+#endif
+    for (int k = 0; k < 4; ++k)
+        stages[k]->setStates(st[k]);
+    heldLeft = hl;
+    heldRight = hr;
+    holdCounter = counter;
 }
 
 void QLLofi::blockprocess(float* left, float* right, int count)
 {
-    if (wetGain == 0.0f)
+    if (wetGain == 0.0f || count < 1 || !ready())
         return;
-    run<false>(left, right, count);
+    SharedDraws draws;
+    run<false>(left, right, count, draws);
 }
 
 void QLLofi::blockprocessWet(float* left, float* right, int count)
 {
-    run<true>(left, right, count);
+    if (count < 1 || !ready())
+        return;
+    SystemDraws draws;
+    run<true>(left, right, count, draws);
 }
 
 void QLLofi::getParameterValueString(unsigned int index, float v, char* text)

@@ -35,6 +35,8 @@ public:
 
 private:
     bool ready() const;
-    template <bool kWetOnly>
-    void run(float* left, float* right, int count);
+    struct SharedDraws;
+    struct SystemDraws;
+    template <bool kWetOnly, class Draws>
+    void run(float* left, float* right, int count, Draws& draws);
 };

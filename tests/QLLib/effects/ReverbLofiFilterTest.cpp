@@ -10,6 +10,7 @@
 #include "QLLib/effects/QLLofi.h"
 #include "QLLib/effects/QLReverb.h"
 #include "QLLib/effects/QLReverb2.h"
+#include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLLIB.h"
 #include "platform/macos/CFUserNotification.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
@@ -273,6 +274,75 @@ TEST(QLLofi, ParametersChainAndGenerators)
     std::vector<float> big(16, 0.9f), bigR(16, -0.9f);
     fx.blockprocess(big.data(), bigR.data(), 16);
     EXPECT_TRUE(fxtest::allFinite(big));
+}
+
+TEST(QLLofi, NoiseIsTheLibraryGeneratorsSequence)
+{
+    // Noise alone at full wet: each output is 2v - 1 of the shared generator's next
+    // draw, and the generator ends where as many calls of its own would leave it.
+    TimeBase tb;
+    QLLofi fx(1, tb.info);
+    fx.setParameter(0, 0.0f);
+    fx.setParameter(1, 0.0f);
+    fx.setParameter(2, 1.0f);
+    fx.setParameter(3, 0.0f);
+    fx.setdrywet(1.0f);
+    for (int seed : {1, -123456789, 2147483646}) {
+        QLLIB::setRandStart(seed);
+        std::vector<float> l(300, 0.3f), r(300, -0.3f);
+        fx.blockprocess(l.data(), r.data(), 300);
+        const int after = QLLIB::getRandStart();
+        QLLIB::setRandStart(seed);
+        for (int i = 0; i < 300; ++i) {
+            const float v = QLLIB::getRandValue(0);
+            ASSERT_EQ(l[i], (v + v) - 1.0f) << seed << " " << i;
+            ASSERT_EQ(r[i], l[i]);
+        }
+        EXPECT_EQ(QLLIB::getRandStart(), after);
+    }
+}
+
+TEST(QLLofi, DistortionPathFollowsTheChainFrameByFrame)
+{
+    // A reference built from four plain stages and the chain's formulas, frame by frame.
+    TimeBase tb, bare(44100.0f, 120.0, false);
+    QLLofi fx(1, tb.info);
+    fx.setParameter(0, 0.3f);
+    fx.setParameter(1, 0.05f);  // hold 4
+    fx.setParameter(2, 0.0f);
+    fx.setParameter(3, 0.6f);
+    QLSvfStage hpL(bare.info, QLSvfStage::kHigh, 1.0), hpR(bare.info, QLSvfStage::kHigh, 1.0);
+    QLSvfStage lpL(bare.info, QLSvfStage::kLow, 1.0), lpR(bare.info, QLSvfStage::kLow, 1.0);
+    hpL.frequency = hpR.frequency = (double)0.011859f;
+    lpL.frequency = lpR.frequency = (double)0.38f;
+    auto clip = [](float h) { return fabsf(h) > 2.5f ? (h > 0.0f ? 2.5f : -2.5f) : h * (1.0f - 0.125f * fabsf(h)); };
+    const std::vector<float> inL = fxtest::noise(2000, 31), inR = fxtest::noise(2000, 32);
+    std::vector<float> l = inL, r = inR;
+    fx.blockprocessWet(l.data(), r.data(), 700);
+    fx.blockprocessWet(l.data() + 700, r.data() + 700, 1300);
+    const float q = 0.3f * 0.35f, d = 0.6f;
+    float heldL = 0.0f, heldR = 0.0f;
+    int counter = 0;
+    for (int i = 0; i < 2000; ++i) {
+        float a = inL[i] + 1e-10f, b = inR[i] + 1e-10f;  // noise share 0
+        a = (1.0f - 0.0f) * a + 0.0f;
+        b = (1.0f - 0.0f) * b + 0.0f;
+        if (counter > 0) {
+            a = heldL;
+            b = heldR;
+        } else {
+            heldL = a;
+            heldR = b;
+            counter = 4;
+        }
+        counter -= 1;
+        a = q * truncf(a / q);
+        b = q * truncf(b / q);
+        const float wl = (float)lpL.step((double)clip((float)hpL.step((double)(a * 50.0f))));
+        const float wr = (float)lpR.step((double)clip((float)hpR.step((double)(b * 50.0f))));
+        ASSERT_EQ(l[i], (1.0f - d) * a + (wl * 0.1f) * d) << i;
+        ASSERT_EQ(r[i], (1.0f - d) * b + (wr * 0.1f) * d) << i;
+    }
 }
 
 TEST(QL3StateFilter, MappingsTextsAndReset)

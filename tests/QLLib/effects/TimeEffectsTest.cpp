@@ -265,6 +265,36 @@ TEST(QLDelay, WidthSmoothingAndResizing)
     EXPECT_EQ(fx.bufferSize, 75600);
 }
 
+TEST(QLDelay, MixedOutputFollowsTheFilteredEchoFrameByFrame)
+{
+    // Feedback 0: the echo is the input D frames earlier (plus the 1e-10 written with
+    // it); a reference stage per channel filters it and the width matrix mixes it.
+    TimeBase tb(44100.0f, 120.0), bare(44100.0f, 120.0, false);
+    QLDelay fx(1, tb.info);
+    fx.setAttribute(-1, 0);
+    fx.setParameter(0, 0.002f);  // 176 frames
+    fx.setParameter(1, 0.0f);
+    fx.setParameter(2, 0.3f);
+    fx.setParameter(3, 0.5f);
+    fx.setdrywet(0.4f);
+    fx.prepare();
+    const int d = fx.delaySamples;
+    ASSERT_EQ(d, 176);
+    QLSvfStage refL(bare.info, QLSvfStage::kHigh, (double)0.89f), refR(bare.info, QLSvfStage::kHigh, (double)0.89f);
+    refL.frequency = refR.frequency = 0.0625;
+    const std::vector<float> inL = fxtest::noise(3000, 41), inR = fxtest::noise(3000, 42);
+    std::vector<float> l = inL, r = inR;
+    fxtest::run(fx, l.data(), r.data(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const float yL = i >= d ? inL[i - d] + 1e-10f : 0.0f;
+        const float yR = i >= d ? inR[i - d] + 1e-10f : 0.0f;
+        const float wL = (float)refL.step((double)yL) * fx.wetGain;
+        const float wR = (float)refR.step((double)yR) * fx.wetGain;
+        ASSERT_EQ(l[i], fx.dryGain * inL[i] + (1.0f - 0.3f) * wL + 0.3f * wR) << i;
+        ASSERT_EQ(r[i], fx.dryGain * inR[i] + (1.0f - 0.3f) * wR + 0.3f * wL) << i;
+    }
+}
+
 // Free and note delays against sox's delay of the same file.
 TEST(QLDelay, FreeAndNoteDelaysEqualSox)
 {
