@@ -73,17 +73,29 @@ inline float eqFrame(float x, float* s, float cLow, float cHigh, float gLow, flo
 template <bool kWetOnly>
 void QLEQ::run(float* left, float* right, int frames)
 {
+    // Held locally for the block: the output stores could alias the float members.
+    const float cLow = coeffLow, cHigh = coeffHigh, gLow = gainLow, gMid = gainMid, gHigh = gainHigh;
+    const float wet = wetGain, dry = dryGain;
+    float sl[4], sr[4];
+    for (int k = 0; k < 4; ++k) {
+        sl[k] = stateLeft[k];
+        sr[k] = stateRight[k];
+    }
     for (int i = 0; i < frames; ++i) {
         const float xl = left[i], xr = right[i];
-        const float ml = eqFrame(xl, stateLeft, coeffLow, coeffHigh, gainLow, gainMid, gainHigh);
-        const float mr = eqFrame(xr, stateRight, coeffLow, coeffHigh, gainLow, gainMid, gainHigh);
+        const float ml = eqFrame(xl, sl, cLow, cHigh, gLow, gMid, gHigh);
+        const float mr = eqFrame(xr, sr, cLow, cHigh, gLow, gMid, gHigh);
         if (kWetOnly) {
             left[i] = ml;
             right[i] = mr;
         } else {
-            left[i] = ml * wetGain + xl * dryGain;
-            right[i] = mr * wetGain + xr * dryGain;
+            left[i] = ml * wet + xl * dry;
+            right[i] = mr * wet + xr * dry;
         }
+    }
+    for (int k = 0; k < 4; ++k) {
+        stateLeft[k] = sl[k];
+        stateRight[k] = sr[k];
     }
 }
 

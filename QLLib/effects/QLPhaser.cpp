@@ -205,22 +205,56 @@ inline float chain(float x, float& last, float* coef, float* state, int stages, 
 
 }  // namespace
 
-template <bool kMix>
-void QLPhaser::run(float* left, float* right, int n)
+template <bool kMix, int kStages>
+void QLPhaser::runStages(float* left, float* right, int n)
 {
-    const int stages = numStages;
+    // The chain's state is held locally for the block: the output stores could alias the
+    // float members and force reloads every frame.
+    const float fb = feedback, dep = depth, step = wetStep;
+    float level = wetLevel;
+    float lastL = lastOutL, lastR = lastOutR;
+    float cL[8], sL[8], cR[8], sR[8];
+    for (int k = 0; k < 8; ++k) {
+        cL[k] = coefL[k];
+        sL[k] = stateL[k];
+        cR[k] = coefR[k];
+        sR[k] = stateR[k];
+    }
     for (int i = 0; i < n; ++i) {
         const float xL = left[i], xR = right[i];
-        const float mL = chain(xL, lastOutL, coefL, stateL, stages, feedback, depth);
-        const float mR = chain(xR, lastOutR, coefR, stateR, stages, feedback, depth);
+        const float mL = chain(xL, lastL, cL, sL, kStages, fb, dep);
+        const float mR = chain(xR, lastR, cR, sR, kStages, fb, dep);
         if (kMix) {
-            wetLevel += wetStep;
-            left[i] = xL * (1.0f - wetLevel) + wetLevel * mL;
-            right[i] = xR * (1.0f - wetLevel) + wetLevel * mR;
+            level += step;
+            left[i] = xL * (1.0f - level) + level * mL;
+            right[i] = xR * (1.0f - level) + level * mR;
         } else {
             left[i] = mL;
             right[i] = mR;
         }
+    }
+    for (int k = 0; k < 8; ++k) {
+        stateL[k] = sL[k];
+        stateR[k] = sR[k];
+    }
+    lastOutL = lastL;
+    lastOutR = lastR;
+    if (kMix)
+        wetLevel = level;
+}
+
+// The stage count as a constant, so the chain unrolls and its states stay in registers.
+template <bool kMix>
+void QLPhaser::run(float* left, float* right, int n)
+{
+    switch (numStages) {
+    case 1: runStages<kMix, 1>(left, right, n); break;
+    case 2: runStages<kMix, 2>(left, right, n); break;
+    case 3: runStages<kMix, 3>(left, right, n); break;
+    case 4: runStages<kMix, 4>(left, right, n); break;
+    case 5: runStages<kMix, 5>(left, right, n); break;
+    case 6: runStages<kMix, 6>(left, right, n); break;
+    default: runStages<kMix, 7>(left, right, n); break;
     }
 }
 

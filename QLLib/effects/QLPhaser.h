@@ -57,4 +57,6 @@ private:
     static unsigned int syncEntry(const QLSyncList& list, float v);
     template <bool kMix>
     void run(float* left, float* right, int n);
+    template <bool kMix, int kStages>
+    void runStages(float* left, float* right, int n);
 };
