@@ -16,13 +16,20 @@ bool hasLayer(const uint32_t* words, int layer)
     return (words[layer / 32] >> (layer % 32)) & 1u;
 }
 
-void putLayer(uint32_t* words, int layer, bool on)
+// The editor's layer set is also read on the UI thread while a preset loads on the
+// program-change worker: its words are read and changed atomically.
+bool hasEditorLayer(uint32_t* words, int layer)
+{
+    return (__atomic_load_n(&words[layer / 32], __ATOMIC_RELAXED) >> (layer % 32)) & 1u;
+}
+
+void putEditorLayer(uint32_t* words, int layer, bool on)
 {
     const uint32_t bit = 1u << (layer % 32);
     if (on)
-        words[layer / 32] |= bit;
+        __atomic_fetch_or(&words[layer / 32], bit, __ATOMIC_RELAXED);
     else
-        words[layer / 32] &= ~bit;
+        __atomic_fetch_and(&words[layer / 32], ~bit, __ATOMIC_RELAXED);
 }
 
 // Makes the governed layers of [first, last] match the page set while the
@@ -34,15 +41,15 @@ void applyGroup(QLZarOvodiv& z, const QLZarLayerSet& mask, const QLZarLayerSet& 
 {
     uint32_t* layers = editorLayers(z);
     if (layers) {
-        const bool parentShown = hasLayer(layers, parent);
+        const bool parentShown = hasEditorLayer(layers, parent);
         for (int i = first; i <= last; ++i) {
             if (!hasLayer(mask.words, i))
                 continue;
-            const bool current = hasLayer(layers, i);
+            const bool current = hasEditorLayer(layers, i);
             const bool wanted = parentShown && hasLayer(page.words, i);
             if (current == wanted)
                 continue;
-            putLayer(layers, i, wanted);
+            putEditorLayer(layers, i, wanted);
             if (i == 4)
                 z.setParameter(86, z.lfoSyncModeValue);
             else if (i == 5)

@@ -32,6 +32,7 @@
 #include "plugin/engine/QLUserEvent.h"
 #include "plugin/engine/QLZarDispatchState.h"
 #include "plugin/engine/QLZarDrive.h"
+#include "plugin/engine/QLZarEditorValues.h"
 #include "plugin/engine/QLZarEngineState.h"
 #include "plugin/engine/QLZarFilterBank.h"
 #include "plugin/engine/QLZarParameterObjects.h"
@@ -174,6 +175,8 @@ public:
     std::atomic<int> midiMapBusy{0};
     // Position in parameterObjects of the object with each id, -1 where none.
     int16_t parameterIndexById[kMaxParameterId + 1];
+    // Written by the editor's idle pass, read by its displays.
+    QLZarEditorValues editorValues;
 
     // State chunk, preset files, programs, settings and preset folders.
 #include "plugin/engine/QLZarOvodivState.inc"
@@ -182,12 +185,14 @@ public:
     // The audio callback.
 #include "plugin/engine/QLZarOvodivAudio.inc"
 
+    // The value the DSP set-up re-applies for id (and the editor re-sends when it opens):
+    // the parameter's current value, or the raw value setParameter stored for an id
+    // without a parameter object.
+    float reapplyValue(int id) const;
+
 private:
     // The start-up preset "default.vyr" of the preset folder; true when one was applied.
     bool loadStartupPreset(const char* path);
     void computeTimeBase(float rate);
     void recomputeTempoValues();
-    // The value the DSP set-up re-applies for id: the parameter's current value, or the
-    // raw value setParameter stored for an id without a parameter object.
-    float reapplyValue(int id) const;
 };

@@ -1,0 +1,24 @@
+#pragma once
+// Values the editor's idle pass computes from the plug-in object's state and its displays
+// and images read through pointers: the level meter's frame the panel's drive labels and
+// filter curve, lamps and picture tiles. They live in the plug-in object so that a reopened window shows them
+// at once; only the editor's idle writes them (UI thread).
+
+struct QLZarEditorValues {
+    static constexpr int kDriveTypes = 7;
+
+    float meterScale = 37.0256f;   // meter level to strip frame
+    float meterTopFrame = 39.0f;   // the frame shown above frame 38
+    float meterFrame = 0.0f;
+    float driveLabelWidths[kDriveTypes] = {};  // 68 for the current drive type, else 0
+    float driveLabelOffset = 0.0f;             // strip offset shared by the seven labels
+    float curveShift = 0.0f;                   // filter curve: horizontal source offset
+    float curveRow = 0.0f;                     // filter curve row of the current type
+    float curveRowOffset = 0.0f;               // its vertical source offset
+    float seqRandomLamp = 0.0f;                // 16 while the sequencer's random value is high
+    float wblRandomLamp = 0.0f;                // 16 while the wobble's random value is high
+    float playMarkerOffset = 0.0f;             // play position x 16
+    float efPictureX = 0.0f, efPictureY = 0.0f;    // frequency-range picture tile
+    float lfoPictureX = 0.0f, lfoPictureY = 0.0f;  // LFO wave picture tile
+    float wobbleGraphWidth = 64.0f;            // the wobble graph's width (placed with none)
+};
