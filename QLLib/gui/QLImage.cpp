@@ -279,12 +279,22 @@ CCoord heightOf(CBitmap* b) { return b ? b->getHeight() : 0; }
 // Tiles `tile` along one axis from `from` while the position is below `limit` (compared
 // unsigned), the last tile cut at the limit. A zero-sized or missing tile ends the loop,
 // as does passing the end of the visible area.
-template <class Place>
-void tile(CBitmap* tile, CCoord step, int64_t from, int64_t limit, int64_t visibleEnd, Place place)
+// Tiles that end before the visible area are stepped over in one go.
+inline int64_t firstVisibleTile(int64_t from, int64_t step, int64_t visibleStart)
 {
-    if (!tile || step <= 0)
+    return from + step <= visibleStart ? from + ((visibleStart - from) / step) * step : from;
+}
+
+template <class Place>
+void tile(CBitmap* tile, CCoord step, int64_t from, int64_t limit, int64_t visibleStart, int64_t visibleEnd,
+          Place place)
+{
+    // Compared unsigned, a start left of 0 either ends the loop at once or only reaches
+    // tiles that end left of 0: nothing of it can be seen.
+    if (!tile || step <= 0 || from < 0)
         return;
-    for (int64_t x = from; uint32_t(x) < uint32_t(limit) && x < visibleEnd && x <= INT32_MAX; x += step)
+    for (int64_t x = firstVisibleTile(from, step, visibleStart);
+         uint32_t(x) < uint32_t(limit) && x < visibleEnd && x <= INT32_MAX; x += step)
         place(CCoord(x), CCoord(std::min<int64_t>(x + step, limit)));
 }
 
@@ -308,14 +318,14 @@ void QLResizableBackground::draw(CRect r, CDrawContext* context)
     put(bottomLeft, r.left, int64_t(r.bottom) - heightOf(bottomLeft), int64_t(r.left) + widthOf(bottomLeft), r.bottom);
     put(bottomRight, int64_t(r.right) - widthOf(bottomRight), int64_t(r.bottom) - heightOf(bottomRight), r.right,
         r.bottom);
-    tile(top, widthOf(top), int64_t(r.left) + widthOf(topLeft), int64_t(r.right) - widthOf(topRight), clip.right,
+    tile(top, widthOf(top), int64_t(r.left) + widthOf(topLeft), int64_t(r.right) - widthOf(topRight), clip.left, clip.right,
          [&](CCoord x, CCoord xr) { put(top, x, r.top, xr, int64_t(r.top) + heightOf(top)); });
     tile(bottom, widthOf(bottom), int64_t(r.left) + widthOf(bottomLeft), int64_t(r.right) - widthOf(bottomRight),
-         clip.right, [&](CCoord x, CCoord xr) { put(bottom, x, int64_t(r.bottom) - heightOf(bottom), xr, r.bottom); });
+         clip.left, clip.right, [&](CCoord x, CCoord xr) { put(bottom, x, int64_t(r.bottom) - heightOf(bottom), xr, r.bottom); });
     tile(left, heightOf(left), int64_t(r.top) + heightOf(topLeft), int64_t(r.bottom) - heightOf(bottomLeft),
-         clip.bottom, [&](CCoord y, CCoord yb) { put(left, r.left, y, int64_t(r.left) + widthOf(left), yb); });
+         clip.top, clip.bottom, [&](CCoord y, CCoord yb) { put(left, r.left, y, int64_t(r.left) + widthOf(left), yb); });
     tile(right, heightOf(right), int64_t(r.top) + heightOf(topRight), int64_t(r.bottom) - heightOf(bottomRight),
-         clip.bottom, [&](CCoord y, CCoord yb) { put(right, int64_t(r.right) - widthOf(right), y, r.right, yb); });
+         clip.top, clip.bottom, [&](CCoord y, CCoord yb) { put(right, int64_t(r.right) - widthOf(right), y, r.right, yb); });
 }
 
 void drawLeftMiddleRight(CDrawContext* context, CBitmap* left, CBitmap* middle, CBitmap* right, CRect r)
@@ -330,8 +340,9 @@ void drawLeftMiddleRight(CDrawContext* context, CBitmap* left, CBitmap* middle, 
     const CCoord w = widthOf(middle);
     if (!middle || w <= 0)
         return;
-    const int64_t visibleEnd = context->effectiveClip().right;
-    for (int64_t x = int64_t(r.left) + widthOf(left); x <= INT32_MAX; x += w) {
+    const CRect clip = context->effectiveClip();
+    const int64_t visibleEnd = clip.right;
+    for (int64_t x = firstVisibleTile(int64_t(r.left) + widthOf(left), w, clip.left); x <= INT32_MAX; x += w) {
         middle->draw(context, CRect(CCoord(x), r.top, clampCoord(std::min<int64_t>(x + w, R)), r.bottom), CPoint(0, 0));
         if (!(x + w < R) || x + w >= visibleEnd)
             break;
