@@ -1,45 +1,109 @@
 #pragma once
-// The plug-in's editor object. The plug-in object creates it with its window closed and
-// keeps it until it is destroyed; the host binding opens and closes its window. Its
-// 25 ms timer runs only when the plug-in object was built with its start flag.
+// The plug-in's editor. The plug-in object creates it with its window closed and keeps it
+// until it is destroyed; the host binding opens and closes its window, possibly many times.
+// While open it owns a 560 x 560 frame with every layer and control, listens to every
+// control (valueChanged), and on every idle call turns the plug-in object's state into the
+// floats its displays and images read. Its 25 ms timer runs only when the plug-in object
+// was built with its start flag.
 //
-// It also holds the layer set through which the plug-in object shows and hides groups
-// of controls: 128 bits in four words, layer i being bit (i mod 32) of word i / 32.
-// setParameter changes it on whatever thread calls it, without a lock, also while the
-// window is closed.
+// It also holds the layer set through which the plug-in object shows and hides groups of
+// controls: 128 bits in four words, layer i being bit (i mod 32) of word i / 32. The
+// plug-in object changes it on whatever thread sets a page parameter (the program-change
+// worker too), with atomic word operations; the controls read a copy that the idle pass
+// takes on the UI thread. update() may be called on any thread: it only raises a request
+// that the next idle pass hands to the frame.
+//
+// Everything else runs on the host's UI thread. The idle pass allocates nothing.
+#include <atomic>
 #include <cstdint>
 
 #include "QLLib/foundation/QLGuiTimer.h"
-#include "platform/vst/AEffEditor.h"
+#include "QLLib/gui/QLEditorBase.h"
+#include "platform/vstgui/vstgui.h"
 
-class AudioEffect;
-class CView;
-class QLFrame;
+class CFontDesc;
+class QLButton;
+class QLControl;
+class QLDisplay;
+class QLImage;
+class QLKnob;
+class QLMouseArea;
+class QLOptionMenu;
+class QLPictureFont;
+class QLViewContainer;
+class QLZarOvodiv;
+struct QLZarEditorArea;
 
-class QLZarOvodivEditor : public AEffEditor, public QLTimerReceiver {
+class QLZarOvodivEditor : public QLEditorBase, public CControlListener, public QLTimerReceiver {
 public:
     static constexpr int kTimerIntervalMs = 25;
+    static constexpr int kWidth = 560;
+    static constexpr int kHeight = 560;
+    static constexpr int kFontSlots = 24;
+    static constexpr int kLayers = 34;
+    static constexpr int kMaxTag = 494;
+    static constexpr int kLearnMenuTag = 1000000;
 
     QLZarOvodivEditor(AudioEffect* effect, bool startTimer);
     ~QLZarOvodivEditor() override;
     QLZarOvodivEditor(const QLZarOvodivEditor&) = delete;
     QLZarOvodivEditor& operator=(const QLZarOvodivEditor&) = delete;
 
-    // Shows the about layer modally when the editor holds one; otherwise nothing.
+    // The window.
+    bool open(void* window) override;
+    void close() override;
+    void idle() override;
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
+
+    // What the library's controls ask of their editor.
+    CBitmap* getBmp(int id) const override;
+    void update() override;
+    QLSystemInfo* getSystemInfo() override;
+    QLPictureFont** getQLPictureFontArray() override { return fonts; }
+
+    // Every control reports here.
+    void valueChanged(CControl* control) override;
+    bool onTimer() override;
+
+    // Shows the about layer modally when the window is open; otherwise nothing.
     virtual void openAbout();
-    // Opens the manual page under the installation folder.
+    // Opens the manual page (or, once the window has been opened, the manual folder) below
+    // the stored installation path; nothing when no path is stored.
     virtual void openHelp();
-    // The key-grab flag: 1 while a text field is edited or a save dialog is open.
-    virtual bool grabsAllKeys() { return grabKeys != 0; }
-    // With the window open and a frame, marks the frame for a complete redraw at the
-    // next idle; otherwise nothing.
-    virtual void update();
+    // The key-grab flag: raised while a text field is edited or a save dialog is open.
+    virtual bool grabsAllKeys() { return grabAllKeys; }
+    void setparameter(int, float) {}
+    void saveAudioRecorderFile() {}
 
-    bool onTimer() override { return true; }
+    // The plug-in object.
+    QLZarOvodiv* zar() const { return zarPlugin; }
+    // The control with this tag that the window holds (null when closed or none).
+    QLControl* control(int tag) const { return tag >= 0 && tag < kMaxTag ? controls[tag] : nullptr; }
+    QLViewContainer* layerContainer(int index) const { return index >= 0 && index < kLayers ? layers[index] : nullptr; }
+    // The layer set the controls read (the UI thread's copy of layerSet).
+    const uint32_t* shownLayers() const { return layerMask; }
 
-    int grabKeys = 0;             // written by text fields and the file chooser
-    CView* aboutLayer = nullptr;  // exists only while the window is open
-    QLFrame* frame = nullptr;     // exists only while the window is open
-    uint32_t layerSet[4] = {1u, 0u, 0u, 0u};  // layer 0 is always shown
+    bool& grabKeys = grabAllKeys;  // the name the plug-in object's tests use
+    QLViewContainer* aboutLayer = nullptr;  // exists only while the window is open
+    uint32_t layerSet[4] = {1u, 0u, 0u, 0u};  // layer 0 is always shown; atomic word access
     QLGuiTimer timer;
+
+private:
+    friend struct QLZarEditorBuild;
+
+    // Takes the plug-in object's layer set into the copy the controls read.
+    void syncLayers();
+    void dispatch(int tag, CControl* control);
+
+    QLZarOvodiv* zarPlugin;
+    QLPictureFont* fonts[kFontSlots] = {};
+    QLOptionMenu* learnMenu = nullptr;
+    QLOptionMenu* controllerMenus[3] = {};
+    QLViewContainer* layers[kLayers] = {};
+    QLControl* controls[kMaxTag] = {};
+    CFontDesc* fontDesc = nullptr;
+    int helpOpensFolder = 0;
+    uint32_t layerMask[4] = {1u, 0u, 0u, 0u};
+    std::atomic<int> refreshRequest{0};
 };

@@ -1,0 +1,39 @@
+#pragma once
+// The construction of the editor's window, area by area. open() creates the layers, the
+// images and every control in the order of the area list (that order is also the drawing
+// order, and the reverse of the order in which clicks are offered), then performs the
+// tail: steppers wired to their menus, stored values re-sent, fonts and pop-ups attached,
+// the front list added last so that it lies above everything else.
+#include <vector>
+
+#include "QLLib/gui/QLControl.h"
+
+class QLFrame;
+class QLViewContainer;
+class QLZarOvodiv;
+class QLZarOvodivEditor;
+
+struct QLZarEditorBuild {
+    QLZarOvodivEditor& editor;
+    QLZarOvodiv& zar;
+    QLFrame* frame;
+    // Controls created early but added to the frame after the last control.
+    std::vector<QLControl*> front;
+
+    // The areas, in construction order.
+    void layers();          // the 34 layer containers
+    void images();          // every image, by tag
+    void mainKnobs();       // vowel A, vowel B, resonance
+    void driveArea();       // drive knob and the hidden drive-type menu
+    void mainPanel();       // dials, cutoff, mix and volume knobs, hidden type menus, vowel mode
+    void panelExtras();     // about button, meters, filter selector, menu openers and their areas
+    void tabStrip();        // the tab strip's click area
+    void pageMenu();        // the hidden page menu
+    void bypassButton();    // the 1 x 1 bypass control
+    void tail();
+
+    // The control pattern's last steps: the layer index, then where it goes (a layer
+    // container index, -1 the frame, -2 the front list) and its editor field.
+    void place(QLControl* control, int layer, int container = -1);
+    void keep(QLControl* control);
+};

@@ -1,0 +1,91 @@
+// valueChanged: every control of the window reports here; its tag selects what the plug-in
+// object receives. Host parameters (0..85) go out as automation, every tag without a
+// handler of its own as a plain parameter change; the control is marked dirty in all cases.
+#include "QLLib/gui/QLOptionMenu.h"
+#include "QLLib/gui/QLRadioMatrix.h"
+#include "QLLib/gui/QLViewContainer.h"
+#include "plugin/editor/QLZarEditorLayers.h"
+#include "plugin/editor/QLZarOvodivEditor.h"
+#include "plugin/engine/QLZarOvodiv.h"
+
+namespace {
+
+// Entry index to list value: the plug-in object multiplies by 22 and truncates, and this
+// factor (not 1/22) brings every index 0..21 back unchanged.
+constexpr float kFilterListFactor = 0.0454645f;
+
+}  // namespace
+
+void QLZarOvodivEditor::valueChanged(CControl* control)
+{
+    if (!control)
+        return;
+    const int tag = int(control->getTag());
+    for (QLOptionMenu* menu : controllerMenus)
+        if (menu && control == menu)
+            return;  // this editor fills no controller-menu slot
+    dispatch(tag, control);
+    control->setDirty(true);
+}
+
+void QLZarOvodivEditor::dispatch(int tag, CControl* control)
+{
+    QLZarOvodiv& z = *zarPlugin;
+    const float v = control->getValue();
+    auto openLayer = [&](int index) {
+        if (v == 0.0f && layers[index])
+            layers[index]->showModal(kModalCloseOnAnyClick, nullptr, 0, nullptr);
+    };
+    switch (tag) {
+    // Buttons of host parameters send half their value: on arrives as 0.5.
+    case 0:
+    case 15:
+    case 16:
+    case 17:
+    case 22:
+    case 24:
+        z.setParameterAutomated(tag, v * 0.5f);
+        return;
+    case 380:
+        z.setParameter(380, v * 0.5f);
+        return;
+    case 439:
+        openLayer(QLZarLayer::aboutLayer);
+        return;
+    case 445:
+        openLayer(QLZarLayer::filterMenuLayer);
+        return;
+    case 471:
+        openLayer(QLZarLayer::driveMenuLayer);
+        return;
+    case 442:
+        z.setParameter(442, v * kFilterListFactor);
+        return;
+    case 447:
+        // The grid takes the press state and the row position before its column.
+        if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control)) {
+            z.filterGridPressed = area->leftDown;
+            z.filterGridX = area->y;
+            z.setParameter(447, area->x);
+        }
+        return;
+    case 473:
+        if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control)) {
+            z.driveMenuChoice = area->y;
+            z.setParameter(473, area->x);
+        }
+        return;
+    case 481:
+        if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control)) {
+            z.mouseAreaFloat0 = area->x;
+            z.setParameter(481, area->x);
+        }
+        return;
+    default:
+        break;
+    }
+    if (tag >= 0 && tag < QLZarOvodiv::kNumParams)
+        z.setParameterAutomated(tag, v);
+    else
+        z.setParameter(tag, v);
+}

@@ -1,0 +1,241 @@
+// The editor object: construction, keys, help, the shared bitmap table across instances,
+// and closing in every state.
+#include <cstdio>
+#include <cstdlib>
+
+#include "QLLib/gui/QLPictureFont.h"
+#include "QLLib/gui/QLViewContainer.h"
+#include "platform/macos/LSOpen.h"
+#include "plugin/editor/QLIntEqualCondition.h"
+#include "tests/plugin/editor/EditorTestSupport.h"
+
+using namespace edtest;
+
+namespace {
+
+class EditorObject : public EditorTest {};
+
+TEST_F(EditorObject, ConstructedClosedWithSizeFontsAndLayerZero)
+{
+    ERect* r = nullptr;
+    ASSERT_TRUE(ed->getRect(&r));
+    EXPECT_EQ(r->top, 0);
+    EXPECT_EQ(r->left, 0);
+    EXPECT_EQ(r->bottom, 560);
+    EXPECT_EQ(r->right, 560);
+    EXPECT_FALSE(ed->isOpen());
+    EXPECT_EQ(ed->qlFrame, nullptr);
+    EXPECT_EQ(ed->layerSet[0] & 1u, 1u);
+    QLPictureFont** fonts = ed->getQLPictureFontArray();
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(fonts[i] != nullptr, i < 6) << i;
+    // Widths: small letters as their capitals; a few landmarks of the table.
+    EXPECT_EQ(fonts[0]->height, 13u);
+    EXPECT_EQ(fonts[0]->widths['@' - 32], 12);
+    EXPECT_EQ(fonts[3]->widths['W' - 32], 9);
+    EXPECT_EQ(fonts[5]->widths['~' - 32], 7);
+    for (char c = 'a'; c <= 'z'; ++c)
+        EXPECT_EQ(fonts[1]->widths[c - 32], fonts[1]->widths[c - 'a' + 'A' - 32]) << c;
+    EXPECT_EQ(ed->getSystemInfo(), &z->systemInfo);
+}
+
+// Records the program the keys select.
+class ProgramSpy : public QLZarOvodiv {
+public:
+    ProgramSpy() : QLZarOvodiv(hostCallback, false) {}
+    void setProgram(VstInt32 p) override { program = p; }
+    VstInt32 getProgram() override { return program; }
+    int program = 0;
+};
+
+TEST_F(EditorObject, KeysRandomiseAndStepPrograms)
+{
+    z.reset(new ProgramSpy);
+    ed = z->pluginEditor;
+    struct Case {
+        unsigned char key;
+        bool grabbed;
+        bool down;  // expected answer of onKeyDown
+        bool up;    // of onKeyUp
+        int step;   // program change on key-up
+    };
+    const Case cases[] = {
+        {41, false, true, false, 0}, {41, true, true, false, 0},  {11, false, true, true, 1},
+        {12, false, true, true, -1}, {13, true, false, true, -1}, {14, true, false, true, 1},
+        {65, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        ed->grabAllKeys = c.grabbed;
+        z->setProgram(5);
+        VstKeyCode key;
+        key.virt = c.key;
+        EXPECT_EQ(ed->onKeyDown(key), c.down) << int(c.key);
+        EXPECT_EQ(ed->onKeyUp(key), c.up) << int(c.key);
+        EXPECT_EQ(z->getProgram(), 5 + c.step) << int(c.key);
+    }
+    ed->grabAllKeys = false;
+    // F2 moves the randomisable parameter ("WBL_Set_All").
+    const float before = z->getParameter(23);
+    VstKeyCode f2;
+    f2.virt = 41;
+    bool moved = false;
+    for (int i = 0; i < 20 && !moved; ++i) {
+        ed->onKeyDown(f2);
+        moved = z->getParameter(23) != before;
+    }
+    EXPECT_TRUE(moved);
+}
+
+TEST_F(EditorObject, HelpOpensThePageThenTheFolderAsOneArgument)
+{
+    macos::setPrintOpenRequests(false);
+    const size_t start = macos::openRequests().size();
+    // Quotes and shell characters reach the opener as they stand.
+    const std::string root = temp.path() + "/it's; $(x)";
+    ASSERT_EQ(setkeyvalue("installpath", root.c_str()), 1);
+    ed->openHelp();
+    ASSERT_TRUE(ed->open(&window));
+    ed->close();
+    ed->openHelp();
+    const std::vector<macos::OpenRequest> asked = macos::openRequests();
+    ASSERT_EQ(asked.size(), start + 2);
+    EXPECT_EQ(asked[start].target, root + "/Manual/Manual.htm");
+    EXPECT_EQ(asked[start + 1].target, root + "/Manual/");
+}
+
+TEST_F(EditorObject, ConditionFollowsTheObservedInteger)
+{
+    std::atomic<int> target{-1};
+    QLIntEqualCondition condition(&target, 12);
+    EXPECT_FALSE(condition.isTrue());
+    target = 12;
+    EXPECT_TRUE(condition.isTrue());
+    EXPECT_TRUE(QLCondition().isTrue());
+}
+
+TEST_F(EditorObject, BitmapTableIsSharedAndCountsOpenWindows)
+{
+    EXPECT_EQ(QLBitmapFactory::references, 0);
+    EXPECT_EQ(ed->getBmp(1000), nullptr);
+    ed->close();  // never opened: releases nothing
+    EXPECT_EQ(QLBitmapFactory::references, 0);
+
+    std::unique_ptr<QLZarOvodiv> other(new QLZarOvodiv(hostCallback, false));
+    QLZarOvodivEditor* ed2 = other->pluginEditor;
+    ASSERT_TRUE(ed->open(&window));
+    ASSERT_TRUE(ed->open(&window));  // a second open changes nothing
+    EXPECT_EQ(QLBitmapFactory::references, 1);
+    CBitmap* background = ed->getBmp(1000);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->getWidth(), 560);
+    EXPECT_EQ(ed->getBmp(999), nullptr);
+    EXPECT_EQ(ed->getBmp(1152), nullptr);
+    EXPECT_EQ(ed->getBmp(1066), nullptr);
+    ASSERT_NE(ed->getBmp(1151), nullptr);
+    EXPECT_EQ(ed->getBmp(1151)->getWidth(), 24);
+
+    ASSERT_TRUE(ed2->open(&window));
+    EXPECT_EQ(QLBitmapFactory::references, 2);
+    EXPECT_EQ(ed2->getBmp(1000), background);
+    ed->close();
+    ed->close();  // closing a closed editor gives nothing back
+    EXPECT_EQ(QLBitmapFactory::references, 1);
+    EXPECT_EQ(ed2->getBmp(1000), background);
+    ed2->idle();
+    ed2->close();
+    EXPECT_EQ(QLBitmapFactory::references, 0);
+    EXPECT_EQ(ed->getBmp(1000), nullptr);
+}
+
+TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
+{
+    // The second instance keeps its window open for 25 cycles at a time, so that the table
+    // is loaded and freed four times while the first one opens and closes in every cycle.
+    std::unique_ptr<QLZarOvodiv> other(new QLZarOvodiv(hostCallback, false));
+    QLZarOvodivEditor* ed2 = other->pluginEditor;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 25 == 0)
+            ed2->open(&window);
+        ed->open(&window);
+        ed->idle();
+        if (i % 2)
+            ed->openAbout();  // a shown layer is taken out of the frame when it closes
+        ed->close();
+        ASSERT_EQ(ed->aboutLayer, nullptr);
+        ed2->idle();
+        if (i % 25 == 24) {
+            ed2->close();
+            ASSERT_EQ(QLBitmapFactory::references, 0) << i;
+            ASSERT_EQ(ed2->getBmp(1000), nullptr);
+        } else {
+            ASSERT_EQ(QLBitmapFactory::references, 1) << i;
+        }
+    }
+}
+
+TEST_F(EditorObject, EditorDestroyedWhileOpenIsClosedFirst)
+{
+    ASSERT_TRUE(ed->open(&window));
+    ed->openAbout();
+    z.reset();
+    EXPECT_EQ(QLBitmapFactory::references, 0);
+}
+
+TEST_F(EditorObject, MissingOrEmptyResourcesGiveEmptyBitmaps)
+{
+    for (const std::string& folder : {temp.path() + "/none", temp.path()}) {
+        setenv("VYR2_RESOURCES", folder.c_str(), 1);
+        ASSERT_TRUE(ed->open(&window));
+        ASSERT_NE(ed->getBmp(1000), nullptr);
+        EXPECT_EQ(ed->getBmp(1000)->getWidth(), 0);
+        ed->idle();
+        click(300, 200);
+        click(330, 100);  // the filter menu opens over empty pictures
+        click(10, 10);
+        ed->draw(nullptr);
+        ed->close();
+    }
+    unsetenv("VYR2_RESOURCES");
+}
+
+TEST_F(EditorObject, UpdateOnlyRaisesARequest)
+{
+    ed->update();  // closed: nothing to refresh, and opening forgets it
+    ASSERT_TRUE(ed->open(&window));
+    EXPECT_FALSE(frame()->refreshAll);
+    ed->update();
+    EXPECT_FALSE(frame()->refreshAll);  // handed to the frame by the next idle pass
+    ed->close();
+}
+
+// The file names of ids 1001..1151 follow `sort -f` of the names.
+TEST(EditorBitmapNames, IdsFollowTheCaseInsensitiveOrderOfTheNames)
+{
+    testsupport::TempDir temp(false);
+    const std::string list = temp.file("names.txt");
+    std::vector<std::string> names;
+    FILE* f = std::fopen(list.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    for (int id = 1001; id <= 1151; ++id)
+        if (const char* name = QLBitmapFactory::fileName(id)) {
+            names.push_back(name);
+            std::fprintf(f, "%s\n", name);
+        }
+    std::fclose(f);
+    ASSERT_EQ(names.size(), 150u);
+    EXPECT_EQ(std::string(QLBitmapFactory::fileName(1000)), "background.bmp");
+    EXPECT_EQ(QLBitmapFactory::fileName(1066), nullptr);
+    FILE* p = popen(("LC_ALL=C sort -f '" + list + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> sorted;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s = line;
+        s.pop_back();
+        sorted.push_back(s);
+    }
+    pclose(p);
+    EXPECT_EQ(sorted, names);
+}
+
+}  // namespace

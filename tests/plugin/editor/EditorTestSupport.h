@@ -1,0 +1,86 @@
+#pragma once
+// A plug-in object with its editor for the editor's tests: a recording host callback
+// (automation, touch and release), a per-test preference folder, and window helpers.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/foundation/QLLIB.h"
+#include "QLLib/foundation/QLRegistry.h"
+#include "QLLib/gui/QLFrame.h"
+#include "platform/vst/VstOpcodes.h"
+#include "plugin/editor/QLBitmapFactory.h"
+#include "plugin/editor/QLZarOvodivEditor.h"
+#include "plugin/engine/QLZarOvodiv.h"
+#include "tests/support/TestSupport.h"
+
+namespace edtest {
+
+struct HostEvent {
+    int opcode;
+    int index;
+    float value;
+    bool operator==(const HostEvent& o) const { return opcode == o.opcode && index == o.index && value == o.value; }
+};
+
+inline std::vector<HostEvent>& hostEvents()
+{
+    static std::vector<HostEvent> events;
+    return events;
+}
+
+inline VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+{
+    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
+        hostEvents().push_back({opcode, index, opcode == audioMasterAutomate ? opt : 0.0f});
+    if (opcode == audioMasterVersion)
+        return 2400;
+    return 0;
+}
+
+// The automation values the host received, in order.
+inline std::vector<std::pair<int, float>> automation()
+{
+    std::vector<std::pair<int, float>> out;
+    for (const HostEvent& e : hostEvents())
+        if (e.opcode == audioMasterAutomate)
+            out.push_back({e.index, e.value});
+    return out;
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLLIB::setApplicationName("VYR2");
+        hostEvents().clear();
+        z.reset(new QLZarOvodiv(hostCallback, false));
+        z->setSampleRate(44100.0f);
+        ed = z->pluginEditor;
+    }
+    void TearDown() override { z.reset(); }
+
+    void openWindow()
+    {
+        ASSERT_TRUE(ed->open(&window));
+        ed->idle();
+        hostEvents().clear();
+    }
+    QLFrame* frame() { return ed->qlFrame; }
+    void click(int x, int y, long buttons = kLButton)
+    {
+        frame()->injectMouseDown(CPoint(x, y), buttons);
+        frame()->injectMouseUp(CPoint(x, y), buttons);
+        ed->idle();
+    }
+    bool layerShown(int layer) const { return (ed->layerSet[layer / 32] >> (layer % 32)) & 1u; }
+
+    testsupport::TempDir temp;
+    int window = 0;  // any non-null window reference
+    std::unique_ptr<QLZarOvodiv> z;
+    QLZarOvodivEditor* ed = nullptr;
+};
+
+}  // namespace edtest
