@@ -1,8 +1,10 @@
 #include "QLLib/filters/QLVYRFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
@@ -68,31 +70,43 @@ void shareRow(Stage& s, const Stage& partner, const FilterTableEntry* freq, cons
 }
 
 // ---- per-sample networks ----------------------------------------------------------
+//
+// Each network works on lanes: the stereo channels of a stage side by side, and where
+// a network runs stages in parallel, those stages in the other two lanes. Its call takes
+// the input {left, right, -, -} and the gained input, and leaves its output in lanes 0
+// and 1 of `o` (a network that is missing leaves `o` as it was).
 
 using Channel = QLVYRFilter::SvfChannel;
-
-inline void svfTick(Channel& s, float x, float f, float q) { s.tick(x, f, q); }
 
 enum class Tap { High, Band, Low };
 
 template <Tap T>
-inline float tap(const Channel& s)
+inline QLLanes tap(const QLChamberlinLanes& s)
 {
     return T == Tap::High ? s.high : (T == Tap::Band ? s.bandOut : s.lowOut);
 }
 
-// A stage's coefficients and channel states, held in locals for one block.
-struct StageRun {
-    Stage& stage;
-    float f, q;
-    Channel l, r;
-    explicit StageRun(Stage& s)
-        : stage(s), f(s.lookup.frequencyCoeff), q(s.lookup.dampingCoeff), l(s.left), r(s.right) {}
-    void store()
+// Up to four stage channels in lanes, each with its stage's f and q, for one block. Idle
+// lanes run on `idle`, a scratch record of the caller's.
+struct StageLanes {
+    QLChamberlinStage* channels[4];
+    QLLanes f, q;
+    QLChamberlinLanes s;
+    StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono, Stage& idle)
     {
-        stage.left = l;
-        stage.right = r;
+        Stage* st[4] = {a, b, c, d};
+        for (int k = 0; k < 4; ++k) {
+            // Stereo: a stage's left and right channels take two lanes (a, a, c, c).
+            Stage* lane = mono ? st[k] : st[k & 2];
+            if (!lane)
+                lane = &idle;
+            channels[k] = mono || !(k & 1) ? &lane->left : &lane->right;
+            f[k] = lane->lookup.frequencyCoeff;
+            q[k] = lane->lookup.dampingCoeff;
+        }
+        s.load(channels);
     }
+    void store() const { s.store(channels); }
 };
 
 template <class T>
@@ -111,36 +125,31 @@ inline void advanceHold(QLVYRFilter::SampleHold& h)
     h.holdStep = truncToward0(h.holdPhase);
 }
 
-// Repeats the outputs it was given (a network that is missing or out of range).
+// Repeats the output it was given (a network that is missing or out of range).
 struct KeepNet {
-    void operator()(float, float, float, float, float&, float&) {}
+    void operator()(QLLanes, QLLanes, QLLanes&) {}
     void store() {}
 };
 
 template <Tap T, bool Gained>
 struct OneStage {
-    StageRun a;
-    void operator()(float xL, float xR, float gL, float gR, float& oL, float& oR)
+    StageLanes a;
+    void operator()(QLLanes x, QLLanes g, QLLanes& o)
     {
-        svfTick(a.l, Gained ? gL : xL, a.f, a.q);
-        svfTick(a.r, Gained ? gR : xR, a.f, a.q);
-        oL = tap<T>(a.l);
-        oR = tap<T>(a.r);
+        a.s.tick(Gained ? g : x, a.f, a.q);
+        o = tap<T>(a.s);
     }
     void store() { a.store(); }
 };
 
 template <Tap T, bool Gained>
 struct TwoStages {
-    StageRun a, b;
-    void operator()(float xL, float xR, float gL, float gR, float& oL, float& oR)
+    StageLanes a, b;
+    void operator()(QLLanes x, QLLanes g, QLLanes& o)
     {
-        svfTick(a.l, Gained ? gL : xL, a.f, a.q);
-        svfTick(b.l, tap<T>(a.l), b.f, b.q);
-        svfTick(a.r, Gained ? gR : xR, a.f, a.q);
-        svfTick(b.r, tap<T>(a.r), b.f, b.q);
-        oL = tap<T>(b.l);
-        oR = tap<T>(b.r);
+        a.s.tick(Gained ? g : x, a.f, a.q);
+        b.s.tick(tap<T>(a.s), b.f, b.q);
+        o = tap<T>(b.s);
     }
     void store()
     {
@@ -149,46 +158,37 @@ struct TwoStages {
     }
 };
 
-// Type 7: a high-pass above and a low-pass below the band, in parallel.
+// Type 7: a high-pass above and a low-pass below the band, in parallel (lanes 0, 1 and
+// 2, 3): the output is the high-pass's high plus the low-pass's low.
 struct BandStop {
-    StageRun a, b;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    StageLanes ab;
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
-        svfTick(a.l, xL, a.f, a.q);
-        svfTick(b.l, xL, b.f, b.q);
-        svfTick(a.r, xR, a.f, a.q);
-        svfTick(b.r, xR, b.f, b.q);
-        oL = a.l.high + b.l.lowOut;
-        oR = a.r.high + b.r.lowOut;
+        ab.s.tick(qlLowTwice(x), ab.f, ab.q);
+        o = ab.s.high + qlSwapHalves(ab.s.lowOut);
     }
-    void store()
-    {
-        a.store();
-        b.store();
-    }
+    void store() { ab.store(); }
 };
 
 // Types 8 and 9: sample and hold, then one stage.
 template <Tap T>
 struct HoldStage {
     Held<QLVYRFilter::SampleHold> h;
-    StageRun a;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    StageLanes a;
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
         QLVYRFilter::SampleHold& s = h.v;
         advanceHold(s);
         if (s.holdStep != s.holdLastL) {
             s.holdLastL = s.holdStep;
-            s.heldL = xL;
+            s.heldL = x[0];
         }
         if (s.holdStep != s.holdLastR) {
             s.holdLastR = s.holdStep;
-            s.heldR = xR;
+            s.heldR = x[1];
         }
-        svfTick(a.l, s.heldL, a.f, a.q);
-        svfTick(a.r, s.heldR, a.f, a.q);
-        oL = tap<T>(a.l);
-        oR = tap<T>(a.r);
+        a.s.tick(QLLanes{s.heldL, s.heldR, 0.0f, 0.0f}, a.f, a.q);
+        o = tap<T>(a.s);
     }
     void store()
     {
@@ -196,12 +196,11 @@ struct HoldStage {
         a.store();
     }
 };
-
 // One stereo comb: negative feedback over an interpolated delay of half the tuning's
 // period, a saturating write and a damping low-pass in the loop. The right channel's
 // return is formed from the previous sample's read, so the right output lags by one.
 struct CombRun {
-    QLVYRFilter::CombLine& line;
+    QLVYRFilter::CombLine* line;
     float* bufL;
     float* bufR;
     unsigned int len;
@@ -211,7 +210,7 @@ struct CombRun {
 
     CombRun(QLVYRFilter::CombLine& c, QLDSPBuffer& L, QLDSPBuffer& R, const QLVYRFilter::CombDamping& damping,
             float feedback)
-        : line(c), bufL(L.data), bufR(R.data), len(c.combLength), w(c.combWriteIndex), d(c.combDelay),
+        : line(&c), bufL(L.data), bufR(R.data), len(c.combLength), w(c.combWriteIndex), d(c.combDelay),
           g(feedback), t(damping.combDampTan), n(damping.combDampNorm), p(damping.combDampPole),
           vL(c.dampStateL), vR(c.dampStateR), retL(c.combReturnL), retR(c.combReturnR), delL(c.delayedL),
           delR(c.delayedR)
@@ -226,7 +225,8 @@ struct CombRun {
     }
     bool ready() const { return bufL != nullptr && bufR != nullptr && len > 0; }
 
-    void operator()(float xL, float xR)
+    // Inlined into the block loops so that the comb's state stays in registers.
+    __attribute__((always_inline)) void operator()(float xL, float xR)
     {
         float v = n * (delR - p * vR);
         retR = t * (v + vR);
@@ -235,8 +235,8 @@ struct CombRun {
         float sL = xL + g * retL;
         float sR = xR + g * retR;
         // The parabola turns back beyond |s| = 2 and would run away beyond 8.
-        sL = sL > 8.0f ? 8.0f : (sL < -8.0f ? -8.0f : sL);
-        sR = sR > 8.0f ? 8.0f : (sR < -8.0f ? -8.0f : sR);
+        sL = std::min(std::max(sL, -8.0f), 8.0f);
+        sR = std::min(std::max(sR, -8.0f), 8.0f);
         const float cL = sL * (1.0f - 0.25f * std::fabs(sL));
         const float cR = sR * (1.0f - 0.25f * std::fabs(sR));
 
@@ -262,106 +262,92 @@ struct CombRun {
     }
     void store()
     {
-        line.combWriteIndex = w;
-        line.dampStateL = vL;
-        line.dampStateR = vR;
-        line.combReturnL = retL;
-        line.combReturnR = retR;
-        line.delayedL = delL;
-        line.delayedR = delR;
+        line->combWriteIndex = w;
+        line->dampStateL = vL;
+        line->dampStateR = vR;
+        line->combReturnL = retL;
+        line->combReturnR = retR;
+        line->delayedL = delL;
+        line->delayedR = delR;
     }
 };
 
+
 struct CombNet {
     CombRun c;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
-        c(xL, xR);
-        oL = c.retL;
-        oR = c.retR;
+        c(x[0], x[1]);
+        o = QLLanes{c.retL, c.retR, 0.0f, 0.0f};
     }
     void store() { c.store(); }
 };
 
-// Vowel variants 0, 2 and 4: a stage at each formant, in parallel.
+// Vowel variants 0, 2 and 4: a stage at each formant (lanes 0, 1 and 2, 3), summed.
 template <Tap T>
 struct VowelPair {
-    StageRun a, b;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    StageLanes ab;
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
-        svfTick(a.l, xL, a.f, a.q);
-        svfTick(b.l, xL, b.f, b.q);
-        svfTick(a.r, xR, a.f, a.q);
-        svfTick(b.r, xR, b.f, b.q);
-        oL = tap<T>(a.l) + tap<T>(b.l);
-        oR = tap<T>(a.r) + tap<T>(b.r);
+        ab.s.tick(qlLowTwice(x), ab.f, ab.q);
+        const QLLanes t = tap<T>(ab.s);
+        o = t + qlSwapHalves(t);
     }
-    void store()
-    {
-        a.store();
-        b.store();
-    }
+    void store() { ab.store(); }
 };
 
-// Vowel variants 1, 3 and 5: a two-stage pair at each formant.
+// Vowel variants 1, 3 and 5: a two-stage pair at each formant, the first stages in one
+// set of lanes and the second stages in another.
 template <Tap T>
 struct VowelQuad {
-    StageRun a, b, c, d;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    StageLanes ac, bd;
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
-        svfTick(a.l, xL, a.f, a.q);
-        svfTick(b.l, tap<T>(a.l), b.f, b.q);
-        svfTick(c.l, xL, c.f, c.q);
-        svfTick(d.l, tap<T>(c.l), d.f, d.q);
-        svfTick(a.r, xR, a.f, a.q);
-        svfTick(b.r, tap<T>(a.r), b.f, b.q);
-        svfTick(c.r, xR, c.f, c.q);
-        svfTick(d.r, tap<T>(c.r), d.f, d.q);
-        oL = tap<T>(b.l) + tap<T>(d.l);
-        oR = tap<T>(b.r) + tap<T>(d.r);
+        ac.s.tick(qlLowTwice(x), ac.f, ac.q);
+        bd.s.tick(tap<T>(ac.s), bd.f, bd.q);
+        const QLLanes t = tap<T>(bd.s);
+        o = t + qlSwapHalves(t);
     }
     void store()
     {
-        a.store();
-        b.store();
-        c.store();
-        d.store();
+        ac.store();
+        bd.store();
     }
 };
 
-// Vowel variant 7: high- and low-pass around each formant, all four in parallel.
+// Vowel variant 7: high- and low-pass around each formant, all four in parallel; summed
+// in the order high A, low A, high B, low B.
 struct VowelBandStop {
-    StageRun a, b, c, d;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    StageLanes ac, bd;
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
-        svfTick(a.l, xL, a.f, a.q);
-        svfTick(b.l, xL, b.f, b.q);
-        svfTick(c.l, xL, c.f, c.q);
-        svfTick(d.l, xL, d.f, d.q);
-        svfTick(a.r, xR, a.f, a.q);
-        svfTick(b.r, xR, b.f, b.q);
-        svfTick(c.r, xR, c.f, c.q);
-        svfTick(d.r, xR, d.f, d.q);
-        oL = a.l.high + b.l.lowOut + c.l.high + d.l.lowOut;
-        oR = a.r.high + b.r.lowOut + c.r.high + d.r.lowOut;
+        const QLLanes in = qlLowTwice(x);
+        ac.s.tick(in, ac.f, ac.q);
+        bd.s.tick(in, bd.f, bd.q);
+        o = ac.s.high + bd.s.lowOut + qlSwapHalves(ac.s.high) + qlSwapHalves(bd.s.lowOut);
     }
     void store()
     {
-        a.store();
-        b.store();
-        c.store();
-        d.store();
+        ac.store();
+        bd.store();
     }
 };
 
 // Vowel variants 8 and 9: per channel, the input held at the A rate feeds a mono stage
 // at A; that held sample, held again at the B rate, feeds a mono stage at B. The right
-// channel's B stage runs on the A stage's f with its own copy of q.
+// channel's B stage runs on the left one's f with its own copy of q. The four mono
+// stages take one lane each: the left channel's first and second, then the right's.
 template <Tap T>
 struct VowelHold {
     Held<QLVYRFilter::SampleHold> h, h2L, h2R;
-    StageRun a, b, c, d;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
+    StageLanes mono;
+    VowelHold(QLVYRFilter::SampleHold& hold, QLVYRFilter::SampleHold& left2, QLVYRFilter::SampleHold& right2,
+              Stage& a, Stage& b, Stage& c, Stage& d)
+        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, a)
+    {
+        mono.f[2] = a.lookup.frequencyCoeff;
+    }
+    void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
         QLVYRFilter::SampleHold& s = h.v;
         QLVYRFilter::SampleHold& sl = h2L.v;
@@ -369,51 +355,37 @@ struct VowelHold {
         advanceHold(s);
         if (s.holdStep != s.holdLastL) {
             s.holdLastL = s.holdStep;
-            s.heldL = xL;
+            s.heldL = x[0];
         }
         advanceHold(sl);
         if (sl.holdStep != sl.holdLastL) {
             sl.holdLastL = sl.holdStep;
             sl.heldL = s.heldL;
         }
-        svfTick(a.l, sl.heldL, a.f, a.q);
-        svfTick(b.l, s.heldL, b.f, b.q);
-        oL = tap<T>(a.l) + tap<T>(b.l);
-
         if (s.holdStep != s.holdLastR) {
             s.holdLastR = s.holdStep;
-            s.heldR = xR;
+            s.heldR = x[1];
         }
         advanceHold(sr);
         if (sr.holdStep != sr.holdLastR) {
             sr.holdLastR = sr.holdStep;
             sr.heldR = s.heldR;
         }
-        svfTick(c.l, sr.heldR, a.f, c.q);
-        svfTick(d.l, s.heldR, d.f, d.q);
-        oR = tap<T>(c.l) + tap<T>(d.l);
+        mono.s.tick(QLLanes{sl.heldL, s.heldL, sr.heldR, s.heldR}, mono.f, mono.q);
+        const QLLanes t = tap<T>(mono.s);
+        o = qlEvenLanes(t + qlSwapPairs(t));
     }
     void store()
     {
         h.store();
         h2L.store();
         h2R.store();
-        a.store();
-        b.store();
-        c.store();
-        d.store();
+        mono.store();
     }
 };
 
 struct VowelCombs {
     CombRun c1, c2;
-    void operator()(float xL, float xR, float, float, float& oL, float& oR)
-    {
-        c1(xL, xR);
-        c2(xL, xR);
-        oL = c1.retL + c2.retL;
-        oR = c1.retR + c2.retR;
-    }
     void store()
     {
         c1.store();
@@ -423,52 +395,97 @@ struct VowelCombs {
 
 enum Kind { kNormal, kVowel, kNone };
 
-// The block loop around one network: the wet ramp, in normal mode the input gain, the
-// network, the cross-fade with the input, the +-2 clamp and the parabolic soft clip.
+constexpr int kChunk = 64;
+
+// One chunk of a network's outputs (lanes 0 and 1 of `o`, kept between chunks), sample by
+// sample; x is the input, g the gained input.
+template <class Net>
+void runChunk(Net& net, const float* l, const float* r, const float* gL, const float* gR, float* oL, float* oR,
+              int n, QLLanes& o)
+{
+    for (int i = 0; i < n; ++i) {
+        net(QLLanes{l[i], r[i], 0.0f, 0.0f}, QLLanes{gL[i], gR[i], 0.0f, 0.0f}, o);
+        oL[i] = o[0];
+        oR[i] = o[1];
+    }
+}
+
+// The two combs of vowel variant 6 one after the other over the chunk (each keeps its
+// state in registers), summed: first comb + second comb.
+void runChunk(VowelCombs& net, const float* l, const float* r, const float*, const float*, float* oL, float* oR,
+              int n, QLLanes& o)
+{
+    CombRun a = net.c1;  // local copies, so that nothing the lines' stores touch is reloaded
+    for (int i = 0; i < n; ++i) {
+        a(l[i], r[i]);
+        oL[i] = a.retL;
+        oR[i] = a.retR;
+    }
+    net.c1 = a;
+    CombRun b = net.c2;
+    for (int i = 0; i < n; ++i) {
+        b(l[i], r[i]);
+        oL[i] += b.retL;
+        oR[i] += b.retR;
+    }
+    net.c2 = b;
+    o = QLLanes{oL[n - 1], oR[n - 1], 0.0f, 0.0f};
+}
+
+// The block loop around one network, a chunk at a time: in normal mode the input gain's
+// ramp, then the network, then the wet ramp, the cross-fade with the input, the +-2
+// clamp and the parabolic soft clip.
 template <Kind K, class Net>
-void runBlock(QLVYRFilter& fx, float* left, float* right, int frames, Net net)
+void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, int frames, Net net)
 {
     float mix = fx.mix;
     const float mixStep = fx.mixStep;
     float gain = fx.inputGain;
     const float gainStep = fx.inputGainStep;
-    const float hi = fx.clipHigh, lo = fx.clipLow, sat = fx.saturation;
-    float oL = K == kVowel ? fx.vowelOutL : fx.normalOutL;
-    float oR = K == kVowel ? fx.vowelOutR : fx.normalOutR;
-    float fL = fx.filterOutL, fR = fx.filterOutR;
-    for (int n = 0; n < frames; ++n) {
-        const float xL = left[n];
-        const float xR = right[n];
-        mix += mixStep;
+    const QLLanes hi = qlSplat(fx.clipHigh), lo = qlSplat(fx.clipLow), sat = qlSplat(fx.saturation);
+    QLLanes o = K == kVowel ? QLLanes{fx.vowelOutL, fx.vowelOutR, 0.0f, 0.0f}
+                            : QLLanes{fx.normalOutL, fx.normalOutR, 0.0f, 0.0f};
+    QLLanes fo = QLLanes{fx.filterOutL, fx.filterOutR, 0.0f, 0.0f};
+    float gL[kChunk], gR[kChunk], oL[kChunk], oR[kChunk];
+    for (int at = 0; at < frames; at += kChunk) {
+        const int n = frames - at < kChunk ? frames - at : kChunk;
+        float* l = left + at;
+        float* r = right + at;
         if (K == kNormal) {
-            gain += gainStep;
-            net(xL, xR, gain * xL, gain * xR, oL, oR);
-            fL = oL;
-            fR = oR;
-        } else if (K == kVowel) {
-            net(xL, xR, xL, xR, oL, oR);
-            fL = 0.7f * oL;
-            fR = 0.7f * oR;
+            for (int i = 0; i < n; ++i) {
+                gain += gainStep;
+                gL[i] = gain * l[i];
+                gR[i] = gain * r[i];
+            }
         }
-        float mL = xL + (fL - xL) * mix;
-        float mR = xR + (fR - xR) * mix;
-        mL = mL > hi ? hi : (mL < lo ? lo : mL);
-        mR = mR > hi ? hi : (mR < lo ? lo : mR);
-        left[n] = mL * (1.0f - std::fabs(mL) * sat);
-        right[n] = mR * (1.0f - std::fabs(mR) * sat);
+        if (K != kNone)
+            runChunk(net, l, r, K == kNormal ? gL : l, K == kNormal ? gR : r, oL, oR, n, o);
+        for (int i = 0; i < n; ++i) {
+            const QLLanes x = QLLanes{l[i], r[i], 0.0f, 0.0f};
+            mix += mixStep;
+            if (K == kNormal)
+                fo = QLLanes{oL[i], oR[i], 0.0f, 0.0f};
+            else if (K == kVowel)
+                fo = 0.7f * QLLanes{oL[i], oR[i], 0.0f, 0.0f};
+            QLLanes m = x + (fo - x) * mix;
+            m = m > hi ? hi : (m < lo ? lo : m);
+            const QLLanes out = m * (1.0f - qlAbs(m) * sat);
+            l[i] = out[0];
+            r[i] = out[1];
+        }
     }
     net.store();
     fx.mix = mix;
     if (K == kNormal) {
         fx.inputGain = gain;
-        fx.normalOutL = oL;
-        fx.normalOutR = oR;
+        fx.normalOutL = o[0];
+        fx.normalOutR = o[1];
     } else if (K == kVowel) {
-        fx.vowelOutL = oL;
-        fx.vowelOutR = oR;
+        fx.vowelOutL = o[0];
+        fx.vowelOutR = o[1];
     }
-    fx.filterOutL = fL;
-    fx.filterOutR = fR;
+    fx.filterOutL = fo[0];
+    fx.filterOutR = fo[1];
 }
 
 }  // namespace
@@ -917,27 +934,28 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
     const int mode = vowelMode;
     auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
     auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
-    using S = StageRun;
+    SvfStage idle;
+    auto st = [&idle](Stage& a, Stage* c = nullptr) { return StageLanes(&a, nullptr, c, nullptr, false, idle); };
     using H = Held<SampleHold>;
     if (mode == 0) {
         switch (filterType) {
         case 0:
-            normal(OneStage<Tap::High, true>{S(type0Stage)});
+            normal(OneStage<Tap::High, true>{st(type0Stage)});
             return;
         case 1:
-            normal(TwoStages<Tap::High, true>{S(type1StageA), S(type1StageB)});
+            normal(TwoStages<Tap::High, true>{st(type1StageA), st(type1StageB)});
             return;
         case 2:
-            normal(OneStage<Tap::Band, true>{S(type2Stage)});
+            normal(OneStage<Tap::Band, true>{st(type2Stage)});
             return;
         case 3:
-            normal(TwoStages<Tap::Band, true>{S(type3StageA), S(type3StageB)});
+            normal(TwoStages<Tap::Band, true>{st(type3StageA), st(type3StageB)});
             return;
         case 4:
-            normal(OneStage<Tap::Low, false>{S(type4Stage)});
+            normal(OneStage<Tap::Low, false>{st(type4Stage)});
             return;
         case 5:
-            normal(TwoStages<Tap::Low, false>{S(type5StageA), S(type5StageB)});
+            normal(TwoStages<Tap::Low, false>{st(type5StageA), st(type5StageB)});
             return;
         case 6: {
             CombRun c(comb, combBufferL, combBufferR, combDamping, combFeedback);
@@ -948,13 +966,13 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
             return;
         }
         case 7:
-            normal(BandStop{S(type7StageA), S(type7StageB)});
+            normal(BandStop{st(type7StageA, &type7StageB)});
             return;
         case 8:
-            normal(HoldStage<Tap::Band>{H(type8Hold), S(type8Stage)});
+            normal(HoldStage<Tap::Band>{H(type8Hold), st(type8Stage)});
             return;
         case 9:
-            normal(HoldStage<Tap::Low>{H(type9Hold), S(type9Stage)});
+            normal(HoldStage<Tap::Low>{H(type9Hold), st(type9Stage)});
             return;
         default:
             normal(KeepNet{});
@@ -964,22 +982,22 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
     if (mode == 1) {
         switch (vowelVariant) {
         case 0:
-            vowel(VowelPair<Tap::High>{S(vowel0StageA), S(vowel0StageB)});
+            vowel(VowelPair<Tap::High>{st(vowel0StageA, &vowel0StageB)});
             return;
         case 1:
-            vowel(VowelQuad<Tap::High>{S(vowel1StageA), S(vowel1StageB), S(vowel1StageC), S(vowel1StageD)});
+            vowel(VowelQuad<Tap::High>{st(vowel1StageA, &vowel1StageC), st(vowel1StageB, &vowel1StageD)});
             return;
         case 2:
-            vowel(VowelPair<Tap::Band>{S(vowel2StageA), S(vowel2StageB)});
+            vowel(VowelPair<Tap::Band>{st(vowel2StageA, &vowel2StageB)});
             return;
         case 3:
-            vowel(VowelQuad<Tap::Band>{S(vowel3StageA), S(vowel3StageB), S(vowel3StageC), S(vowel3StageD)});
+            vowel(VowelQuad<Tap::Band>{st(vowel3StageA, &vowel3StageC), st(vowel3StageB, &vowel3StageD)});
             return;
         case 4:
-            vowel(VowelPair<Tap::Band>{S(vowel4StageA), S(vowel4StageB)});
+            vowel(VowelPair<Tap::Band>{st(vowel4StageA, &vowel4StageB)});
             return;
         case 5:
-            vowel(VowelQuad<Tap::Low>{S(vowel5StageA), S(vowel5StageB), S(vowel5StageC), S(vowel5StageD)});
+            vowel(VowelQuad<Tap::Low>{st(vowel5StageA, &vowel5StageC), st(vowel5StageB, &vowel5StageD)});
             return;
         case 6: {
             CombRun c1(vowelComb, vowelCombBufferL, vowelCombBufferR, vowelCombDamping, vowelCombFeedback);
@@ -991,15 +1009,15 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
             return;
         }
         case 7:
-            vowel(VowelBandStop{S(vowel7StageA), S(vowel7StageB), S(vowel7StageC), S(vowel7StageD)});
+            vowel(VowelBandStop{st(vowel7StageA, &vowel7StageC), st(vowel7StageB, &vowel7StageD)});
             return;
         case 8:
-            vowel(VowelHold<Tap::Band>{H(vowel8Hold), H(vowel8HoldL2), H(vowel8HoldR2), S(vowel8StageA),
-                S(vowel8StageB), S(vowel8StageC), S(vowel8StageD)});
+            vowel(VowelHold<Tap::Band>(vowel8Hold, vowel8HoldL2, vowel8HoldR2, vowel8StageA, vowel8StageB,
+                                       vowel8StageC, vowel8StageD));
             return;
         case 9:
-            vowel(VowelHold<Tap::Low>{H(vowel9Hold), H(vowel9HoldL2), H(vowel9HoldR2), S(vowel9StageA), S(vowel9StageB),
-                S(vowel9StageC), S(vowel9StageD)});
+            vowel(VowelHold<Tap::Low>(vowel9Hold, vowel9HoldL2, vowel9HoldR2, vowel9StageA, vowel9StageB,
+                                      vowel9StageC, vowel9StageD));
             return;
         default:
             vowel(KeepNet{});

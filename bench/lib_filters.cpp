@@ -1,0 +1,172 @@
+// The library's filters at 44.1 kHz stereo, blocks of 512 frames in control periods of
+// 16 (clock, then 16 frames), one core: each type and variant of the multi-type filter
+// at a steady cutoff, each with the cutoff moving on every tick (the glide restarts and
+// every stage's column is renewed), the classic filter, the analog filter and each mode
+// of the direct filter. A plain stereo biquad over the same buffers is the baseline of
+// the same run. The "xRealTime" counter is seconds of audio per second of processing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "QLLib/filters/QLAnalogFilter.h"
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/filters/QLVYRClassic.h"
+#include "QLLib/filters/QLVYRFilter.h"
+#include "QLLib/foundation/QLMemoryManager.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+constexpr int kPeriod = 16;
+constexpr float kRate = 44100.0f;
+
+struct TimeBase {
+    QLMemoryManager memory;
+    QLSystemInfo info{kPeriod, &memory, nullptr};
+    TimeBase()
+    {
+        info.controlPeriod = (float)kPeriod;
+        info.controlPeriodInt = kPeriod;
+        info.invControlPeriod = 1.0f / (float)kPeriod;
+        info.setSampleRate(kRate);
+    }
+};
+
+struct Signal {
+    std::vector<float> inL, inR, l, r;
+    Signal() : inL(kBlock), inR(kBlock), l(kBlock), r(kBlock)
+    {
+        uint32_t seed = 1;
+        for (int i = 0; i < kBlock; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            inL[i] = ((float)(seed >> 8) / 16777216.0f - 0.5f) * 0.5f;
+            seed = seed * 1664525u + 1013904223u;
+            inR[i] = ((float)(seed >> 8) / 16777216.0f - 0.5f) * 0.5f;
+        }
+    }
+    void fresh()
+    {
+        std::memcpy(l.data(), inL.data(), sizeof(float) * kBlock);
+        std::memcpy(r.data(), inR.data(), sizeof(float) * kBlock);
+    }
+};
+
+void count(benchmark::State& state)
+{
+    state.counters["xRealTime"] =
+        benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+
+// An effect in control periods; `tick` runs before each clock (a parameter change).
+void runEffect(benchmark::State& state, QLEffect& fx, const std::function<void(int)>& tick = nullptr)
+{
+    Signal s;
+    int ticks = 0;
+    for (auto _ : state) {
+        s.fresh();
+        for (int at = 0; at < kBlock; at += kPeriod) {
+            if (tick)
+                tick(ticks++);
+            fx.clock();
+            fx.blockprocess(s.l.data() + at, s.r.data() + at, kPeriod);
+        }
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state);
+}
+
+// range(0): 0..9 types, 10..19 vowel variants; range(1): 1 moves the cutoff every tick.
+void BM_MultiType(benchmark::State& state)
+{
+    TimeBase tb;
+    QLVYRFilter fx(0, tb.info, nullptr);
+    const int index = (int)state.range(0);
+    fx.setParameter(3, index < 10 ? 0.0f : 1.0f);
+    fx.setParameter(2, (float)(index % 10) / 10.0f + 0.05f);
+    fx.setParameter(1, 0.8f);
+    fx.setParameter(0, 0.5f);
+    for (int t = 0; t < 100; ++t)
+        fx.clock();
+    if (state.range(1))
+        runEffect(state, fx, [&fx](int t) { fx.setParameter(0, (t & 1) ? 0.45f : 0.55f); });
+    else
+        runEffect(state, fx);
+}
+BENCHMARK(BM_MultiType)->ArgsProduct({benchmark::CreateDenseRange(0, 19, 1), {0, 1}});
+
+void BM_Classic(benchmark::State& state)
+{
+    TimeBase tb;
+    QLVYRClassic fx(0, tb.info, nullptr);
+    fx.setParameter(0, 0.6f);
+    fx.setParameter(1, 0.3f);
+    fx.setParameter(2, 0.8f);
+    runEffect(state, fx);
+}
+BENCHMARK(BM_Classic);
+
+void BM_Analog(benchmark::State& state)
+{
+    TimeBase tb;
+    QLAnalogFilter fx(0, tb.info);
+    fx.setParameter(0, 0.6f);
+    fx.setParameter(1, 0.8f);
+    runEffect(state, fx);
+}
+BENCHMARK(BM_Analog);
+
+// One blockprocessWet per block of 512 with steady arguments.
+void BM_Direct(benchmark::State& state)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    const int mode = (int)state.range(0);
+    fx.prepare(mode, 0.5f, 0.8f);
+    Signal s;
+    for (auto _ : state) {
+        s.fresh();
+        fx.blockprocessWet(s.l.data(), s.r.data(), kBlock, mode, 0.5f, 0.8f);
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state);
+}
+BENCHMARK(BM_Direct)->DenseRange(0, 4, 1);
+
+// The baseline: a direct-form biquad per channel over the same buffers.
+void BM_BaselineBiquad(benchmark::State& state)
+{
+    Signal s;
+    const float b0 = 0.2f, b1 = 0.4f, b2 = 0.2f, a1 = -0.6f, a2 = 0.3f;
+    float x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0};
+    for (auto _ : state) {
+        s.fresh();
+        float* ch[2] = {s.l.data(), s.r.data()};
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < kBlock; ++i) {
+                const float x = ch[c][i];
+                const float y = b0 * x + b1 * x1[c] + b2 * x2[c] - a1 * y1[c] - a2 * y2[c];
+                x2[c] = x1[c];
+                x1[c] = x;
+                y2[c] = y1[c];
+                y1[c] = y;
+                ch[c][i] = y;
+            }
+        }
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::ClobberMemory();
+    }
+    count(state);
+}
+BENCHMARK(BM_BaselineBiquad);
+
+}  // namespace
+
+BENCHMARK_MAIN();
