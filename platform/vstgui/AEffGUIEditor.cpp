@@ -66,7 +66,7 @@ bool AEffGUIEditor::setKnobMode(VstInt32 mode)
     return true;
 }
 
-void AEffGUIEditor::setParameter(long index, float value)
+void AEffGUIEditor::setParameter(VstInt32 index, float value)
 {
     (void)index;
     (void)value;

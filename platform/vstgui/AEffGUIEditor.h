@@ -34,7 +34,7 @@ public:
     bool onWheel(float distance) override;
     bool setKnobMode(VstInt32 mode) override;
 
-    virtual void setParameter(long index, float value);
+    virtual void setParameter(VstInt32 index, float value);
     void beginEdit(long index) override;
     void endEdit(long index) override;
     void doIdleStuff() override;
