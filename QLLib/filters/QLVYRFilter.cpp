@@ -410,25 +410,81 @@ void runChunk(Net& net, const float* l, const float* r, const float* gL, const f
     }
 }
 
-// The two combs of vowel variant 6 one after the other over the chunk (each keeps its
-// state in registers), summed: first comb + second comb.
+// The two combs of vowel variant 6 over the chunk, summed (first comb + second comb).
+// Their lines have one length and one write position, so their four channels run in
+// lanes: the loop low-pass of the right channels works on the previous sample's read at
+// the start of a sample, that of the left channels on this sample's read at its end.
 void runChunk(VowelCombs& net, const float* l, const float* r, const float*, const float*, float* oL, float* oR,
               int n, QLLanes& o)
 {
-    CombRun a = net.c1;  // local copies, so that nothing the lines' stores touch is reloaded
-    for (int i = 0; i < n; ++i) {
-        a(l[i], r[i]);
-        oL[i] = a.retL;
-        oR[i] = a.retR;
+    CombRun& a = net.c1;
+    CombRun& b = net.c2;
+    if (a.w != b.w || a.len != b.len) {
+        for (int i = 0; i < n; ++i) {
+            a(l[i], r[i]);
+            b(l[i], r[i]);
+            oL[i] = a.retL + b.retL;
+            oR[i] = a.retR + b.retR;
+        }
+        o = QLLanes{oL[n - 1], oR[n - 1], 0.0f, 0.0f};
+        return;
     }
-    net.c1 = a;
-    CombRun b = net.c2;
+    const QLLaneInts right = {0, -1, 0, -1};
+    const QLLanes tt = qlSplat(a.t), nn = qlSplat(a.n), pp = qlSplat(a.p), g = qlSplat(a.g);
+    QLLanes v = {a.vL, a.vR, b.vL, b.vR};
+    QLLanes ret = {a.retL, a.retR, b.retL, b.retR};
+    QLLanes del = {a.delL, a.delR, b.delL, b.delR};
+    float* __restrict aL = a.bufL;
+    float* __restrict aR = a.bufR;
+    float* __restrict bL = b.bufL;
+    float* __restrict bR = b.bufR;
+    const unsigned int len = a.len;
+    const float flen = (float)len;
+    unsigned int w = a.w;
     for (int i = 0; i < n; ++i) {
-        b(l[i], r[i]);
-        oL[i] += b.retL;
-        oR[i] += b.retR;
+        QLLanes vNew = nn * (del - pp * v);
+        QLLanes retNew = tt * (vNew + v);
+        v = right ? vNew : v;
+        ret = right ? retNew : ret;
+
+        QLLanes sum = QLLanes{l[i], r[i], l[i], r[i]} + g * ret;
+        sum = sum > 8.0f ? qlSplat(8.0f) : (sum < -8.0f ? qlSplat(-8.0f) : sum);
+        const QLLanes c = sum * (1.0f - 0.25f * qlAbs(sum)) + 1e-18f;
+
+        float ra = (float)w - a.d, rb = (float)w - b.d;
+        if (ra <= -1.0f)
+            ra += flen;
+        if (rb <= -1.0f)
+            rb += flen;
+        const int ia = (int)ra, ib = (int)rb;
+        unsigned int ja = (unsigned int)ia + 1u, jb = (unsigned int)ib + 1u;
+        if (ja >= len)
+            ja -= len;
+        if (jb >= len)
+            jb -= len;
+        const float fa = ra - (float)ia, fb = rb - (float)ib;
+        aL[w] = c[0];
+        aR[w] = c[1];
+        bL[w] = c[2];
+        bR[w] = c[3];
+        const QLLanes lo = {aL[ia], aR[ia], bL[ib], bR[ib]};
+        const QLLanes hi = {aL[ja], aR[ja], bL[jb], bR[jb]};
+        del = lo + (hi - lo) * QLLanes{fa, fa, fb, fb};
+        if (++w >= len)
+            w = 0;
+
+        vNew = nn * (del - pp * v);
+        retNew = tt * (vNew + v);
+        v = right ? v : vNew;
+        ret = right ? ret : retNew;
+        const QLLanes out = ret + qlSwapHalves(ret);
+        oL[i] = out[0];
+        oR[i] = out[1];
     }
-    net.c2 = b;
+    a.w = b.w = w;
+    a.vL = v[0], a.vR = v[1], b.vL = v[2], b.vR = v[3];
+    a.retL = ret[0], a.retR = ret[1], b.retL = ret[2], b.retR = ret[3];
+    a.delL = del[0], a.delR = del[1], b.delL = del[2], b.delR = del[3];
     o = QLLanes{oL[n - 1], oR[n - 1], 0.0f, 0.0f};
 }
 
@@ -715,6 +771,7 @@ void setRows(Stage* const (&stages)[12], float amount, const FilterTableEntry* f
 
 void QLVYRFilter::resonanceRows()
 {
+    ++halvesGeneration_;
     resonanceCurved = (float)std::pow((double)resonanceParam, 0.84);
     resonanceScaled = 0.94f * resonanceCurved;
     setRows({&type0Stage, &type1StageA, &type1StageB, &type2Stage, &type3StageA, &type3StageB, &type4Stage,
@@ -774,6 +831,7 @@ void QLVYRFilter::cutoffPath()
         s.lookup.setColumn(hz, partner.lookup.columnScale);
     };
 
+    ++halvesGeneration_;
     cutoffClamped = clamp01(cutoffGlide);
     cutoffShifted = cutoffClamped + 0.13f;
     cutoffScaled = cutoffShifted * 0.87f;
@@ -858,8 +916,9 @@ void QLVYRFilter::completeNormal(float glideTicks)
                     comb.combDelayTarget, glideTicks);
         return;
     }
-    if (filterType < 0 || filterType > 9)
+    if (filterType < 0 || filterType > 9 || normalCompleted_[filterType] == halvesGeneration_)
         return;
+    normalCompleted_[filterType] = halvesGeneration_;
     SvfStage* const first[10] = {&type0Stage, &type1StageA, &type2Stage, &type3StageA, &type4Stage,
                                  &type5StageA, nullptr,      &type7StageA, &type8Stage, &type9Stage};
     SvfStage* const second[10] = {nullptr, &type1StageB, nullptr, &type3StageB, nullptr,
@@ -884,8 +943,9 @@ void QLVYRFilter::completeVowel(float glideTicks)
                     vowelComb2.combDelayTicks, vowelComb2.combDelayTarget, glideTicks);
         return;
     }
-    if (v < 0 || v > 9)
+    if (v < 0 || v > 9 || vowelCompleted_[v] == halvesGeneration_)
         return;
+    vowelCompleted_[v] = halvesGeneration_;
     SvfStage* const stages[10][4] = {
         {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
         {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},

@@ -210,6 +210,11 @@ public:
 private:
     static constexpr int kNumStages = 43;
     SvfStage* stages_[kNumStages];  // every stage, for the per-rate column scale
+    // The completion of a type is a function of the table readings' halves alone: it is
+    // redone only when a half has changed since (each change of a half counts one up).
+    unsigned int halvesGeneration_ = 1;
+    unsigned int normalCompleted_[10] = {};
+    unsigned int vowelCompleted_[10] = {};
 
     void cutoffPath();
     void completeNormal(float glideTicks);

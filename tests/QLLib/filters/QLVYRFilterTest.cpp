@@ -350,4 +350,55 @@ TEST(QLVYRFilter, RateChangesMidStreamKeepEveryReadInsideItsLine)
     }
 }
 
+// Vowel variant 6 runs its two combs side by side in lanes; type 6 runs one comb
+// alone. With the same delays and feedback the variant's comb sum equals the two single
+// combs' outputs added, sample for sample (up to the rounding of the read position,
+// which a line's length changes in the last place), until the shorter line wraps.
+TEST(QLVYRFilter, VowelCombsEqualTwoSingleCombs)
+{
+    TimeBase tb;
+    QLVYRFilter v(0, tb.info, nullptr), a(0, tb.info, nullptr), b(0, tb.info, nullptr);
+    v.setParameter(3, 1.0f);
+    for (QLVYRFilter* fx : {&v, &a, &b}) {
+        fx->setParameter(2, 0.65f);
+        fx->setParameter(1, 0.9f);
+        fx->setParameter(0, 0.4f);
+        flttest::settle(*fx, 100);
+    }
+    auto hold = [](QLVYRFilter::CombLine& c, float delay) {
+        c.combDelay = c.combDelayTarget = c.combDelayGlideTarget = delay;
+        c.combDelayStep = 0.0f;
+        c.dampStateL = c.dampStateR = c.combReturnL = c.combReturnR = c.delayedL = c.delayedR = 0.0f;
+        c.combWriteIndex = 0;
+    };
+    for (QLDSPBuffer* line : {&v.vowelCombBufferL, &v.vowelCombBufferR, &v.vowelComb2BufferL, &v.vowelComb2BufferR,
+                              &a.combBufferL, &a.combBufferR, &b.combBufferL, &b.combBufferR})
+        line->clear();
+    hold(v.vowelComb, v.vowelComb.combDelay);
+    hold(v.vowelComb2, v.vowelComb2.combDelay);
+    hold(a.comb, v.vowelComb.combDelay);
+    hold(b.comb, v.vowelComb2.combDelay);
+    ASSERT_EQ(a.combFeedback, v.vowelCombFeedback);
+    // Quiet enough that the loops' saturators stay on their rising side (past it the loop
+    // is chaotic and the last place's differences grow).
+    std::vector<float> l = flttest::noise(496, 1u), r = flttest::noise(496, 2u);
+    for (size_t k = 0; k < l.size(); ++k) {
+        l[k] *= 0.1f;
+        r[k] *= 0.1f;
+    }
+    for (size_t i = 0; i < l.size(); i += 16) {
+        for (QLVYRFilter* fx : {&v, &a, &b})
+            fx->clock();
+        for (size_t k = i; k < i + 16 && k < l.size(); ++k) {
+            float vl = l[k], vr = r[k], al = l[k], ar = r[k], bl = l[k], br = r[k];
+            v.blockprocess(&vl, &vr, 1);
+            a.blockprocess(&al, &ar, 1);
+            b.blockprocess(&bl, &br, 1);
+            ASSERT_NEAR(v.vowelOutL, a.normalOutL + b.normalOutL, 2e-5f) << k;
+            ASSERT_NEAR(v.vowelOutR, a.normalOutR + b.normalOutR, 2e-5f) << k;
+        }
+    }
+    EXPECT_NE(v.vowelOutL, 0.0f);
+}
+
 }  // namespace
