@@ -182,6 +182,16 @@ namespace {
 
 // The LFO and tap settings of one block, held locally: the ring stores could otherwise
 // alias the float members and force reloads every frame.
+// depth x 256 for a block. Values 0..1 give 0..256; anything beyond what the taps could
+// use (or not a number) is bounded, so the per-frame truncations need no range checks.
+inline float tapDepth(float depth)
+{
+    const float d = depth * 256.0f;
+    if (!(d > -1e6f))
+        return d != d ? 0.0f : -1e6f;
+    return d < 1e6f ? d : 1e6f;
+}
+
 struct TapRun {
     float phase;
     float inc;
@@ -203,11 +213,11 @@ inline void chorusTap(ShapeFn shape, TapRun& t, const float* ringL, const float*
         pR -= kTwoPi;
     const float dL = t.depth * (1.0f + 0.9f * shape(t.phase));
     const float dR = t.depth * (1.0f + 0.9f * shape(pR));
-    // Truncations through int: a depth outside 0..1 still indexes inside the rings.
-    const int jL = qlTruncInt((float)w1 + dL);
-    const float fL = dL - (float)qlTruncInt(dL);
-    const int jR = qlTruncInt((float)w1 + dR);
-    const float fR = dR - (float)qlTruncInt(dR);
+    // The block's depth is bounded (tapDepth), so these truncations stay in the int range.
+    const int jL = (int)((float)w1 + dL);
+    const float fL = dL - (float)(int)dL;
+    const int jR = (int)((float)w1 + dR);
+    const float fR = dR - (float)(int)dR;
     outL = (1.0f - fL) * ringL[jL & 511] + fL * ringL[(jL + 1) & 511];
     outR = (1.0f - fR) * ringR[jR & 511] + fR * ringR[(jR + 1) & 511];
 }
@@ -245,7 +255,7 @@ void QLChorus::blockprocess(float* left, float* right, int n)
         g = 1.0f;
         gStep = -systemInfo->invControlPeriod;
     }
-    TapRun t{phase, phaseInc, width * kPi, depth * 256.0f};
+    TapRun t{phase, phaseInc, width * kPi, tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
@@ -266,7 +276,7 @@ void QLChorus::blockprocess(float* left, float* right, int n)
 
 void QLChorus::blockprocessWet(float* left, float* right, int n)
 {
-    TapRun t{phase, phaseInc, width * kPi, depth * 256.0f};
+    TapRun t{phase, phaseInc, width * kPi, tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
