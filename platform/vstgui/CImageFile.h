@@ -17,8 +17,9 @@ struct CImagePixels {
     std::vector<uint32_t> words;  // width * height, top row first
 };
 
-// Largest picture accepted by the readers (either side, and in pixels overall).
-constexpr int32_t kMaxImageSide = 16384;
+// Largest picture accepted by the readers (either side, and in pixels overall). Film strips
+// stack their frames downwards: 129 frames of a 230-pixel dial reach 29670 pixels.
+constexpr int32_t kMaxImageSide = 32768;
 constexpr int64_t kMaxImagePixels = 16 * 1024 * 1024;
 
 bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out);
