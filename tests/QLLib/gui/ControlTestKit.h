@@ -127,6 +127,25 @@ protected:
     Listener listener;
 };
 
+// Put in front of every python check: load(png) gives the picture as an int array of
+// RGB, same(img, exp) fails on the first differing pixel, finish(errors) on any error.
+constexpr const char* kPythonPrelude = R"(
+import sys, numpy as np
+from PIL import Image
+def load(path):
+    return np.asarray(Image.open(path).convert('RGB')).astype(int)
+def same(img, exp):
+    bad = np.argwhere((img != exp).any(axis=2))
+    if len(bad):
+        y, x = bad[0]
+        print('first difference at', x, y, img[y, x], exp[y, x], 'count', len(bad))
+        sys.exit(1)
+def finish(errors):
+    if errors:
+        print(errors)
+        sys.exit(1)
+)";
+
 // Runs a python check (PIL and numpy) with its arguments; an empty result means it
 // passed, else the result is what the script printed. Skips the test without python.
 inline std::string runPythonCheck(const std::string& script, const std::vector<std::string>& args)
@@ -134,7 +153,7 @@ inline std::string runPythonCheck(const std::string& script, const std::vector<s
     std::string python = testsupport::systemPython();
     if (python.empty())
         return "skip";
-    std::vector<std::string> argv = {python, "-c", script};
+    std::vector<std::string> argv = {python, "-c", std::string(kPythonPrelude) + script};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
     int status = testsupport::runCommand(argv, &out);

@@ -151,9 +151,7 @@ TEST_F(BtnLineView, StepsPictured)
     std::string png = tmp.file("steps.png");
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 values = [int(float(v)) for v in sys.argv[2].split()]
 errors = []
 for top, zero, hl in ((200, False, -1), (220, True, 5)):
@@ -168,9 +166,7 @@ for top, zero, hl in ((200, False, -1), (220, True, 5)):
             if block.any(): errors.append((top, j, 'should draw nothing'))
         elif not (block == want).all():
             errors.append((top, j, v, block[0, 0].tolist()))
-if errors:
-    print(errors)
-    sys.exit(1)
+finish(errors)
 )",
                         png, list.str());
     // The model's highlighted step moving redraws the view on the next tick.

@@ -160,9 +160,7 @@ TEST_F(Button, LayoutsPictured)
     testsupport::writeFile(list, spec.str());
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 errors = []
 for line in open(sys.argv[2]):
     x, layout, value, state = line.split()
@@ -182,9 +180,7 @@ for line in open(sys.argv[2]):
         if not (block == [f, 0, 0x5A]).all(): errors.append((x, layout, value, state, f, block[0, 0].tolist()))
     elif block.any():
         errors.append((x, 'should draw nothing'))
-if errors:
-    print(errors)
-    sys.exit(1)
+finish(errors)
 )",
                         png, list);
     strip->forget();

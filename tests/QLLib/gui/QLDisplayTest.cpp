@@ -173,9 +173,7 @@ TEST_F(Display, StripsFollowTheirSourcePictured)
     testsupport::writeFile(list, spec.str());
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 errors = []
 for line in open(sys.argv[2]):
     x, s, mode = line.split()
@@ -192,9 +190,7 @@ for line in open(sys.argv[2]):
         if not (block == [i, 0, 0x5A]).all(): errors.append((x, float(s), mode, i, block[0, 0].tolist()))
     elif block.any():
         errors.append((x, float(s), mode, 'should draw nothing'))
-if errors:
-    print(errors)
-    sys.exit(1)
+finish(errors)
 )",
                         png, list);
     // The tick takes the source as the value: 2.7 with integer frames.

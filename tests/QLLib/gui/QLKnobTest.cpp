@@ -83,9 +83,7 @@ TEST_F(Knob, StripsAndFadersPictured)
     testsupport::writeFile(list, spec.str());
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 errors = []
 for line in open(sys.argv[2]):
     kind, x, y, v, even = line.split()
@@ -110,9 +108,7 @@ for line in open(sys.argv[2]):
     else:
         hy = y + int(np.trunc((40 - 4) * (1.0 - float(v))))
         if not (img[hy:hy + 4, x:x + 6] == [200, 160, 100]).all(): errors.append((kind, v, hy))
-if errors:
-    print(errors)
-    sys.exit(1)
+finish(errors)
 )",
                         png, list);
     strip->forget();

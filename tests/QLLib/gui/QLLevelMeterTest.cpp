@@ -79,9 +79,7 @@ TEST_F(LevelMeter, GradientBarsPictured)
     std::string png = tmp.file("meters.png");
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 exp = np.zeros_like(img)
 f32 = np.float32
 def vertical(l, t, r, b, level):
@@ -108,11 +106,7 @@ def horizontal(l, t, r, b, level):
 vertical(10, 0, 30, 100, 0.0625)
 horizontal(50, 10, 150, 20, 1.0)
 horizontal(200, 300, 260, 310, 5.0)
-bad = np.argwhere((img != exp).any(axis=2))
-if len(bad):
-    y, x = bad[0]
-    print('first difference at', x, y, img[y, x], exp[y, x], 'count', len(bad))
-    sys.exit(1)
+same(img, exp)
 )",
                         png);
     // Rows 50 .. 99 of the vertical bar: green 130 at the top, 255 at the bottom.

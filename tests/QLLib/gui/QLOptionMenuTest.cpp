@@ -460,9 +460,7 @@ TEST_F(OptionMenu, PicturesOfTheClosedControlAndTheOpenList)
     ASSERT_TRUE(frame->writePNG(png));
     const CRect& l = m->listRect;
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 L, T, R, B = map(int, sys.argv[2:6])
 exp = np.zeros_like(img)
 def glyphs(text, x, y):
@@ -481,11 +479,7 @@ for k, text in enumerate(['ab', 'cde', 'f']):
     if k == 2:
         exp[top:top + 16, L + 5 + 1:right] = (250, 240, 230)
     glyphs(text, L + 5, top + (16 - 8) // 2)
-bad = np.argwhere((img != exp).any(axis=2))
-if len(bad):
-    y, x = bad[0]
-    print('first difference at', x, y, img[y, x], exp[y, x], 'count', len(bad))
-    sys.exit(1)
+same(img, exp)
 )",
                         png, std::to_string(l.left), std::to_string(l.top), std::to_string(l.right),
                         std::to_string(l.bottom));

@@ -74,9 +74,7 @@ TEST_F(PolyObjectView, BothWaysPictured)
     std::string png = tmp.file("objects.png");
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(R"(
-import sys, numpy as np
-from PIL import Image
-img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+img = load(sys.argv[1])
 exp = np.zeros_like(img)
 bw, bh = 24, 12
 sheet = np.zeros((bh, bw, 4), dtype=np.int64)
@@ -116,11 +114,7 @@ for x, y, w, h, alpha, sx, sy in [(10, 5, 20, 15, 0.0, 0, 0), (60, 20, 50, 10, 0
             if k == 0: continue
             buf[r, c] = (((255 - k) * buf[r, c] + a * flat[i, :3]) >> 8) & 255
 exp[100:150, 0:100] = buf
-bad = np.argwhere((img != exp).any(axis=2))
-if len(bad):
-    y, x = bad[0]
-    print('first difference at', x, y, img[y, x], exp[y, x], 'count', len(bad))
-    sys.exit(1)
+same(img, exp)
 )",
                         png);
     sheet->forget();

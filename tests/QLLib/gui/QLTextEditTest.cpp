@@ -123,9 +123,7 @@ for line in open(sys.argv[1]):
         want = [float(w) for w in want]
     if got != want:
         errors.append((text, got, want))
-if errors:
-    print(errors)
-    sys.exit(1)
+finish(errors)
 )",
                         out, sr, period);
 
