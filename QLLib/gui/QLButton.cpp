@@ -192,7 +192,7 @@ int QLButton::frameIndex() const
         return pressed ? 1 : hovered ? 2 : 0;
     if (frameLayout & 8)
         return getValue() != 0.0f ? 1 : hovered ? 2 : 0;
-    int f = qlTruncInt(getValue()) * (1 + bit0 + bit1);
+    int f = qlPixels(getValue()) * (1 + bit0 + bit1);
     if (pressed && bit0)
         f += 1;
     else if (hovered && bit1)

@@ -29,6 +29,15 @@ inline uint32_t qlTruncWrap(double v)
     return (uint32_t)qlTruncInt(v);
 }
 
+// trunc(v) as a pixel distance: saturating at 2^24 either way, far beyond any surface,
+// so that sums of coordinates and frame offsets stay within int whatever the value.
+inline int qlPixels(double v)
+{
+    const int limit = 1 << 24;
+    const int t = qlTruncInt(v);
+    return t > limit ? limit : t < -limit ? -limit : t;
+}
+
 // trunc(v) as an unsigned 32-bit number, saturating: NaN and negative values give 0.
 inline uint32_t qlTruncUnsigned(double v)
 {

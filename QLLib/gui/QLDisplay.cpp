@@ -84,13 +84,13 @@ int QLDisplay::stripFrame() const
     if (!stripBitmap)
         return -1;
     if (!valueSource)
-        return qlTruncInt((float)(numFrames - 1) * getValue());
+        return qlPixels((float)(numFrames - 1) * getValue());
     if (integerFrames)
-        return qlTruncInt(*valueSource);
+        return qlPixels(*valueSource);
     float f = ((*valueSource - sourceMin) / (sourceMax - sourceMin)) * (float)(numFrames - 1);
     if (nearestFrames)
         f += 0.5f;
-    return qlTruncInt(f);
+    return qlPixels(f);
 }
 
 void QLDisplay::inset(CRect& rect) const
@@ -128,7 +128,7 @@ void QLDisplay::draw(CDrawContext* context)
             bg->draw(context, size, CPoint(0, 0));
     } else if (stripBitmap) {
         int index = stripFrame();
-        int offset = index * frameHeight;
+        int offset = qlPixels((double)index * frameHeight);
         if (valueSource)
             lastFrameOffset = offset;
         // A frame outside the strip draws nothing.
@@ -164,12 +164,12 @@ void QLDisplay::update(CDrawContext* context)
             float n = (*valueSource - sourceMin) / (sourceMax - sourceMin);
             if (n != getValue()) {
                 setValue(n);
-                if (qlTruncInt(n * (float)(numFrames - 1)) * frameHeight != lastFrameOffset)
+                if (qlPixels((double)qlPixels(n * (float)(numFrames - 1)) * frameHeight) != lastFrameOffset)
                     setDirty(true);
             }
         } else if (*valueSource != getValue()) {
             setValue(*valueSource);
-            if (qlTruncInt(*valueSource) * frameHeight != lastFrameOffset)
+            if (qlPixels((double)qlPixels(*valueSource) * frameHeight) != lastFrameOffset)
                 setDirty(true);
         }
     }

@@ -42,12 +42,12 @@ float QLKnob::displayFraction() const
 int QLKnob::frameIndex(float v) const
 {
     if (evenFrames) {
-        int i = qlTruncInt((double)numFrames * (double)v);
+        int i = qlPixels((double)numFrames * (double)v);
         if ((unsigned)i >= (unsigned)numFrames)
             i = numFrames - 1;
         return i;
     }
-    return qlTruncInt((float)(numFrames - 1) * v);
+    return qlPixels((float)(numFrames - 1) * v);
 }
 
 bool QLKnob::overlayGateOpen() const
@@ -84,10 +84,10 @@ void QLKnob::drawLayers(CDrawContext* context, const CRect* update)
             int bw = (int)stripBitmap->getWidth();
             int bh = (int)stripBitmap->getHeight();
             if (orientation == 1) {
-                int x = size.left + qlTruncInt((double)(size.getWidth() - bw) * (double)v);
+                int x = size.left + qlPixels((double)(size.getWidth() - bw) * (double)v);
                 dest = CRect(x, size.top, x + bw, size.top + bh);
             } else if (orientation == 2) {
-                int y = size.top + qlTruncInt((double)(size.getHeight() - bh) * (1.0 - (double)v));
+                int y = size.top + qlPixels((double)(size.getHeight() - bh) * (1.0 - (double)v));
                 dest = CRect(size.left, y, size.left + bw, y + bh);
             } else if (!update) {
                 dest = size;
@@ -96,7 +96,7 @@ void QLKnob::drawLayers(CDrawContext* context, const CRect* update)
             int i = frameIndex(v);
             // A frame outside the strip draws nothing.
             draws = i >= 0 && i < numFrames;
-            src.y = i * frameHeight + o.y;
+            src.y = qlPixels((double)i * frameHeight) + o.y;
         }
         if (draws) {
             if (update)
@@ -126,13 +126,13 @@ void QLKnob::drawLayers(CDrawContext* context, const CRect* update)
             int ow = (int)overlayBitmap->getWidth();
             int oh = (int)overlayBitmap->getHeight();
             if (orientation == 1) {
-                int x = size.left + qlTruncInt((float)(size.getWidth() - ow) * r);
+                int x = size.left + qlPixels((float)(size.getWidth() - ow) * r);
                 dest = CRect(x, size.top, x + ow, size.bottom);
             } else if (orientation == 2) {
-                int y = size.top + qlTruncInt((float)(size.getHeight() - oh) * r);
+                int y = size.top + qlPixels((float)(size.getHeight() - oh) * r);
                 dest = CRect(size.left, y, size.right, y + oh);
             } else if (orientation == 3) {
-                src.y = qlTruncInt((float)(numFrames - 1) * r) * frameHeight;
+                src.y = qlPixels((double)qlPixels((float)(numFrames - 1) * r) * frameHeight);
             }
             drawBy(overlayBitmap, overlayDrawMode, overlayAlpha, context, dest, src);
         }

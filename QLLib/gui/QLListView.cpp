@@ -28,7 +28,7 @@ int QLListViewDetail::firstVisible() const
     int n = (int)entries.size();
     if (n <= visibleRows)
         return 0;
-    return qlTruncInt((float)(n - visibleRows) * scrollPosition);
+    return qlPixels((float)(n - visibleRows) * scrollPosition);
 }
 
 float QLListViewDetail::absToRel(int index) const
@@ -41,7 +41,7 @@ float QLListViewDetail::absToRel(int index) const
 
 int QLListViewDetail::relToAbs(float position) const
 {
-    return qlTruncInt((float)((int)entries.size() - visibleRows) * position);
+    return qlPixels((float)((int)entries.size() - visibleRows) * position);
 }
 
 int QLListViewDetail::getVirtualHeight()
@@ -64,7 +64,7 @@ void QLListViewDetail::changed()
 void QLListViewDetail::scrollToRow(float first, bool clampLow)
 {
     int n = (int)entries.size();
-    int row = qlTruncInt(first);
+    int row = qlPixels(first);
     if (row < 0)
         row = 0;
     float last = (float)n - (float)size.getHeight() / (float)rowHeight;

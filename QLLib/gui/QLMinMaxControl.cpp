@@ -32,11 +32,11 @@ void QLMinMaxControl::handles(int w1, int w2, int& x1, int& x2) const
 {
     const int w = size.getWidth();
     if (!independent) {
-        x1 = size.left + qlTruncInt(getValue() * (float)(w - w1 - w2));
-        x2 = size.left + qlTruncInt(upperValue * (float)(w - w1 - w2)) + w1;
+        x1 = size.left + qlPixels((getValue() * (float)(w - w1 - w2)));
+        x2 = size.left + qlPixels((upperValue * (float)(w - w1 - w2))) + w1;
     } else {
-        x1 = size.left + qlTruncInt(getValue() * (float)(w - w1));
-        x2 = size.left + qlTruncInt(upperValue * (float)(w - w2));
+        x1 = size.left + qlPixels((getValue() * (float)(w - w1)));
+        x2 = size.left + qlPixels((upperValue * (float)(w - w2)));
     }
 }
 
@@ -86,7 +86,7 @@ void QLMinMaxControl::draw(CDrawContext* context)
             context->drawRect(bar, kDrawFilled);
         }
         if (markerSource) {
-            int end = size.left + w1 + qlTruncInt((float)(size.getWidth() - w1 - w2) * markerValue);
+            int end = size.left + w1 + qlPixels(((float)(size.getWidth() - w1 - w2) * markerValue));
             context->setFillColor(markerColour);
             context->drawRect(CRect(x1 + w1, size.top + markerInset, end, size.bottom - markerInset), kDrawFilled);
         }

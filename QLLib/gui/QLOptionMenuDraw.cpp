@@ -30,7 +30,7 @@ int QLOptionMenu::firstVisibleEntry() const
 {
     if (!scrollBar->isVisible())
         return 0;
-    int f = qlTruncInt((float)(nbEntries - rowsThatFit()) * scrollPosition);
+    int f = qlPixels((float)(nbEntries - rowsThatFit()) * scrollPosition);
     return f < 0 ? 0 : f;
 }
 

@@ -348,7 +348,7 @@ CMouseEventResult QLOptionMenu::onMouseUp(CPoint& where, const long& buttons)
         return kMouseEventHandled;
     }
     if (stepBackOnRelease || stepOnRelease) {
-        int v = qlTruncInt(getValue());
+        int64_t v = qlTruncInt(getValue());
         if (stepBackOnRelease) {
             v -= 1;
             if (v < 0)

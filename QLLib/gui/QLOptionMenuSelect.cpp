@@ -173,7 +173,7 @@ bool QLOptionMenu::onWheel(const CPoint& where, const float& distance, const lon
 void QLOptionMenu::nextEntry(CDrawContext* context)
 {
     (void)context;
-    int v = qlTruncInt(getValue()) + 1;
+    int64_t v = (int64_t)qlTruncInt(getValue()) + 1;
     if (v == nbEntries)
         v = 0;
     setValue((float)v);
@@ -183,7 +183,7 @@ void QLOptionMenu::nextEntry(CDrawContext* context)
 void QLOptionMenu::prevEntry(CDrawContext* context)
 {
     (void)context;
-    int v = qlTruncInt(getValue()) - 1;
+    int64_t v = (int64_t)qlTruncInt(getValue()) - 1;
     if (v < 0)
         v = nbEntries - 1;
     setValue((float)v);

@@ -83,21 +83,27 @@ void QLPolyObjectView::saveLocal()
     }
 }
 
+// Edges in 64 bits: the copies hold any truncated value. Drawing limits them to 2^24.
+void QLPolyObjectView::edges(int i, int64_t& left, int64_t& right, int64_t& anchor, int64_t& far) const
+{
+    left = (int64_t)size.left + locals[kX][i];
+    right = left + locals[kWidth][i];
+    anchor = (int64_t)size.bottom - locals[kY][i];
+    far = anchor - locals[kHeight][i];
+}
+
 CRect QLPolyObjectView::objectRect(int i) const
 {
-    const int left = size.left + locals[kX][i];
-    const int right = left + locals[kWidth][i];
-    const int anchor = size.bottom - locals[kY][i];
-    const int far = anchor - locals[kHeight][i];
-    return CRect(std::min(left, right), std::min(anchor, far), std::max(left, right), std::max(anchor, far));
+    int64_t left, right, anchor, far;
+    edges(i, left, right, anchor, far);
+    return CRect(qlPixels((double)std::min(left, right)), qlPixels((double)std::min(anchor, far)),
+                 qlPixels((double)std::max(left, right)), qlPixels((double)std::max(anchor, far)));
 }
 
 bool QLPolyObjectView::hits(int i, const CPoint& p) const
 {
-    const int left = size.left + locals[kX][i];
-    const int right = left + locals[kWidth][i];
-    const int anchor = size.bottom - locals[kY][i];
-    const int far = anchor - locals[kHeight][i];
+    int64_t left, right, anchor, far;
+    edges(i, left, right, anchor, far);
     return left <= p.x && p.x <= right && anchor <= p.y && p.y <= far;
 }
 
@@ -160,7 +166,7 @@ void QLPolyObjectView::draw(CDrawContext* context)
                                              (uint8_t)locals[kBlue][i], 255));
             context->drawRect(r, kDrawFilled);
         } else if (objectBitmap) {
-            const CPoint offset(qlTruncInt(sources[kSourceX][i]), qlTruncInt(sources[kSourceY][i]));
+            const CPoint offset(qlPixels(sources[kSourceX][i]), qlPixels(sources[kSourceY][i]));
             if (useAlpha && sources[kAlpha])
                 objectBitmap->drawAlphaBlend(context, r, offset, (unsigned char)locals[kAlpha][i]);
             else if (getTransparency())

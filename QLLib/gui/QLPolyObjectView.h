@@ -53,6 +53,7 @@ public:
     int32_t pickMode = 1;
 
 private:
+    void edges(int i, int64_t& left, int64_t& right, int64_t& anchor, int64_t& far) const;
     bool hits(int i, const CPoint& p) const;
     int hitObject(const CPoint& p) const;
     void freeComposed();

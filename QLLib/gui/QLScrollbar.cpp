@@ -35,7 +35,7 @@ int thumbHeight(Bar& bar)
             (bar.thumbMiddleBitmap ? (int)bar.thumbMiddleBitmap->getHeight() : 0) +
             (bar.thumbBottomBitmap ? (int)bar.thumbBottomBitmap->getHeight() : 0);
     }
-    int t = qlTruncInt((float)h * f);
+    int t = qlPixels((float)h * f);
     return t > m ? t : m;
 }
 
@@ -43,7 +43,7 @@ template <class Bar>
 int thumbPlace(Bar& bar, int t)
 {
     const CRect& r = bar.getViewSize();
-    return r.top + qlTruncInt((float)(r.getHeight() - t) * bar.position);
+    return r.top + qlPixels((float)(r.getHeight() - t) * bar.position);
 }
 
 template <class Bar>
@@ -173,8 +173,8 @@ void QLScrollbarX::draw(CDrawContext* context)
     off->setFrameColor(textColor);
     off->drawRect(CRect(0, 0, w, h), kDrawStroked);
     int inner = w - 2;
-    int thumb = qlTruncInt((1.0f - zoom) * (float)(inner - 5) + 5.0f);
-    int left = qlTruncInt((float)(inner - thumb) * position + 1.0f);
+    int thumb = qlPixels((1.0f - zoom) * (float)(inner - 5) + 5.0f);
+    int left = qlPixels((float)(inner - thumb) * position + 1.0f);
     off->drawRect(CRect(left, 1, left + thumb, h - 1), kDrawFilled);
     CRect dest(size.left, size.top, size.right + 1, size.bottom + 1);
     off->copyFrom(context, dest, CPoint(0, 0));
@@ -275,8 +275,8 @@ void QLScrollbarY::draw(CDrawContext* context)
     context->setFrameColor(thumbColour);
     context->drawRect(size, kDrawStroked);
     int h = (size.bottom - 2) - (size.top + 2);
-    int thumb = qlTruncInt((1.0f - zoom) * (float)(h - 5) + 5.0f);
-    int top = qlTruncInt((float)(h - thumb) * position + (float)(size.top + 2));
+    int thumb = qlPixels((1.0f - zoom) * (float)(h - 5) + 5.0f);
+    int top = qlPixels((float)(h - thumb) * position + (float)(size.top + 2));
     context->setFillColor(thumbColour);
     context->drawRect(CRect(size.left + 2, top, size.right - 2, top + thumb), kDrawFilled);
 }
