@@ -119,6 +119,8 @@ public:
 private:
     // The plug-in object's editor, or null.
     AEffEditor* editor() const;
+    // Copies what the editor's frame drew into the host window's pixels.
+    static void presentEditor(AEffEditor* ed);
 };
 
 // Control value (signed 32-bit range) to parameter value 0..1 and back.

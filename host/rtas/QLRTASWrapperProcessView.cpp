@@ -1,4 +1,6 @@
 // The plug-in window: the host's view requests answered with the plug-in object's editor.
+#include "QLLib/gui/QLFrame.h"
+#include "host/rtas/QLRTASFrameHosting.h"
 #include "host/rtas/QLRTASWrapperProcess.h"
 #include "plugin/editor/QLZarOvodivEditor.h"
 #include "plugin/engine/QLZarOvodiv.h"
@@ -31,13 +33,28 @@ void QLRTASWrapperProcess::SetViewPort(GrafPtr port)
     AEffEditor* ed = editor();
     if (!ed) return;
     if (!port) {
+        QLRTASFrameHosting::removeFrame(hostWindow);
         ed->close();
         return;
     }
     WindowRef window = GetWindowFromPort(port);
     if (!window) return;
     hostWindow = window;
+    const bool wasOpen = ed->isOpen();
     ed->open(window);
+    // A newly made frame takes its place in the host's window.
+    if (!wasOpen)
+        if (QLZarOvodivEditor* zed = dynamic_cast<QLZarOvodivEditor*>(ed)) {
+            QLRTASFrameHosting::initFrame(zed->qlFrame, window);
+            QLRTASFrameHosting::present(zed->qlFrame, window);
+        }
+}
+
+void QLRTASWrapperProcess::presentEditor(AEffEditor* ed)
+{
+    if (QLZarOvodivEditor* zed = dynamic_cast<QLZarOvodivEditor*>(ed))
+        if (zed->qlFrame)
+            QLRTASFrameHosting::present(zed->qlFrame, static_cast<WindowRef>(zed->qlFrame->getSystemWindow()));
 }
 
 void QLRTASWrapperProcess::GetViewRect(Rect* rect)
@@ -54,7 +71,10 @@ void QLRTASWrapperProcess::GetViewRect(Rect* rect)
 
 void QLRTASWrapperProcess::DoTokenIdle()
 {
-    if (AEffEditor* ed = editor()) ed->idle();
+    if (AEffEditor* ed = editor()) {
+        ed->idle();
+        presentEditor(ed);
+    }
 }
 
 void QLRTASWrapperProcess::QLRTASWrapperCustomView::Draw(Rect* rect)
@@ -75,4 +95,5 @@ void QLRTASWrapperProcess::QLRTASWrapperCustomView::Draw(Rect* rect)
         area.right = static_cast<VstInt16>(width);
     }
     ed->draw(&area);
+    process->presentEditor(ed);
 }

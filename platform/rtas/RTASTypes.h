@@ -109,3 +109,55 @@ typedef GrafPort* GrafPtr;
 
 // The window of a port; null for a null port or a port without a window.
 inline WindowRef GetWindowFromPort(GrafPtr port) { return port ? port->window : nullptr; }
+
+// ---------------------------------------------------------------------------------------
+// Carbon mouse events and the window record, plain data the host owns. The plug-in's
+// frame installs its handler in the window it is opened in; the host calls that handler
+// for the mouse events over the window and reads the window's pixels.
+typedef int32_t OSStatus;
+enum : int32_t { noErr = 0, eventNotHandledErr = -9874 };
+
+enum : uint32_t {
+    kEventClassMouse = 0x6d6f7573,  // 'mous'
+    kEventMouseDown = 1,
+    kEventMouseUp = 2,
+    kEventMouseMoved = 5,
+    kEventMouseDragged = 6,
+    kEventMouseWheelMoved = 10,
+};
+
+struct OpaqueEventRef {
+    uint32_t eventClass;
+    uint32_t kind;
+    int16_t h, v;          // the mouse in window coordinates
+    uint32_t buttons;      // bit 0 left, bit 1 right
+    uint32_t modifiers;    // bit 0 shift, bit 1 control, bit 2 option, bit 3 command
+    uint32_t clickCount;
+    uint32_t wheelAxis;    // 0 horizontal, 1 vertical
+    int32_t wheelDelta;
+};
+typedef OpaqueEventRef* EventRef;
+typedef void* EventHandlerCallRef;
+typedef OSStatus (*EventHandlerProcPtr)(EventHandlerCallRef next, EventRef event, void* userData);
+
+constexpr uint32_t kWindowRecordSignature = 0x57494e44;  // 'WIND'
+
+struct OpaqueWindowPtr {
+    uint32_t signature;     // kWindowRecordSignature: a window record of this layout
+    GrafPort* port;         // the window's port
+    Rect contentBounds;     // the content region; its height may exceed the plug-in's view
+    int32_t compositing;    // a compositing window
+    int32_t active;         // the window is in front (mouse-moved events reach it)
+    // Views of the window other than the plug-in's pane (window coordinates).
+    Rect otherViews[4];
+    int32_t otherViewCount;
+    // Set by the plug-in's frame when it installs itself (window coordinates).
+    Rect paneBounds;
+    EventHandlerProcPtr mouseHandler;
+    void* mouseHandlerData;
+    // The window's pixels, rows of surfaceWidth words (alpha, red, green, blue), owned by
+    // the host; the plug-in's frame copies what it draws here.
+    uint32_t* surface;
+    int32_t surfaceWidth;
+    int32_t surfaceHeight;
+};
