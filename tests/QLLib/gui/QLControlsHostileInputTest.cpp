@@ -10,6 +10,7 @@
 #include "QLLib/gui/QLLevelMeter.h"
 #include "QLLib/gui/QLListView.h"
 #include "QLLib/gui/QLMinMaxControl.h"
+#include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLPolyObjectView.h"
 #include "QLLib/gui/QLRadioMatrix.h"
 #include "QLLib/gui/QLScrollbar.h"
@@ -126,6 +127,19 @@ TEST_F(HostileInput, EmptyBitmapsAndNonFiniteSources)
     exercise(scroll);
     scroll->scrolledView = list->detail;
     exercise(scroll);
+    auto* menu = add(new QLOptionMenu(CRect(300, 300, 400, 320), nullptr, 0, frame, nullptr, 2 | 0x2000));
+    menu->addEntry(std::string(3000, 'm').c_str());
+    menu->addEntry("-");
+    menu->setBackground(empty);
+    menu->closedStripBitmap = empty;
+    menu->subMenuArrowBitmap = empty;
+    menu->closedArrowBitmap = empty;
+    menu->externalIndex = &source;
+    exercise(menu);
+    CPoint at(300, 300);
+    menu->open(nullptr, at, nullptr);
+    menu->menuHelper->draw(screen());
+    menu->close(nullptr);
     empty->forget();
 }
 
