@@ -178,6 +178,27 @@ TEST_F(OptionMenu, ListClearOfTheControlChoosesOnRelease)
     EXPECT_FALSE(m->isOpen);
 }
 
+TEST_F(OptionMenu, ReleaseOutsideTheListSteps)
+{
+    QLOptionMenu* m = menu();
+    fill(m, {"A", "B", "C"});
+    m->stepOnRelease = 1;
+    m->setValue(2.0f);
+    m->listOffsetY = 40;
+    down(20, 15);
+    ASSERT_TRUE(m->isOpen);
+    EXPECT_EQ(up(300, 300), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(m->getValue(), 0.0f);
+    EXPECT_EQ(listener.count(), 1u);
+    EXPECT_TRUE(m->isOpen);
+    m->stepOnRelease = 0;
+    m->stepBackOnRelease = 1;
+    CPoint outside(300, 300);
+    m->onMouseUp(outside, 0);
+    EXPECT_EQ(m->getValue(), 2.0f);
+    m->looseFocus(nullptr);
+}
+
 TEST_F(OptionMenu, PlacementScrollingAndShowModal)
 {
     QLOptionMenu* m = menu(2, CRect(500, 10, 550, 30));
