@@ -1,6 +1,7 @@
 // vyr2-host: the stand-in host program. It loads the plug-in bundle through its one exported
 // entry, as an RTAS host does, and renders audio files through an insert of it ("render"),
-// or lists the parameters the host sees ("params").
+// lists the parameters the host sees ("params"), or opens the plug-in's editor in a
+// stand-in window, applies mouse gestures and writes its picture ("editor").
 //
 // Everything the user gives is checked before anything is written: a render that fails, or
 // is ended by SIGINT or SIGTERM, leaves neither an output file nor a state file behind and
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/vyr2-host/EditorWindow.h"
 #include "tools/vyr2-host/HostSession.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
 #include "tools/vyr2-host/io/AudioFileReader.h"
@@ -160,6 +162,79 @@ int runParams(const std::string& bundle)
     return 0;
 }
 
+// What sets up an insert, read and checked before anything is applied.
+struct InsertSetup {
+    std::vector<ResolvedSetting> settings;
+    std::vector<uint8_t> stateRecord;
+};
+
+bool checkInsertSetup(const CommandLineOptions& options, HostSession& session, InsertSetup* setup, std::string* error)
+{
+    if (!CommandLine::resolveSettings(options.settings, session.parameterNames(), setup->settings, error))
+        return false;
+    return options.statePath.empty() ||
+           PluginStateFile::readProjectRecord(options.statePath, session.recordIds(), setup->stateRecord, error);
+}
+
+// The project's state first, a preset over it, single parameters last.
+bool applyInsertSetup(const CommandLineOptions& options, const InsertSetup& setup, HostSession& session,
+                      std::string* error)
+{
+    if (!setup.stateRecord.empty() && !session.restoreState(setup.stateRecord, error))
+        return false;
+    if (!options.presetPath.empty() && !session.loadPreset(options.presetPath, error))
+        return false;
+    for (const ResolvedSetting& s : setup.settings)
+        if (!session.setParameter(s.index, s.value, error))
+            return false;
+    return true;
+}
+
+// Opens the editor over an insert set up as the options say, clicks the page's tab,
+// applies the gestures, writes the picture and prints the automation the host received.
+int runEditor(const CommandLineOptions& options, const std::string& bundle)
+{
+    std::string error;
+    if (const int why = folderProblem(parentFolder(options.pngPath)))
+        return failWith(FileAccess::writeError(options.pngPath, why));
+    HostSession session;
+    if (!session.open(bundle, 44100, false, &error))
+        return failWith(error);
+    InsertSetup setup;
+    if (!checkInsertSetup(options, session, &setup, &error) || !applyInsertSetup(options, setup, session, &error))
+        return failWith(error);
+    session.host().clearRequests();
+
+    EditorWindow window(session.instance());
+    if (!window.open(&error))
+        return failWith(error);
+    if (options.page >= 0) {
+        // The middle of the page's tab.
+        EditorGesture tab;
+        tab.x1 = tab.x2 = 315 + 30 * options.page;
+        tab.y1 = tab.y2 = 349;
+        window.apply(tab);
+    }
+    for (const EditorGesture& g : options.gestures)
+        window.apply(g);
+    if (!window.writePicture(options.pngPath, &error))
+        return failWith(error);
+
+    const RTASHostInstance& insert = session.instance();
+    for (const RTASHostRequest& r : session.host().requests()) {
+        if (r.process != insert.process())
+            continue;
+        const std::string name = insert.controlName(r.control);
+        if (r.kind == RTASHostRequest::Automate)
+            std::printf("automate %s %.6f\n", name.c_str(), HostSession::toParameterValue(r.value));
+        else
+            std::printf("%s %s\n", r.kind == RTASHostRequest::Touch ? "touch" : "release", name.c_str());
+    }
+    window.close();
+    std::printf("wrote %s\n", options.pngPath.c_str());
+    return 0;
+}
+
 int runRender(const CommandLineOptions& options, const std::string& bundle)
 {
     std::string error;
@@ -203,12 +278,8 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     HostSession session;
     if (!session.open(bundle, sampleRate, options.mono, &error))
         return failWith(error);
-    std::vector<ResolvedSetting> settings;
-    if (!CommandLine::resolveSettings(options.settings, session.parameterNames(), settings, &error))
-        return failWith(error);
-    std::vector<uint8_t> stateRecord;
-    if (!options.statePath.empty() &&
-        !PluginStateFile::readProjectRecord(options.statePath, session.recordIds(), stateRecord, &error))
+    InsertSetup setup;
+    if (!checkInsertSetup(options, session, &setup, &error))
         return failWith(error);
 
     // 3. The session's transport, then the insert's state: the project's state first, a
@@ -217,13 +288,8 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     transport.tempo = options.tempo;
     transport.playing = options.play;
     session.host().setTransport(transport);
-    if (!stateRecord.empty() && !session.restoreState(stateRecord, &error))
+    if (!applyInsertSetup(options, setup, session, &error))
         return failWith(error);
-    if (!options.presetPath.empty() && !session.loadPreset(options.presetPath, &error))
-        return failWith(error);
-    for (const ResolvedSetting& s : settings)
-        if (!session.setParameter(s.index, s.value, &error))
-            return failWith(error);
 
     // 4. The render, streamed: the input is read a chunk at a time, rendered in blocks and
     // written out, so memory stays the same for any length. A block also ends where a MIDI
@@ -354,6 +420,8 @@ int main(int argc, char** argv)
         return runParams(bundle);
     case HostCommand::Render:
         return runRender(options, bundle);
+    case HostCommand::Editor:
+        return runEditor(options, bundle);
     }
     return kErrorExitCode;
 }

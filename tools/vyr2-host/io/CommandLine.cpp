@@ -69,6 +69,8 @@ struct RawLine {
     std::string tempo;
     std::string block;
     std::string topic;
+    std::vector<std::string> gestures;  // every --click, --right-click and --drag value
+    std::string page;
 };
 
 // A --set value: NAME=VALUE with a number in 0..1 (the name may itself hold '=').
@@ -172,6 +174,79 @@ void addRenderCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
         "(--mono) takes a stereo input mixed down to one channel and writes a mono file.");
 }
 
+// "X,Y" with whole numbers inside the editor.
+bool parsePoint(const std::string& text, int* x, int* y, std::string* why)
+{
+    const size_t comma = text.find(',');
+    long vx, vy;
+    if (comma == std::string::npos || !parseInteger(text.substr(0, comma), &vx) ||
+        !parseInteger(text.substr(comma + 1), &vy))
+        return fail(why, "needs X,Y in whole pixels (got '" + text + "')");
+    if (vx < 0 || vy < 0 || vx >= CommandLine::kEditorSize || vy >= CommandLine::kEditorSize)
+        return fail(why, text + " lies outside the editor's 560 x 560 pixels");
+    if (x)
+        *x = int(vx);
+    if (y)
+        *y = int(vy);
+    return true;
+}
+
+bool parseDrag(const std::string& text, EditorGesture* g, std::string* why)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return fail(why, "needs X1,Y1:X2,Y2 (got '" + text + "')");
+    int x1, y1, x2, y2;
+    if (!parsePoint(text.substr(0, colon), &x1, &y1, why) || !parsePoint(text.substr(colon + 1), &x2, &y2, why))
+        return false;
+    if (g)
+        *g = {EditorGesture::Drag, x1, y1, x2, y2};
+    return true;
+}
+
+bool checkPage(const std::string& text, std::string* why)
+{
+    long v;
+    if (!parseInteger(text, &v) || v < 0 || v > 3)
+        return fail(why, "'" + text + "' is not a page 0..3 (EF, LFO, SEQ, WBL)");
+    return true;
+}
+
+const struct {
+    const char* name;
+    EditorGesture::Kind kind;
+} kGestureOptions[] = {{"--click", EditorGesture::Click},
+                       {"--right-click", EditorGesture::RightClick},
+                       {"--drag", EditorGesture::Drag}};
+
+void addEditorCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
+{
+    CLI::App* editor = app.add_subcommand("editor", "open the editor, apply mouse gestures and write its picture");
+    editor->fallthrough();
+    addFileOption(editor, "--png", o.pngPath, "FILE.png", "write the editor's picture to FILE.png (required)");
+    editor->add_option("--page", raw.page, "click the tab of page N first: 0 EF, 1 LFO, 2 SEQ, 3 WBL")
+        ->type_name("N")
+        ->check(checkedBy(checkPage));
+    auto point = [](const std::string& text, std::string* why) { return parsePoint(text, nullptr, nullptr, why); };
+    editor->add_option("--click", raw.gestures, "left click at editor pixel X,Y (repeatable)")
+        ->type_name("X,Y")
+        ->allow_extra_args(false)
+        ->check(checkedBy(point));
+    editor->add_option("--right-click", raw.gestures, "right click at X,Y: opens a control's pop-up (repeatable)")
+        ->type_name("X,Y")
+        ->allow_extra_args(false)
+        ->check(checkedBy(point));
+    editor->add_option("--drag", raw.gestures, "press at X1,Y1, move to X2,Y2 and release (repeatable)")
+        ->type_name("X1,Y1:X2,Y2")
+        ->allow_extra_args(false)
+        ->check(checkedBy([](const std::string& text, std::string* why) { return parseDrag(text, nullptr, why); }));
+    addInsertOptions(editor, o, raw);
+    editor->footer(
+        "The editor opens in a stand-in host window over an insert set up by --state, --preset and --set.\n"
+        "The gestures apply in the order given, in editor pixels, with the host's idle calls after each;\n"
+        "then the editor's picture is written and the automation the host received is printed.");
+}
+
 std::unique_ptr<CLI::App> makeApp(CommandLineOptions& o, RawLine& raw)
 {
     auto app = std::make_unique<CLI::App>("vyr2-host: renders audio through the VYR2 plug-in bundle", "vyr2-host");
@@ -183,13 +258,14 @@ std::unique_ptr<CLI::App> makeApp(CommandLineOptions& o, RawLine& raw)
         ->check(checkedBy(checkFileName));
     addRenderCommand(*app, o, raw);
     app->add_subcommand("params", "list the parameters and the program")->fallthrough();
+    addEditorCommand(*app, o, raw);
     app->add_subcommand("help", "show this text, or the help of COMMAND")
-        ->add_option("command", raw.topic, "render or params")
+        ->add_option("command", raw.topic, "render, params or editor")
         ->type_name("COMMAND");
     return app;
 }
 
-const char* const kCommands[] = {"render", "params", "help"};
+const char* const kCommands[] = {"render", "params", "editor", "help"};
 
 // Nothing a render reads may be overwritten by what it writes.
 bool refuseOverwritingInputs(const CommandLineOptions& o, std::string* error)
@@ -212,14 +288,62 @@ bool refuseOverwritingInputs(const CommandLineOptions& o, std::string* error)
     return true;
 }
 
-// The render's texts as values (checked already), and what needs the whole line.
-bool finishRender(const RawLine& raw, CommandLineOptions& out, std::string* error)
+void takeSettings(const RawLine& raw, CommandLineOptions& out)
 {
     for (const std::string& text : raw.settings) {
         ParameterSetting setting;
         splitSetting(text, &setting, nullptr);
         out.settings.push_back(setting);
     }
+}
+
+// The editor's values (checked already). The gestures are taken from the arguments
+// themselves, so that they keep the order in which they were typed.
+bool finishEditor(const std::vector<std::string>& args, const RawLine& raw, CommandLineOptions& out,
+                  std::string* error)
+{
+    takeSettings(raw, out);
+    long page;
+    if (!raw.page.empty() && parseInteger(raw.page, &page))
+        out.page = int(page);
+    for (size_t i = 0; i < args.size() && args[i] != "--"; ++i)
+        for (const auto& option : kGestureOptions) {
+            const std::string name = option.name;
+            std::string value;
+            if (args[i] == name && i + 1 < args.size())
+                value = args[++i];
+            else if (args[i].compare(0, name.size() + 1, name + "=") == 0)
+                value = args[i].substr(name.size() + 1);
+            else
+                continue;
+            EditorGesture g;
+            if (option.kind == EditorGesture::Drag) {
+                parseDrag(value, &g, nullptr);
+            } else {
+                g.kind = option.kind;
+                parsePoint(value, &g.x1, &g.y1, nullptr);
+                g.x2 = g.x1;
+                g.y2 = g.y1;
+            }
+            out.gestures.push_back(g);
+            break;
+        }
+    if (out.pngPath.empty())
+        return fail(error, "editor needs --png FILE.png");
+    const struct {
+        const std::string& path;
+        const char* what;
+    } inputs[] = {{out.presetPath, "--preset file"}, {out.statePath, "--state file"}};
+    for (const auto& in : inputs)
+        if (!in.path.empty() && FileAccess::sameFile(in.path, out.pngPath))
+            return fail(error, std::string("--png names the ") + in.what);
+    return true;
+}
+
+// The render's texts as values (checked already), and what needs the whole line.
+bool finishRender(const RawLine& raw, CommandLineOptions& out, std::string* error)
+{
+    takeSettings(raw, out);
     if (!raw.tempo.empty()) {
         parseNumber(raw.tempo, &out.tempo);
         out.tempoGiven = true;
@@ -261,10 +385,10 @@ bool CommandLine::parse(const std::vector<std::string>& args, CommandLineOptions
     while (first < args.size() && args[first].compare(0, 8, "--bundle") == 0)
         first += args[first] == "--bundle" ? 2 : 1;
     if (first >= args.size())
-        return fail(error, "no command given (expected 'render', 'params' or 'help')");
+        return fail(error, "no command given (expected 'render', 'params', 'editor' or 'help')");
     const std::string& command = args[first];
     if (command[0] != '-' && std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
-        return fail(error, "unknown command '" + command + "' (expected 'render', 'params' or 'help')");
+        return fail(error, "unknown command '" + command + "' (expected 'render', 'params', 'editor' or 'help')");
 
     RawLine raw;
     std::unique_ptr<CLI::App> app = makeApp(out, raw);
@@ -272,7 +396,8 @@ bool CommandLine::parse(const std::vector<std::string>& args, CommandLineOptions
     try {
         app->parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        const bool forCommand = app->got_subcommand("render") || app->got_subcommand("params");
+        const bool forCommand =
+            app->got_subcommand("render") || app->got_subcommand("params") || app->got_subcommand("editor");
         out = CommandLineOptions();
         out.command = HostCommand::Help;
         out.helpText = forCommand ? app->help() : usage();
@@ -285,15 +410,19 @@ bool CommandLine::parse(const std::vector<std::string>& args, CommandLineOptions
         out.command = HostCommand::Help;
         if (raw.topic.empty() || raw.topic == "help")
             out.helpText = usage();
-        else if (raw.topic == "render" || raw.topic == "params")
+        else if (raw.topic == "render" || raw.topic == "params" || raw.topic == "editor")
             out.helpText = app->get_subcommand(raw.topic)->help("vyr2-host");
         else
-            return fail(error, "help: unknown command '" + raw.topic + "' (expected 'render' or 'params')");
+            return fail(error, "help: unknown command '" + raw.topic + "' (expected 'render', 'params' or 'editor')");
         return true;
     }
     if (app->got_subcommand("params")) {
         out.command = HostCommand::Params;
         return true;
+    }
+    if (app->got_subcommand("editor")) {
+        out.command = HostCommand::Editor;
+        return finishEditor(args, raw, out, error);
     }
     out.command = HostCommand::Render;
     return finishRender(raw, out, error);

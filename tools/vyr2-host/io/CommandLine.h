@@ -2,6 +2,8 @@
 // The command line of the stand-in host program, parsed with CLI11:
 //   vyr2-host [--bundle PATH] render [IN] OUT [--preset FILE.vyr] [--state FILE] [--set NAME=VALUE]...
 //             [--tempo BPM] [--play] [--block N] [--save-state FILE] [--midi FILE.mid] [--mono]
+//   vyr2-host [--bundle PATH] editor --png FILE.png [--page N] [--click X,Y] [--right-click X,Y]
+//             [--drag X1,Y1:X2,Y2]... [--preset FILE.vyr] [--state FILE] [--set NAME=VALUE]...
 //   vyr2-host [--bundle PATH] params
 //   vyr2-host help [COMMAND]
 // Each command takes --help. Options take their value as the next argument or after '=';
@@ -13,7 +15,15 @@
 
 namespace vyr2host {
 
-enum class HostCommand { Help, Render, Params };
+enum class HostCommand { Help, Render, Params, Editor };
+
+// One mouse gesture on the editor, in editor pixels (0..559).
+struct EditorGesture {
+    enum Kind { Click, RightClick, Drag };
+    Kind kind = Click;
+    int x1 = 0, y1 = 0;  // where the button goes down
+    int x2 = 0, y2 = 0;  // where it comes up (a drag), else the same point
+};
 
 // One --set as typed: the name is not yet known to be the plug-in's.
 struct ParameterSetting {
@@ -45,11 +55,17 @@ struct CommandLineOptions {
     bool play = false;
     bool mono = false;
     int blockSize = 512;
+    // editor
+    std::string pngPath;
+    int page = -1;  // -1: the page the state shows
+    std::vector<EditorGesture> gestures;  // in command-line order
 };
 
 class CommandLine {
 public:
     static constexpr int kMaxBlockSize = 8192;
+    // The editor's size in pixels.
+    static constexpr int kEditorSize = 560;
     // The tempos the plug-in's time base follows.
     static constexpr double kMinTempo = 20.0;
     static constexpr double kMaxTempo = 499.99;

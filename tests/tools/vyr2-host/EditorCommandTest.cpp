@@ -1,0 +1,172 @@
+// `vyr2-host editor` end to end: the editor opened through the real bundle in the host's
+// window, gestures sent as the host's mouse events, the picture decoded by PIL and judged
+// by numpy (EditorPicture.py), and the automation the host printed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+int host(std::vector<std::string> args, std::string* out = nullptr)
+{
+    args.insert(args.begin(), VYR2_HOST_PATH);
+    return testsupport::runCommand(args, out);
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+class EditorCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        python = testsupport::systemPython();
+        if (python.empty())
+            GTEST_SKIP() << "python3 with numpy is not installed";
+        if (testsupport::runCommand({python, "-c", "import PIL"}) != 0)
+            GTEST_SKIP() << "python3-pil is not installed";
+    }
+
+    // Runs the editor command into a new picture; its printed lines go to *out.
+    std::string picture(std::vector<std::string> args, std::string* out = nullptr)
+    {
+        const std::string png = temp.file("shot" + std::to_string(count++) + ".png");
+        args.insert(args.begin(), {"editor", "--png", png});
+        std::string text;
+        EXPECT_EQ(host(args, &text), 0) << text;
+        if (out)
+            *out = text;
+        return png;
+    }
+
+    // Queues a judgement of a picture; judge() runs the queue in one python process.
+    void expect(const std::string& check, const std::string& png, const std::vector<std::string>& args)
+    {
+        checks.insert(checks.end(), {check, png});
+        checks.insert(checks.end(), args.begin(), args.end());
+        checks.push_back("--");
+    }
+    void judge()
+    {
+        ASSERT_FALSE(checks.empty());
+        checks.pop_back();
+        checks.insert(checks.begin(), {python, script(), resources()});
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand(checks, &out), 0) << out;
+        checks.clear();
+    }
+    static std::string script()
+    {
+        const char* src = std::getenv("VYR2_SOURCE_DIR");
+        return std::string(src ? src : ".") + "/tests/tools/vyr2-host/EditorPicture.py";
+    }
+    static std::string resources() { return folderOf(VYR2_HOST_PATH) + "/resources"; }
+
+    testsupport::TempDir temp;
+    std::string python;
+    std::vector<std::string> checks;
+    int count = 0;
+};
+
+// The instance's initial values (mix, volume, resonance, overdrive, cutoff).
+const char* const kFresh[] = {"0.5198", "0.4745", "0.69", "0", "0"};
+
+TEST_F(EditorCommand, EveryPageFreshAndWithValuesSet)
+{
+    for (int page = 0; page < 4; ++page) {
+        const std::string png = picture({"--page", std::to_string(page)});
+        expect("pages", png, {std::to_string(page), kFresh[0], kFresh[1], kFresh[2], kFresh[3], kFresh[4]});
+    }
+    // Without --page the instance's own page (WBL) shows.
+    expect("pages", picture({}), {"3", kFresh[0], kFresh[1], kFresh[2], kFresh[3], kFresh[4]});
+    const std::string set = picture({"--page", "1", "--set", "Cutoff=0.7", "--set", "Mix_Dry_Wet=0.3", "--set",
+                                     "Volume=0.9", "--set", "Resonance=0.1", "--set", "Overdrive=0.33"});
+    expect("pages", set, {"1", "0.3", "0.9", "0.1", "0.33", "0.7"});
+    expect("drive-label", set, {"0", "0.33", "0.7"});
+    judge();
+}
+
+TEST_F(EditorCommand, AfterAPresetLoad)
+{
+    // A state saved by a render with values set, restored as the insert's state.
+    const std::string state = temp.file("song.state");
+    std::string out;
+    ASSERT_EQ(host({"render", temp.file("out.wav"), "--set", "Cutoff=0.25", "--set", "Overdrive=0.8", "--set",
+                    "Volume=0.125", "--save-state", state},
+                   &out),
+              0)
+        << out;
+    const std::string png = picture({"--state", state, "--page", "2"});
+    expect("pages", png, {"2", kFresh[0], "0.125", kFresh[2], "0.8", "0.25"});
+    expect("drive-label", png, {"0", "0.8", "0.25"});
+    judge();
+}
+
+TEST_F(EditorCommand, MenusOpenedByClicksShowTheChosenTypes)
+{
+    // The filter name opens the menu; a press at layer pixel 150,130 chooses type 16.
+    expect("filter-menu", picture({"--click", "360,100", "--click", "404,242"}), {"16"});
+    // The previous button wraps from 0 to 21; next three times from 0 gives 3.
+    expect("filter-menu", picture({"--click", "321,100", "--click", "360,100"}), {"21"});
+    expect("filter-name", picture({"--click", "397,100", "--click", "397,100", "--click", "397,100"}), {"3", "0"});
+    // The drive menu: the row at layer y 150 is type 4 (1Bit), whose label then shows.
+    expect("drive-label", picture({"--set", "Overdrive=0.6", "--click", "260,232", "--click", "240,167",
+                                   "--click", "5,540"}),
+           {"4", "0.6", "0"});
+    judge();
+}
+
+TEST_F(EditorCommand, RightClickOpensAKnobsPopupAndTheNextClickClosesIt)
+{
+    expect("popup", picture({"--right-click", "255,95"}), {"MNU Mod BG 4 Sources Up.png", "154", "136", "352", "268"});
+    expect("no-popup", picture({"--right-click", "255,95", "--click", "100,500"}), {});
+    judge();
+}
+
+TEST_F(EditorCommand, TheHostRecordsWhatTheEditorAutomates)
+{
+    std::string out;
+    picture({"--drag", "460,320:460,280", "--click", "0,0", "--page", "2", "--click", "360,300"}, &out);
+    // The resonance drag: touch, values, release; then the bypass switched on; the tab and
+    // the vowel mode are not automated.
+    const size_t touch = out.find("touch Resonance\n");
+    const size_t release = out.find("release Resonance\n");
+    ASSERT_NE(touch, std::string::npos) << out;
+    ASSERT_NE(release, std::string::npos) << out;
+    EXPECT_NE(out.find("automate Resonance", touch), std::string::npos);
+    EXPECT_LT(out.find("automate Resonance", touch), release);
+    EXPECT_NE(out.find("automate Bypass 0.5"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Vowel_Mode"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Modchoice"), std::string::npos) << out;
+}
+
+TEST_F(EditorCommand, BadInputFailsBeforeAnythingIsWritten)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::string png = temp.file("never.png");
+    const Case cases[] = {
+        {{"editor"}, 2},
+        {{"editor", "--png", png, "--click", "560,1"}, 2},
+        {{"editor", "--png", png, "--click", "1"}, 2},
+        {{"editor", "--png", png, "--drag", "1,1"}, 2},
+        {{"editor", "--png", png, "--page", "4"}, 2},
+        {{"editor", "--png", png, "--set", "NoSuchParameter=0.5"}, 1},
+        {{"editor", "--png", temp.file("missing/never.png")}, 1},
+        {{"editor", "--png", png, "--state", temp.file("missing.state")}, 1},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(host(c.args, &out), c.status) << c.args.back() << ": " << out;
+        EXPECT_NE(access(png.c_str(), F_OK), 0) << c.args.back();
+    }
+}
+
+}  // namespace
