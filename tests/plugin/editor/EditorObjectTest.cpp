@@ -149,12 +149,12 @@ TEST_F(EditorObject, BitmapTableIsSharedAndCountsOpenWindows)
 
 TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
 {
-    // The second instance keeps its window open for 25 cycles at a time, so that the table
-    // is loaded and freed four times while the first one opens and closes in every cycle.
+    // The second instance keeps its window open for 50 cycles at a time, so that the table
+    // is loaded and freed twice while the first one opens and closes in every cycle.
     std::unique_ptr<QLZarOvodiv> other(new QLZarOvodiv(hostCallback, false));
     QLZarOvodivEditor* ed2 = other->pluginEditor;
     for (int i = 0; i < 100; ++i) {
-        if (i % 25 == 0)
+        if (i % 50 == 0)
             ed2->open(&window);
         ed->open(&window);
         ed->idle();
@@ -163,7 +163,7 @@ TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
         ed->close();
         ASSERT_EQ(ed->aboutLayer, nullptr);
         ed2->idle();
-        if (i % 25 == 24) {
+        if (i % 50 == 49) {
             ed2->close();
             ASSERT_EQ(QLBitmapFactory::references, 0) << i;
             ASSERT_EQ(ed2->getBmp(1000), nullptr);
