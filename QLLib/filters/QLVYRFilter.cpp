@@ -729,7 +729,8 @@ void QLVYRFilter::setParameter(unsigned int index, float value)
     const float v = clamp01(value);
     switch (index) {
     case 0:
-        cutoffParam = value;
+        // Limited like the others: a NaN or infinite target would leave the glide at NaN.
+        cutoffParam = v;
         break;
     case 1:
         resonanceParam = v;

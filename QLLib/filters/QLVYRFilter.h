@@ -109,8 +109,8 @@ public:
     QLVYRFilter& operator=(const QLVYRFilter&) = delete;
 
     void blockprocess(float* left, float* right, int frames) override;
-    // 0 "cut", 1 "res", 2 "ft10", 3 "vm"; values are taken within 0..1 (the cutoff target
-    // is kept as given, its glide is used limited); other indices change nothing.
+    // 0 "cut", 1 "res", 2 "ft10", 3 "vm"; values are taken within 0..1 (NaN as 0); other
+    // indices change nothing.
     void setParameter(unsigned int index, float value) override;
     void reset() override {}
     void clock() override;

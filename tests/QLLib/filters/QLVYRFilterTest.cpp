@@ -2,6 +2,7 @@
 // glide and renewal schedule, the mixer and the sample-rate update.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -177,10 +178,15 @@ TEST(QLVYRFilter, CutoffMapsToHzInputGainFormantsCombsAndBandStop)
     EXPECT_EQ(fx.vowelBandStopBHigh, 640.0f);
     EXPECT_NEAR(fx.type8Hold.holdRate, 2.0f * 15212.9f / 44100.0f, 1e-4);
 
-    // A target past 1 glides raw and is used limited.
+    // Targets are taken within 0..1; a NaN target is 0 and leaves the glide intact.
     glideTo(fx, 1.5f);
-    EXPECT_EQ(fx.cutoffGlide, 1.5f);
-    EXPECT_EQ(fx.cutoffClamped, 1.0f);
+    EXPECT_EQ(fx.cutoffGlide, 1.0f);
+    EXPECT_EQ(fx.values[0], 1.5f);
+    glideTo(fx, std::nanf(""));
+    EXPECT_EQ(fx.cutoffGlide, 0.0f);
+    glideTo(fx, 0.5f);
+    EXPECT_EQ(fx.cutoffGlide, 0.5f);
+    EXPECT_NEAR(fx.cutoffHz, 2636.3f, 0.5f);
 }
 
 TEST(QLVYRFilter, ColumnReadingAtTheLowestCutoffWithoutResonance)
