@@ -132,7 +132,7 @@ void QLZarOvodiv::setSampleRate(float rate)
 
 void QLZarOvodiv::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    myprocessReplacing(inputs, outputs, sampleFrames);
+    processChecked(inputs, outputs, sampleFrames);
 }
 
 VstInt32 QLZarOvodiv::canDo(char* text)

@@ -375,6 +375,48 @@ QLZAR_INLINE void QLZarOvodiv::runSamples(const float* inL, const float* inR, fl
 }
 
 // ---------------------------------------------------------------------------------------
+bool QLZarOvodiv::chainFinite() const
+{
+    // x * 0 is 0 for every finite x and NaN for the rest, so the sum is 0 exactly when
+    // all of them are finite.
+    const float z = filterOutL * 0.0f + filterOutR * 0.0f + driveOutL * 0.0f + driveOutR * 0.0f +
+                    driveStageOutL * 0.0f + driveStageOutR * 0.0f + lastOutputL * 0.0f + lastOutputR * 0.0f +
+                    dcBlockerOutL * 0.0f + dcBlockerOutR * 0.0f + efLevel * 0.0f + triggerLevel * 0.0f;
+    return z == 0.0f;
+}
+
+void QLZarOvodiv::processChecked(float** inputs, float** outputs, int sampleFrames)
+{
+    // The checks compare samples too: the caller's mode and flags come back afterwards.
+    DenormalGuard denormals;
+    const bool buffers = inputs && outputs && inputs[0] && inputs[1] && outputs[0] && outputs[1];
+    if (!buffers || sampleFrames <= 0 ||
+        (inputInRange(inputs[0], sampleFrames) && inputInRange(inputs[1], sampleFrames))) {
+        myprocessReplacing(inputs, outputs, sampleFrames);
+    } else {
+        // Input the chain does not take enters as silence, from a cleaned copy (a block
+        // longer than the copy goes in parts).
+        for (int at = 0; at < sampleFrames; at += kCleanFrames) {
+            const int n = sampleFrames - at < kCleanFrames ? sampleFrames - at : kCleanFrames;
+            scrubInput(inputs[0] + at, cleanInputL, n);
+            scrubInput(inputs[1] + at, cleanInputR, n);
+            float* in[2] = {cleanInputL, cleanInputR};
+            float* out[2] = {outputs[0] + at, outputs[1] + at};
+            myprocessReplacing(in, out, n);
+        }
+    }
+    // A value that overflowed inside the chain is cleared before the next block, under
+    // the callback's own flag (a load either waits for it or is seen and left alone).
+    if (!buffers || sampleFrames <= 0)
+        return;
+    processBusy.store(1);
+    if (programThreadBusy.load() == 0 && loadBusy.load() == 0 && !chainFinite())
+        recoverChain(vowelModeIndex, vowelModeIndex == 1 ? vowelFilterType : normalFilterType, outputs[0],
+                     outputs[1], sampleFrames);
+    processBusy.store(0);
+}
+
+// ---------------------------------------------------------------------------------------
 QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sampleFrames)
 {
     // Raise our own flag before testing the loader's, so that a load either sees this
@@ -412,10 +454,6 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
     const bool twoBuffers = outL != outR;
     BlockOutput acc = {0.0f, 0.0f, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR};
 
-    // A block with input the chain does not take runs from a cleaned copy, a run at a time.
-    const bool inputFaulty = !inputInRange(inL, sampleFrames) || !inputInRange(inR, sampleFrames);
-    float cleanL[kControlPeriod], cleanR[kControlPeriod];
-
     // Runs of samples between control ticks; each run reads the routing once and skips
     // the switch fades when none is pending.
     int i = 0;
@@ -427,30 +465,12 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
             run = 1;
         if (run > sampleFrames - i)
             run = sampleFrames - i;
-        const float* runInL = inL;
-        const float* runInR = inR;
-        float* runOutL = outL;
-        float* runOutR = outR;
-        int begin = i;
-        if (inputFaulty) {
-            if (run > kControlPeriod)
-                run = kControlPeriod;
-            scrubInput(inL + i, cleanL, run);
-            scrubInput(inR + i, cleanR, run);
-            runInL = cleanL;
-            runInR = cleanR;
-            runOutL = outL + i;
-            runOutR = outR + i;
-            begin = 0;
-        }
         const SampleRoute route = beginRun();
         if (switchFadeRunning())
-            runSamples<true>(runInL, runInR, runOutL, runOutR, begin, begin + run, route, twoBuffers, acc);
+            runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else
-            runSamples<false>(runInL, runInR, runOutL, runOutR, begin, begin + run, route, twoBuffers, acc);
+            runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         drive.endRun(route.drivePlan, run);
-        if (!chainFinite(acc))
-            recoverChain(route, outL + i, outR + i, run, acc);
         si.controlCounter += run;
         i += run;
     }
@@ -472,22 +492,10 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
 }
 
 // ---------------------------------------------------------------------------------------
-bool QLZarOvodiv::chainFinite(const BlockOutput& acc) const
-{
-    // x * 0 is 0 for every finite x and NaN for the rest, so the sum is 0 exactly when
-    // all of them are finite.
-    const float z = filterOutL * 0.0f + filterOutR * 0.0f + driveOutL * 0.0f + driveOutR * 0.0f +
-                    driveStageOutL * 0.0f + driveStageOutR * 0.0f + lastOutputL * 0.0f + lastOutputR * 0.0f +
-                    acc.dcOutL * 0.0f + acc.dcOutR * 0.0f + dcBlockerOutL * 0.0f + dcBlockerOutR * 0.0f +
-                    efLevel * 0.0f + triggerLevel * 0.0f;
-    return z == 0.0f;
-}
-
-__attribute__((noinline, cold)) void QLZarOvodiv::recoverChain(const SampleRoute& route, float* outL, float* outR,
-                                                               int n, BlockOutput& acc)
+void QLZarOvodiv::recoverChain(int bank, int filterType, float* outL, float* outR, int n)
 {
     if (!finite(filterOutL) || !finite(filterOutR) || !finite(filterInL) || !finite(filterInR)) {
-        filterBank.clearType(route.bank, route.filterType);
+        filterBank.clearType(bank, filterType);
         filterInL = filterInR = filterOutL = filterOutR = 0.0f;
         normalFilterOutL = normalFilterOutR = vowelFilterOutL = vowelFilterOutR = 0.0f;
     }
@@ -508,11 +516,9 @@ __attribute__((noinline, cold)) void QLZarOvodiv::recoverChain(const SampleRoute
     if (!finite(triggerLevel) || !finite(triggerSmoothLow) || !finite(triggerSmoothBand)) {
         triggerSmoothBand = triggerSmoothLow = triggerLevel = triggerLevelStep = 0.0f;
     }
-    if (!finite(acc.dcOutL) || !finite(acc.dcOutR) || !finite(dcBlockerOutL) || !finite(dcBlockerOutR)) {
-        acc.dcInL = acc.dcOutL = acc.dcInR = acc.dcOutR = 0.0f;
+    if (!finite(dcBlockerOutL) || !finite(dcBlockerOutR) || !finite(dcBlockerInL) || !finite(dcBlockerInR))
         dcBlockerInL = dcBlockerOutL = dcBlockerInR = dcBlockerOutR = 0.0f;
-    }
-    clearIfNotFinite(acc.peakL, acc.peakR);
+    clearIfNotFinite(outputPeakL, outputPeakR);
     clearIfNotFinite(outputMeterLevel, outputMeterFall);
     for (int k = 0; k < n; ++k) {
         if (!finite(outL[k]))
