@@ -21,4 +21,7 @@ struct QLZarEditorValues {
     float efPictureX = 0.0f, efPictureY = 0.0f;    // frequency-range picture tile
     float lfoPictureX = 0.0f, lfoPictureY = 0.0f;  // LFO wave picture tile
     float wobbleGraphWidth = 64.0f;            // the wobble graph's width (placed with none)
+    float triggerMeter = 0.0f;                 // the LFO trigger level, at most 1
+    float nextStepRows[16] = {};               // step curves: the next step's height, per step
+    float stepSourceRows[16] = {};             // and the curve's row in the curve pictures
 };
