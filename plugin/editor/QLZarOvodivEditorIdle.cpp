@@ -1,6 +1,7 @@
 // The idle pass: the plug-in object's state turned into the floats the displays and images
 // read, then one tick of the frame. It only writes floats: no allocation, no file or
 // string operation, no drawing of its own.
+#include <algorithm>
 #include <cmath>
 
 #include "QLLib/gui/QLFrame.h"
@@ -52,6 +53,20 @@ void QLZarOvodivEditor::idle()
         ev.wblRandomLamp = shared(z.wblRandomLevel) >= 0.5f ? 16.0f : 0.0f;
         ev.seqRandomLamp = shared(z.seqRandomLevel) >= 0.5f ? 16.0f : 0.0f;
         ev.playMarkerOffset = shared(z.seqCurrentStep) * 16.0f;
+
+        // Step curves: each step's height and the row of the curve to its successor.
+        float q[16];
+        for (int k = 0; k < 16; ++k)
+            q[k] = std::trunc(63.0f * shared(z.seqStepValues[k]));
+        for (int k = 0; k < 16; ++k) {
+            const float next = q[(k + 1) % 16];
+            ev.nextStepRows[k] = next;
+            ev.stepSourceRows[k] = q[k] + 129.0f * (next - q[k] + 63.0f);
+        }
+        ev.triggerMeter = std::min(1.0f, shared(z.triggerLevel));
+        // The envelope follower's frequency-range picture.
+        ev.efPictureX = 76.0f * (1.0f - shared(z.efFreqPos)) + 3.0f;
+        ev.efPictureY = 26.0f * shared(z.efBandOn);
 
         // Vowel pointers.
         vowel(z.vowelModeShown, shared(z.vowelAGlide), shared(z.vowelAPos), z.vowelAShowGlided, z.vowelADisplayLive,

@@ -238,6 +238,16 @@ TEST_F(EditorWindow, IdlePassComputesThePanelsValues)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(z->seqDirLamps[i], i == 2 ? 16.0f : 0.0f);
 
+    // Step curves: all steps at 1.0 give row 63 + 129 x 63; step 15 curves to step 0.
+    for (float& v : z->seqStepValues)
+        v = 1.0f;
+    z->seqStepValues[0] = 0.5f;
+    ed->idle();
+    EXPECT_EQ(z->editorValues.stepSourceRows[3], 8190.0f);
+    EXPECT_EQ(z->editorValues.nextStepRows[15], 31.0f);
+    EXPECT_EQ(z->editorValues.stepSourceRows[15], 63.0f + 129.0f * (31.0f - 63.0f + 63.0f));
+    EXPECT_EQ(z->editorValues.stepSourceRows[0], 31.0f + 129.0f * (63.0f - 31.0f + 63.0f));
+
     // Vowel pointers: the modulated value in vowel mode unless the knob is held.
     z->setParameter(380, 0.5f);
     z->vowelAGlide = 0.2f;
