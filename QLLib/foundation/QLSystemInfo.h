@@ -79,6 +79,9 @@ public:
     float lastNote = 0.0f;
     float lastNoteFrequency = 0.0f;
     float lastVelocity = 0.0f;
+    // Read by the knobs through the plug-in object: while it stands at 1.0 they draw
+    // neither their overlay marker nor their name.
+    float overlayGate = 1.0f;
     int* noteList = nullptr;          // n ints
 
     // Entry k is MIDI note k - 36. A value between entries i and i + 1 is

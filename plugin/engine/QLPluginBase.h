@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "QLLib/gui/QLOverlayGate.h"
 #include "platform/vst/AudioEffectX.h"
 
 class QLZarOvodivEditor;
 
-class QLPluginBase : public AudioEffectX {
+class QLPluginBase : public AudioEffectX, public QLOverlayGateSource {
 public:
     QLPluginBase(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, bool startFlag);
     ~QLPluginBase() override;
@@ -23,6 +24,11 @@ public:
     // With the start flag and a host callback, asks the host to read the parameter
     // names again (vendor opcode 1234567) and returns its answer; otherwise 0.
     virtual VstIntPtr updateParameterNames();
+
+    // The knobs' overlay gate: one float of the derived object's time base, set by its
+    // constructor; null until then.
+    const float* getOverlayGate() const override { return overlayGate; }
+    const float* overlayGate = nullptr;
 
     QLZarOvodivEditor* pluginEditor = nullptr;  // the same object the effect base holds as editor
     int hostExtensions;                         // the constructor's start flag

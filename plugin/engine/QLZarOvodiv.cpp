@@ -30,6 +30,7 @@ QLZarOvodiv::QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag)
       stepButtons(systemInfo)
 {
     eventQueue.reserve(256);
+    overlayGate = &systemInfo.overlayGate;
 
     // The step buttons: 16 steps in one layer.
     stepButtons.init(16, 1);

@@ -231,6 +231,18 @@ TEST_F(ZarObjectTest, IdentityAnswers)
     }
 }
 
+TEST_F(ZarObjectTest, KnobsFindTheOverlayGateInTheTimeBase)
+{
+    // A knob only holds the effect base; the gate must be reachable from there and be
+    // the time base's float, which starts closed.
+    auto z = make();
+    AudioEffect* base = z.get();
+    auto* source = dynamic_cast<QLOverlayGateSource*>(base);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getOverlayGate(), &z->systemInfo.overlayGate);
+    EXPECT_EQ(*source->getOverlayGate(), 1.0f);
+}
+
 TEST_F(ZarObjectTest, HostQuirks)
 {
     struct {
