@@ -7,7 +7,7 @@
 #include "QLLib/gui/QLFrame.h"
 #include "QLLib/gui/QLImage.h"
 #include "QLLib/gui/QLKnob.h"
-#include "QLLib/gui/QLLevelMeter.h"
+#include "plugin/editor/QLZarLevelMeter.h"
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLRadioMatrix.h"
 #include "QLLib/gui/QLViewContainer.h"
@@ -432,7 +432,7 @@ void QLZarEditorBuild::panelExtras()
 
     place(makeButton(*this, 439, CRect(17, 41, 176, 90), 1121, QLButton::kModeMomentary, 5), 0);
 
-    QLLevelMeterPic* meter = new QLLevelMeterPic(CRect(500, 152, 511, 248), &editor, 441, frame, editor.getBmp(1070), 40,
+    QLZarLevelMeter* meter = new QLZarLevelMeter(CRect(500, 152, 511, 248), &editor, 441, frame, editor.getBmp(1070), 40,
                                                  &zar.outputPeakL);
     place(meter, 0);
 

@@ -6,6 +6,7 @@
 #include "QLLib/gui/QLDisplay.h"
 #include "QLLib/gui/QLImage.h"
 #include "QLLib/gui/QLKnob.h"
+#include "QLLib/gui/QLLevelMeter.h"
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLViewContainer.h"
 #include "plugin/editor/QLZarEditorLayers.h"
@@ -261,6 +262,33 @@ TEST_F(EditorWindow, IdlePassComputesThePanelsValues)
     z->vowelAShowGlided = 0.0f;
     ed->idle();
     EXPECT_EQ(z->vowelADisplay, 0.2f);
+}
+
+TEST_F(EditorWindow, MeterTakesThePeakOverWithoutLosingANewOne)
+{
+    z->outputPeakL = 0.25f;
+    ed->idle();
+    EXPECT_EQ(z->outputPeakL, 0.0f);  // taken over: the frame changed
+    QLLevelMeterPic* meter = dynamic_cast<QLLevelMeterPic*>(ed->control(441));
+    ASSERT_NE(meter, nullptr);
+    meter->getMaxValue();
+    z->outputPeakL = 0.5f;  // the audio thread writes between the read and the reset
+    meter->resetMaxValue();
+    EXPECT_EQ(z->outputPeakL, 0.5f);
+}
+
+TEST_F(EditorWindow, MouseMarginsAsEachKnobHasThem)
+{
+    const float mix = z->mixDryWet, cutoff = z->cutoff;
+    frame()->injectMouseDown(CPoint(209, 90), kLButton);  // 3 pixels left of knob 4
+    frame()->injectMouseMoved(CPoint(209, 60), kLButton);
+    frame()->injectMouseUp(CPoint(209, 60), kLButton);
+    frame()->injectMouseDown(CPoint(287, 200), kLButton);  // 3 pixels left of knob 1
+    frame()->injectMouseMoved(CPoint(287, 170), kLButton);
+    frame()->injectMouseUp(CPoint(287, 170), kLButton);
+    ed->idle();
+    EXPECT_NE(z->mixDryWet, mix);
+    EXPECT_EQ(z->cutoff, cutoff);
 }
 
 TEST_F(EditorWindow, ARepaintRequestCausesOneFullRedraw)
