@@ -51,6 +51,16 @@ void QLZarOvodivEditor::idle()
         // Sequencer direction lamps, random lamps.
         lightOne(z.seqDirLampPtrs, 4, float(z.seqDirIndex), 16.0f);
         ev.wblRandomLamp = shared(z.wblRandomLevel) >= 0.5f ? 16.0f : 0.0f;
+
+        // Wobble ring: the modulation's reach around the knob's rate label.
+        const float offset = shared(z.wblKnobEfDepth) * shared(z.efOutput) +
+                             shared(z.wblKnobLfoDepth) * shared(z.lfoOutput) +
+                             shared(z.wblKnobSeqDepth) * shared(z.seqOutput);
+        z.wobbleModDepthShown = std::min(12.0f * offset, 11.0f) / 11.0f;
+        z.wobbleModSlot = std::min(12.0f * shared(z.wblKnobModulated), 11.0f);
+        z.wobbleModShown = z.wobbleModDepthShown < 0.0f ? z.wobbleKnobShown : z.wobbleModSlot / 11.0f;
+        z.wobbleBaseShown = z.wobbleModDepthShown > 0.0f ? z.wobbleKnobShown
+                                                         : z.wobbleKnobShown - std::fabs(z.wobbleModDepthShown);
         ev.seqRandomLamp = shared(z.seqRandomLevel) >= 0.5f ? 16.0f : 0.0f;
         ev.playMarkerOffset = shared(z.seqCurrentStep) * 16.0f;
 

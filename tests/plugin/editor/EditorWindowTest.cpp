@@ -1,5 +1,6 @@
 // The open window: what is built, the order things are drawn and hit, what each control
 // sends, the menus and the idle pass's values.
+#include <algorithm>
 #include <cmath>
 
 #include "QLLib/gui/QLButton.h"
@@ -238,6 +239,20 @@ TEST_F(EditorWindow, IdlePassComputesThePanelsValues)
     ed->idle();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(z->seqDirLamps[i], i == 2 ? 16.0f : 0.0f);
+
+    // Wobble ring: a negative offset ends the ring at the rate label and starts it below.
+    z->setParameter(20, 0.5f);
+    z->wblKnobLfoDepth = -1.0f;
+    z->lfoOutput = 0.25f;
+    z->wblKnobModulated = 0.25f;
+    ed->idle();
+    const float label = z->wobbleKnobShown;
+    EXPECT_EQ(z->wobbleModShown, label);
+    EXPECT_EQ(z->wobbleBaseShown, label - std::fabs(std::min(12.0f * -0.25f, 11.0f) / 11.0f));
+    z->lfoOutput = -0.25f;  // a positive offset: from the label to the modulated value
+    ed->idle();
+    EXPECT_EQ(z->wobbleBaseShown, label);
+    EXPECT_EQ(z->wobbleModShown, std::min(12.0f * 0.25f, 11.0f) / 11.0f);
 
     // Step curves: all steps at 1.0 give row 63 + 129 x 63; step 15 curves to step 0.
     for (float& v : z->seqStepValues)
