@@ -26,6 +26,13 @@ struct FontFaces {
     FT_Face faces[2] = {nullptr, nullptr};  // regular, bold
     bool tried = false;
 
+    // Gives FreeType's memory back when the module goes (a bundle can be unloaded).
+    ~FontFaces()
+    {
+        if (library)
+            FT_Done_FreeType(library);
+    }
+
     FT_Face face(bool bold)
     {
         if (!tried) {
