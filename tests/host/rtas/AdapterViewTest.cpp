@@ -2,6 +2,7 @@
 // the host's port, and the frame's place in the host's window (offset, routing, pixels).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "QLLib/gui/QLFrame.h"
@@ -61,8 +62,16 @@ protected:
     }
     QLZarOvodivEditor* editor() { return p->client->pluginEditor; }
     QLFrame* frame() { return editor()->qlFrame; }
+    // A host window that outlives the views opened in it (the host withdraws a view before
+    // its window goes).
+    HostWindow& window(int extra = 22, int16_t portTop = 0)
+    {
+        windows.emplace_back(new HostWindow(extra, portTop));
+        return *windows.back();
+    }
 
     testsupport::TempDir home;
+    std::vector<std::unique_ptr<HostWindow>> windows;
     Group g;
     QLRTASWrapperProcess* p = nullptr;
 };
@@ -76,7 +85,7 @@ TEST_F(AdapterView, ViewHasTheEditorsSizeAndDrawsIntoTheWindow)
     EXPECT_EQ(rect.bottom, 560);
     EXPECT_EQ(rect.right, 560);
 
-    HostWindow w;
+    HostWindow& w = window();
     ASSERT_EQ(p->HostOpenView(&w.port), kRTASNoError);
     ASSERT_NE(frame(), nullptr);
     EXPECT_EQ(frame()->getVerticalOffset(), 22);
@@ -94,7 +103,7 @@ TEST_F(AdapterView, EditorFollowsThePortAndNeverOpenedEditorsReleaseNothing)
 {
     // Another instance's editor is open; this one sees a windowless port, then a null one.
     QLRTASWrapperProcess* other = g.make(kStereo);
-    HostWindow w;
+    HostWindow& w = window();
     ASSERT_EQ(other->HostOpenView(&w.port), kRTASNoError);
     ASSERT_EQ(QLBitmapFactory::references, 1);
     GrafPort windowless = {nullptr, {0, 0, 560, 560}};
@@ -118,7 +127,7 @@ TEST_F(AdapterView, EditorFollowsThePortAndNeverOpenedEditorsReleaseNothing)
 TEST_F(AdapterView, RtasTopZeroModeRoutesAndMovesEvents)
 {
     setQLConfiguration(false, true);
-    HostWindow w;
+    HostWindow& w = window();
     w.record.otherViews[0] = Rect{0, 0, 22, 560};  // the host's strip
     w.record.otherViewCount = 1;
     ASSERT_EQ(p->HostOpenView(&w.port), kRTASNoError);
@@ -148,7 +157,7 @@ TEST_F(AdapterView, RtasTopZeroModeRoutesAndMovesEvents)
 TEST_F(AdapterView, PortNotAtZeroRoutesAsTheKitDoes)
 {
     setQLConfiguration(false, true);
-    HostWindow w(22, 40);
+    HostWindow& w = window(22, 40);
     w.record.otherViews[0] = Rect{560, 0, 582, 560};
     w.record.otherViewCount = 1;
     ASSERT_EQ(p->HostOpenView(&w.port), kRTASNoError);
@@ -162,7 +171,7 @@ TEST_F(AdapterView, PortNotAtZeroRoutesAsTheKitDoes)
 TEST_F(AdapterView, AudioUnitHostsEmbedThePaneThemselves)
 {
     setQLConfiguration(true, false);
-    HostWindow w;
+    HostWindow& w = window();
     ASSERT_EQ(p->HostOpenView(&w.port), kRTASNoError);
     EXPECT_EQ(w.record.paneBounds.right, 0);
     p->HostCloseView();
