@@ -13,7 +13,17 @@ using namespace edtest;
 
 namespace {
 
-class EditorObject : public EditorTest {};
+class EditorObject : public EditorTest {
+protected:
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        unsetenv("VYR2_RESOURCES");
+    }
+    // Tests that need windows but no pictures open them over an empty folder, which loads
+    // at once (every bitmap 0 x 0).
+    void withoutPictures() { setenv("VYR2_RESOURCES", temp.path().c_str(), 1); }
+};
 
 TEST_F(EditorObject, ConstructedClosedWithSizeFontsAndLayerZero)
 {
@@ -88,6 +98,7 @@ TEST_F(EditorObject, KeysRandomiseAndStepPrograms)
 
 TEST_F(EditorObject, HelpOpensThePageThenTheFolderAsOneArgument)
 {
+    withoutPictures();
     macos::setPrintOpenRequests(false);
     const size_t start = macos::openRequests().size();
     // Quotes and shell characters reach the opener as they stand.
@@ -151,6 +162,7 @@ TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
 {
     // The second instance keeps its window open for 50 cycles at a time, so that the table
     // is loaded and freed twice while the first one opens and closes in every cycle.
+    withoutPictures();
     std::unique_ptr<QLZarOvodiv> other(new QLZarOvodiv(hostCallback, false));
     QLZarOvodivEditor* ed2 = other->pluginEditor;
     for (int i = 0; i < 100; ++i) {
@@ -175,6 +187,7 @@ TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
 
 TEST_F(EditorObject, EditorDestroyedWhileOpenIsClosedFirst)
 {
+    withoutPictures();
     ASSERT_TRUE(ed->open(&window));
     ed->openAbout();
     z.reset();
@@ -195,11 +208,11 @@ TEST_F(EditorObject, MissingOrEmptyResourcesGiveEmptyBitmaps)
         ed->draw(nullptr);
         ed->close();
     }
-    unsetenv("VYR2_RESOURCES");
 }
 
 TEST_F(EditorObject, UpdateOnlyRaisesARequest)
 {
+    withoutPictures();
     ed->update();  // closed: nothing to refresh, and opening forgets it
     ASSERT_TRUE(ed->open(&window));
     EXPECT_FALSE(frame()->refreshAll);

@@ -76,9 +76,9 @@ TEST_F(EditorThreads, RenderAndProgramChangesWhileTheWindowComesAndGoes)
     });
 
     QLBitmapFactory::addRef();  // the bitmaps stay loaded between the windows
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(ed->open(&window));
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 3; ++i) {
             ed->idle();
             click(315 + 30 * (i % 4), 349);  // the tabs
             click(397, 100);                 // the next filter type

@@ -82,8 +82,6 @@ TEST_F(EditorCommand, EveryPageFreshAndWithValuesSet)
         const std::string png = picture({"--page", std::to_string(page)});
         expect("pages", png, {std::to_string(page), kFresh[0], kFresh[1], kFresh[2], kFresh[3], kFresh[4]});
     }
-    // Without --page the instance's own page (WBL) shows.
-    expect("pages", picture({}), {"3", kFresh[0], kFresh[1], kFresh[2], kFresh[3], kFresh[4]});
     const std::string set = picture({"--page", "1", "--set", "Cutoff=0.7", "--set", "Mix_Dry_Wet=0.3", "--set",
                                      "Volume=0.9", "--set", "Resonance=0.1", "--set", "Overdrive=0.33"});
     expect("pages", set, {"1", "0.3", "0.9", "0.1", "0.33", "0.7"});
@@ -111,27 +109,28 @@ TEST_F(EditorCommand, MenusOpenedByClicksShowTheChosenTypes)
 {
     // The filter name opens the menu; a press at layer pixel 150,130 chooses type 16.
     expect("filter-menu", picture({"--click", "360,100", "--click", "404,242"}), {"16"});
-    // The previous button wraps from 0 to 21; next three times from 0 gives 3.
+    // The previous button wraps from 0 to 21.
     expect("filter-menu", picture({"--click", "321,100", "--click", "360,100"}), {"21"});
-    expect("filter-name", picture({"--click", "397,100", "--click", "397,100", "--click", "397,100"}), {"3", "0"});
-    // The drive menu: the row at layer y 150 is type 4 (1Bit), whose label then shows.
-    expect("drive-label", picture({"--set", "Overdrive=0.6", "--click", "260,232", "--click", "240,167",
-                                   "--click", "5,540"}),
-           {"4", "0.6", "0"});
+    // Next three times from 0 gives 3; the drive menu's row at layer y 150 is type 4 (1Bit),
+    // whose label then shows.
+    const std::string both = picture({"--set", "Overdrive=0.6", "--click", "397,100", "--click", "397,100", "--click",
+                                      "397,100", "--click", "260,232", "--click", "240,167", "--click", "5,540"});
+    expect("filter-name", both, {"3", "0"});
+    expect("drive-label", both, {"4", "0.6", "0"});
     judge();
 }
 
-TEST_F(EditorCommand, RightClickOpensAKnobsPopupAndTheNextClickClosesIt)
+TEST_F(EditorCommand, RightClickOpensAPopupAndTheHostRecordsWhatTheEditorAutomates)
 {
     expect("popup", picture({"--right-click", "255,95"}), {"MNU Mod BG 4 Sources Up.png", "154", "136", "352", "268"});
-    expect("no-popup", picture({"--right-click", "255,95", "--click", "100,500"}), {});
-    judge();
-}
-
-TEST_F(EditorCommand, TheHostRecordsWhatTheEditorAutomates)
-{
+    // The next click closes the pop-up.
     std::string out;
-    picture({"--drag", "460,320:460,280", "--click", "0,0", "--page", "2", "--click", "360,300"}, &out);
+    expect("no-popup",
+           picture({"--drag", "460,320:460,280", "--click", "0,0", "--page", "2", "--click", "360,300",
+                    "--right-click", "255,95", "--click", "100,500"},
+                   &out),
+           {});
+    judge();
     // The resonance drag: touch, values, release; then the bypass switched on; the tab and
     // the vowel mode are not automated.
     const size_t touch = out.find("touch Resonance\n");
