@@ -36,6 +36,17 @@ QLRemoteSourceList* remoteSlot(const std::vector<QLParameterObject*>& stored, un
     return nullptr;
 }
 
+void removeFromControllerLists(std::vector<intshort> (&lists)[kNumControllers], unsigned tag)
+{
+    for (std::vector<intshort>& list : lists) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+            if ((unsigned)(int)list[i].target != tag)
+                list[kept++] = list[i];
+        list.resize(kept);
+    }
+}
+
 }  // namespace
 
 void QLZarOvodiv::beginMidiMapRewrite()
@@ -68,19 +79,26 @@ int QLZarOvodiv::clearRemote(unsigned tag)
     // Keeps the program-change worker from rewriting the lists meanwhile.
     holdBanks();
     beginMidiMapRewrite();
-    for (std::vector<intshort>& list : midiLearnMap) {
-        size_t kept = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if ((unsigned)(int)list[i].target != tag)
-                list[kept++] = list[i];
-        list.resize(kept);
-    }
+    removeFromControllerLists(midiLearnMap, tag);
     for (size_t i = 0; i < pressureLearnMap.size(); ++i) {
         if ((unsigned)(int)pressureLearnMap[i].target == tag) {
             pressureLearnMap.erase(pressureLearnMap.begin() + (std::ptrdiff_t)i);
             break;
         }
     }
+    endMidiMapRewrite();
+    releaseBanks();
+    loadBusy.store(0);
+    return 1;
+}
+
+int QLZarOvodiv::forgetControllers(int tag)
+{
+    if (!keepAudioOut())
+        return 0;
+    holdBanks();
+    beginMidiMapRewrite();
+    removeFromControllerLists(midiLearnMap, (unsigned)tag);
     endMidiMapRewrite();
     releaseBanks();
     loadBusy.store(0);
