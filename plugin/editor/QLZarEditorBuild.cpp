@@ -308,16 +308,6 @@ QLDisplay* makeDisplay(QLZarEditorBuild& b, const DisplayRow& row, int container
     return d;
 }
 
-QLButton* makeButton(QLZarEditorBuild& b, int tag, const CRect& rect, int bitmap, int mode, int margin)
-{
-    QLButton* button = new QLButton(rect, &b.editor, tag, b.frame, nullptr, false, mode);
-    button->setBackground(b.editor.getBmp(bitmap));
-    button->mouseMarginX = margin;
-    button->mouseMarginY = margin;
-    button->setViewSize(rect);
-    return button;
-}
-
 QLMouseArea* makeArea(QLZarEditorBuild& b, int tag, const CRect& rect)
 {
     QLMouseArea* area = new QLMouseArea(rect, &b.editor, tag, b.frame);

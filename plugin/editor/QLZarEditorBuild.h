@@ -8,6 +8,7 @@
 
 #include "QLLib/gui/QLControl.h"
 
+class QLButton;
 class QLFrame;
 class QLViewContainer;
 class QLZarOvodiv;
@@ -24,8 +25,17 @@ struct QLZarEditorBuild {
     void layers();          // the 34 layer containers
     void images();          // every image, by tag
     void mainKnobs();       // vowel A, vowel B, resonance
+    void lfoButtonsArea();  // LFO mode menu, MIDI pop-ups of the trigger buttons
+    void pageModulation();  // pop-ups and strip knobs of the EF, LFO and SEQ settings
+    void wblModulation();   // pop-ups and strip knobs of the WBL page
+    void stripArea();       // strip step buttons, strip row menu, the pages' list menus
+    void cutoffPopup();     // cutoff pop-up and its strip knobs
     void driveArea();       // drive knob and the hidden drive-type menu
+    void mainPopups();      // resonance, drive and mix pop-ups and their strip knobs
     void mainPanel();       // dials, cutoff, mix and volume knobs, hidden type menus, vowel mode
+    void vowelPopups();     // vowel A and vowel B pop-ups and their strip knobs
+    void aboutArea();       // the about screen's switches, map buttons, version and links
+    void volumePopup();     // volume pop-up and its strip knobs
     void panelExtras();     // about button, meters, filter selector, menu openers and their areas
     void tabStrip();        // the tab strip's click area
     void pageMenu();        // the hidden page menu
@@ -37,3 +47,6 @@ struct QLZarEditorBuild {
     void place(QLControl* control, int layer, int container = -1);
     void keep(QLControl* control);
 };
+
+// A button with its background and a mouse margin on every side, not yet placed.
+QLButton* makeButton(QLZarEditorBuild& b, int tag, const CRect& rect, int bitmap, int mode, int margin);

@@ -95,6 +95,12 @@ private:
     // Takes the plug-in object's layer set into the copy the controls read.
     void syncLayers();
     void dispatch(int tag, CControl* control);
+    // The pop-ups' Reset, learn and forget buttons, the strip's list menus, the MIDI-learn
+    // menu and the about screen's settings and map buttons; false for every other tag.
+    bool dispatchModulation(int tag, CControl* control);
+    // Removes parameter id from the controller lists, waiting (bounded) for the audio
+    // callback to leave its block; nothing when it does not.
+    void forgetBindings(int id);
 
     QLZarOvodiv* zarPlugin;
     QLPictureFont* fonts[kFontSlots] = {};

@@ -84,6 +84,8 @@ void QLZarOvodivEditor::dispatch(int tag, CControl* control)
     default:
         break;
     }
+    if (dispatchModulation(tag, control))
+        return;
     if (tag >= 0 && tag < QLZarOvodiv::kNumParams)
         z.setParameterAutomated(tag, v);
     else

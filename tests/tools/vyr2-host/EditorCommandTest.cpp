@@ -122,7 +122,8 @@ TEST_F(EditorCommand, MenusOpenedByClicksShowTheChosenTypes)
 
 TEST_F(EditorCommand, RightClickOpensAPopupAndTheHostRecordsWhatTheEditorAutomates)
 {
-    expect("popup", picture({"--right-click", "255,95"}), {"MNU Mod BG 4 Sources Up.png", "154", "136", "352", "268"});
+    // The band above the pop-up's knobs shows its background alone.
+    expect("popup", picture({"--right-click", "255,95"}), {"MNU Mod BG 4 Sources Up.png", "154", "136", "352", "163"});
     // The next click closes the pop-up.
     std::string out;
     expect("no-popup",

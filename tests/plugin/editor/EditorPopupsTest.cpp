@@ -1,0 +1,334 @@
+// The pop-ups and the modulation strip: what each pop-up holds, who opens it, the amount
+// pairs, Reset, MIDI learn and forget with the audio thread running, the strip's lists and
+// the about screen's settings and controller maps.
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "QLLib/foundation/QLRegistry.h"
+#include "QLLib/gui/QLButton.h"
+#include "QLLib/gui/QLKnob.h"
+#include "QLLib/gui/QLOptionMenu.h"
+#include "QLLib/gui/QLViewContainer.h"
+#include "platform/vstgui/CNewFileSelector.h"
+#include "plugin/editor/QLZarEditorLayers.h"
+#include "plugin/editor/QLZarEditorPopups.h"
+#include "tests/plugin/editor/EditorTestSupport.h"
+
+using namespace edtest;
+
+namespace {
+
+class EditorPopups : public EditorTest {
+protected:
+    static void SetUpTestSuite() { QLBitmapFactory::addRef(); }
+    static void TearDownTestSuite() { QLBitmapFactory::remRef(); }
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        openWindow();
+    }
+    void TearDown() override
+    {
+        ed->close();
+        EditorTest::TearDown();
+    }
+    QLViewContainer* layer(int index) { return ed->layerContainer(index); }
+    // A pixel of a layer, in window coordinates.
+    CPoint in(int index, int x, int y)
+    {
+        const CRect r = layer(index)->getViewSize();
+        return CPoint(int(r.left) + x, int(r.top) + y);
+    }
+    void clickAt(CPoint p, long buttons = kLButton) { click(int(p.x), int(p.y), buttons); }
+    std::vector<long> childTags(int index)
+    {
+        std::vector<long> tags;
+        for (const QLCtrlPos* child : layer(index)->children)
+            tags.push_back(child->control->getTag());
+        return tags;
+    }
+    bool boundTo(int controller, int id)
+    {
+        for (const intshort& a : z->midiLearnMap[controller])
+            if (a.target == id)
+                return true;
+        return false;
+    }
+};
+
+// Every pop-up holds its knobs, Reset, learn and forget in the order that decides who
+// takes a click where their margins overlap.
+TEST_F(EditorPopups, EachPopupHoldsItsControlsInOrder)
+{
+    for (const QLZarPopups::Popup& p : QLZarPopups::kPopups) {
+        std::vector<long> expected;
+        switch (p.kind) {
+        case QLZarPopups::kThree:
+            expected = {p.knobs[0], p.knobs[1], p.reset, p.learn, p.forget, p.knobs[2]};
+            break;
+        case QLZarPopups::kFourRaised:
+        case QLZarPopups::kFourLowered:
+            expected = {p.knobs[0], p.knobs[1], p.knobs[2], p.reset, p.learn, p.forget, p.knobs[3]};
+            break;
+        case QLZarPopups::kMidi:
+            expected = {p.learn, p.forget};
+            break;
+        }
+        EXPECT_EQ(childTags(p.layer), expected) << p.layer;
+        for (long tag : expected) {
+            QLControl* c = ed->control(int(tag));
+            ASSERT_NE(c, nullptr) << tag;
+            if (QLKnob* knob = dynamic_cast<QLKnob*>(c)) {
+                EXPECT_EQ(knob->getDefaultValue(), 0.5f);
+            }
+        }
+    }
+    // The strip's 61 amount knobs lie on the frame, not in a pop-up.
+    for (int id = 25; id <= 85; ++id) {
+        QLKnob* knob = dynamic_cast<QLKnob*>(ed->control(id));
+        ASSERT_NE(knob, nullptr) << id;
+        EXPECT_TRUE(frame()->isChild(knob)) << id;
+        EXPECT_EQ(knob->getViewSize().top, 482) << id;
+    }
+}
+
+// A right click on an owner opens its pop-up, with the owner's tag as its identifier.
+TEST_F(EditorPopups, OwnersOpenTheirPopups)
+{
+    struct Case {
+        CPoint where;
+        int layer, owner;
+    };
+    const Case cases[] = {
+        {CPoint(300, 150), QLZarLayer::modPopupCutoff, 1},  {CPoint(463, 307), QLZarLayer::modPopupResonance, 2},
+        {CPoint(258, 308), QLZarLayer::modPopupDrive, 3},   {CPoint(255, 95), QLZarLayer::modPopupMix, 4},
+        {CPoint(465, 95), QLZarLayer::modPopupVolume, 5},   {CPoint(318, 300), QLZarLayer::modPopupVowelA, 6},
+        {CPoint(402, 300), QLZarLayer::modPopupVowelB, 7},
+        // The fresh window shows the WBL page's main row: 28, 32, 36, 40, 44.
+        {CPoint(264, 497), QLZarLayer::midiPopupCutoffAmts, 28}, {CPoint(312, 497), QLZarLayer::midiPopupResoAmts, 32},
+        {CPoint(360, 497), QLZarLayer::midiPopupDriveAmts, 36},  {CPoint(408, 497), QLZarLayer::midiPopupMixAmts, 40},
+        {CPoint(456, 497), QLZarLayer::midiPopupVolumeAmts, 44},
+    };
+    for (const Case& c : cases) {
+        clickAt(c.where, kRButton);
+        EXPECT_TRUE(layer(c.layer)->isVisible()) << c.owner;
+        EXPECT_EQ(layer(c.layer)->getAdditionalID(), c.owner);
+        click(10, 540);
+        EXPECT_FALSE(layer(c.layer)->isVisible()) << c.owner;
+    }
+}
+
+TEST_F(EditorPopups, AmountPairsAndReset)
+{
+    // A pop-up knob moves its strip knob without automation.
+    ed->control(300)->setValue(0.8f);
+    ed->valueChanged(ed->control(300));
+    EXPECT_EQ(z->cutoffEfAmt, 0.8f);
+    EXPECT_TRUE(automation().empty());
+
+    // A strip knob is automated and shown by the pop-up knob from its first update.
+    ed->control(28)->setValue(0.3f);
+    ed->valueChanged(ed->control(28));
+    EXPECT_EQ(automation(), (std::vector<std::pair<int, float>>{{28, 0.3f}}));
+    EXPECT_EQ(z->cutoffAssignWbl, 0.3f);
+    clickAt(CPoint(300, 150), kRButton);
+    ed->idle();
+    EXPECT_EQ(ed->control(308)->getValue(), 0.3f);
+    click(10, 540);
+
+    // Resonance amounts pass on whole hundredths only.
+    ed->control(315)->setValue(0.52f);
+    ed->valueChanged(ed->control(315));
+    const float strip = z->resoEfAmt;
+    ed->control(315)->setValue(0.525f);
+    ed->valueChanged(ed->control(315));
+    EXPECT_EQ(z->resoEfAmt, strip);
+    EXPECT_GT(z->resoAssignEf, z->resoEfAmt);
+
+    // Reset: 0.50001 on the press, 0.5 on the release, every time.
+    QLControl* reset = ed->control(303);
+    for (int round = 0; round < 2; ++round) {
+        reset->setValue(1.0f);
+        ed->valueChanged(reset);
+        for (int id : {300, 301, 302, 308})
+            EXPECT_EQ(*static_cast<QLKnob*>(ed->control(id))->valueSource, 0.50001f) << id;
+        EXPECT_EQ(z->cutoffEfAmt, 0.50001f);
+        EXPECT_EQ(z->cutoffAssignResetOn, 1.0f);
+        reset->setValue(0.0f);
+        ed->valueChanged(reset);
+        for (float v : {z->cutoffEfAmt, z->cutoffLfoAmt, z->cutoffSeqAmt, z->cutoffWblAmt})
+            EXPECT_EQ(v, 0.5f);
+        EXPECT_EQ(z->cutoffAssignResetOn, 0.0f);
+    }
+    EXPECT_EQ(z->resoEfAmt, strip);  // another pop-up's amounts stay
+}
+
+TEST_F(EditorPopups, StripListsStepTheRowOfTheShownPage)
+{
+    QLOptionMenu* wbl = dynamic_cast<QLOptionMenu*>(ed->control(288));
+    ASSERT_NE(wbl, nullptr);
+    EXPECT_FALSE(wbl->isVisible() && ed->control(288)->layer != 9);
+    EXPECT_EQ(dynamic_cast<QLOptionMenu*>(ed->control(289))->getValue(), 4.0f);
+    // WBL page shown: next (284) on release moves 288 to entry 1, row 16 (layer 22).
+    click(510, 497);
+    EXPECT_EQ(wbl->getValue(), 1.0f);
+    EXPECT_TRUE(layerShown(22));
+    EXPECT_FALSE(layerShown(13));
+    // Previous twice wraps to entry 4, the vowel row (layer 58).
+    click(485, 497);
+    click(485, 497);
+    EXPECT_EQ(wbl->getValue(), 4.0f);
+    EXPECT_TRUE(layerShown(58));
+}
+
+// Learn and forget with the audio thread rendering and taking the controller messages.
+TEST_F(EditorPopups, MidiLearnWhileRendering)
+{
+    z->resume();
+    std::atomic<bool> stop{false};
+    std::atomic<int> sendController{-1};
+    // A removal gives up when the callback stays in its block too long; the clicks that
+    // remove bindings are made between blocks, as they are at a host's audio pace.
+    std::atomic<bool> pause{false}, parked{false};
+    std::thread render([&] {
+        std::vector<float> inL(64, 0.1f), inR(64, -0.1f), outL(64), outR(64);
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        while (!stop.load()) {
+            parked = pause.load();
+            if (parked) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            const int value = sendController.exchange(-1);
+            if (value >= 0) {
+                VstMidiEvent e;
+                e.type = kVstMidiType;
+                e.byteSize = 24;
+                e.deltaFrames = 0;
+                e.midiData[0] = 0xB0;
+                e.midiData[1] = 7;
+                e.midiData[2] = (unsigned char)value;
+                VstEvents list;
+                list.numEvents = 1;
+                list.events[0] = &e;
+                z->processEvents(&list);
+            }
+            z->processReplacing(in, out, 64);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    auto waitLearnt = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (z->learnTarget.load() != -1 && std::chrono::steady_clock::now() < until) {
+            sendController = 100;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    auto betweenBlocks = [&](auto&& action) {
+        pause = true;
+        while (!parked.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        action();
+        pause = false;
+    };
+
+    // An old binding of the cutoff goes when its learn is armed.
+    z->midiLearnMap[9].push_back({1, 0});
+    z->pressureLearnMap.push_back({1, 0});
+    clickAt(CPoint(300, 150), kRButton);
+    betweenBlocks([&] { clickAt(in(QLZarLayer::modPopupCutoff, 116, 91)); });  // learn
+    QLButton* learn = dynamic_cast<QLButton*>(ed->control(304));
+    ASSERT_NE(learn, nullptr);
+    EXPECT_EQ(learn->getValue(), 1.0f);
+    EXPECT_FALSE(boundTo(9, 1));
+    EXPECT_EQ(z->pressureLearnMap.size(), 1u);
+    waitLearnt();
+    EXPECT_EQ(z->learnTarget.load(), -1);
+    EXPECT_TRUE(boundTo(7, 1));
+    ASSERT_NE(learn->condition, nullptr);
+    EXPECT_FALSE(learn->condition->isTrue());  // the button goes dark
+    click(10, 540);
+
+    // A second parameter on the same controller.
+    clickAt(CPoint(463, 307), kRButton);
+    betweenBlocks([&] { clickAt(in(QLZarLayer::modPopupResonance, 116, 85)); });
+    EXPECT_EQ(z->learnTarget.load(), 2);
+    waitLearnt();
+    EXPECT_TRUE(boundTo(7, 1));
+    EXPECT_TRUE(boundTo(7, 2));
+
+    // Forget acts on the release only, and only on the pop-up's parameter.
+    const CPoint forget = in(QLZarLayer::modPopupResonance, 152, 85);
+    frame()->injectMouseDown(forget, kLButton);
+    EXPECT_TRUE(boundTo(7, 2));
+    betweenBlocks([&] { frame()->injectMouseUp(forget, kLButton); });
+    EXPECT_FALSE(boundTo(7, 2));
+    EXPECT_TRUE(boundTo(7, 1));
+    EXPECT_EQ(z->pressureLearnMap.size(), 1u);
+    click(10, 540);
+
+    stop = true;
+    render.join();
+}
+
+TEST_F(EditorPopups, LearnMenuAndAboutScreen)
+{
+    // The learn menu arms its identifier, keeping its bindings; "clear" removes them.
+    QLOptionMenu* menu = dynamic_cast<QLOptionMenu*>(frame()->getView(0));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getTag(), QLZarOvodivEditor::kLearnMenuTag);
+    menu->setAdditionalID(5);
+    z->midiLearnMap[3].push_back({5, 2});
+    z->learnSubIndex = 7;
+    menu->setValue(0.0f);
+    ed->valueChanged(menu);
+    EXPECT_EQ(z->learnTarget.load(), 5);
+    EXPECT_EQ(z->learnSubIndex.load(), 0);
+    EXPECT_TRUE(boundTo(3, 5));
+    // While the audio callback does not leave its block, nothing is removed.
+    z->processBusy = 1;
+    menu->setValue(1.0f);
+    ed->valueChanged(menu);
+    EXPECT_TRUE(boundTo(3, 5));
+    EXPECT_EQ(z->midiMapBusy.load(), 0);
+    EXPECT_EQ(z->loadBusy.load(), 0);
+    z->processBusy = 0;
+    ed->valueChanged(menu);
+    EXPECT_FALSE(boundTo(3, 5));
+
+    // The about screen's switches write the two settings.
+    ed->openAbout();
+    const CRect about = layer(QLZarLayer::aboutLayer)->getViewSize();
+    const int ax = int(about.left), ay = int(about.top);
+    EXPECT_EQ(ed->control(414)->getValue(), 1.0f);
+    click(ax + 44, ay + 360);  // 411 on
+    int stored = -1;
+    ASSERT_TRUE(QLRegistry("VYR2").getkeyvalue("ignorePrgChange", &stored));
+    EXPECT_EQ(stored, 1);
+    click(ax + 44, ay + 360);  // 411 off
+    ASSERT_TRUE(QLRegistry("VYR2").getkeyvalue("ignorePrgChange", &stored));
+    EXPECT_EQ(stored, 0);
+    click(ax + 44, ay + 390);  // 414 off
+    ASSERT_TRUE(QLRegistry("VYR2").getkeyvalue("CC Map Recall isolate", &stored));
+    EXPECT_EQ(stored, 0);
+    EXPECT_TRUE(layer(QLZarLayer::aboutLayer)->isVisible());
+
+    // Export and import the map through the dialogs; a cancel changes nothing.
+    z->midiLearnMap[20] = {{1, 0}};
+    const std::string path = temp.file("map.qlm");
+    CNewFileSelector::pushAnswer(path);
+    click(ax + 288, ay + 392);  // 417
+    z->midiLearnMap[20].clear();
+    CNewFileSelector::pushCancel();
+    click(ax + 240, ay + 392);  // 416, cancelled
+    EXPECT_TRUE(z->midiLearnMap[20].empty());
+    CNewFileSelector::pushAnswer(path);
+    click(ax + 240, ay + 392);  // 416
+    EXPECT_TRUE(boundTo(20, 1));
+}
+
+}  // namespace
