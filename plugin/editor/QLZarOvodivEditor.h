@@ -16,6 +16,7 @@
 // Everything else runs on the host's UI thread. The idle pass allocates nothing.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "QLLib/foundation/QLGuiTimer.h"
 #include "QLLib/gui/QLEditorBase.h"
@@ -73,6 +74,18 @@ public:
     virtual void openHelp();
     // The key-grab flag: raised while a text field is edited or a save dialog is open.
     virtual bool grabsAllKeys() { return grabAllKeys; }
+    // Controller-menu slots (controller menu, remote menus A and B) and the snap layers'
+    // folder menus. This window fills none of them; a layout that does gets these paths.
+    // Fills the controller menu before it opens, or puts a remote menu on its first entry;
+    // user is the editor. Returns 1.
+    static int MonsterMenuPrepare(QLOptionMenu* menu, void* user);
+    // Rescans every folder menu of snap layer `layer` with the extension; returns 0.
+    int rescanSnapLayer(unsigned int layer, char* extension);
+    // Attaches each filled slot menu to the controls of its group (from the tail of open()).
+    void attachControllerSlots();
+    QLOptionMenu* controllerMenus[3] = {};
+    std::vector<QLControl*> slotGroups[3];
+    std::vector<std::vector<QLOptionMenu*>> snapLayerMenus;
     void setparameter(int, float) {}
     void saveAudioRecorderFile() {}
 
@@ -101,11 +114,12 @@ private:
     // Removes parameter id from the controller lists, waiting (bounded) for the audio
     // callback to leave its block; nothing when it does not.
     void forgetBindings(int id);
+    // A slot menu reported its value.
+    void slotMenuChanged(int slot, QLOptionMenu* menu);
 
     QLZarOvodiv* zarPlugin;
     QLPictureFont* fonts[kFontSlots] = {};
     QLOptionMenu* learnMenu = nullptr;
-    QLOptionMenu* controllerMenus[3] = {};
     QLViewContainer* layers[kLayers] = {};
     QLControl* controls[kMaxTag] = {};
     CFontDesc* fontDesc = nullptr;

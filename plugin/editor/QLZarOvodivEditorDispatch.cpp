@@ -21,9 +21,11 @@ void QLZarOvodivEditor::valueChanged(CControl* control)
     if (!control)
         return;
     const int tag = int(control->getTag());
-    for (QLOptionMenu* menu : controllerMenus)
-        if (menu && control == menu)
-            return;  // this editor fills no controller-menu slot
+    for (int slot = 0; slot < 3; ++slot)
+        if (controllerMenus[slot] && control == controllerMenus[slot]) {
+            slotMenuChanged(slot, controllerMenus[slot]);
+            return;
+        }
     dispatch(tag, control);
     control->setDirty(true);
 }

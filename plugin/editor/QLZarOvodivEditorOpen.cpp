@@ -140,6 +140,7 @@ void QLZarEditorBuild::tail()
     for (QLControl* c : front)
         frame->addView(c);
     front.clear();
+    editor.attachControllerSlots();
     frame->setDirty(true);
 }
 

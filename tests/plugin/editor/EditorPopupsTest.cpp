@@ -332,3 +332,41 @@ TEST_F(EditorPopups, LearnMenuAndAboutScreen)
 }
 
 }  // namespace
+
+namespace {
+
+// The controller-menu slot path, with a slot filled by the test (the window fills none).
+TEST_F(EditorPopups, ControllerMenuSlot)
+{
+    for (QLOptionMenu* m : ed->controllerMenus)
+        EXPECT_EQ(m, nullptr);
+    QLOptionMenu menu(CRect(0, 0, 40, 20), ed, 7777, frame(), "", 0);
+    ed->controllerMenus[0] = &menu;
+    menu.setAdditionalID(3);
+    menu.setAdditionalIDOffset(2);
+    z->midiLearnMap[9].push_back({3, 2});
+    z->midiLearnMap[4].push_back({3, 2});
+    z->midiLearnMap[4].push_back({3, 1});
+    QLZarOvodivEditor::MonsterMenuPrepare(&menu, ed);
+    ASSERT_EQ(menu.getNbEntries(), 2);
+    EXPECT_STREQ(menu.entryText(0), "Midi Learn");
+    EXPECT_STREQ(menu.entryText(1), "Clear (CC:5)");
+
+    // "Midi Learn" arms (3, 2) and drops exactly that pair's bindings.
+    menu.setValue(0.0f);
+    ed->valueChanged(&menu);
+    EXPECT_EQ(z->learnTarget.load(), 3);
+    EXPECT_EQ(z->learnSubIndex.load(), 2);
+    EXPECT_TRUE(z->midiLearnMap[9].empty());
+    ASSERT_EQ(z->midiLearnMap[4].size(), 1u);
+    QLZarOvodivEditor::MonsterMenuPrepare(&menu, ed);
+    EXPECT_STREQ(menu.entryText(1), "Clear");
+    // "Clear" forgets every binding of 3.
+    menu.setValue(1.0f);
+    ed->valueChanged(&menu);
+    EXPECT_TRUE(z->midiLearnMap[4].empty());
+    EXPECT_EQ(ed->rescanSnapLayer(0, const_cast<char*>("vyr")), 0);
+    ed->controllerMenus[0] = nullptr;
+}
+
+}  // namespace
