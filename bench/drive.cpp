@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
-#include "plugin/engine/QLZarDrive.h"
-#include "plugin/engine/QLZarFilterBank.h"
+#include "plugin/dsp/QLZarDrive.h"
+#include "plugin/dsp/QLZarFilterBank.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
 namespace {

@@ -5,7 +5,7 @@
 //
 // Real time: audio thread. No allocation, no lock, no call but the coefficient stages.
 #include "plugin/engine/QLZarOvodiv.h"
-#include "plugin/engine/QLZarShapeSection.h"
+#include "plugin/dsp/QLZarShapeSection.h"
 
 namespace {
 

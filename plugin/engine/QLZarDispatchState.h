@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "plugin/dsp/QLZarFilterState.h"
+
 // A set of editor layers: 128 bits in four 32-bit words, layer i being bit
 // (i mod 32) of word i / 32.
 struct QLZarLayerSet {
@@ -26,7 +28,7 @@ constexpr QLZarLayerSet qlZarLayers(std::initializer_list<int> layers)
     return set;
 }
 
-struct QLZarDispatchState {
+struct QLZarDispatchState : QLZarFilterSelection {
     // --- host parameter switches
     float bypassOn = 0.0f;
     float lfoManTrigOn = 0.0f;
@@ -464,15 +466,7 @@ struct QLZarDispatchState {
     float drivePostShift2 = 0.0f;
 
     // --- 1 ms switch fades: held pair and remaining sample count
-    float normalTypeFadeHeldL = 0.0f;
-    float normalTypeFadeHeldR = 0.0f;
-    int normalTypeFadeCount = 0;
-    float vowelTypeFadeHeldL = 0.0f;
-    float vowelTypeFadeHeldR = 0.0f;
-    int vowelTypeFadeCount = 0;
-    float vowelModeFadeHeldL = 0.0f;
-    float vowelModeFadeHeldR = 0.0f;
-    int vowelModeFadeCount = 0;
+    // (the fades of the filter types and the bank are in QLZarFilterSelection)
     float driveInHeldL = 0.0f;
     float driveInHeldR = 0.0f;
     int driveInFadeCount = 0;
@@ -483,31 +477,20 @@ struct QLZarDispatchState {
     float outputFadeHeldR = 0.0f;
     int outputFadeCount = 0;
 
-    // --- output-tap switches of the oversampled types 1, 3, 6, 9, 12, 14 (C normal, D vowel bank)
+    // --- output-tap switches of the oversampled types 1, 3, 6, 9, 12, 14 (C normal, D vowel
+    // bank): their values here, the switch states in QLZarFilterSelection
     float outSwitchC1Value = 0.5f;
-    int outSwitchC1 = 1;
     float outSwitchC3Value = 0.5f;
-    int outSwitchC3 = 1;
     float outSwitchC6Value = 0.5f;
-    int outSwitchC6 = 1;
     float outSwitchC9Value = 0.5f;
-    int outSwitchC9 = 1;
     float outSwitchC12Value = 0.5f;
-    int outSwitchC12 = 1;
     float outSwitchC14Value = 0.5f;
-    int outSwitchC14 = 1;
     float outSwitchD1Value = 0.5f;
-    int outSwitchD1 = 1;
     float outSwitchD3Value = 0.5f;
-    int outSwitchD3 = 1;
     float outSwitchD6Value = 0.5f;
-    int outSwitchD6 = 1;
     float outSwitchD9Value = 0.5f;
-    int outSwitchD9 = 1;
     float outSwitchD12Value = 0.5f;
-    int outSwitchD12 = 1;
     float outSwitchD14Value = 0.5f;
-    int outSwitchD14 = 1;
 
     // --- filter list (id 442) and filter grid (id 447)
     float filterListPos = 0.0f;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
-#include "plugin/engine/QLZarFilterBank.h"
+#include "plugin/dsp/QLZarFilterBank.h"
 #include "plugin/engine/QLZarOvodiv.h"
 #include "tests/plugin/engine/ZarPython.h"
 #include "tests/plugin/engine/ZarTestHost.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
-#include "plugin/engine/QLZarFilterBank.h"
-#include "plugin/engine/QLZarFilterTuning.h"
+#include "plugin/dsp/QLZarFilterBank.h"
+#include "plugin/dsp/QLZarFilterTuning.h"
 #include "plugin/engine/QLZarOvodiv.h"
 #include "tests/plugin/engine/ZarTestHost.h"
 #include "tests/support/TestSupport.h"

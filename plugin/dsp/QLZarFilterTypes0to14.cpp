@@ -4,8 +4,8 @@
 // updated before it).
 //
 // Real time: control tick on the audio thread; no allocation, no lock.
-#include "plugin/engine/QLZarFilterTuning.h"
-#include "plugin/engine/QLZarFilterTypes0to14.h"
+#include "plugin/dsp/QLZarFilterTuning.h"
+#include "plugin/dsp/QLZarFilterTypes0to14.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void QLZarType3::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 
 void QLZarType3::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const QLZarSineTuning a = QLZarSineTuning::compute(f1 * s.invTwoOsr, false, s.twoPiB);
     const QLZarSineTuning b = QLZarSineTuning::compute(f2 * s.invTwoOsr, false, s.twoPiB);
     gs = laneFormants(a.sinCoef, b.sinCoef);

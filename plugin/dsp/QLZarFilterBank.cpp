@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "plugin/engine/QLZarFilterBank.h"
+#include "plugin/dsp/QLZarFilterBank.h"
 
 namespace {
 
@@ -111,21 +111,21 @@ void QLZarFilterBank::clearType(int bank, int type)
     });
     if (type == 21 && env.state) {
         QLRegisteredBuffer* lines = bank == 1 ? env.state->combLinesB : env.state->combLinesA;
-        for (int i = 0; i < QLZarEngineState::kCombLines; ++i)
+        for (int i = 0; i < QLZarFilterState::kCombLines; ++i)
             if (lines[i].data)
                 std::memset(lines[i].data, 0, (size_t)lines[i].capacity * sizeof(float));
     }
 }
 
-void QLZarFilterBank::attach(QLZarEngineState* state, QLZarDispatchState* selection, const QLSystemInfo* timeBase)
+void QLZarFilterBank::attach(QLZarFilterState* state, QLZarFilterSelection* selection, const QLSystemInfo* timeBase)
 {
     env.state = state;
     env.selection = selection;
     env.timeBase = timeBase;
     if (!state || !selection)
         return;
-    QLZarEngineState& s = *state;
-    QLZarDispatchState& d = *selection;
+    QLZarFilterState& s = *state;
+    QLZarFilterSelection& d = *selection;
     struct Tap {
         QLZarResampler& rs;
         QLLaneVector& direct;
@@ -195,7 +195,7 @@ int QLZarFilterBank::normalTick(int type)
 
 void QLZarFilterBank::vowelFrontEnd()
 {
-    QLZarEngineState& s = *env.state;
+    QLZarFilterState& s = *env.state;
     // The morph follows the cutoff position with a 24 ms glide, restarted on every change.
     const float p = s.cutoffPos;
     if (p != s.vowelMorphTarget) {

@@ -15,9 +15,9 @@
 // the type's tuning needs them.
 #include <cstdint>
 
-#include "plugin/engine/QLRegisteredBuffer.h"
-#include "plugin/engine/QLZarFilterCoeffs.h"
-#include "plugin/engine/QLZarFilterKit.h"
+#include "plugin/dsp/QLRegisteredBuffer.h"
+#include "plugin/dsp/QLZarFilterCoeffs.h"
+#include "plugin/dsp/QLZarFilterKit.h"
 
 // "Lp 24S": three linear one-pole stages and a saturating fourth, the fourth fed back as
 // the sum of its value and its value one sample earlier; two sub-steps per sample, the
@@ -144,7 +144,7 @@ struct QLZarType21 {
     QLLane process(QLLane in, const QLZarFilterEnv& env);
 
     // The knee soft clipper of the fed-back value, per lane.
-    static QLLane knee(QLLane y, const QLZarEngineState& s);
+    static QLLane knee(QLLane y, const QLZarFilterState& s);
 };
 
 // ---- per-sample steps, inline so that the bank step and the audio callback see them
@@ -285,7 +285,7 @@ QLZAR_INLINE QLLane QLZarType20::process(QLLane x, const QLZarFilterEnv&)
     return s2.h + s1.l;
 }
 
-QLZAR_INLINE QLLane QLZarType21::knee(QLLane y, const QLZarEngineState& s)
+QLZAR_INLINE QLLane QLZarType21::knee(QLLane y, const QLZarFilterState& s)
 {
     // Above the threshold T: T + 0.2512 (y - T) + 0.7488 t (1 - k t), t = min(y - T, R);
     // the mirror image below -T. combGainD is -T, combGainA R, combGainC -R, combGainB k.
@@ -302,7 +302,7 @@ QLZAR_INLINE QLLane QLZarType21::knee(QLLane y, const QLZarEngineState& s)
 
 QLZAR_INLINE QLLane QLZarType21::process(QLLane in, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const int L = length ? *length : 0;
     const int cap = lines ? qlZarCombCapacity(lines) : 0;
     // A group whose lines could not be allocated is silent.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/engine/QLZarDrive.h"
-#include "plugin/engine/QLZarLane.h"
+#include "plugin/dsp/QLZarDrive.h"
+#include "plugin/dsp/QLZarLane.h"
 #include "tests/plugin/engine/ZarPython.h"
 
 namespace {

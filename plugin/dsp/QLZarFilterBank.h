@@ -4,19 +4,20 @@
 // types, their coefficient records, the vowel front end, the 1 ms fades on a change of
 // type or bank, and the per-sample bank step.
 //
-// The object lives inside the plug-in object and works on its fields through env
-// (attach): the DSP set-up values, cutoffPos / resoSmooth / vowel positions, the vowel
-// morph glide, the output taps of the oversampled types, the comb delay lines, the
-// selections and fade counters, filterInL/R and the output fields.
+// The bank works on the records its owner (the plug-in object) holds and fills, through
+// env (attach): QLZarFilterState with the DSP set-up values, cutoffPos / resoSmooth /
+// vowel positions, the vowel morph glide, the output taps of the oversampled types, the
+// comb delay lines, filterInL/R and the output fields; QLZarFilterSelection with the fade
+// counters and the output-tap switches.
 //
 // Control tick (audio thread): cutoffStage and resonanceStage while the cutoff or the
 // resonance smoother moves, normalTick / vowelTick every tick for the active bank.
 // Per sample (audio thread): processSample. Neither allocates, locks or does I/O; one
 // switch on the type per sample, direct calls only.
-#include "plugin/engine/QLZarFilterCoeffs.h"
-#include "plugin/engine/QLZarFilterKit.h"
-#include "plugin/engine/QLZarFilterTypes0to14.h"
-#include "plugin/engine/QLZarFilterTypes15to21.h"
+#include "plugin/dsp/QLZarFilterCoeffs.h"
+#include "plugin/dsp/QLZarFilterKit.h"
+#include "plugin/dsp/QLZarFilterTypes0to14.h"
+#include "plugin/dsp/QLZarFilterTypes15to21.h"
 
 // The 22 types of one bank, each with its own state.
 struct QLZarBankTypes {
@@ -83,9 +84,9 @@ public:
     QLZarFilterBank(const QLZarFilterBank&) = delete;
     QLZarFilterBank& operator=(const QLZarFilterBank&) = delete;
 
-    // Points the bank at the plug-in object's fields and wires the output taps of the
-    // oversampled types and the comb lines. Call once the object's pointers are set up.
-    void attach(QLZarEngineState* state, QLZarDispatchState* selection, const QLSystemInfo* timeBase);
+    // Points the bank at its owner's records and wires the output taps of the oversampled
+    // types and the comb lines. Call once the records' pointers are set up.
+    void attach(QLZarFilterState* state, QLZarFilterSelection* selection, const QLSystemInfo* timeBase);
 
     // --- control tick ---
     // Normal bank, cutoff-dependent half of every type's record, from state->cutoffPos.
@@ -154,8 +155,8 @@ QLZAR_INLINE bool QLZarFilterBank::processVowel(int type, QLLane in, float& outL
 template <bool kFades>
 QLZAR_INLINE void QLZarFilterBank::processSample(int bank, int type)
 {
-    QLZarEngineState& s = *env.state;
-    QLZarDispatchState& d = *env.selection;
+    QLZarFilterState& s = *env.state;
+    QLZarFilterSelection& d = *env.selection;
     const float msr = env.timeBase->samplesPerMs;
     const QLLane in = laneStereo(s.filterInL, s.filterInR);
     if (bank == 0) {

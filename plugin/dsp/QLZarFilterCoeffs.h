@@ -12,7 +12,7 @@
 // meaningful), the input gains and the resonance scalars.
 //
 // Plain data; written and read on the audio thread at the control tick.
-#include "plugin/engine/QLZarShapeSection.h"
+#include "plugin/dsp/QLZarShapeSection.h"
 
 struct QLZarNormalCoeffs {
     // Resonance scalars: 0.98 q, 0.995 q and 0.95 q.

@@ -12,12 +12,12 @@
 //                               (the bank reads lanes 0 and 1, or sums 0 + 2 and 1 + 3).
 // State starts at zero and is never reset, so a type left and selected again resumes.
 // The oversampled types (1, 3, 6, 9, 12, 14) keep a resampler whose taps the bank wires
-// to the plug-in object's output-tap fields.
+// to the output-tap fields of the filter state.
 //
 // Real time: process allocates nothing, locks nothing and calls no library function;
 // the vowel steps call sinf, pow or log10 where the type's tuning needs them.
-#include "plugin/engine/QLZarFilterCoeffs.h"
-#include "plugin/engine/QLZarFilterKit.h"
+#include "plugin/dsp/QLZarFilterCoeffs.h"
+#include "plugin/dsp/QLZarFilterKit.h"
 
 // One form-I state-variable section per lane: previous input, band, low and high node.
 struct QLZarSvfState {
@@ -206,7 +206,7 @@ QLZAR_INLINE void qlZarHalfSumSection(QLLane in, QLLane& inPrev, QLLane& b, QLLa
 
 // DC tracker and clipped feedback of the integrator pairs, one high-rate step.
 QLZAR_INLINE QLLane qlZarIntegratorFeedback(QLLane y2, QLLane& y2p, QLLane& lp1, QLLane& lp2, QLLane kf,
-                                      const QLZarEngineState& st)
+                                      const QLZarFilterState& st)
 {
     const QLLane lp = st.lowCut27A * (y2 + y2p) + st.lowCut27B * lp2;
     lp2 = lp1;
@@ -265,7 +265,7 @@ QLZAR_INLINE QLLane QLZarType2::process(QLLane in, const QLZarFilterEnv&)
 
 QLZAR_INLINE QLLane QLZarType3::process(QLLane in, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& st = *env.state;
+    const QLZarFilterState& st = *env.state;
     const float a = st.lowCut27B, b = st.lowCut27A;
     QLLane pa, pb;
     rs.phases(in, pa, pb);
@@ -360,7 +360,7 @@ QLZAR_INLINE QLLane QLZarType8::process(QLLane in, const QLZarFilterEnv& env)
 
 QLZAR_INLINE QLLane QLZarType9::process(QLLane in, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& st = *env.state;
+    const QLZarFilterState& st = *env.state;
     QLLane pa, pb;
     rs.phases(in, pa, pb);
     qlZarSubSteps(st.oversampleFactor, pa, pb, [&](const QLLane p) QLZAR_LAMBDA_INLINE {
@@ -378,7 +378,7 @@ QLZAR_INLINE QLLane QLZarType9::process(QLLane in, const QLZarFilterEnv& env)
 
 QLZAR_INLINE QLLane QLZarType14::process(QLLane in, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& st = *env.state;
+    const QLZarFilterState& st = *env.state;
     QLLane pa, pb;
     rs.phases(in, pa, pb);
     qlZarSubSteps(st.oversampleFactor, pa, pb, [&](const QLLane p) QLZAR_LAMBDA_INLINE {
@@ -397,7 +397,7 @@ QLZAR_INLINE QLLane QLZarType14::process(QLLane in, const QLZarFilterEnv& env)
 
 QLZAR_INLINE QLLane QLZarType10::process(QLLane in, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& st = *env.state;
+    const QLZarFilterState& st = *env.state;
     const float b = st.lowCut112A, a = st.lowCut112B;
     const QLLane pa = ((-0.023438f * in + 0.226563f * x1) + 0.867f * x2) - 0.07f * x3;
     const QLLane pb = ((-0.07f * in + 0.867f * x1) + 0.226563f * x2) - 0.023438f * x3;

@@ -1,4 +1,4 @@
-#include "plugin/engine/QLRegisteredBuffer.h"
+#include "plugin/dsp/QLRegisteredBuffer.h"
 
 #include <cstring>
 #include <new>

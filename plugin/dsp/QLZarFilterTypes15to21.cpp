@@ -3,8 +3,8 @@
 // QLZarFilterTypes15to21Comb.cpp; the per-sample steps are inline in the header.
 //
 // Real time: control tick on the audio thread; no allocation, no lock.
-#include "plugin/engine/QLZarFilterTuning.h"
-#include "plugin/engine/QLZarFilterTypes15to21.h"
+#include "plugin/dsp/QLZarFilterTuning.h"
+#include "plugin/dsp/QLZarFilterTypes15to21.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void QLZarType15::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 
 void QLZarType15::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const QLZarPoleTuning t1 = QLZarPoleTuning::compute(f1 * s.halfOverRate, s.minusTwoPi);
     const QLZarPoleTuning t2 = QLZarPoleTuning::compute(f2 * s.halfOverRate, s.minusTwoPi);
     g = laneFormants(t1.oneMinusP, t2.oneMinusP);
@@ -53,7 +53,7 @@ void QLZarType16::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 
 void QLZarType16::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const QLSystemInfo& si = *env.timeBase;
     const float o = v.d16Spread;
     const float n1 = qlZarNoteNumber(f1), n2 = qlZarNoteNumber(f2);
@@ -145,7 +145,7 @@ void QLZarType19::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 
 void QLZarType19::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     QLZarLaneSection sec;
     // Only the octave-up column is clamped; both sections share the first one's row.
     sec.compute(v.d19S1, f1 * s.fortyOverRate, f2 * s.fortyOverRate, true);
@@ -171,7 +171,7 @@ void QLZarType20::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 
 void QLZarType20::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const QLSystemInfo& si = *env.timeBase;
     // In the vowel bank both sections fall as the formant rises.
     const float u1 = 1.0f - qlZarNoteNumber(f1) * 0.00787401572f;

@@ -4,8 +4,8 @@
 // Real time: audio thread; no allocation, no lock; sinf, pow and log10 a few times.
 #include <cmath>
 
-#include "plugin/engine/QLZarFilterBank.h"
-#include "plugin/engine/QLZarFilterTuning.h"
+#include "plugin/dsp/QLZarFilterBank.h"
+#include "plugin/dsp/QLZarFilterTuning.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ inline void row(QLZarShapeSection& s, float y)
 
 void QLZarFilterBank::cutoffStage()
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const QLSystemInfo& si = *env.timeBase;
     QLZarNormalCoeffs& n = normal;
     const float F = qlZarNoteFreq(si, 66.0f + 96.0f * s.cutoffPos);
@@ -130,7 +130,7 @@ void QLZarFilterBank::cutoffStage()
 
 void QLZarFilterBank::resonanceStage()
 {
-    const QLZarEngineState& s = *env.state;
+    const QLZarFilterState& s = *env.state;
     const QLSystemInfo& si = *env.timeBase;
     const float r = s.resoSmooth;
     const float q = qlZarShapedReso(r);

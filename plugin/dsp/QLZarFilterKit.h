@@ -1,20 +1,20 @@
 #pragma once
-// Shared pieces of the filter types: the environment a type reads (the plug-in's DSP
-// set-up values, selections and time base), the note-table read, the soft saturations
-// and the 2x resampler with its output taps.
+// Shared pieces of the filter types: the environment a type reads (the DSP set-up values,
+// selections and time base), the note-table read, the soft saturations and the 2x
+// resampler with its output taps.
 //
 // Inline lane arithmetic only: no allocation, no lock.
 #include "QLLib/foundation/QLSystemInfo.h"
-#include "plugin/engine/QLZarDispatchState.h"
-#include "plugin/engine/QLZarEngineState.h"
-#include "plugin/engine/QLZarLane.h"
+#include "plugin/dsp/QLZarFilterState.h"
+#include "plugin/dsp/QLZarLane.h"
 
-// What every coefficient and sample step may read: the DSP set-up's values
-// (twentyOverRate, oversampleFactor, lowCut27A, ...), the glides and taps of the engine,
-// the selections with their fades and the time base. All three belong to the plug-in object.
+// What every coefficient and sample step may read: the filter state (the DSP set-up's
+// values such as twentyOverRate, oversampleFactor, lowCut27A, the positions, signals, taps
+// and delay lines), the selections with their fades and the time base. All three belong to
+// the bank's owner, which fills them.
 struct QLZarFilterEnv {
-    QLZarEngineState* state = nullptr;
-    QLZarDispatchState* selection = nullptr;
+    QLZarFilterState* state = nullptr;
+    QLZarFilterSelection* selection = nullptr;
     const QLSystemInfo* timeBase = nullptr;
 };
 
@@ -93,7 +93,7 @@ struct QLZarLaneHistory {
 // The 2x resampler of the oversampled types: two interpolation phases per sample from a
 // four-sample input history, an eleven-step output history, the 11-tap half-band
 // decimator and the two output taps (direct and decimated) the output switch chooses
-// from. The taps and the switch live in the plug-in object; until the bank wires them
+// from. The taps and the switch live in the filter state records; until the bank wires them
 // they point at the resampler's own fields.
 struct QLZarResampler {
     QLLane x1 = laneZero(), x2 = laneZero(), x3 = laneZero();  // previous inputs, newest first

@@ -8,7 +8,7 @@
 //
 // Real time: the lines are allocated by the DSP set-up; the steps here and the
 // per-sample step only read and write them, no allocation, no lock.
-#include "plugin/engine/QLZarFilterTypes15to21.h"
+#include "plugin/dsp/QLZarFilterTypes15to21.h"
 
 namespace {
 

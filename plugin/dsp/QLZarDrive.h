@@ -1,5 +1,5 @@
 #pragma once
-// QLZarDrive: the drive stage of the plug-in object. Seven saturating transfer functions
+// QLZarDrive: the plug-in's drive stage. Seven saturating transfer functions
 // (Parabolic, Hyperbolic, Diabolic, Sine, 1Bit, Crush, Digitize), the drive amount with
 // its 22 ms glide and modulation sum, the per-type parameter ramps prepared at the control
 // tick, the 1 ms fade of the drive input, and the output section that removes DC and
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <emmintrin.h>
 
-#include "plugin/engine/QLZarLane.h"
+#include "plugin/dsp/QLZarLane.h"
 
 struct QLZarDriveModulation {
     float overdrive = 0.0f;   // raw "Overdrive" value

@@ -12,9 +12,13 @@
 #include <cmath>
 #include <xmmintrin.h>
 
-#include "plugin/engine/QLZarEngineState.h"
-
 using QLLane = __m128;
+
+// Four floats processed in lock step, as stored state: lanes 0 and 2 carry the left
+// channel, 1 and 3 the right one.
+struct alignas(16) QLLaneVector {
+    float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
 
 // The per-sample steps of the filters and the drive are always inlined into the audio
 // callback's loop: no call per sample, and the processor sees the independent

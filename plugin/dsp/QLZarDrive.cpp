@@ -1,11 +1,11 @@
 // The drive stage: coefficients and the control-tick ramps and amount. The seven drive
 // types run per sample, inline in the header.
 // Real time: tick() allocates nothing and takes no lock.
-#include "plugin/engine/QLZarDrive.h"
+#include "plugin/dsp/QLZarDrive.h"
 
 #include <cmath>
 
-#include "plugin/engine/QLZarShapeSection.h"
+#include "plugin/dsp/QLZarShapeSection.h"
 
 namespace {
 

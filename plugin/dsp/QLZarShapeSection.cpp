@@ -1,5 +1,5 @@
 // Shape-table sections: the two coefficient tables and the bilinear interpolation.
-#include "plugin/engine/QLZarShapeSection.h"
+#include "plugin/dsp/QLZarShapeSection.h"
 
 #include <array>
 
