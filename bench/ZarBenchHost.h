@@ -1,6 +1,11 @@
 #pragma once
 // What the plug-in benchmarks share: a host callback that answers the time request with a
-// record the benchmark fills, and preferences kept out of the user's own.
+// record the benchmark fills, preferences kept out of the user's own, and a cycle count per
+// stereo frame.
+#include <benchmark/benchmark.h>
+#include <x86intrin.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -36,5 +41,22 @@ inline void privatePreferences()
     setenv("HOME", folder.c_str(), 1);
     QLLIB::setApplicationName("VYR2");
 }
+
+// Time-stamp counter ticks per stereo frame over a benchmark's timed loop: start() before
+// the loop, report() after it. Comparable only within one run (the counter runs at a fixed
+// rate, the core's clock does not).
+class FrameCycles {
+public:
+    void start() { begin_ = __rdtsc(); }
+    void report(benchmark::State& state, int framesPerIteration) const
+    {
+        const uint64_t ticks = __rdtsc() - begin_;
+        const double frames = (double)state.iterations() * framesPerIteration;
+        state.counters["cyclesPerFrame"] = frames > 0.0 ? (double)ticks / frames : 0.0;
+    }
+
+private:
+    uint64_t begin_ = 0;
+};
 
 }  // namespace zarbench

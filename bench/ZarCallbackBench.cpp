@@ -1,6 +1,7 @@
 // The plug-in object's whole audio callback at 44.1 kHz stereo in blocks of 512, with a
 // host transport playing at 120 bpm: default settings, then each modulator routed to the
-// cutoff. The "xRealTime" counter is seconds of audio per second of processing.
+// cutoff. The "xRealTime" counter is seconds of audio per second of processing,
+// "cyclesPerFrame" the time-stamp counter's ticks per stereo frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -42,12 +43,15 @@ void runCallback(benchmark::State& state, int cutoffAmountId)
     }
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
+    zarbench::FrameCycles cycles;
+    cycles.start();
     for (auto _ : state) {
         fx->processReplacing(in, out, kBlock);
         hostTime().ppqPos += kBlock * 120.0 / 60.0 / kRate;
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
+    cycles.report(state, kBlock);
     state.counters["xRealTime"] =
         benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
 }

@@ -1,8 +1,9 @@
 // The whole audio callback at 44.1 kHz stereo in blocks of 512 with each filter type of
 // both banks, each drive type, the default settings and the heaviest combination (vowel
-// bank, "Lp 24S", Parabolic drive). Filter runs use full resonance and drive at a middle
+// bank, "Lp 24S", Diabolic drive). Filter runs use full resonance and drive at a middle
 // cutoff, and the drive runs use the default filter; every run has the wet signal fully on. The
-// "xRealTime" counter is seconds of audio per second of processing.
+// "xRealTime" counter is seconds of audio per second of processing, "cyclesPerFrame" the
+// time-stamp counter's ticks per stereo frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,19 +68,22 @@ void runCallback(benchmark::State& state, const Setting& s)
     }
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
+    zarbench::FrameCycles cycles;
+    cycles.start();
     for (auto _ : state) {
         fx->processReplacing(in, out, kBlock);
         hostTime().ppqPos += kBlock * 120.0 / 60.0 / kRate;
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
+    cycles.report(state, kBlock);
     state.counters["xRealTime"] =
         benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
 }
 
 void BM_Default(benchmark::State& state) { runCallback(state, Setting{}); }
 
-void BM_Heaviest(benchmark::State& state) { runCallback(state, Setting{1, 15, 0, true}); }
+void BM_Heaviest(benchmark::State& state) { runCallback(state, Setting{1, 15, 2, true}); }
 
 // range(0): filter type; the drive type stays at its default.
 void BM_NormalBank(benchmark::State& state) { runCallback(state, Setting{0, (int)state.range(0), -1, true}); }
