@@ -260,6 +260,17 @@ std::vector<Setting> settings()
                     {80000, 380, choice(0, 2)}, {85000, 381, choice(21, 22)}};
         all.push_back(s);
     }
+    {
+        // The cutoff keeps moving after a sample-rate change while the resonance rests, then
+        // types selected for the first time take both.
+        Setting s;
+        s.name = "ratechange-moving";
+        s.frames = 80000;
+        s.events = {{0, 4, 1.0f}, {0, 381, choice(0, 22)}, {0, 26, 0.9f}, {0, 2, 0.9f}, {20000, -1, 96000.0f},
+                    {40000, 381, choice(16, 22)}, {50000, 381, choice(3, 22)}, {60000, -1, 44100.0f},
+                    {70000, 381, choice(19, 22)}};
+        all.push_back(s);
+    }
     for (uint32_t seed : {7u, 99u, 2024u}) {
         Setting s;
         s.name = "automation-" + std::to_string(seed);
