@@ -158,36 +158,9 @@ void QLZarFilterBank::attach(QLZarFilterState* state, QLZarFilterSelection* sele
     vowelTypes.t21.length = &s.combLengthB;
 }
 
-void QLZarFilterBank::loadNormalAll()
-{
-    const QLZarNormalCoeffs& n = normal;
-    QLZarBankTypes& t = normalTypes;
-    t.t0.loadNormal(n, env);
-    t.t1.loadNormal(n, env);
-    t.t2.loadNormal(n, env);
-    t.t3.loadNormal(n, env);
-    t.t4.loadNormal(n, env);
-    t.t5.loadNormal(n, env);
-    t.t6.loadNormal(n, env);
-    t.t7.loadNormal(n, env);
-    t.t8.loadNormal(n, env);
-    t.t9.loadNormal(n, env);
-    t.t10.loadNormal(n, env);
-    t.t11.loadNormal(n, env);
-    t.t12.loadNormal(n, env);
-    t.t13.loadNormal(n, env);
-    t.t14.loadNormal(n, env);
-    t.t15.loadNormal(n, env);
-    t.t16.loadNormal(n, env);
-    t.t17.loadNormal(n, env);
-    t.t18.loadNormal(n, env);
-    t.t19.loadNormal(n, env);
-    t.t20.loadNormal(n, env);
-    t.t21.loadNormal(n, env);
-}
-
 int QLZarFilterBank::normalTick(int type)
 {
+    prepareNormal(type);
     if (type == 21)
         normalTypes.t21.glideNormal(normal, env);
     return syncSwitch(resamplerOf(normalTypes, type), env.state->oversampleOn, normalSwitchId(type));

@@ -11,9 +11,13 @@
 // counters and the output-tap switches.
 //
 // Control tick (audio thread): cutoffStage and resonanceStage while the cutoff or the
-// resonance smoother moves, normalTick / vowelTick every tick for the active bank.
+// resonance smoother moves, normalTick / vowelTick every tick for the active bank. The
+// stages compute the normal bank's records of the type that is heard; prepareNormal
+// brings a type selected later up to date before it is heard (no allocation).
 // Per sample (audio thread): processSample. Neither allocates, locks or does I/O; one
 // switch on the type per sample, direct calls only.
+#include <cstdint>
+
 #include "plugin/dsp/QLZarFilterCoeffs.h"
 #include "plugin/dsp/QLZarFilterKit.h"
 #include "plugin/dsp/QLZarFilterTypes0to14.h"
@@ -79,6 +83,9 @@ QLZAR_INLINE bool qlZarDispatchType(QLZarBankTypes& t, int type, F&& f)
 class QLZarFilterBank {
 public:
     static constexpr int kTypes = 22;
+    // The stages' heardType: every type of the normal bank, or none of them.
+    static constexpr int kAllTypes = -2;
+    static constexpr int kNoType = -1;
 
     QLZarFilterBank() = default;
     QLZarFilterBank(const QLZarFilterBank&) = delete;
@@ -89,12 +96,22 @@ public:
     void attach(QLZarFilterState* state, QLZarFilterSelection* selection, const QLSystemInfo* timeBase);
 
     // --- control tick ---
-    // Normal bank, cutoff-dependent half of every type's record, from state->cutoffPos.
-    void cutoffStage();
-    // Resonance-dependent fields of both banks, from state->resoSmooth.
-    void resonanceStage();
-    // Normal-bank housekeeping for the selected type (comb glide). Returns the output-switch
-    // parameter id to set to oversampleOn (its synced copy was just updated), or -1.
+    // Normal bank, cutoff-dependent half of the records, from state->cutoffPos: of the type
+    // heardType (kNoType: none, kAllTypes: all 22); the others remember that they are behind.
+    void cutoffStage(int heardType = kAllTypes);
+    // Resonance-dependent fields of both banks, from state->resoSmooth: the vowel bank's
+    // rows and gains, and the normal bank's records of heardType as above.
+    void resonanceStage(int heardType = kAllTypes);
+    // Before a type of the normal bank is heard: its record and coefficients as the last
+    // stages would have left them (nothing to do when they are current).
+    QLZAR_INLINE void prepareNormal(int type)
+    {
+        if (type >= 0 && type < kTypes && !(normalStages[type] == stagesRun))
+            refreshNormal(type);
+    }
+    // Normal-bank housekeeping for the selected type (its record, the comb glide). Returns
+    // the output-switch parameter id to set to oversampleOn (its synced copy was just
+    // updated), or -1.
     int normalTick(int type);
     // Vowel front end, the selected type's coefficient step and its output-switch sync;
     // returns a parameter id to set to oversampleOn, or -1.
@@ -126,8 +143,35 @@ public:
     QLZarBankTypes vowelTypes;
 
 private:
-    void loadNormalAll();
+    // How many cutoff and resonance stages have run, and what a type's record has seen.
+    struct TypeStages {
+        uint64_t cutoff = 0, resonance = 0;
+        bool operator==(const TypeStages& o) const { return cutoff == o.cutoff && resonance == o.resonance; }
+    };
+    // What the last stages computed from: the cutoff frequency and the set-up values the
+    // cutoff half reads; the shaped resonance, comb feedback and the rate the resonance
+    // half's LP 48 columns read.
+    struct CutoffInputs {
+        float F = 0.0f;
+        float twentyOverRate = 0.0f, twentyOverOsr = 0.0f, invTwoOsr = 0.0f, twoPiB = 0.0f;
+        float halfOverRate = 0.0f, minusTwoPi = 0.0f, osrFifth = 0.0f, invOsr = 0.0f;
+        float noteFreq13 = 0.0f, noteFreq114 = 0.0f, tenOverRate = 0.0f, sampleRate = 0.0f;
+    };
+    struct ResonanceInputs {
+        float q = 0.0f, feedback = 0.0f, twentyOverRate = 0.0f;
+    };
+
+    void cutoffHalf(int type);
+    void resonanceHalf(int type);
+    void refreshNormal(int type);
+    void refreshHeard(int heardType);
     void vowelFrontEnd();
+
+    CutoffInputs cutoffInputs;
+    ResonanceInputs resonanceInputs;
+    TypeStages stagesRun;
+    TypeStages normalStages[kTypes];
+    bool cutoffLast = false;  // the cutoff stage ran after the resonance stage
 };
 
 // ---- per sample, inline so that the audio callback's loop sees the whole step

@@ -13,9 +13,16 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::driveTick()
     drive.tick(driveTypeIndex, m, systemInfo.controlTicksPerMs);
 }
 
-void QLZarOvodiv::cutoffCoefficients() { filterBank.cutoffStage(); }
+// The stages compute the normal bank's records of the type that is heard; a type selected
+// later is brought up to date before it is heard (normalTick, beginRun).
+int QLZarOvodiv::heardNormalType() const
+{
+    return vowelModeIndex == 0 ? normalFilterType : QLZarFilterBank::kNoType;
+}
 
-void QLZarOvodiv::resonanceCoefficients() { filterBank.resonanceStage(); }
+void QLZarOvodiv::cutoffCoefficients() { filterBank.cutoffStage(heardNormalType()); }
+
+void QLZarOvodiv::resonanceCoefficients() { filterBank.resonanceStage(heardNormalType()); }
 
 void QLZarOvodiv::normalBankTick()
 {

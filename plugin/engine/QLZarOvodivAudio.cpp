@@ -313,6 +313,8 @@ QLZarOvodiv::SampleRoute QLZarOvodiv::beginRun()
     r.outputSource = outputSource;
     r.bank = vowelModeIndex;
     r.filterType = vowelModeIndex == 1 ? vowelFilterType : normalFilterType;
+    if (r.bank == 0)
+        filterBank.prepareNormal(r.filterType);
     r.driveType = driveTypeIndex;
     r.drivePlan = drive.beginRun(r.driveType);
     r.outputRampsSettled = outputGainStep == 0.0f && outputMixStep == 0.0f;

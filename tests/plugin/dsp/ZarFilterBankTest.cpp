@@ -1,0 +1,127 @@
+// The filter bank on its own records, without the plug-in object: a bank whose stages
+// compute only the heard type must sound exactly like one that computes all 22 types on
+// every stage, however the cutoff, the resonance, the set-up and the selection move.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "plugin/dsp/QLZarFilterBank.h"
+
+namespace {
+
+// The set-up values the filter types read at a rate (the plug-in's formulas).
+void fillSetup(QLZarFilterState& s, QLSystemInfo& si, float sr)
+{
+    const bool oversample = sr < 88200.0f;
+    const float osr = oversample ? 2.0f * sr : sr;
+    si.sampleRate = sr;
+    si.samplesPerMs = sr * 0.001f;
+    si.controlTicksPerMs = sr / 16.0f * 0.001f;
+    s.twentyOverRate = (2.0f / sr) * 10.0f;
+    s.oversampleFactor = oversample ? 2.0f : 1.0f;
+    s.oversampleOn = oversample ? 1.0f : 0.0f;
+    s.oversampleFactorB = s.oversampleFactor;
+    s.twentyOverOsr = (1.0f / osr) * 20.0f;
+    s.invTwoOsr = 1.0f / (2.0f * osr);
+    s.halfOverRate = 0.5f / sr;
+    s.invOsr = 1.0f / osr;
+    s.osrFifth = osr * 0.2f;
+    s.lowCut27A = 27.0f / osr;
+    s.lowCut27B = 1.0f - 2.0f * s.lowCut27A;
+    s.lowCut112A = 112.0f / osr;
+    s.lowCut112B = 1.0f - 2.0f * s.lowCut112A;
+    s.noteFreq114 = si.noteFrequencies[150].frequency;
+    s.noteFreq13 = si.noteFrequencies[49].frequency;
+    s.tenOverRate = (2.0f / sr) * 5.0f;
+    s.fortyOverRate = (2.0f / sr) * 20.0f;
+}
+
+struct Rig {
+    QLSystemInfo si{16, nullptr, nullptr};
+    QLZarFilterState state;
+    QLZarFilterSelection selection;
+    float line[4][4096] = {};
+    QLZarFilterBank bank;
+
+    explicit Rig(float sr)
+    {
+        fillSetup(state, si, sr);
+        // The comb's lines: borrowed blocks, enough for the delays of the cutoff range here.
+        for (int k = 0; k < 4; ++k) {
+            state.combLinesA[k].data = line[k];
+            state.combLinesA[k].capacity = state.combLinesA[k].size = 4096;
+        }
+        state.combLengthA = 4096;
+        // The oversampled types play their decimated outputs.
+        QLZarFilterState& s = state;
+        s.outSelect1 = s.outDecimatedC1.lane;
+        s.outSelect3 = s.outDecimatedC3.lane;
+        s.outSelect6 = s.outDecimatedC6.lane;
+        s.outSelect9 = s.outDecimatedC9.lane;
+        s.outSelect12 = s.outDecimatedC12.lane;
+        s.outSelect14 = s.outDecimatedC14.lane;
+        bank.attach(&state, &selection, &si);
+    }
+    ~Rig()
+    {
+        for (QLRegisteredBuffer& b : state.combLinesA)
+            b.data = nullptr;
+    }
+};
+
+uint32_t next(uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+TEST(ZarFilterBank, StagesOfTheHeardTypeSoundLikeStagesOfAllTypes)
+{
+    std::unique_ptr<Rig> all(new Rig(44100.0f));
+    std::unique_ptr<Rig> heard(new Rig(44100.0f));
+    uint32_t seed = 4711u;
+    int type = 1;
+    int differing = 0;
+    for (int tick = 0; tick < 6000; ++tick) {
+        const uint32_t r = next(seed);
+        const int what = (int)(r % 100);
+        if (what < 30 || tick == 0) {
+            const float pos = (float)(next(seed) % 1000) * 0.001f;
+            all->state.cutoffPos = heard->state.cutoffPos = pos;
+            all->bank.cutoffStage();
+            heard->bank.cutoffStage(type);
+        }
+        if ((what >= 30 && what < 45) || tick == 0) {
+            const float reso = (float)(next(seed) % 1000) * 0.001f;
+            all->state.resoSmooth = heard->state.resoSmooth = reso;
+            all->bank.resonanceStage();
+            heard->bank.resonanceStage(type);
+        }
+        if (what >= 45 && what < 50) {
+            // A rate change re-runs the set-up but no stage.
+            const float sr = (next(seed) & 1) ? 96000.0f : 44100.0f;
+            fillSetup(all->state, all->si, sr);
+            fillSetup(heard->state, heard->si, sr);
+        }
+        if (what >= 50 && what < 56)
+            type = (int)(next(seed) % 22);
+        all->bank.normalTick(type);
+        heard->bank.normalTick(type);
+        heard->bank.prepareNormal(type);
+        for (int i = 0; i < 16; ++i) {
+            const float x = (float)(next(seed) % 2001) * 0.001f - 1.0f;
+            all->state.filterInL = heard->state.filterInL = x;
+            all->state.filterInR = heard->state.filterInR = -0.5f * x;
+            all->bank.processSample<false>(0, type);
+            heard->bank.processSample<false>(0, type);
+            differing += std::memcmp(&all->state.filterOutL, &heard->state.filterOutL, sizeof(float)) != 0 ||
+                         std::memcmp(&all->state.filterOutR, &heard->state.filterOutR, sizeof(float)) != 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
