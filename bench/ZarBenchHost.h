@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,20 +46,36 @@ inline void privatePreferences()
 }
 
 // Time-stamp counter ticks per stereo frame over a benchmark's timed loop: start() before
-// the loop, report() after it. Comparable only within one run (the counter runs at a fixed
-// rate, the core's clock does not).
+// the loop, report() after it. The thread's processor time is converted at the counter's
+// rate (its ticks over the loop's wall time), so that time spent waiting for the processor
+// on a busy machine does not count. Comparable only within one run.
 class FrameCycles {
 public:
-    void start() { begin_ = __rdtsc(); }
+    void start()
+    {
+        wall_ = std::chrono::steady_clock::now();
+        cpu_ = threadSeconds();
+        ticks_ = __rdtsc();
+    }
     void report(benchmark::State& state, int framesPerIteration) const
     {
-        const uint64_t ticks = __rdtsc() - begin_;
+        const double ticks = (double)(__rdtsc() - ticks_);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
+        const double cpu = threadSeconds() - cpu_;
         const double frames = (double)state.iterations() * framesPerIteration;
-        state.counters["cyclesPerFrame"] = frames > 0.0 ? (double)ticks / frames : 0.0;
+        state.counters["cyclesPerFrame"] = frames > 0.0 && wall > 0.0 ? cpu * (ticks / wall) / frames : 0.0;
     }
 
 private:
-    uint64_t begin_ = 0;
+    static double threadSeconds()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+    }
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_ = 0.0;
+    uint64_t ticks_ = 0;
 };
 
 }  // namespace zarbench

@@ -1,6 +1,6 @@
 // The drive types at 44.1 kHz stereo under full drive, with the control tick every 16
 // samples and the output section, and the heaviest filter-and-drive pair (the vowel
-// bank's "Lp 24S" into the Parabolic drive). The "xRealTime" counter is seconds of audio
+// bank's "Lp 24S" into the Diabolic drive). The "xRealTime" counter is seconds of audio
 // per second of processing.
 #include <benchmark/benchmark.h>
 
@@ -59,7 +59,7 @@ void driveType(benchmark::State& state)
 
 VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
 
-// Vowel bank "Lp 24S" into the Parabolic drive at full resonance and drive.
+// Vowel bank "Lp 24S" into the Diabolic drive at full resonance and drive.
 void heaviestPair(benchmark::State& state)
 {
     static std::string folder;
@@ -95,11 +95,11 @@ void heaviestPair(benchmark::State& state)
         for (int i = 0; i < n; ++i) {
             if ((i & 15) == 0) {
                 bank->vowelTick(15);
-                d->tick(QLZarDrive::kParabolic, mod, ticksPerMs);
+                d->tick(QLZarDrive::kDiabolic, mod, ticksPerMs);
             }
             float fl = 0.0f, fr = 0.0f, l = 0.0f, r = 0.0f, sl = 0.0f, sr = 0.0f;
             bank->processVowel(15, laneStereo(x[i], -x[i]), fl, fr);
-            d->process(QLZarDrive::kParabolic, 0.6f * fl, 0.6f * fr, l, r);
+            d->process(QLZarDrive::kDiabolic, 0.6f * fl, 0.6f * fr, l, r);
             d->outputSection(fl, fr, l, r, sl, sr);
             sum += sl + sr;
         }
