@@ -322,11 +322,14 @@ public:
         float notchOut = 0.0f, notchM1 = 0.0f, notchM2 = 0.0f;
         float history[11] = {};  // high-rate outputs, newest first
     };
-    struct DiabolicChannel {
-        float x1 = 0.0f, lp1 = 0.0f, lp2 = 0.0f;  // lp1, lp2: low-pass one and two samples back
-        float notch1Out = 0.0f, notch1M1 = 0.0f, notch1M2 = 0.0f;
-        float notch2Out = 0.0f, notch2M1 = 0.0f, notch2M2 = 0.0f;
-        QLZarOversampledShape shape1, shape2, shape3;
+    // Both channels in the lanes of each vector, (L, R, L, R): every lane runs the
+    // arithmetic of one channel.
+    struct DiabolicState {
+        __m128 x1 = _mm_setzero_ps();
+        __m128 lp1 = _mm_setzero_ps(), lp2 = _mm_setzero_ps();  // low-pass one and two samples back
+        __m128 notch1Out = _mm_setzero_ps(), notch1M1 = _mm_setzero_ps(), notch1M2 = _mm_setzero_ps();
+        __m128 notch2Out = _mm_setzero_ps(), notch2M1 = _mm_setzero_ps(), notch2M2 = _mm_setzero_ps();
+        QLZarOversampledShapePair shape1, shape2, shape3;
     };
     struct DigitizeChannel {
         float lastIndex = 0.0f;
@@ -334,7 +337,7 @@ public:
     };
     ParabolicState parabolic;
     HyperbolicChannel hyperbolic[2];
-    DiabolicChannel diabolic[2];
+    DiabolicState diabolic;
     QLZarOversampledShape sine[2];
     QLZarOversampledShape oneBit[2];
     float digitizePhase = 0.0f;  // shared by both channels
@@ -425,7 +428,7 @@ private:
     inline float hyperbolicChannel(HyperbolicChannel& s, float x);
     // Runs the Parabolic paths' oversampler over the inputs held while they rested.
     void replayParabolicPaths();
-    inline float diabolicChannel(DiabolicChannel& s, float x);
+    inline void diabolicSample(float inL, float inR, float& outL, float& outR);
 };
 
 // ---- per sample, inline so that the audio callback's loop sees the whole drive
@@ -531,25 +534,42 @@ QLZAR_INLINE float QLZarDrive::hyperbolicChannel(HyperbolicChannel& s, float x0)
     return 0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8]) + 0.298639f * (y[4] + y[6]) + 0.499836f * y[5];
 }
 
+// dcNyquistNotch lane by lane.
+QLZAR_INLINE __m128 dcNyquistNotch4(__m128 u, float c, __m128& o1, __m128& m1, __m128& m2)
+{
+    const __m128 o = u - m1;
+    const __m128 m = m2 + c * o1;
+    m2 = m1;
+    m1 = m;
+    o1 = o;
+    return o;
+}
+
 // Diabolic: a split whose recursion skips a sample, then three cascaded knee clippers
-// with even harmonics injected before the second.
-QLZAR_INLINE float QLZarDrive::diabolicChannel(DiabolicChannel& s, float x)
+// with even harmonics injected before the second. Both channels at once.
+QLZAR_INLINE void QLZarDrive::diabolicSample(float inL, float inR, float& outL, float& outR)
 {
     const float G = diabolicGain;
+    DiabolicState& s = diabolic;
     auto q = [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); };
+    const __m128 x = _mm_setr_ps(inL, inR, inL, inR);
 
-    const float lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
+    const __m128 lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
     s.x1 = x;
     s.lp2 = s.lp1;
     s.lp1 = lp;
-    const float hp = x - lp;
+    const __m128 hp = x - lp;
 
-    const float u1 = dcNyquistNotch(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
-    const float y1 = s.shape1.run(u1, q);
-    const float u2 = dcNyquistNotch((y1 + 0.077f * (hp * hp)) * G, diabolicNotchC2, s.notch2Out, s.notch2M1,
-                                    s.notch2M2);
-    const float y2 = s.shape2.run(u2, q);
-    return s.shape3.run(y2 + lp, q);
+    // Each oversampler leaves the pair in lanes 0 and 1; the next one takes it twice.
+    const __m128 u1 = dcNyquistNotch4(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
+    const __m128 y1 = s.shape1.run(u1, q);
+    const __m128 u2 = dcNyquistNotch4((_mm_movelh_ps(y1, y1) + 0.077f * (hp * hp)) * G, diabolicNotchC2,
+                                      s.notch2Out, s.notch2M1, s.notch2M2);
+    const __m128 y2 = s.shape2.run(u2, q);
+    alignas(16) float y[4];
+    _mm_store_ps(y, s.shape3.run(_mm_movelh_ps(y2, y2) + lp, q));
+    outL = y[0];
+    outR = y[1];
 }
 
 QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR,
@@ -567,8 +587,7 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
         break;
     case kDiabolic:
         diabolicGain += diabolicGainStep;
-        outL = diabolicChannel(diabolic[0], inL);
-        outR = diabolicChannel(diabolic[1], inR);
+        diabolicSample(inL, inR, outL, outR);
         break;
     case kSine: {
         sineGain += sineGainStep;
