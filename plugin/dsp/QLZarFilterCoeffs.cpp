@@ -35,6 +35,20 @@ inline void row(QLZarShapeSection& s, float y)
     s.interpolate();
 }
 
+// A section at resonance level R, and its stage gain.
+inline void level(QLZarShapeSection& s, float& gain, float R)
+{
+    row(s, 10.0f * R);
+    gain = QLZarShapeSection::gain(R);
+}
+
+// Two sections in series, the second at 0.7 of the first's level R.
+inline void levels(QLZarShapeSection& s1, float& gain1, QLZarShapeSection& s2, float& gain2, float R)
+{
+    level(s1, gain1, R);
+    level(s2, gain2, 0.7f * R);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -196,30 +210,19 @@ void QLZarFilterBank::resonanceHalf(int type)
     float R, R2;
     switch (type) {
     case 0:
-        R = 0.999f * q;
-        row(n.c0S1, 10.0f * R);
-        n.c0Gain1 = QLZarShapeSection::gain(R);
+        level(n.c0S1, n.c0Gain1, 0.999f * q);
         break;
     case 1:
-        R = 0.999f * q;
-        row(n.c1S1, 10.0f * R);
-        n.c1Gain1 = QLZarShapeSection::gain(R);
+        level(n.c1S1, n.c1Gain1, 0.999f * q);
         break;
     case 2:
-        R = 0.999f * q;
-        R2 = 0.7f * R;
-        row(n.c2S1, 10.0f * R);
-        row(n.c2S2, 10.0f * R2);
-        n.c2Gain1 = QLZarShapeSection::gain(R);
-        n.c2Gain2 = QLZarShapeSection::gain(R2);
+        levels(n.c2S1, n.c2Gain1, n.c2S2, n.c2Gain2, 0.999f * q);
         break;
     case 3:
         n.c3Damp = n.resoScale98 * n.c3WarpB;
         break;
     case 4:
-        R = 0.999f * q;
-        row(n.c4S1, 10.0f * R);
-        n.c4Gain1 = QLZarShapeSection::gain(R);
+        level(n.c4S1, n.c4Gain1, 0.999f * q);
         break;
     case 5:
         R = 0.999f * q;
@@ -253,22 +256,13 @@ void QLZarFilterBank::resonanceHalf(int type)
         n.c10Damp = n.resoScale95 * n.c10N;
         break;
     case 11:
-        R = 0.995f * q;
-        row(n.c11S1, 10.0f * R);
-        n.c11Gain1 = QLZarShapeSection::gain(R);
+        level(n.c11S1, n.c11Gain1, 0.995f * q);
         break;
     case 12:
-        R = 0.999f * q;
-        row(n.c12S1, 10.0f * R);
-        n.c12Gain1 = QLZarShapeSection::gain(R);
+        level(n.c12S1, n.c12Gain1, 0.999f * q);
         break;
     case 13:
-        R = 0.999f * q;
-        R2 = 0.7f * R;
-        row(n.c13S1, 10.0f * R);
-        row(n.c13S2, 10.0f * R2);
-        n.c13Gain1 = QLZarShapeSection::gain(R);
-        n.c13Gain2 = QLZarShapeSection::gain(R2);
+        levels(n.c13S1, n.c13Gain1, n.c13S2, n.c13Gain2, 0.999f * q);
         break;
     case 14:
         n.c14Damp = n.resoScale995 * n.c14WarpB;
@@ -292,20 +286,10 @@ void QLZarFilterBank::resonanceHalf(int type)
         n.c16S3.interpolate();
         break;
     case 17:
-        R = 0.98f * q;
-        R2 = 0.7f * R;
-        row(n.c17S1, 10.0f * R);
-        row(n.c17S2, 10.0f * R2);
-        n.c17Gain1 = QLZarShapeSection::gain(R);
-        n.c17Gain2 = QLZarShapeSection::gain(R2);
+        levels(n.c17S1, n.c17Gain1, n.c17S2, n.c17Gain2, 0.98f * q);
         break;
     case 18:
-        R = 0.98f * q;
-        R2 = 0.7f * R;
-        row(n.c18S1, 10.0f * R);
-        row(n.c18S2, 10.0f * R2);
-        n.c18Gain1 = QLZarShapeSection::gain(R);
-        n.c18Gain2 = QLZarShapeSection::gain(R2);
+        levels(n.c18S1, n.c18Gain1, n.c18S2, n.c18Gain2, 0.98f * q);
         break;
     case 19:
         R = 0.98f * q;
