@@ -1,41 +1,94 @@
 #!/usr/bin/env bash
-# The main job's cost, through the whole host path (file read, bundle loaded through its
-# entry, blocks of 512 frames, file written), with the default settings:
-#  - speed: 60 s of 44.1 kHz stereo (24-bit WAV), in times real time (best of several runs);
-#  - memory: the peak resident set size of a 10-minute 44.1 kHz stereo render, measured from
-#    outside by /usr/bin/time -v. The render streams, so this stays the same for any length.
+# Speed of the whole host path against peer plug-ins: 60 s of 44.1 kHz stereo float WAV
+# rendered file to file
+#   - by VYR2 through the stand-in host (bundle loaded through its entry, blocks of 512) at
+#     its default settings and at the heaviest setting (vowel bank, "Lp 24S", Diabolic
+#     drive, full resonance and drive, from a preset written by bench_render_preset);
+#   - by Calf's envelope filter and Calf's plain filter (LV2, installed from Debian and run
+#     by lv2file), at their own defaults;
+# all in turn, RUNS rounds, so that every program meets the same load. Prints the median
+# times, VYR2's ratio to the envelope filter and to the plain filter, the machine's load, the
+# part of the host path besides the audio callback, and the peak memory of a VYR2 render
+# of 60 s and of 10 minutes.
 #
 #   bench/render.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-runs="${2:-5}"
-bash "$here/scripts/deps.sh" time
+runs="${2:-9}"
+bash "$here/scripts/deps.sh" lv2file calf-plugins time
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target vyr2-host >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vyr2-host bench_render_preset bench_ZarCallbackBench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Program material: a bass line of saw tones under pink noise.
-material() {
-  sox -n -r 44100 -c 2 -b 24 "$2" synth "$1" sawtooth 55 sawtooth 82.5 pinknoise remix 1,3 2,3 gain -8
-}
-material 60 "$work/in.wav"
-best=""
-for _ in $(seq "$runs"); do
-  start=$(date +%s.%N)
-  "$build/vyr2-host" render "$work/in.wav" "$work/out.wav" >/dev/null
-  end=$(date +%s.%N)
-  t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-  if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-done
-printf 'render 60 s of 44.1 kHz stereo, default settings: %.3f s, %.1f x real time (best of %d)\n' \
-  "$best" "$(awk -v t="$best" 'BEGIN { printf "%.6f", 60 / t }')" "$runs"
+host="$build/vyr2-host"
+envelope=http://calf.sourceforge.net/plugins/EnvelopeFilter
+plain=http://calf.sourceforge.net/plugins/Filter
 
-rm -f "$work/in.wav" "$work/out.wav"
-material 600 "$work/long.wav"
-/usr/bin/time -v "$build/vyr2-host" render "$work/long.wav" "$work/out.wav" >/dev/null 2>"$work/time.txt"
-peak_kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-printf 'render 10 min of 44.1 kHz stereo (input %d MB): peak memory %.1f MB\n' \
-  "$(( $(stat -c %s "$work/long.wav") / 1000000 ))" "$(awk -v k="$peak_kb" 'BEGIN { printf "%.6f", k / 1024 }')"
+# Program material: a bass line of saw tones under pink noise, full length, float samples.
+sox -n -r 44100 -c 2 -b 32 -e floating-point "$work/in.wav" synth 60 sawtooth 55 sawtooth 82.5 pinknoise \
+  remix 1,3 2,3 gain -8
+"$build/bench_render_preset" "$work/heaviest.vyr"
+
+# name and command of every contender; each writes its own output file.
+names=(vyr2-default vyr2-heaviest calf-envelope calf-filter)
+run() {
+  case "$1" in
+    vyr2-default) "$host" render "$work/in.wav" "$work/out-$1.wav" ;;
+    vyr2-heaviest) "$host" render "$work/in.wav" "$work/out-$1.wav" --preset "$work/heaviest.vyr" ;;
+    calf-envelope) lv2file -b 512 --ignore-clipping -c 1:in_l -c 2:in_r -i "$work/in.wav" -o "$work/out-$1.wav" "$envelope" ;;
+    calf-filter) lv2file -b 512 --ignore-clipping -c 1:in_l -c 2:in_r -i "$work/in.wav" -o "$work/out-$1.wav" "$plain" ;;
+  esac
+}
+for name in "${names[@]}"; do
+  run "$name" >/dev/null 2>&1 || { echo "$name failed:"; run "$name"; exit 1; }
+  : >"$work/times-$name"
+done
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for r in $(seq "$runs"); do
+  # Alternate the order from round to round as well.
+  order=("${names[@]}")
+  if [ $((r % 2)) -eq 0 ]; then order=(calf-filter calf-envelope vyr2-heaviest vyr2-default); fi
+  for name in "${order[@]}"; do
+    start=$(date +%s.%N)
+    run "$name" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/times-$name"
+  done
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+declare -A med
+for name in "${names[@]}"; do med[$name]=$(median "$work/times-$name"); done
+
+echo "60 s of 44.1 kHz stereo float WAV, file to file; median of $runs runs each, in turn"
+echo "load average (1, 5, 15 min): before $load_before, after $load_after; $(nproc) processors"
+printf '%-16s %10s %12s %14s %12s\n' program "time (s)" "x real time" "/ envelope" "/ filter"
+for name in "${names[@]}"; do
+  t=${med[$name]}
+  printf '%-16s %10.3f %12.1f %14.3f %12.3f\n' "$name" "$t" "$(awk -v t="$t" 'BEGIN { print 60 / t }')" \
+    "$(awk -v t="$t" -v e="${med[calf-envelope]}" 'BEGIN { print t / e }')" \
+    "$(awk -v t="$t" -v e="${med[calf-filter]}" 'BEGIN { print t / e }')"
+done
+
+# The host path besides the callback: the default render's time less what the callback
+# alone takes for the same audio (its benchmark, blocks of 512 at 44.1 kHz stereo).
+cb=$("$build/bench_ZarCallbackBench" --benchmark_filter='BM_CallbackDefault$' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '$1 ~ /_median"?$/ { print $3 }')
+callback=$(awk -v ns="$cb" 'BEGIN { printf "%.6f", ns * 1e-9 * (60 * 44100 / 512) }')
+printf 'callback alone for 60 s (its benchmark): %.3f s; the rest of the host path: %.3f s (%.2f of the callback)\n' \
+  "$callback" "$(awk -v t="${med[vyr2-default]}" -v c="$callback" 'BEGIN { print t - c }')" \
+  "$(awk -v t="${med[vyr2-default]}" -v c="$callback" 'BEGIN { print (t - c) / c }')"
+
+# Peak memory of a render, measured from outside: 60 s and 10 minutes.
+/usr/bin/time -f %M -o "$work/mem60" "$host" render "$work/in.wav" "$work/out-mem.wav" >/dev/null 2>&1
+sox -n -r 44100 -c 2 -b 32 -e floating-point "$work/long.wav" synth 600 sawtooth 55 sawtooth 82.5 pinknoise \
+  remix 1,3 2,3 gain -8
+/usr/bin/time -f %M -o "$work/mem600" "$host" render "$work/long.wav" "$work/out-mem.wav" >/dev/null 2>&1
+printf 'peak memory of a VYR2 render: 60 s %.1f MB, 10 min %.1f MB\n' \
+  "$(awk '{ print $1 / 1024 }' "$work/mem60")" "$(awk '{ print $1 / 1024 }' "$work/mem600")"
