@@ -13,16 +13,21 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::driveTick()
     drive.tick(driveTypeIndex, m, systemInfo.controlTicksPerMs);
 }
 
-// The stages compute the normal bank's records of the type that is heard; a type selected
-// later is brought up to date before it is heard (normalTick, beginRun).
-int QLZarOvodiv::heardNormalType() const
+namespace {
+
+// The stages compute the normal bank's records of the type that is heard (none in vowel
+// mode); a type selected later is brought up to date before it is heard (normalTick,
+// beginRun).
+int heardNormalType(const QLZarOvodiv& z)
 {
-    return vowelModeIndex == 0 ? normalFilterType : QLZarFilterBank::kNoType;
+    return z.vowelModeIndex == 0 ? z.normalFilterType : QLZarFilterBank::kNoType;
 }
 
-void QLZarOvodiv::cutoffCoefficients() { filterBank.cutoffStage(heardNormalType()); }
+}  // namespace
 
-void QLZarOvodiv::resonanceCoefficients() { filterBank.resonanceStage(heardNormalType()); }
+void QLZarOvodiv::cutoffCoefficients() { filterBank.cutoffStage(heardNormalType(*this)); }
+
+void QLZarOvodiv::resonanceCoefficients() { filterBank.resonanceStage(heardNormalType(*this)); }
 
 void QLZarOvodiv::normalBankTick()
 {
