@@ -11,6 +11,7 @@
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLRadioMatrix.h"
 #include "QLLib/gui/QLViewContainer.h"
+#include "plugin/editor/QLVYR2Browser.h"
 #include "plugin/editor/QLZarEditorLayers.h"
 #include "plugin/editor/QLZarOvodivEditor.h"
 #include "plugin/engine/QLZarOvodiv.h"
@@ -454,6 +455,12 @@ void QLZarEditorBuild::panelExtras()
     place(makeButton(*this, 471, CRect(244, 216, 276, 248), 1045, QLButton::kModeMomentary, 5), 0);
     place(makeArea(*this, 473, CRect(25, 85, 138, 183)), 0, QLZarLayer::driveMenuLayer);
     place(makeArea(*this, 481, CRect(35, 33, 127, 52)), 0, QLZarLayer::driveMenuLayer);
+}
+
+// The browser belongs to no layer and no editor field refers to it: the frame owns it.
+void QLZarEditorBuild::browserArea()
+{
+    frame->addView(new QLVYR2Browser(CRect(0, 103, 175, 540), &editor, 482, frame));
 }
 
 void QLZarEditorBuild::tabStrip() { place(new QLMouseArea(CRect(300, 338, 420, 361), &editor, 492, frame), 0); }

@@ -37,6 +37,7 @@ struct QLZarEditorBuild {
     void aboutArea();       // the about screen's switches, map buttons, version and links
     void volumePopup();     // volume pop-up and its strip knobs
     void panelExtras();     // about button, meters, filter selector, menu openers and their areas
+    void browserArea();     // the preset browser, straight on the frame
     void tabStrip();        // the tab strip's click area
     void pageMenu();        // the hidden page menu
     void bypassButton();    // the 1 x 1 bypass control

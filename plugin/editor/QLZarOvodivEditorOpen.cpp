@@ -34,6 +34,7 @@ const Area kAreas[] = {
     &QLZarEditorBuild::aboutArea,
     &QLZarEditorBuild::volumePopup,
     &QLZarEditorBuild::panelExtras,
+    &QLZarEditorBuild::browserArea,
     &QLZarEditorBuild::tabStrip,
     &QLZarEditorBuild::pageMenu,
     &QLZarEditorBuild::bypassButton,

@@ -12,6 +12,7 @@
 #include "QLLib/gui/QLFrame.h"
 #include "platform/vst/VstOpcodes.h"
 #include "plugin/editor/QLBitmapFactory.h"
+#include "plugin/editor/QLVYR2Browser.h"
 #include "plugin/editor/QLZarOvodivEditor.h"
 #include "plugin/engine/QLZarOvodiv.h"
 #include "tests/support/TestSupport.h"
@@ -48,6 +49,15 @@ inline std::vector<std::pair<int, float>> automation()
         if (e.opcode == audioMasterAutomate)
             out.push_back({e.index, e.value});
     return out;
+}
+
+// The preset browser of an open window: it lies on the frame, and no editor field holds it.
+inline QLVYR2Browser* browserOf(QLFrame* frame)
+{
+    for (long i = 0; frame && i < frame->getNbViews(); ++i)
+        if (QLVYR2Browser* browser = dynamic_cast<QLVYR2Browser*>(frame->getView(i)))
+            return browser;
+    return nullptr;
 }
 
 class EditorTest : public ::testing::Test {
