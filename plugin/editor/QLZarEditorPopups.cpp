@@ -379,7 +379,11 @@ void QLZarEditorBuild::aboutArea()
     place(makeButton(*this, 416, CRect(230, 382, 250, 402), 1121, QLButton::kModeMomentary, 5), 0, about);
     place(makeButton(*this, 417, CRect(278, 382, 298, 402), 1121, QLButton::kModeMomentary, 5), 0, about);
 
-    QLLocalLink* manual = new QLLocalLink(CRect(274, 28, 304, 57), &editor, 420, frame, nullptr, true);
+    // The manual folder below the stored installation path, the folder help opens too;
+    // the link's own default when no path is stored.
+    const std::string manualFolder = editor.manualLocation(true);
+    QLLocalLink* manual = new QLLocalLink(CRect(274, 28, 304, 57), &editor, 420, frame,
+                                          manualFolder.empty() ? nullptr : manualFolder.c_str(), true);
     manual->hoverBitmap = editor.getBmp(1121);
     manual->fillColor = CColor{0, 0, 0, 255};
     place(manual, 0, about);

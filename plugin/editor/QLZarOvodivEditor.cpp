@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "QLLib/foundation/QLFileio.h"
 #include "QLLib/foundation/QLRegistry.h"
 #include "QLLib/gui/QLFrame.h"
 #include "QLLib/gui/QLPictureFont.h"
@@ -145,16 +144,24 @@ void QLZarOvodivEditor::openAbout()
     aboutLayer->showModal(kModalCloseOnClickInside, nullptr, 0, nullptr);
 }
 
+std::string QLZarOvodivEditor::manualLocation(bool folderOnly) const
+{
+    char path[512] = {};
+    if (!getkeyvalue("installpath", path))
+        return "";
+    std::string location = path;
+    if (location.empty() || location.back() != '/')
+        location += '/';
+    location += "Manual/";
+    if (!folderOnly)
+        location += "Manual.htm";
+    return location;
+}
+
 void QLZarOvodivEditor::openHelp()
 {
-    char path[1024 + 32] = {};
-    if (!getkeyvalue("installpath", path))
-        return;
-    catseperatorifnotthere(path);
-    std::strcat(path, "Manual");
-    catseperatorifnotthere(path);
-    if (!helpOpensFolder)
-        std::strcat(path, "Manual.htm");
+    const std::string location = manualLocation(helpOpensFolder != 0);
     // The path is handed over as one argument: no shell sees it.
-    macos::openDocument(path);
+    if (!location.empty())
+        macos::openDocument(location);
 }

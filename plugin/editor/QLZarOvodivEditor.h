@@ -16,6 +16,7 @@
 // Everything else runs on the host's UI thread. The idle pass allocates nothing.
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "QLLib/foundation/QLGuiTimer.h"
@@ -72,6 +73,9 @@ public:
     // Opens the manual page (or, once the window has been opened, the manual folder) below
     // the stored installation path; nothing when no path is stored.
     virtual void openHelp();
+    // The folder "Manual/" below the stored installation path, with "Manual.htm" unless
+    // folderOnly; empty when no path is stored.
+    std::string manualLocation(bool folderOnly) const;
     // The key-grab flag: raised while a text field is edited or a save dialog is open.
     virtual bool grabsAllKeys() { return grabAllKeys; }
     // Controller-menu slots (controller menu, remote menus A and B) and the snap layers'

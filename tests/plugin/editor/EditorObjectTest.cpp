@@ -1,8 +1,11 @@
 // The editor object: construction, keys, help, the shared bitmap table across instances,
 // and closing in every state.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "QLLib/gui/QLLinks.h"
 #include "QLLib/gui/QLPictureFont.h"
 #include "QLLib/gui/QLViewContainer.h"
 #include "platform/macos/LSOpen.h"
@@ -112,6 +115,59 @@ TEST_F(EditorObject, HelpOpensThePageThenTheFolderAsOneArgument)
     ASSERT_EQ(asked.size(), start + 2);
     EXPECT_EQ(asked[start].target, root + "/Manual/Manual.htm");
     EXPECT_EQ(asked[start + 1].target, root + "/Manual/");
+}
+
+// With a display the opener program is started: the manual link, the web link and help
+// each hand it their target as its one argument, whatever blanks, quotes and shell
+// characters the installation path holds.
+TEST_F(EditorObject, LinksAndHelpGiveTheOpenerOneArgument)
+{
+    withoutPictures();
+    const char* display = std::getenv("DISPLAY");
+    const std::string oldDisplay = display ? display : "";
+    setenv("DISPLAY", ":0", 1);
+    // Each start appends its argument count and its arguments, each ended by a zero byte.
+    const std::string log = temp.file("opened");
+    const std::string opener = temp.file("opener");
+    testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> \"$OPENED_LOG\"\n");
+    chmod(opener.c_str(), 0755);
+    setenv("OPENED_LOG", log.c_str(), 1);
+    macos::setOpenProgram(opener);
+
+    const std::string marker = temp.file("shell ran");
+    const std::string install = temp.path() + "/Program Files/it's \"VYR2\"; touch '" + marker + "' $(touch x)";
+    ASSERT_EQ(setkeyvalue("installpath", install.c_str()), 1);
+    ed->openHelp();
+    ASSERT_TRUE(ed->open(&window));
+    ed->openAbout();
+    click(480, 77);   // manual link 420, on release
+    click(350, 280);  // web link 422, on press
+    ed->openHelp();
+    ed->close();
+
+    if (display)
+        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    unsetenv("OPENED_LOG");
+    macos::setOpenProgram("");
+    macos::clearOpenRequests();
+
+    std::vector<std::string> words;
+    std::string word;
+    for (unsigned char c : testsupport::readFile(log)) {
+        if (c) {
+            word += char(c);
+        } else {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    const std::string manual = install + "/Manual/";
+    EXPECT_EQ(words, (std::vector<std::string>{"1", manual + "Manual.htm", "1", manual, "1", kQLWebSiteAddress, "1",
+                                               manual}));
+    struct stat st;
+    EXPECT_NE(stat(marker.c_str(), &st), 0) << "a shell ran part of the path";
 }
 
 TEST_F(EditorObject, ConditionFollowsTheObservedInteger)
