@@ -120,8 +120,9 @@ def judge(CASE, ARGS):
         l, t, r, b = (int(a) for a in ARGS[1:5])
         region(ARGS[0], l, t, r - l, b - t)
     elif CASE == "no-popup":
-        # The mix pop-up's place shows the panel again (its pixel at 160,140 is the frame's).
-        region("background.bmp", 160, 140, 30, 30, 160, 140)
+        # The mix pop-up's place shows the panel again (its pixels right of the preset browser,
+        # from 176,140, are the frame's).
+        region("background.bmp", 176, 140, 14, 30, 176, 140)
     else:
         problems.append("unknown case " + CASE)
 
