@@ -51,7 +51,8 @@ struct Picture {
 };
 
 // Sizes follow the controls that draw them: strips hold every frame, buttons their states,
-// tiles reach the largest offset bound to them. Pictures nothing draws are 1 x 1.
+// tiles reach the largest offset bound to them, a fader's handle is one small picture that
+// slides along the fader. Pictures nothing draws are 1 x 1.
 const Picture kPictures[] = {
     {1000, "background.bmp", 560, 560, 1, kOpaque},
     {1001, "About BG.png", 330, 490, 1, kOpaque},
@@ -74,8 +75,8 @@ const Picture kPictures[] = {
     {1018, "BrowserScrPreset.bmp", 1, 1, 1, kOpaque},
     {1019, "BrowserScrRepeat.bmp", 10, 1, 1, kOpaque},
     {1020, "BrowserScrTop.bmp", 10, 5, 1, kOpaque},
-    {1021, "DSP FDR H.png", 88, 10, 1, kHandle},
-    {1022, "DSP FDR V.png", 10, 33, 128, kHandle},
+    {1021, "DSP FDR H.png", 12, 10, 1, kHandle},
+    {1022, "DSP FDR V.png", 10, 33, 1, kHandle},
     {1023, "DSP Reflection.png", 320, 160, 1, kDiagonal},
     {1024, "DSP Wobble GRF Wave.png", 128, 65, 1, kOpaque},
     {1025, "ENV BG.png", 320, 120, 1, kEnvPage},
@@ -224,7 +225,7 @@ bool opaqueAt(const Picture& p, int x, int y)
     case kBand: return row >= 20 && row < 48;
     case kDisc: return d >= 6.0f && d <= 15.0f;
     case kStripes: return (x / 8) % 2 == 0;
-    case kHandle: return p.frameHeight > p.width ? (row >= 8 && row < 25) : (x >= 30 && x < 58);
+    case kHandle: return p.frameHeight > p.width ? (row >= 8 && row < 25) : (x >= 3 && x < 9);
     case kDiagonal: return (x + y) % 40 < 8;
     // Page backgrounds (frame pixels minus the page's 200, 360).
     case kEnvPage: return !inside(x, y, 209, 68, 289, 94);

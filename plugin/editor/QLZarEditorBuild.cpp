@@ -9,7 +9,9 @@
 #include "QLLib/gui/QLKnob.h"
 #include "plugin/editor/QLZarLevelMeter.h"
 #include "QLLib/gui/QLOptionMenu.h"
+#include "QLLib/gui/QLPolyObjectView.h"
 #include "QLLib/gui/QLRadioMatrix.h"
+#include "QLLib/gui/QLScopeView.h"
 #include "QLLib/gui/QLViewContainer.h"
 #include "plugin/editor/QLVYR2Browser.h"
 #include "plugin/editor/QLZarEditorLayers.h"
@@ -163,6 +165,11 @@ struct KnobRow {
     float speed, defaultValue;
     int margin;
     Binding value;
+    int layer = 0;
+    // QLKnob's mode (0 relative drag, 1 jump, 2 fader), drag axis and handle direction.
+    int mode = 0;
+    int horizontal = 0;
+    int orientation = 0;
 };
 
 const KnobRow kMainKnobs[] = {
@@ -186,6 +193,7 @@ struct DisplayRow {
     Binding value;
     bool transparent;
     bool space;
+    int layer = 0;
 };
 
 const DisplayRow kDials[] = {
@@ -243,6 +251,47 @@ const char* const kFilterListNames[22] = {
     "Band Reject", "Mid Clear", "Lp 12", "Lp 24", "Lp 24S", "LP 48", "Lp MG", "Lp MS", "LP 3-0-3", "Comb", "entry",
 };
 
+// The EF and LFO pages' knobs and faders (fader mode 2 with the handle moving along the
+// axis; the invisible curve knobs take the mouse over the pictures).
+const KnobRow kEfGainFader = {11, CRect(220, 372, 230, 428), 1022, 33, 128, 2.0f, 0.5f, 6, FIELD(z.efGain), 3, 2, 0, 2};
+const KnobRow kEfCurves[] = {
+    {8, CRect(233, 428, 313, 454), 1027, 26, 76, 1.0f, 0.5f, 5, FIELD(z.efAttack), 3, 0, 1, 0},
+    {297, CRect(231, 456, 312, 466), 1021, 10, 1, 1.4f, 0.0f, 5, FIELD(z.efAttackMirror), 3, 2, 1, 1},
+    {298, CRect(313, 456, 396, 466), 1021, 10, 1, 1.4f, 0.0f, 5, FIELD(z.efReleaseMirror), 3, 2, 1, 1},
+    {9, CRect(313, 428, 393, 454), 1121, 26, 76, 1.0f, 0.5f, 5, FIELD(z.efRelease), 3, 0, 1, 0},
+    {299, CRect(405, 456, 493, 466), 1021, 10, 1, 1.4f, 0.0f, 5, FIELD(z.efFreqRangeMirror), 3, 2, 1, 1},
+    {10, CRect(408, 428, 488, 454), 1121, 32, 128, 1.0f, 0.0f, 5, FIELD(z.efFreqRange), 3, 1, 1, 0},
+};
+const KnobRow kLfoFaders[] = {
+    {12, CRect(228, 427, 492, 437), 1021, 10, 1, 0.4f, 0.5f, 5, FIELD(z.lfoRate), 4, 2, 1, 1},
+    {13, CRect(220, 372, 230, 428), 1022, 33, 128, 2.0f, 0.0f, 5, FIELD(z.lfoWave), 4, 2, 0, 2},
+    {14, CRect(404, 456, 492, 467), 1021, 10, 1, 1.0f, 0.25f, 5, FIELD(z.lfoTrigSens), 1, 2, 1, 1},
+};
+const DisplayRow kReleaseCurve = {132, CRect(313, 428, 393, 454), 1029, 76, 26, FIELD(z.efReleaseInverse), false, false, 3};
+const DisplayRow kLfoTempoRate = {160, CRect(491, 414, 507, 435), 1040, 20, 21, FIELD(z.lfoRate), false, false, 65};
+const DisplayRow kTriggerMeter = {93, CRect(408, 448, 488, 450), 1042, 80, 2, FIELD(z.editorValues.triggerMeter), false, false, 1};
+
+// Modulation bars: a stretch of "MOD.bmp" from its start along the axis, as long as the
+// modulation's extent, one pixel thick.
+struct BarRow {
+    int tag;
+    CRect rect;
+    int layer;
+    bool vertical;
+    Binding start, extent, row;
+};
+const BarRow kEfBars[] = {
+    {123, CRect(409, 453, 489, 454), 3, false, FIELD(z.efFreqRangeKnobOffset), FIELD(z.efFreqRangeModShown), FIELD(z.editorValues.efFreqBarRow)},
+    {133, CRect(317, 453, 393, 454), 3, false, FIELD(z.efReleaseKnobOffset), FIELD(z.efReleaseModShown), FIELD(z.editorValues.efReleaseBarRow)},
+    {142, CRect(232, 453, 308, 454), 3, false, FIELD(z.efAttackKnobOffset), FIELD(z.efAttackModShown), FIELD(z.editorValues.efAttackBarRow)},
+    {151, CRect(232, 376, 233, 424), 3, true, FIELD(z.editorValues.efGainBarStart), FIELD(z.editorValues.efGainBarExtent), FIELD(z.editorValues.efGainBarRow)},
+};
+const BarRow kLfoBars[] = {
+    {161, CRect(232, 424, 488, 425), 4, false, FIELD(z.editorValues.lfoRateBarStart), FIELD(z.editorValues.lfoRateBarExtent), FIELD(z.editorValues.lfoRateBarRow)},
+    {176, CRect(232, 376, 233, 424), 4, true, FIELD(z.editorValues.lfoWaveBarStart), FIELD(z.editorValues.lfoWaveBarExtent), FIELD(z.editorValues.lfoWaveBarRow)},
+    {193, CRect(408, 453, 488, 454), 1, false, FIELD(z.editorValues.lfoTrigBarStart), FIELD(z.editorValues.lfoTrigBarExtent), FIELD(z.editorValues.lfoTrigBarRow)},
+};
+
 #undef FIELD
 #undef FILTER_LAMP
 #undef DRIVE_LAMP
@@ -286,7 +335,10 @@ QLKnob* makeKnob(QLZarEditorBuild& b, const KnobRow& row)
     knob->mouseMargin = row.margin;
     knob->setViewSize(row.rect);
     knob->menuAtClick = 0;
-    b.place(knob, 0);
+    knob->mode = row.mode;
+    knob->horizontal = row.horizontal;
+    knob->orientation = row.orientation;
+    b.place(knob, row.layer);
     return knob;
 }
 
@@ -305,8 +357,27 @@ QLDisplay* makeDisplay(QLZarEditorBuild& b, const DisplayRow& row, int container
     d->setMouseEnabled(false);
     if (row.transparent)
         d->setTransparency(true);
-    b.place(d, 0, container);
+    b.place(d, row.layer, container);
     return d;
+}
+
+QLPolyObjectView* makeBar(QLZarEditorBuild& b, const BarRow& row)
+{
+    QLPolyObjectView* bar = new QLPolyObjectView(row.rect, &b.editor, row.tag, b.frame);
+    QLZarEditorValues& ev = b.zar.editorValues;
+    bar->objectBitmap = b.editor.getBmp(1120);
+    bar->drawBackground = 0;
+    float* start = row.start(b.zar);
+    float* extent = row.extent(b.zar);
+    if (row.vertical)
+        bar->setObjectSources(&ev.barOne, &ev.barZero, start, &ev.barOne, extent, nullptr, &ev.barColumn,
+                              row.row(b.zar), nullptr, nullptr, nullptr);
+    else
+        bar->setObjectSources(&ev.barOne, start, &ev.barZero, extent, &ev.barOne, nullptr, &ev.barColumn,
+                              row.row(b.zar), nullptr, nullptr, nullptr);
+    bar->saveLocal();
+    b.place(bar, row.layer);
+    return bar;
 }
 
 QLMouseArea* makeArea(QLZarEditorBuild& b, int tag, const CRect& rect)
@@ -475,4 +546,101 @@ void QLZarEditorBuild::bypassButton()
     QLButton* bypass = makeButton(*this, 0, CRect(0, 0, 1, 1), 1121, QLButton::kModeStep, 0);
     bypass->valueSource = &zar.bypassOn;
     place(bypass, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// The EF page (layer 3) and the LFO page (layer 4, its trigger panel on layer 1 and its rate
+// displays on layers 65 and 66).
+
+void QLZarEditorBuild::lfoTriggerButtons()
+{
+    QLButton* audio = makeButton(*this, 16, CRect(352, 446, 368, 462), 1038, QLButton::kModeStep, 5);
+    audio->valueSource = &zar.lfoTrigOn;
+    place(audio, 1);
+    QLButton* manual = makeButton(*this, 15, CRect(264, 446, 280, 462), 1039, QLButton::kModeMomentary, 5);
+    manual->valueSource = &zar.lfoManTrigOn;
+    place(manual, 1);
+}
+
+void QLZarEditorBuild::lfoPageControls()
+{
+    QLButton* reset = makeButton(*this, 92, CRect(210, 485, 234, 509), 1118, QLButton::kModeMomentary, 5);
+    reset->valueSource = &zar.lfoSourceResetOn;
+    place(reset, 4);
+    makeDisplay(*this, kTriggerMeter, kFrame);
+    // The mode button steps through its three states and shows the LFO mode.
+    QLButton* mode = new QLButton(CRect(337, 366, 417, 378), &editor, 95, frame, nullptr, true, QLButton::kModeStep);
+    mode->setBackground(editor.getBmp(1041));
+    mode->numStates = 3;
+    mode->mouseMarginX = 5;
+    mode->mouseMarginY = 5;
+    mode->setViewSize(CRect(337, 366, 417, 378));
+    mode->valueSource = &zar.lfoSyncMenuIndex;
+    place(mode, 4);
+    place(makeArea(*this, 100, CRect(233, 376, 489, 424)), 4);
+}
+
+void QLZarEditorBuild::efPageControls()
+{
+    QLScopeView* scope = new QLScopeView(CRect(233, 376, 488, 424), &editor, 101, frame);
+    scope->autoGraph.source = zar.efScope;
+    // The ring's write position is an int the audio callback keeps; the scope takes it
+    // modulo the ring's length.
+    scope->autoGraph.writePosition = reinterpret_cast<unsigned int*>(&zar.efScopePos);
+    scope->autoGraph.length = QLZarEngineState::kScopeLength;
+    scope->fillMode = 0;
+    scope->setColors(CColor{0, 168, 196, 255}, CColor{0, 0, 0, 255}, CColor{0, 29, 34, 255});
+    place(scope, 3);
+    place(makeButton(*this, 103, CRect(210, 485, 234, 509), 1118, QLButton::kModeMomentary, 5), 3);
+    place(makeArea(*this, 104, CRect(233, 376, 489, 424)), 3);
+}
+
+void QLZarEditorBuild::efModulation()
+{
+    makeKnob(*this, kEfGainFader);
+    popupContents(QLZarLayer::modPopupEfFreqRange, QLZarLayer::modPopupEfFreqRange);
+    makeBar(*this, kEfBars[0]);
+    popupContents(QLZarLayer::modPopupEfRelease, QLZarLayer::modPopupEfRelease);
+    makeDisplay(*this, kReleaseCurve, kFrame);
+    makeBar(*this, kEfBars[1]);
+    popupContents(QLZarLayer::modPopupEfAttack, QLZarLayer::modPopupEfAttack);
+    makeBar(*this, kEfBars[2]);
+    popupContents(QLZarLayer::modPopupEfGain, QLZarLayer::modPopupEfGain);
+    makeBar(*this, kEfBars[3]);
+}
+
+void QLZarEditorBuild::lfoModulation()
+{
+    for (const KnobRow& row : kLfoFaders)
+        makeKnob(*this, row);
+    popupContents(QLZarLayer::modPopupLfoRate, QLZarLayer::modPopupLfoRate);
+    makeDisplay(*this, kLfoTempoRate, kFrame);
+    makeBar(*this, kLfoBars[0]);
+    // Mode 2's rate: the free rate as a whole number in the blue font.
+    QLDisplay* freeRate = new QLDisplay(CRect(486, 413, 520, 433), &editor, 162, frame, const_cast<char*>(""), true);
+    freeRate->setBackground(editor.getBmp(1121));
+    freeRate->width = 3;
+    freeRate->precision = 0;
+    freeRate->textAlign = kCenterText;
+    freeRate->pictureFont = editor.fonts[4];
+    freeRate->valueSource = &zar.lfoRateDisplay;
+    freeRate->setMouseEnabled(false);
+    place(freeRate, 66);
+    popupContents(QLZarLayer::midiPopupLfoRateAmts, QLZarLayer::modPopupLfoWave);
+    makeBar(*this, kLfoBars[1]);
+    popupContents(QLZarLayer::midiPopupLfoWaveAmts, QLZarLayer::midiPopupLfoTrigAmts);
+    makeBar(*this, kLfoBars[2]);
+}
+
+void QLZarEditorBuild::efCurves()
+{
+    for (const KnobRow& row : kEfCurves)
+        makeKnob(*this, row);
+}
+
+void QLZarEditorBuild::efSourceButton()
+{
+    QLButton* source = makeButton(*this, 24, CRect(214, 446, 230, 462), 1026, QLButton::kModeStep, 5);
+    source->valueSource = &zar.efSourceOn;
+    place(source, 3);
 }

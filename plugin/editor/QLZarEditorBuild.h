@@ -43,6 +43,17 @@ struct QLZarEditorBuild {
     void bypassButton();    // the 1 x 1 bypass control
     void tail();
 
+    // The EF and LFO pages' parts of the areas above.
+    void lfoTriggerButtons();  // audio and manual trigger
+    void lfoPageControls();    // Reset, trigger meter, mode button, wave pad
+    void efPageControls();     // scope, Reset, scope pad
+    void efModulation();       // gain fader; the EF pop-ups with their bars and the release curve
+    void lfoModulation();      // rate, wave and trigger faders; the LFO pop-ups, bars and rate displays
+    void efCurves();           // attack, release and frequency-range curves and faders
+    void efSourceButton();     // the envelope follower's source switch
+    // The contents of the pop-up layers first..last (and the strip knobs of their amounts).
+    void popupContents(int firstLayer, int lastLayer);
+
     // The control pattern's last steps: the layer index, then where it goes (a layer
     // container index, -1 the frame, -2 the front list) and its editor field.
     void place(QLControl* control, int layer, int container = -1);

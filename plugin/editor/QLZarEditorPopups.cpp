@@ -317,13 +317,23 @@ QLButton* makeButton(QLZarEditorBuild& b, int tag, const CRect& rect, int bitmap
     return button;
 }
 
+void QLZarEditorBuild::popupContents(int firstLayer, int lastLayer) { buildPopups(*this, firstLayer, lastLayer); }
+
 void QLZarEditorBuild::lfoButtonsArea()
 {
+    lfoTriggerButtons();
     hiddenMenu(*this, 86, 3);
     buildPopups(*this, midiPopupLfoTrigger, midiPopupLfoTrigOnOff);
+    lfoPageControls();
+    efPageControls();
 }
 
-void QLZarEditorBuild::pageModulation() { buildPopups(*this, modPopupEfFreqRange, modPopupSeqRandom); }
+void QLZarEditorBuild::pageModulation()
+{
+    efModulation();
+    lfoModulation();
+    buildPopups(*this, modPopupSeqTempo, modPopupSeqRandom);
+}
 
 void QLZarEditorBuild::wblModulation() { buildPopups(*this, midiPopupWblSetAll, midiPopupWblPhase); }
 

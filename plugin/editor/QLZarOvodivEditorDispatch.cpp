@@ -13,6 +13,8 @@ namespace {
 // Entry index to list value: the plug-in object multiplies by 22 and truncates, and this
 // factor (not 1/22) brings every index 0..21 back unchanged.
 constexpr float kFilterListFactor = 0.0454645f;
+// The LFO mode button's state 0, 1 or 2 to the mode parameter's value.
+constexpr float kThird = 1.0f / 3.0f;
 
 }  // namespace
 
@@ -49,7 +51,26 @@ void QLZarOvodivEditor::dispatch(int tag, CControl* control)
         z.setParameterAutomated(tag, v * 0.5f);
         return;
     case 380:
-        z.setParameter(380, v * 0.5f);
+    case 92:   // LFO Reset
+    case 103:  // EF Reset
+        z.setParameter(tag, v * 0.5f);
+        return;
+    case 95:
+        z.setParameter(95, v * kThird);
+        return;
+    case 100:
+    case 104:
+        // The wave pad and the scope pad hand over where they were pressed, x first.
+        if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control)) {
+            (tag == 100 ? z.lfoPadX : z.efPadX) = area->x;
+            (tag == 100 ? z.lfoPadY : z.efPadY) = area->y;
+            z.setParameter(tag, v);
+        }
+        return;
+    case 297:  // the EF curves' faders: plain values, their partners follow
+    case 298:
+    case 299:
+        z.setParameter(tag, v);
         return;
     case 439:
         openLayer(QLZarLayer::aboutLayer);

@@ -18,6 +18,40 @@ inline float shared(const float& value)
     return out;
 }
 
+inline double shared(const double& value)
+{
+    double out;
+    __atomic_load(&value, &out, __ATOMIC_RELAXED);
+    return out;
+}
+
+// A value the audio thread reads, stored as one relaxed store.
+inline void publish(float& target, float value) { __atomic_store(&target, &value, __ATOMIC_RELAXED); }
+
+// A modulation offset for the bars: -1..1 (a NaN shows no bar).
+inline float unitOffset(float m)
+{
+    return m > 1.0f ? 1.0f : (m < -1.0f ? -1.0f : (m == m ? m : 0.0f));
+}
+
+// A bar's extent: m x n, kept between the limits that hold it on its track.
+inline float barExtent(float m, float n, float low, float high)
+{
+    const float e = m * n;
+    return e > high ? high : (low >= e ? low : e);
+}
+
+// A bar whose start the pass computes from the setting's value: start, extent, row.
+void pageBar(float value, float m, float n, bool vertical, float& start, float& extent, float& row)
+{
+    start = value * n;
+    extent = barExtent(m, n, -start, n - start);
+    row = m >= 0.0f ? (vertical ? 65.0f : 66.0f) : (vertical ? 0.0f : 64.0f);
+}
+
+// The LFO wave picture's scroll speed per display row 0..4 and above.
+const float kSpeedFactors[5] = {0.25f, 1.0f / 3.0f, 0.5f, 0.75f, 1.0f};
+
 // 0.0 for every lamp, then `lit` for lamp trunc(index) when it lies in the table.
 void lightOne(float* const* lamps, int count, float index, float lit)
 {
@@ -73,10 +107,16 @@ void QLZarOvodivEditor::idle()
             ev.nextStepRows[k] = next;
             ev.stepSourceRows[k] = q[k] + 129.0f * (next - q[k] + 63.0f);
         }
+        // The modulation the other sources apply to the EF and LFO settings, clamped for
+        // the bars; the LFO trigger meter.
+        const float efAttackMod = unitOffset(shared(z.efAttackMod));
+        const float efReleaseMod = unitOffset(shared(z.efReleaseMod));
+        const float efFreqMod = unitOffset(shared(z.efFreqMod));
+        const float efGainMod = unitOffset(shared(z.efGainMod));
+        const float lfoRateMod = unitOffset(shared(z.lfoRateModulation));
+        const float lfoWaveMod = unitOffset(shared(z.lfoWaveModulation));
+        const float lfoTrigMod = unitOffset(shared(z.lfoTrigModulation));
         ev.triggerMeter = std::min(1.0f, shared(z.triggerLevel));
-        // The envelope follower's frequency-range picture.
-        ev.efPictureX = 76.0f * (1.0f - shared(z.efFreqPos)) + 3.0f;
-        ev.efPictureY = 26.0f * shared(z.efBandOn);
 
         // Vowel pointers.
         vowel(z.vowelModeShown, shared(z.vowelAGlide), shared(z.vowelAPos), z.vowelAShowGlided, z.vowelADisplayLive,
@@ -87,6 +127,55 @@ void QLZarOvodivEditor::idle()
         // Left level meter.
         const float m = shared(z.inputMeterLevel) * ev.meterScale;
         ev.meterFrame = m > 38.0f ? ev.meterTopFrame : m;
+
+        // The LFO wave picture: the tile of the wave step and display row, scrolled by the
+        // display phase, which the audio callback advances by the increment stored here.
+        const float row = shared(z.lfoRatePosition);
+        const float k = std::trunc(std::min(4.0f, row));
+        if (k >= 0.0f && k <= 4.0f)
+            publish(z.lfoDisplayRateFactor, kSpeedFactors[int(k)]);
+        const float factor = z.lfoDisplayRateFactor;
+        const float lfoMode = shared(z.lfoSyncMode);
+        float phase;
+        if (lfoMode == 0.0f) {
+            const double t = shared(z.barPosition) * 0.5 * double(factor);
+            phase = float(t - std::trunc(t));
+        } else {
+            phase = shared(z.lfoDisplayPhase);
+        }
+        ev.lfoPictureX = 512.0f * phase;
+        ev.lfoPictureY = 640.0f * std::trunc(12.0f * shared(z.lfoWaveLevel)) + 32.0f * std::trunc(row);
+        publish(z.lfoDisplayIncrement, lfoMode == 2.0f ? float(double(factor) * shared(z.lfoFreeIncrement))
+                                                       : factor * shared(z.halfBarsPerTick));
+        // The envelope follower's frequency-range picture.
+        ev.efPictureX = 76.0f * (1.0f - shared(z.efFreqPos)) + 3.0f;
+        ev.efPictureY = 26.0f * shared(z.efBandOn);
+
+        // Modulation bars of the EF and LFO pages.
+        struct RangeBar {
+            float m, n, low, high;
+            float &unclamped, &extent, &row;
+        };
+        const RangeBar rangeBars[3] = {
+            {efAttackMod, 76.0f, z.efAttackModMin, z.efAttackModMax, z.efAttackModOffset, z.efAttackModShown,
+             ev.efAttackBarRow},
+            {efReleaseMod, 76.0f, z.efReleaseModMin, z.efReleaseModMax, z.efReleaseModOffset, z.efReleaseModShown,
+             ev.efReleaseBarRow},
+            {efFreqMod, 80.0f, z.efFreqRangeModMin, z.efFreqRangeModMax, z.efFreqRangeModOffset,
+             z.efFreqRangeModShown, ev.efFreqBarRow},
+        };
+        for (const RangeBar& b : rangeBars) {
+            b.unclamped = b.m * b.n;
+            b.extent = barExtent(b.m, b.n, b.low, b.high);
+            b.row = b.m >= 0.0f ? 66.0f : 64.0f;
+        }
+        pageBar(shared(z.efGain), efGainMod, 48.0f, true, ev.efGainBarStart, ev.efGainBarExtent, ev.efGainBarRow);
+        pageBar(shared(z.lfoRate), lfoRateMod, 256.0f, false, ev.lfoRateBarStart, ev.lfoRateBarExtent,
+                ev.lfoRateBarRow);
+        pageBar(shared(z.lfoWave), lfoWaveMod, 48.0f, true, ev.lfoWaveBarStart, ev.lfoWaveBarExtent,
+                ev.lfoWaveBarRow);
+        pageBar(shared(z.lfoTrigSens), lfoTrigMod, 80.0f, false, ev.lfoTrigBarStart, ev.lfoTrigBarExtent,
+                ev.lfoTrigBarRow);
 
         // Drive labels: only the current type's label has a width; all show the same frame.
         for (int k = 0; k < QLZarEditorValues::kDriveTypes; ++k)

@@ -26,6 +26,8 @@ const Area kAreas[] = {
     &QLZarEditorBuild::pageModulation,
     &QLZarEditorBuild::wblModulation,
     &QLZarEditorBuild::stripArea,
+    &QLZarEditorBuild::efCurves,
+    &QLZarEditorBuild::efSourceButton,
     &QLZarEditorBuild::cutoffPopup,
     &QLZarEditorBuild::driveArea,
     &QLZarEditorBuild::mainPopups,

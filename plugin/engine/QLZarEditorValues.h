@@ -24,4 +24,17 @@ struct QLZarEditorValues {
     float triggerMeter = 0.0f;                 // the LFO trigger level, at most 1
     float nextStepRows[16] = {};               // step curves: the next step's height, per step
     float stepSourceRows[16] = {};             // and the curve's row in the curve pictures
+
+    // The modulation bars of the EF and LFO pages: one object each, a stretch of "MOD.bmp"
+    // from column 65 and the bar's source row. The attack, release and frequency-range bars
+    // take their start and extent from the plug-in object's range groups; the others keep
+    // theirs here.
+    float barOne = 1.0f;      // object count and thickness
+    float barZero = 0.0f;     // position across the bar
+    float barColumn = 65.0f;  // source column
+    float efAttackBarRow = 66.0f, efReleaseBarRow = 66.0f, efFreqBarRow = 66.0f;
+    float efGainBarStart = 0.0f, efGainBarExtent = 0.0f, efGainBarRow = 65.0f;
+    float lfoRateBarStart = 0.0f, lfoRateBarExtent = 0.0f, lfoRateBarRow = 66.0f;
+    float lfoWaveBarStart = 0.0f, lfoWaveBarExtent = 0.0f, lfoWaveBarRow = 65.0f;
+    float lfoTrigBarStart = 0.0f, lfoTrigBarExtent = 0.0f, lfoTrigBarRow = 66.0f;
 };
