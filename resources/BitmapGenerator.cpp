@@ -6,8 +6,8 @@
 //   green = frame (or band, or state) index, modulo 256; frame k lies at k x frame height
 //   blue  = (column + 16 x row inside the frame) modulo 256
 // Alpha is 0 or 255. Clear areas: the whole of "noknob.png", and parts of the reflection,
-// the cutoff dial (a ring), the drive labels, the vowel strips, the step curves and the
-// fader handles; the EF, LFO and SEQ page backgrounds are open where the pictures under
+// the cutoff dial (a ring), the drive labels, the vowel strips, the step curves, the
+// fader handles and the attack curve's bottom row; the EF, LFO and SEQ page backgrounds are open where the pictures under
 // them show. The four "Main ICO" icons draw on white, which the editor keys out. The .bmp
 // names are written as 24-bit BMP files (no alpha).
 //
@@ -39,6 +39,7 @@ enum Shape {
     kEnvPage,    // EF page background, open over the frequency-range picture
     kLfoPage,    // LFO page background, open over the second LFO background
     kSeqPage,    // SEQ page background, open over the play-position marker row
+    kOpenBottom, // the attack curve: each frame's bottom row clear, where its bar shows
 };
 
 struct Picture {
@@ -81,7 +82,7 @@ const Picture kPictures[] = {
     {1024, "DSP Wobble GRF Wave.png", 128, 65, 1, kOpaque},
     {1025, "ENV BG.png", 320, 120, 1, kEnvPage},
     {1026, "ENV BTN Source.png", 16, 16, 2, kOpaque},
-    {1027, "ENV Curve Attack.png", 80, 26, 76, kOpaque},
+    {1027, "ENV Curve Attack.png", 80, 26, 76, kOpenBottom},
     {1028, "ENV Curve Freq Range.png", 159, 26, 2, kOpaque},
     {1029, "ENV Curve Release.png", 80, 26, 76, kOpaque},
     {1030, "FNT Blue 100.png", 12, 13, 95, kOpaque},
@@ -231,6 +232,7 @@ bool opaqueAt(const Picture& p, int x, int y)
     case kEnvPage: return !inside(x, y, 209, 68, 289, 94);
     case kLfoPage: return !inside(x, y, 53, 88, 288, 116);
     case kSeqPage: return !inside(x, y, 32, 80, 288, 81);
+    case kOpenBottom: return row < p.frameHeight - 1;
     default: return true;
     }
 }

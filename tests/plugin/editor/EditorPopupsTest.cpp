@@ -20,20 +20,8 @@ using namespace edtest;
 
 namespace {
 
-class EditorPopups : public EditorTest {
+class EditorPopups : public OpenEditorTest {
 protected:
-    static void SetUpTestSuite() { QLBitmapFactory::addRef(); }
-    static void TearDownTestSuite() { QLBitmapFactory::remRef(); }
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        openWindow();
-    }
-    void TearDown() override
-    {
-        ed->close();
-        EditorTest::TearDown();
-    }
     QLViewContainer* layer(int index) { return ed->layerContainer(index); }
     // A pixel of a layer, in window coordinates.
     CPoint in(int index, int x, int y)

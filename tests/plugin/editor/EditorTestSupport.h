@@ -93,4 +93,22 @@ protected:
     QLZarOvodivEditor* ed = nullptr;
 };
 
+// A window open for each test; the suite keeps the bitmaps loaded, so that each window
+// opens without reading them.
+class OpenEditorTest : public EditorTest {
+protected:
+    static void SetUpTestSuite() { QLBitmapFactory::addRef(); }
+    static void TearDownTestSuite() { QLBitmapFactory::remRef(); }
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        openWindow();
+    }
+    void TearDown() override
+    {
+        ed->close();
+        EditorTest::TearDown();
+    }
+};
+
 }  // namespace edtest

@@ -17,21 +17,8 @@ using namespace edtest;
 
 namespace {
 
-class EditorWindow : public EditorTest {
+class EditorWindow : public OpenEditorTest {
 protected:
-    // The suite keeps the bitmaps loaded, so that each window opens without reading them.
-    static void SetUpTestSuite() { QLBitmapFactory::addRef(); }
-    static void TearDownTestSuite() { QLBitmapFactory::remRef(); }
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        openWindow();
-    }
-    void TearDown() override
-    {
-        ed->close();
-        EditorTest::TearDown();
-    }
     QLViewContainer* layer(int index) { return ed->layerContainer(index); }
     // Press and release at a pixel of a layer container (relative to its corner).
     void clickIn(int index, int x, int y)

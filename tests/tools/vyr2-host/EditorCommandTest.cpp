@@ -105,6 +105,46 @@ TEST_F(EditorCommand, AfterAPresetLoad)
     judge();
 }
 
+// The EF and LFO pages, fresh, with values set and after a state load: curve frames,
+// faders, the frequency-range picture, the source and trigger switches, the wave tile, the
+// LFO's three modes with their rate displays (the mode button clicked), and the bars, which
+// stay empty while no audio runs.
+TEST_F(EditorCommand, EfAndLfoPages)
+{
+    expect("ef-page", picture({"--page", "0"}),
+           {"attack=0.9990001", "release=0.9990001", "range=0", "gain=0.6599", "source=0"});
+    expect("lfo-page", picture({"--page", "1"}), {"mode=1", "rate=0.3926", "wave=1", "sens=0.5298", "bars=1"});
+
+    expect("ef-page",
+           picture({"--page", "0", "--set", "EF_Attack=0.3005", "--set", "EF_Release=0.6205", "--set",
+                    "EF_Freq_Range=0.4505", "--set", "EF_Gain=0.8", "--set", "EF_Source=1"}),
+           {"attack=0.3005", "release=0.6205", "range=0.4505", "gain=0.8", "source=1"});
+    const std::vector<std::string> lfo = {"--page", "1", "--set", "LFO_Rate=0.5", "--set", "LFO_Wave=0.3",
+                                          "--set", "LFO_TrigSens=0.7", "--set", "LFO_TrigOnOff=1"};
+    const std::vector<std::string> values = {"rate=0.5", "wave=0.3", "sens=0.7", "audioTrigger=1", "bars=1"};
+    for (int clicks = 0; clicks < 3; ++clicks) {
+        std::vector<std::string> args = lfo;
+        for (int i = 0; i < clicks; ++i)
+            args.insert(args.end(), {"--click", "377,372"});
+        std::vector<std::string> judged = values;
+        judged.push_back("mode=" + std::to_string((1 + clicks) % 3));
+        expect("lfo-page", picture(args), judged);
+    }
+
+    const std::string state = temp.file("pages.state");
+    std::string out;
+    ASSERT_EQ(host({"render", temp.file("out.wav"), "--set", "EF_Attack=0.2005", "--set", "EF_Gain=0.25", "--set",
+                    "LFO_Rate=0.75", "--set", "LFO_Wave=0.6", "--save-state", state},
+                   &out),
+              0)
+        << out;
+    expect("ef-page", picture({"--state", state, "--page", "0"}),
+           {"attack=0.2005", "release=0.9990001", "range=0", "gain=0.25", "source=0"});
+    expect("lfo-page", picture({"--state", state, "--page", "1"}),
+           {"mode=1", "rate=0.75", "wave=0.6", "sens=0.5298", "bars=1"});
+    judge();
+}
+
 TEST_F(EditorCommand, MenusOpenedByClicksShowTheChosenTypes)
 {
     // The filter name opens the menu; a press at layer pixel 150,130 chooses type 16.

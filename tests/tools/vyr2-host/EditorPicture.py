@@ -85,6 +85,221 @@ def page(p):
     region(PAGES[p], 210, 370, 6, 6, 10, 10)
 
 
+# --- the EF and LFO pages -------------------------------------------------------------
+
+
+def q1000(v):
+    """The plug-in object's thousandths: trunc(v x 999.99994) x 0.001 in float32."""
+    return f32(np.trunc(f32(v) * f32(999.99994)) * f32(0.001))
+
+
+def settled(v):
+    """What a curve and its fader both hold once the partner rule has passed v around."""
+    return q1000(q1000(v))
+
+
+def unit(m):
+    m = f32(m)
+    return f32(0) if np.isnan(m) else f32(min(max(m, f32(-1)), f32(1)))
+
+
+def reflection():
+    return mask_of("DSP Reflection.png", 200, 359, 320, 160)
+
+
+def handle(x0, y0, x1, y1, v, horizontal, skip):
+    """A fader's handle: the knob moves it trunc((W - handle) v) along its rectangle."""
+    name = "DSP FDR H.png" if horizontal else "DSP FDR V.png"
+    hh, hw = bitmap(name).shape[:2]
+    if horizontal:
+        x, y = x0 + int(np.trunc(float(x1 - x0 - hw) * float(f32(v)))), y0
+    else:
+        x, y = x0, y0 + int(np.trunc(float(y1 - y0 - hh) * (1.0 - float(f32(v)))))
+    region(name, x, y, hw, hh, opaque_only=True, skip=skip)
+
+
+def bar(x0, y0, x1, y1, start, extent, row, vertical, skip):
+    """A modulation bar: "MOD.bmp" from column 65 and its row, |extent| pixels from start
+    (from the bottom edge when vertical); nothing of "MOD.bmp" beside it."""
+    s, e = int(np.trunc(start)), int(np.trunc(extent))
+    if vertical:
+        a, b = y1 - s, y1 - s - e
+        lo, hi = min(a, b), max(a, b)
+        # Rows below the bitmap's last one draw nothing (the upward bar's rows from 65).
+        inside = min(hi - lo, bitmap("MOD.bmp").shape[0] - int(row))
+        if inside > 0:
+            region("MOD.bmp", x0, lo, 1, inside, 65, int(row), skip=skip)
+        for y in range(lo + max(inside, 0), hi):
+            if not skip[y, x0] and shot[y, x0, 0] == 120:
+                problems.append("bar at %d,%d: MOD.bmp drawn at %d,%d below the bitmap" % (x0, y0, x0, y))
+        ends = [(x0, lo - 1), (x0, hi)]
+    else:
+        a, b = x0 + s, x0 + s + e
+        lo, hi = min(a, b), max(a, b)
+        if hi > lo:
+            region("MOD.bmp", lo, y0, hi - lo, 1, 65, int(row), skip=skip)
+        ends = [(lo - 1, y0), (hi, y0)]
+    for x, y in ends:
+        if x0 <= x < x1 and y0 <= y < y1 and not skip[y, x] and shot[y, x, 0] == 120:
+            problems.append("bar at %d,%d: MOD.bmp reaches %d,%d" % (x0, y0, x, y))
+
+
+def range_bar(x0, y0, x1, value, m, n, skip):
+    """The attack, release and frequency-range bars: start q x N, extent clamped to the
+    track, row 66 or 64."""
+    q, m, n = settled(value), unit(m), f32(n)
+    start = n * q
+    low, high = -start, n - start
+    e = m * n
+    e = high if e > high else (low if low >= e else e)
+    bar(x0, y0, x1, y0 + 1, start, e, 66 if m >= 0 else 64, False, skip)
+
+
+def page_bar(x0, y0, x1, y1, value, m, n, vertical, skip):
+    """The gain, rate, wave and trigger bars: start = value x N."""
+    m, n = unit(m), f32(n)
+    start = f32(value) * n
+    e = m * n
+    e = n - start if e > n - start else (-start if -start >= e else e)
+    row = (65 if m >= 0 else 0) if vertical else (66 if m >= 0 else 64)
+    bar(x0, y0, x1, y1, start, e, row, vertical, skip)
+
+
+def scope(history, position, skip):
+    """The envelope scope (233, 376, 255 x 48): the ring resampled oldest first from just
+    after the write position, values outside 0..1 as 0; where three neighbouring columns
+    agree, the curve's row has the line colour, the rows above it the background and the
+    rows below it the fill."""
+    L, W, H = 5120, 255, 48
+    Lf = f32(L)
+    step = Lf / f32(W)
+    p = f32(position % L) + step
+    if p >= Lf:
+        p = p - Lf
+    s = int(np.trunc(step))
+    pos = f32((int(np.trunc(p)) // s) * s)
+    values = []
+    for i in range(W):
+        index = int(np.trunc(pos))
+        if index < 0 or index >= L:
+            index = 0
+        v = f32(history[index])
+        values.append(v if (v >= 0 and v <= 1) else f32(0))
+        pos = f32(pos + step)
+        if pos >= Lf:
+            pos = f32(0)
+    line, back, fill = (0, 168, 196), (0, 0, 0), (0, 29, 34)
+    checked = 0
+    for x in range(2, W):
+        cur = values[x - 1]
+        if not (values[x - 2] == cur == values[x]):
+            continue
+        r = int(np.trunc(f32(H - 2) - cur * f32(H - 4)))
+        want = {r: line}
+        want.update({y: back for y in range(0, r - 1)})
+        want.update({y: fill for y in range(r + 2, H)})
+        for y, colour in want.items():
+            if skip[376 + y, 233 + x]:
+                continue
+            got = tuple(shot[376 + y, 233 + x, :3].tolist())
+            if got != colour:
+                problems.append("scope column %d row %d: got %s, expected %s (value %r)" % (x, y, got, colour, cur))
+                return
+        checked += 1
+    if checked < 100:
+        problems.append("scope: only %d columns could be judged" % checked)
+
+
+def values(ARGS, defaults):
+    v = dict(defaults)
+    for a in ARGS:
+        key, _, text = a.partition("=")
+        if key not in v:
+            problems.append("unknown value " + key)
+        v[key] = text
+    return v
+
+
+# The values the pictures depend on: what the parameters hold and what the audio side keeps.
+EF_VALUES = {"attack": "0", "release": "0", "range": "0", "gain": "0", "source": "0", "attackMod": "0",
+             "releaseMod": "0", "rangeMod": "0", "gainMod": "0", "rangePos": "0", "rangeRow": "0",
+             "history": "", "position": "0"}
+LFO_VALUES = {"mode": "1", "rate": "0", "wave": "0", "sens": "0", "audioTrigger": "0", "manualTrigger": "0",
+              "level": "0", "rateMod": "0", "waveMod": "0", "sensMod": "0", "waveLevel": "0", "row": "0",
+              "phase": "0", "bars": "0"}
+
+
+def ef_page(ARGS):
+    v = values(ARGS, EF_VALUES)
+    F = {k: f32(x) for k, x in v.items() if k not in ("history", "position", "source")}
+    skip = reflection()
+    # Curves: the attack knob's frame, the release display's frame (1 - q), the frequency
+    # range picture's tile; the bars lie on their bottom row.
+    region("ENV Curve Attack.png", 233, 428, 80, 25, 0, frame(settled(F["attack"]), 76) * 26, skip=skip)
+    region("ENV Curve Release.png", 313, 428, 80, 25, 0,
+           frame(f32(1) - settled(F["release"]), 76) * 26, skip=skip)
+    sx = int(np.trunc(f32(76) * (f32(1) - F["rangePos"]) + f32(3)))
+    region("ENV Curve Freq Range.png", 409, 428, 80, 25, sx, int(np.trunc(f32(26) * F["rangeRow"])), skip=skip)
+    # Faders: the three curve faders and the gain fader.
+    handle(231, 456, 312, 466, settled(F["attack"]), True, skip)
+    handle(313, 456, 396, 466, settled(F["release"]), True, skip)
+    handle(405, 456, 493, 466, settled(F["range"]), True, skip)
+    handle(220, 372, 230, 428, F["gain"], False, skip)
+    # Bars.
+    range_bar(232, 453, 308, F["attack"], F["attackMod"], 76, skip)
+    range_bar(317, 453, 393, F["release"], F["releaseMod"], 76, skip)
+    range_bar(409, 453, 489, F["range"], F["rangeMod"], 80, skip)
+    page_bar(232, 376, 233, 424, F["gain"], F["gainMod"], 48, True, skip)
+    # Source switch (lit state below), Reset at rest, and the scope.
+    region("ENV BTN Source.png", 214, 446, 16, 16, 0, 16 * int(v["source"]), skip=skip)
+    region("MOD BTN Reset.png", 210, 485, 24, 24, skip=skip)
+    history = np.fromfile(v["history"], dtype="<f4") if v["history"] else np.zeros(5120, np.float32)
+    scope(history, int(v["position"]), skip)
+
+
+def lfo_page(ARGS):
+    v = values(ARGS, LFO_VALUES)
+    F = {k: f32(x) for k, x in v.items()}
+    mode = int(v["mode"])
+    skip = reflection()
+    # The wave picture: a 256 x 32 tile of "LFO Wave.bmp".
+    row = F["row"]
+    sy = int(f32(640) * f32(np.trunc(f32(12) * F["waveLevel"])) + f32(32) * f32(np.trunc(row)))
+    region("LFO Wave.bmp", 233, 392, 256, 32, int(np.trunc(f32(512) * F["phase"])), sy, skip=skip)
+    # Mode button, faders, rate display of the mode.
+    region("LFO Sync MNU.png", 337, 366, 80, 12, 0, 12 * mode, skip=skip)
+    handle(228, 427, 492, 437, F["rate"], True, skip)
+    handle(220, 372, 230, 428, F["wave"], False, skip)
+    if mode < 2:
+        region("LFO Rate VAL.png", 491, 414, 16, 21, 0, 21 * frame(F["rate"], 20), skip=skip)
+    else:
+        # The label's rows below the number (the number's glyph cells reach row 425).
+        region("LFOms.png", 496, 426, 16, 9, 0, 2, skip=skip)
+        # The free rate as a whole number in the blue font: its glyph bands.
+        text = "%3.0f" % float(F["rate"] * F["rate"] * f32(100))
+        area = shot[413:433, 486:520]
+        bands = set(area[area[:, :, 0] == 30][:, 1].tolist())
+        want = set(ord(c) - 32 for c in text if c != " ")
+        if not want <= bands or not bands <= want | {0}:
+            problems.append("free rate %r: glyph bands %s" % (text, sorted(bands)))
+    # The trigger panel shows in modes 1 and 2 only; in mode 0 the window's background is
+    # seen through the page there.
+    if mode > 0:
+        region("LFO BG 2.png", 290, 466, 50, 10, 37, 18, skip=skip)
+        region("LFO TrigSens MTR.png", 408, 448, 80, 2, 0,
+               2 * frame(min(f32(1), F["level"]), 80), skip=skip)
+        region("LFO BTN Audio Trigger.png", 352, 446, 16, 16, 0, 16 * int(v["audioTrigger"]), skip=skip)
+        region("LFO BTN Trigger.png", 264, 446, 16, 16, 0, 16 * int(v["manualTrigger"]), skip=skip)
+        handle(404, 456, 492, 467, F["sens"], True, skip)
+    else:
+        region("background.bmp", 290, 466, 50, 10, 290, 466, skip=skip)
+    if int(v["bars"]):
+        page_bar(232, 424, 488, 425, F["rate"], F["rateMod"], 256, False, skip)
+        page_bar(232, 376, 233, 424, F["wave"], F["waveMod"], 48, True, skip)
+        if mode > 0:
+            page_bar(408, 453, 488, 454, F["sens"], F["sensMod"], 80, False, skip)
+
+
 def judge(CASE, ARGS):
     if CASE == "pages":
         # ARGS: the page shown, then mix, volume, resonance, overdrive, cutoff.
@@ -119,6 +334,12 @@ def judge(CASE, ARGS):
         # ARGS: bitmap of the open pop-up and its rectangle left, top, right, bottom.
         l, t, r, b = (int(a) for a in ARGS[1:5])
         region(ARGS[0], l, t, r - l, b - t)
+    elif CASE == "ef-page":
+        # ARGS: NAME=VALUE of EF_VALUES, the values set (curve values as sent to the curve).
+        ef_page(ARGS)
+    elif CASE == "lfo-page":
+        # ARGS: NAME=VALUE of LFO_VALUES; with bars=1 the modulation bars are judged.
+        lfo_page(ARGS)
     elif CASE == "no-popup":
         # The mix pop-up's place shows the panel again (its pixels right of the preset browser,
         # from 176,140, are the frame's).
