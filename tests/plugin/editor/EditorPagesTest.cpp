@@ -227,7 +227,8 @@ TEST_F(EditorPages, ModeButtonStepsTheLfoSubAreas)
     EXPECT_TRUE(layerShown(65));
 }
 
-// The pads set two parameters at once, clamped to the pad while dragging, unautomated.
+// The pads set two parameters at once, clamped to the pad while dragging, unautomated; the
+// frequency-range curve takes a click's position.
 TEST_F(EditorPages, PadsSetTwoParameters)
 {
     showPage(1);
@@ -242,6 +243,13 @@ TEST_F(EditorPages, PadsSetTwoParameters)
     EXPECT_EQ(z->lfoWave, 0.0f);
 
     showPage(0);
+    // The blank frequency-range knob jumps to the click: its middle is 0.5, then 0.498.
+    click(448, 440);
+    EXPECT_EQ(z->efFreqRange, 0.49800003f);
+    EXPECT_EQ(z->efFreqRangeMirror, 0.49800003f);
+    ASSERT_FALSE(automation().empty());
+    EXPECT_EQ(automation().front(), std::make_pair(10, 0.5f));
+    hostEvents().clear();
     drag(CPoint(300, 400), CPoint(0, 0));  // top left: attack 1 and release 1, then 0.999
     EXPECT_EQ(z->efAttack, 0.9990001f);
     EXPECT_EQ(z->efRelease, 0.9990001f);
