@@ -131,9 +131,9 @@ void QLZarOvodivEditor::idle()
         // The LFO wave picture: the tile of the wave step and display row, scrolled by the
         // display phase, which the audio callback advances by the increment stored here.
         const float row = shared(z.lfoRatePosition);
-        const float k = std::trunc(std::min(4.0f, row));
-        if (k >= 0.0f && k <= 4.0f)
-            publish(z.lfoDisplayRateFactor, kSpeedFactors[int(k)]);
+        const float speed = std::trunc(std::min(4.0f, row));
+        if (speed >= 0.0f && speed <= 4.0f)
+            publish(z.lfoDisplayRateFactor, kSpeedFactors[int(speed)]);
         const float factor = z.lfoDisplayRateFactor;
         const float lfoMode = shared(z.lfoSyncMode);
         float phase;
