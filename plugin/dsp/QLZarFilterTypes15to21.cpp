@@ -22,6 +22,7 @@ void QLZarType15::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
     g4 = laneSet(n.c15Gain);
     c = laneSet(n.c15MQuarter);
     b = laneSet(n.c15Damp);
+    stereoLanes = true;
 }
 
 void QLZarType15::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
@@ -33,6 +34,7 @@ void QLZarType15::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const
     g4 = laneFormants(t1.gain, t2.gain);
     c = laneFormants(t1.mQuarter, t2.mQuarter);
     b = laneFormants(v.d7ResoScale * t1.m, v.d7ResoScale * t2.m);
+    stereoLanes = false;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "plugin/dsp/QLRegisteredBuffer.h"
 #include "plugin/dsp/QLZarFilterCoeffs.h"
 #include "plugin/dsp/QLZarFilterKit.h"
+#include "plugin/dsp/QLZarSine.h"
 
 // "Lp 24S": three linear one-pole stages and a saturating fourth, the fourth fed back as
 // the sum of its value and its value one sample earlier; two sub-steps per sample, the
@@ -30,6 +31,9 @@ struct QLZarType15 {
     QLLane ladderHist1 = laneZero(), ladderHist2 = laneZero(), ladderHist3 = laneZero();
     QLLane ladderS1 = laneZero(), ladderS2 = laneZero(), ladderS3 = laneZero(), ladderS4 = laneZero();
     QLLane ladderLastA = laneZero(), ladderLastB = laneZero();
+    // Lanes 2 and 3 repeat lanes 0 and 1 (the normal bank: one stereo pair, scalar
+    // coefficients), so the sines of lanes 0 and 1 serve them too.
+    bool stereoLanes = false;
 
     void loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv& env);
     void tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env);
@@ -212,7 +216,12 @@ QLZAR_INLINE QLLane QLZarType15::process(QLLane x, const QLZarFilterEnv& env)
     ladderS3 = ladderS3 + g * (ladderS2 - ladderS3);
 
     // Second sub-step: the saturating stage through the sine.
-    const QLLane B = A + g4 * (laneSin(k * ladderS3) - laneSin(k * A));
+    QLLane sinS3, sinA;
+    if (stereoLanes)
+        laneSin2Stereo(k * ladderS3, k * A, sinS3, sinA);
+    else
+        laneSin2(k * ladderS3, k * A, sinS3, sinA);
+    const QLLane B = A + g4 * (sinS3 - sinA);
     ladderS4 = B;
     e = b * (ladderLastB + B);
     ladderLastB = B;

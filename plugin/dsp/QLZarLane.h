@@ -84,16 +84,6 @@ QLZAR_INLINE QLLane laneFmadd(QLLane a, QLLane b, QLLane c)
     return _mm_load_ps(x);
 }
 
-// Single-precision sine per lane.
-QLZAR_INLINE QLLane laneSin(QLLane a)
-{
-    alignas(16) float x[4];
-    _mm_store_ps(x, a);
-    for (int i = 0; i < 4; ++i)
-        x[i] = std::sin(x[i]);
-    return _mm_load_ps(x);
-}
-
 // Flushes denormal results and operands to zero while it lives (the audio thread holds
 // one for a block), so decaying filter states cost no more than silence. Restores the
 // previous control word on destruction.
