@@ -393,25 +393,21 @@ public:
         return p;
     }
 
-    // kneeClip on four points at once, lane by lane: both knees are computed and the
-    // comparisons choose, so a lane gets exactly kneeClip's arithmetic (a NaN passes
-    // through as it does there).
+    // kneeClip on four points at once, lane by lane, through its symmetry: the low knee is
+    // the high knee mirrored (combGainC is -combGainA, and rounding to nearest is
+    // symmetric), so the high knee of |p| with p's sign is exactly kneeClip(p) wherever
+    // |p| > -combGainD; elsewhere p passes (a NaN too, as it does there).
     QLZAR_INLINE __m128 kneeClip4(__m128 p) const
     {
         const __m128 D = _mm_set1_ps(combGainD);
-        const __m128 B = _mm_set1_ps(combGainB);
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 negD = _mm_set1_ps(-combGainD);
-        // min(A, t) is "t > A ? A : t"; max(C, t) is "t < C ? C : t".
-        const __m128 tHigh = _mm_min_ps(_mm_set1_ps(combGainA), _mm_add_ps(p, D));
-        const __m128 high = _mm_sub_ps(_mm_mul_ps(tHigh, _mm_sub_ps(one, _mm_mul_ps(B, tHigh))), D);
-        const __m128 tLow = _mm_max_ps(_mm_set1_ps(combGainC), _mm_sub_ps(p, D));
-        const __m128 negTLow = _mm_xor_ps(tLow, _mm_set1_ps(-0.0f));
-        const __m128 low = _mm_add_ps(_mm_mul_ps(tLow, _mm_sub_ps(one, _mm_mul_ps(B, negTLow))), D);
-        const __m128 isHigh = _mm_cmpgt_ps(p, negD);
-        const __m128 isLow = _mm_cmplt_ps(p, D);
-        const __m128 r = _mm_or_ps(_mm_and_ps(isLow, low), _mm_andnot_ps(isLow, p));
-        return _mm_or_ps(_mm_and_ps(isHigh, high), _mm_andnot_ps(isHigh, r));
+        const __m128 signBit = _mm_set1_ps(-0.0f);
+        const __m128 a = _mm_andnot_ps(signBit, p);
+        // min(A, t) is "t > A ? A : t".
+        const __m128 t = _mm_min_ps(_mm_set1_ps(combGainA), _mm_add_ps(a, D));
+        const __m128 high = _mm_sub_ps(_mm_mul_ps(t, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(combGainB), t))), D);
+        const __m128 knee = _mm_or_ps(high, _mm_and_ps(signBit, p));
+        const __m128 outside = _mm_cmpgt_ps(a, _mm_set1_ps(-combGainD));
+        return _mm_or_ps(_mm_and_ps(outside, knee), _mm_andnot_ps(outside, p));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,31 @@ TEST(ZarDrive, KneeAndPolynomialClippers)
     EXPECT_EQ(d.kneeClip(5.0f), d.kneeClip(0.501187027f + 0.997626007f));
     for (float p : {0.6f, 1.0f, 1.4f, 3.0f})
         EXPECT_EQ(d.kneeClip(-p), -d.kneeClip(p)) << p;
+    // The four-lane knee gives kneeClip's bits for every kind of float (a strided sweep of
+    // bit patterns: both signs, zeros, denormals, the thresholds' neighbourhood, NaN).
+    int wrong = 0;
+    for (uint64_t b = 0; b < (1ull << 32); b += 65521) {
+        alignas(16) float x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t bits = (uint32_t)b + (uint32_t)k * 0x3f000000u;
+            std::memcpy(&x[k], &bits, 4);
+        }
+        _mm_store_ps(y, d.kneeClip4(_mm_load_ps(x)));
+        for (int k = 0; k < 4; ++k) {
+            const float want = d.kneeClip(x[k]);
+            if (std::memcmp(&y[k], &want, 4) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << "kneeClip4 differs at " << x[k];
+        }
+    }
+    for (float p : {0.501187027f, 0.501187086f, 1.49881303f, 1.49881315f, 1e-40f}) {
+        for (float v : {p, -p}) {
+            alignas(16) float y[4];
+            _mm_store_ps(y, d.kneeClip4(_mm_set1_ps(v)));
+            const float want = d.kneeClip(v);
+            EXPECT_EQ(std::memcmp(&y[0], &want, 4), 0) << v;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
     // H meets +-1 with zero slope at +-1.875.
     EXPECT_NEAR(d.hyperbolicShape(1.875f), 1.0f, 1e-5f);
     EXPECT_NEAR(d.hyperbolicShape(1.87f), 1.0f, 1e-4f);
