@@ -213,6 +213,13 @@ public:
     inline void process(int typeIndex, float inL, float inR, float& outL, float& outR,
                         const RunPlan& plan = RunPlan());
 
+    // A run of n samples of the selected type with the plan of the run, each followed by
+    // the output section: the input pairs in[i] give the drive stage outputs stage[i]
+    // (neither may overlap the other). outL, outR hold the type's output pair before the run
+    // and the last one after it; an index outside 0..6 leaves them as they are.
+    QLZAR_INLINE void processRun(int typeIndex, const RunPlan& plan, const float* inL, const float* inR,
+                                 float* stageL, float* stageR, int n, float& outL, float& outR);
+
     // Per sample, at the start of the output stage: x is the drive input, y the type's
     // output; writes the drive stage output.
     QLZAR_INLINE void outputSection(float xL, float xR, float yL, float yR, float& stageL, float& stageR)
@@ -411,6 +418,19 @@ public:
     }
 
 private:
+    // processRun with the type fixed, so that the loop holds no switch.
+    template <int kType>
+    QLZAR_INLINE void runType(const RunPlan& plan, const float* __restrict inL, const float* __restrict inR,
+                              float* __restrict stageL, float* __restrict stageR, int n, float& outL, float& outR)
+    {
+        float yL = outL, yR = outR;
+        for (int i = 0; i < n; ++i) {
+            process(kType, inL[i], inR[i], yL, yR, plan);
+            outputSection(inL[i], inR[i], yL, yR, stageL[i], stageR[i]);
+        }
+        outL = yL;
+        outR = yR;
+    }
     inline void parabolicSample(float inL, float inR, float& outL, float& outR, const RunPlan& plan);
     void addParabolicSteps()
     {
@@ -632,5 +652,20 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
     }
     default:
         break;
+    }
+}
+
+QLZAR_INLINE void QLZarDrive::processRun(int typeIndex, const RunPlan& plan, const float* inL, const float* inR,
+                                         float* stageL, float* stageR, int n, float& outL, float& outR)
+{
+    switch (typeIndex) {
+    case kParabolic: runType<kParabolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kHyperbolic: runType<kHyperbolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kDiabolic: runType<kDiabolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kSine: runType<kSine>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kOneBit: runType<kOneBit>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kCrush: runType<kCrush>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kDigitize: runType<kDigitize>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    default: runType<kNumTypes>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     }
 }

@@ -122,6 +122,11 @@ public:
     // with the type and bank fades when kFades (without, their counters stay as they are).
     template <bool kFades>
     void processSample(int bank, int type);
+    // A run of n samples with no fade pending: the input pairs in[i] give the section's
+    // outputs out[i] (neither may overlap the other), and the signal fields of the state
+    // record are left as n calls of processSample<false> leave them.
+    QLZAR_INLINE void processRun(int bank, int type, const float* inL, const float* inR, float* outL, float* outR,
+                                 int n);
 
     // After a type's output went non-finite: its registers (and the comb's delay lines)
     // start again from zero with the bank's current coefficients; what attach() wired
@@ -226,5 +231,61 @@ QLZAR_INLINE void QLZarFilterBank::processSample(int bank, int type)
         const float w = (float)(--d.vowelModeFadeCount) / msr;
         s.filterOutL += w * (d.vowelModeFadeHeldL - s.filterOutL);
         s.filterOutR += w * (d.vowelModeFadeHeldR - s.filterOutR);
+    }
+}
+
+QLZAR_INLINE void QLZarFilterBank::processRun(int bank, int type, const float* __restrict inL,
+                                              const float* __restrict inR, float* __restrict outL,
+                                              float* __restrict outR, int n)
+{
+    if (n <= 0)
+        return;
+    QLZarFilterState& s = *env.state;
+    s.filterInL = inL[n - 1];
+    s.filterInR = inR[n - 1];
+    // The type is chosen once for the run; a type outside 0..21 leaves the bank's output
+    // pair as it was.
+    if (bank == 0) {
+        const bool ran = qlZarDispatchType(normalTypes, type, [&](auto& t) QLZAR_LAMBDA_INLINE {
+            for (int i = 0; i < n; ++i) {
+                const QLLane y = t.process(laneStereo(inL[i], inR[i]), env);
+                outL[i] = laneGet(y, 0);
+                outR[i] = laneGet(y, 1);
+            }
+            s.normalFilterOutL = outL[n - 1];
+            s.normalFilterOutR = outR[n - 1];
+        });
+        if (!ran)
+            for (int i = 0; i < n; ++i) {
+                outL[i] = s.normalFilterOutL;
+                outR[i] = s.normalFilterOutR;
+            }
+        s.filterOutL = s.normalFilterOutL;
+        s.filterOutR = s.normalFilterOutR;
+    } else if (bank == 1) {
+        const bool ran = qlZarDispatchType(vowelTypes, type, [&](auto& t) QLZAR_LAMBDA_INLINE {
+            float vL = 0.0f, vR = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                const QLLane y = t.process(laneStereo(inL[i], inR[i]), env);
+                vL = laneGet(y, 0) + laneGet(y, 2);
+                vR = laneGet(y, 1) + laneGet(y, 3);
+                outL[i] = 0.6f * vL;
+                outR[i] = 0.6f * vR;
+            }
+            s.vowelFilterOutL = vL;
+            s.vowelFilterOutR = vR;
+        });
+        s.filterOutL = 0.6f * s.vowelFilterOutL;
+        s.filterOutR = 0.6f * s.vowelFilterOutR;
+        if (!ran)
+            for (int i = 0; i < n; ++i) {
+                outL[i] = s.filterOutL;
+                outR[i] = s.filterOutR;
+            }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            outL[i] = s.filterOutL;
+            outR[i] = s.filterOutR;
+        }
     }
 }

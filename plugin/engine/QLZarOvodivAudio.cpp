@@ -170,12 +170,10 @@ constexpr int kCyclePosValid = 0x1000;
 // ---------------------------------------------------------------------------------------
 // Per-sample front end: the LFO's trigger detector, the envelope follower's signal path,
 // the drive input (drive before the filter) and the filter input with its switch fade.
-template <bool kFades>
-QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRoute& route)
+// The detectors of one sample: xL, xR the input pair, dL, dR the pair the envelope
+// follower listens to.
+QLZAR_INLINE void QLZarOvodiv::detectorLevels(float xL, float xR, float dL, float dR, bool efBand)
 {
-    // The envelope follower listens to the input or to the previous output sample.
-    const float dL = route.efFromInput ? xL : lastOutputL;
-    const float dR = route.efFromInput ? xR : lastOutputR;
     const float d = dR >= dL ? dR : dL;
 
     // Trigger level: the larger signed input, a two-pole smoother, a 200 ms linear fall.
@@ -197,7 +195,7 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRo
     efBandBp = efBandBp + efBandA * efBandHp;
     efBandLp = efBandLp + efBandA * efBandBp;
     efBandHp = d - (efBandB * efBandBp + efBandLp);
-    const float v = route.efBand ? efBandBp : d;
+    const float v = efBand ? efBandBp : d;
 
     // Peak hold with a linear release.
     float p = efPeak - efPeakStep;
@@ -214,6 +212,15 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRo
     efLevel = efAttackG * (efSmoothPrev + w);
     efSmoothState = w;
     efSmoothPrev = w;
+}
+
+template <bool kFades>
+QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRoute& route)
+{
+    // The envelope follower listens to the input or to the previous output sample.
+    const float dL = route.efFromInput ? xL : lastOutputL;
+    const float dR = route.efFromInput ? xR : lastOutputR;
+    detectorLevels(xL, xR, dL, dR, route.efBand);
 
     if (route.drivePost == 0) {
         driveInL = xL;
@@ -258,31 +265,17 @@ QLZAR_INLINE void QLZarOvodiv::driveOutputSection()
 
 // Output stage of one sample: source choice and its fade, gain and dry/wet, meters; the
 // pair before the DC blocker goes to yL, yR.
-template <bool kFades>
-QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, float xR, const SampleRoute& route)
+// Gain and dry/wet of one sample from the processed pair pL, pR and the input pair, and
+// the meters; the pair before the DC blocker goes to yL, yR.
+QLZAR_INLINE void QLZarOvodiv::outputPair(float& yL, float& yR, float xL, float xR, float pL, float pR,
+                                          bool rampsSettled)
 {
-    driveOutputSection();
-    if (!route.outputRampsSettled) {
+    if (!rampsSettled) {
         outputGain += outputGainStep;
         outputMix += outputMixStep;
     }
-
-    if (route.outputSource == 0) {
-        processedL = filterOutL;
-        processedR = filterOutR;
-    } else if (route.outputSource == 1) {
-        processedL = driveStageOutL;
-        processedR = driveStageOutR;
-    }
-    if (kFades && outputFadeCount > 0) {
-        --outputFadeCount;
-        const float w = (float)outputFadeCount / systemInfo.samplesPerMs;
-        processedL += w * (outputFadeHeldL - processedL);
-        processedR += w * (outputFadeHeldR - processedR);
-    }
-
-    yR = xR + outputMix * (outputGain * processedR - xR);
-    yL = xL + outputMix * (outputGain * processedL - xL);
+    yR = xR + outputMix * (outputGain * pR - xR);
+    yL = xL + outputMix * (outputGain * pL - xL);
     lastOutputR = yR;
     lastOutputL = yL;
 
@@ -300,6 +293,60 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, floa
     if (yL > outputMeterLevel) {
         outputMeterLevel = yL;
         outputMeterFall = yL * meterFallFactorOut;
+    }
+}
+
+template <bool kFades>
+QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, float xR, const SampleRoute& route)
+{
+    driveOutputSection();
+
+    if (route.outputSource == 0) {
+        processedL = filterOutL;
+        processedR = filterOutR;
+    } else if (route.outputSource == 1) {
+        processedL = driveStageOutL;
+        processedR = driveStageOutR;
+    }
+    if (kFades && outputFadeCount > 0) {
+        --outputFadeCount;
+        const float w = (float)outputFadeCount / systemInfo.samplesPerMs;
+        processedL += w * (outputFadeHeldL - processedL);
+        processedR += w * (outputFadeHeldR - processedR);
+    }
+    outputPair(yL, yR, xL, xR, processedL, processedR, route.outputRampsSettled);
+}
+
+// After the output stage: the block peaks and the DC blocker into the output buffers (two
+// buffers; a mono host's single buffer takes the pair as it is, for the passes after the
+// block), then the song position moves on.
+QLZAR_INLINE void QLZarOvodiv::blockOutputSample(float yL, float yR, float* outL, float* outR, bool twoBuffers,
+                                                 BlockOutput& acc)
+{
+    if (twoBuffers) {
+        if (yL > acc.peakL)
+            acc.peakL = yL;
+        if (yR > acc.peakR)
+            acc.peakR = yR;
+        const float dL = yL - acc.dcInL + 0.998f * acc.dcOutL;
+        const float dR = yR - acc.dcInR + 0.998f * acc.dcOutR;
+        acc.dcInL = yL;
+        acc.dcOutL = dL;
+        acc.dcInR = yR;
+        acc.dcOutR = dR;
+        *outR = dR;
+        *outL = dL;
+    } else {
+        *outR = yR;
+        *outL = yL;
+    }
+
+    QLSystemInfo& si = systemInfo;
+    si.songPositionExact += positionIncrement;
+    si.songPosition = (float)si.songPositionExact;
+    if (cycleWrapArmed && cycleWrapPoint <= si.songPosition) {
+        si.songPositionExact = cycleWrapStart;
+        si.songPosition = (float)cycleWrapStart;
     }
 }
 
@@ -335,7 +382,6 @@ template <bool kFades>
 QLZAR_INLINE void QLZarOvodiv::runSamples(const float* inL, const float* inR, float* outL, float* outR, int begin,
                                           int end, const SampleRoute& route, bool twoBuffers, BlockOutput& acc)
 {
-    QLSystemInfo& si = systemInfo;
     for (int i = begin; i < end; ++i) {
         // The input pair also travels in registers: reading the two fields back as one
         // pair right after two single stores would stall on the store buffer.
@@ -349,30 +395,102 @@ QLZAR_INLINE void QLZarOvodiv::runSamples(const float* inL, const float* inR, fl
         driveStage<kFades>(route);
         float yL, yR;
         outputSample<kFades>(yL, yR, xL, xR, route);
-        if (twoBuffers) {
-            if (yL > acc.peakL)
-                acc.peakL = yL;
-            if (yR > acc.peakR)
-                acc.peakR = yR;
-            const float dL = yL - acc.dcInL + 0.998f * acc.dcOutL;
-            const float dR = yR - acc.dcInR + 0.998f * acc.dcOutR;
-            acc.dcInL = yL;
-            acc.dcOutL = dL;
-            acc.dcInR = yR;
-            acc.dcOutR = dR;
-            outR[i] = dR;
-            outL[i] = dL;
+        blockOutputSample(yL, yR, outL + i, outR + i, twoBuffers, acc);
+    }
+}
+
+namespace {
+
+// A stage's input over a run: source 0 or 1 picks a buffer; any other source holds the
+// stage's last input, spread over held.
+QLZAR_INLINE const float* stageInput(int source, const float* first, const float* second, float last, float* held,
+                                     int n)
+{
+    if (source == 0)
+        return first;
+    if (source == 1)
+        return second;
+    for (int i = 0; i < n; ++i)
+        held[i] = last;
+    return held;
+}
+
+}  // namespace
+
+// The same samples stage by stage: the drive and the filter each over the whole run with
+// their type chosen once, then the output stage and the detectors. Their order follows the
+// routing: the drive before the filter feeds it the drive stage's output of the sample
+// before; the drive after the filter takes the filter's output of the same sample (never
+// with the filter fed from the drive: that loop runs sample by sample). Each stage does
+// exactly the arithmetic of the sample-by-sample walk, and leaves the same fields behind.
+QLZAR_INLINE void QLZarOvodiv::runStages(const float* inL, const float* inR, float* outL, float* outR, int begin,
+                                         int end, const SampleRoute& route, bool twoBuffers, BlockOutput& acc)
+{
+    constexpr int kFrames = kControlPeriod;
+    for (int at = begin; at < end; at += kFrames) {
+        const int n = end - at < kFrames ? end - at : kFrames;
+        const float* xL = inL + at;
+        const float* xR = inR + at;
+        // [0] holds the pair of the sample before the run.
+        alignas(16) float stageL[kFrames + 1], stageR[kFrames + 1];
+        alignas(16) float filteredL[kFrames], filteredR[kFrames];
+        alignas(16) float heldL[kFrames], heldR[kFrames];
+        alignas(16) float pairL[kFrames + 1], pairR[kFrames + 1];
+        stageL[0] = driveStageOutL;
+        stageR[0] = driveStageOutR;
+
+        // The filter's input: the drive stage's output of the sample before, the input, or
+        // the pair it holds.
+        auto filterRun = [&]() QLZAR_LAMBDA_INLINE {
+            const int src = route.filterInputSource;
+            filterBank.processRun(route.bank, route.filterType, stageInput(src, stageL, xL, filterInL, heldL, n),
+                                  stageInput(src, stageR, xR, filterInR, heldR, n), filteredL, filteredR, n);
+        };
+        // The drive's input: the input before the filter, the filter's output after it, or
+        // the pair it holds.
+        auto driveRun = [&]() QLZAR_LAMBDA_INLINE {
+            const float* dL = stageInput(route.drivePost, xL, filteredL, driveInL, heldL, n);
+            const float* dR = stageInput(route.drivePost, xR, filteredR, driveInR, heldR, n);
+            drive.processRun(route.driveType, route.drivePlan, dL, dR, stageL + 1, stageR + 1, n, driveOutL,
+                             driveOutR);
+            driveInL = dL[n - 1];
+            driveInR = dR[n - 1];
+        };
+        if (route.drivePost == 1) {
+            filterRun();
+            driveRun();
         } else {
-            outR[i] = yR;
-            outL[i] = yL;
+            driveRun();
+            filterRun();
+        }
+        driveStageOutL = stageL[n];
+        driveStageOutR = stageR[n];
+
+        // Output stage, block output and song position.
+        const float* pL = route.outputSource == 0 ? filteredL : stageL + 1;
+        const float* pR = route.outputSource == 0 ? filteredR : stageR + 1;
+        const bool held = route.outputSource != 0 && route.outputSource != 1;
+        pairL[0] = lastOutputL;
+        pairR[0] = lastOutputR;
+        for (int i = 0; i < n; ++i) {
+            const float qL = held ? processedL : pL[i];
+            const float qR = held ? processedR : pR[i];
+            outputPair(pairL[i + 1], pairR[i + 1], xL[i], xR[i], qL, qR, route.outputRampsSettled);
+            blockOutputSample(pairL[i + 1], pairR[i + 1], outL + at + i, outR + at + i, twoBuffers, acc);
+        }
+        if (!held) {
+            processedL = pL[n - 1];
+            processedR = pR[n - 1];
         }
 
-        si.songPositionExact += positionIncrement;
-        si.songPosition = (float)si.songPositionExact;
-        if (cycleWrapArmed && cycleWrapPoint <= si.songPosition) {
-            si.songPositionExact = cycleWrapStart;
-            si.songPosition = (float)cycleWrapStart;
-        }
+        // Detectors: the envelope follower hears the input or the output pair of the
+        // sample before.
+        const float* eL = route.efFromInput ? xL : pairL;
+        const float* eR = route.efFromInput ? xR : pairR;
+        for (int i = 0; i < n; ++i)
+            detectorLevels(xL[i], xR[i], eL[i], eR[i], route.efBand);
+        inputSampleL = xL[n - 1];
+        inputSampleR = xR[n - 1];
     }
 }
 
@@ -470,8 +588,10 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
         const SampleRoute route = beginRun();
         if (switchFadeRunning())
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
-        else
+        else if (route.drivePost == 1 && route.filterInputSource == 0)
             runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+        else
+            runStages(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         drive.endRun(route.drivePlan, run);
         si.controlCounter += run;
         i += run;
