@@ -170,48 +170,71 @@ constexpr int kCyclePosValid = 0x1000;
 // ---------------------------------------------------------------------------------------
 // Per-sample front end: the LFO's trigger detector, the envelope follower's signal path,
 // the drive input (drive before the filter) and the filter input with its switch fade.
+QLZAR_INLINE QLZarOvodiv::DetectorLevels QLZarOvodiv::detectorLevels() const
+{
+    return {triggerSmoothBand, triggerSmoothLow, triggerLevel, triggerLevelStep, efBandBp, efBandLp, efBandHp,
+            efPeak, efPeakStep, efSmoothState, efSmoothPrev, efLevel, inv200Ms, efBandA, efBandB, efReleaseStep,
+            efAttackGm1, efAttackInvGp1, efAttackG};
+}
+
+QLZAR_INLINE void QLZarOvodiv::setDetectorLevels(const DetectorLevels& v)
+{
+    triggerSmoothBand = v.smoothBand;
+    triggerSmoothLow = v.smoothLow;
+    triggerLevel = v.level;
+    triggerLevelStep = v.levelStep;
+    efBandBp = v.bandBp;
+    efBandLp = v.bandLp;
+    efBandHp = v.bandHp;
+    efPeak = v.peak;
+    efPeakStep = v.peakStep;
+    efSmoothState = v.smoothState;
+    efSmoothPrev = v.smoothPrev;
+    efLevel = v.envelope;
+}
+
 // The detectors of one sample: xL, xR the input pair, dL, dR the pair the envelope
 // follower listens to.
-QLZAR_INLINE void QLZarOvodiv::detectorLevels(float xL, float xR, float dL, float dR, bool efBand)
+QLZAR_INLINE void QLZarOvodiv::detectorStep(DetectorLevels& v, float xL, float xR, float dL, float dR, bool efBand)
 {
     const float d = dR >= dL ? dR : dL;
 
     // Trigger level: the larger signed input, a two-pole smoother, a 200 ms linear fall.
     const float a = xR >= xL ? xR : xL;
-    float held = triggerLevel - triggerLevelStep;
-    triggerSmoothBand = triggerSmoothBand + 0.100000001f * (a - triggerSmoothBand - triggerSmoothLow);
-    triggerSmoothLow = triggerSmoothLow + 0.100000001f * triggerSmoothBand;
-    const float s = triggerSmoothLow;
+    float held = v.level - v.levelStep;
+    v.smoothBand = v.smoothBand + 0.100000001f * (a - v.smoothBand - v.smoothLow);
+    v.smoothLow = v.smoothLow + 0.100000001f * v.smoothBand;
+    const float s = v.smoothLow;
     if (held < 0.0f)
         held = 0.0f;
     if (s > held) {
         held = s;
-        triggerLevelStep = inv200Ms * s;
+        v.levelStep = v.inv200Ms * s;
     }
-    triggerLevel = held;
+    v.level = held;
 
     // Band filter of the envelope follower; it runs even while switched off so that
     // switching it on continues from a settled state.
-    efBandBp = efBandBp + efBandA * efBandHp;
-    efBandLp = efBandLp + efBandA * efBandBp;
-    efBandHp = d - (efBandB * efBandBp + efBandLp);
-    const float v = efBand ? efBandBp : d;
+    v.bandBp = v.bandBp + v.bandA * v.bandHp;
+    v.bandLp = v.bandLp + v.bandA * v.bandBp;
+    v.bandHp = d - (v.bandB * v.bandBp + v.bandLp);
+    const float b = efBand ? v.bandBp : d;
 
     // Peak hold with a linear release.
-    float p = efPeak - efPeakStep;
+    float p = v.peak - v.peakStep;
     if (p < 0.0f)
         p = 0.0f;
-    if (v > p) {
-        p = v;
-        efPeakStep = v * efReleaseStep;
+    if (b > p) {
+        p = b;
+        v.peakStep = b * v.releaseStep;
     }
-    efPeak = p;
+    v.peak = p;
 
     // Bilinear one-pole smoothing.
-    const float w = (p - efAttackGm1 * efSmoothState) * efAttackInvGp1;
-    efLevel = efAttackG * (efSmoothPrev + w);
-    efSmoothState = w;
-    efSmoothPrev = w;
+    const float w = (p - v.attackGm1 * v.smoothState) * v.attackInvGp1;
+    v.envelope = v.attackG * (v.smoothPrev + w);
+    v.smoothState = w;
+    v.smoothPrev = w;
 }
 
 template <bool kFades>
@@ -220,7 +243,9 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRo
     // The envelope follower listens to the input or to the previous output sample.
     const float dL = route.efFromInput ? xL : lastOutputL;
     const float dR = route.efFromInput ? xR : lastOutputR;
-    detectorLevels(xL, xR, dL, dR, route.efBand);
+    DetectorLevels v = detectorLevels();
+    detectorStep(v, xL, xR, dL, dR, route.efBand);
+    setDetectorLevels(v);
 
     if (route.drivePost == 0) {
         driveInL = xL;
@@ -265,34 +290,48 @@ QLZAR_INLINE void QLZarOvodiv::driveOutputSection()
 
 // Output stage of one sample: source choice and its fade, gain and dry/wet, meters; the
 // pair before the DC blocker goes to yL, yR.
+QLZAR_INLINE QLZarOvodiv::OutputLevels QLZarOvodiv::outputLevels() const
+{
+    return {outputGain,     outputGainStep,  outputMix,       outputMixStep,  inputMeterLevel,
+            inputMeterFall, outputMeterLevel, outputMeterFall, meterFallFactor, meterFallFactorOut};
+}
+
+QLZAR_INLINE void QLZarOvodiv::setOutputLevels(const OutputLevels& v)
+{
+    outputGain = v.gain;
+    outputMix = v.mix;
+    inputMeterLevel = v.inputMeter;
+    inputMeterFall = v.inputFall;
+    outputMeterLevel = v.outputMeter;
+    outputMeterFall = v.outputFall;
+}
+
 // Gain and dry/wet of one sample from the processed pair pL, pR and the input pair, and
 // the meters; the pair before the DC blocker goes to yL, yR.
-QLZAR_INLINE void QLZarOvodiv::outputPair(float& yL, float& yR, float xL, float xR, float pL, float pR,
-                                          bool rampsSettled)
+QLZAR_INLINE void QLZarOvodiv::outputPair(OutputLevels& v, float& yL, float& yR, float xL, float xR, float pL,
+                                          float pR, bool rampsSettled)
 {
     if (!rampsSettled) {
-        outputGain += outputGainStep;
-        outputMix += outputMixStep;
+        v.gain += v.gainStep;
+        v.mix += v.mixStep;
     }
-    yR = xR + outputMix * (outputGain * pR - xR);
-    yL = xL + outputMix * (outputGain * pL - xL);
-    lastOutputR = yR;
-    lastOutputL = yL;
+    yR = xR + v.mix * (v.gain * pR - xR);
+    yL = xL + v.mix * (v.gain * pL - xL);
 
     // Meters follow the left channel, signed: negative samples never raise them.
-    inputMeterLevel -= inputMeterFall;
-    if (inputMeterLevel < 0.0f)
-        inputMeterLevel = 0.0f;
-    if (xL > inputMeterLevel) {
-        inputMeterLevel = xL;
-        inputMeterFall = xL * meterFallFactor;
+    v.inputMeter -= v.inputFall;
+    if (v.inputMeter < 0.0f)
+        v.inputMeter = 0.0f;
+    if (xL > v.inputMeter) {
+        v.inputMeter = xL;
+        v.inputFall = xL * v.fallFactor;
     }
-    outputMeterLevel -= outputMeterFall;
-    if (outputMeterLevel < 0.0f)
-        outputMeterLevel = 0.0f;
-    if (yL > outputMeterLevel) {
-        outputMeterLevel = yL;
-        outputMeterFall = yL * meterFallFactorOut;
+    v.outputMeter -= v.outputFall;
+    if (v.outputMeter < 0.0f)
+        v.outputMeter = 0.0f;
+    if (yL > v.outputMeter) {
+        v.outputMeter = yL;
+        v.outputFall = yL * v.fallFactorOut;
     }
 }
 
@@ -314,14 +353,20 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, floa
         processedL += w * (outputFadeHeldL - processedL);
         processedR += w * (outputFadeHeldR - processedR);
     }
-    outputPair(yL, yR, xL, xR, processedL, processedR, route.outputRampsSettled);
+    OutputLevels v = outputLevels();
+    outputPair(v, yL, yR, xL, xR, processedL, processedR, route.outputRampsSettled);
+    setOutputLevels(v);
+    lastOutputR = yR;
+    lastOutputL = yL;
 }
 
 // After the output stage: the block peaks and the DC blocker into the output buffers (two
 // buffers; a mono host's single buffer takes the pair as it is, for the passes after the
-// block), then the song position moves on.
-QLZAR_INLINE void QLZarOvodiv::blockOutputSample(float yL, float yR, float* outL, float* outR, bool twoBuffers,
-                                                 BlockOutput& acc)
+// block).
+namespace {
+
+QLZAR_INLINE void blockOutputSample(float yL, float yR, float* outL, float* outR, bool twoBuffers,
+                                    QLZarOvodiv::BlockOutput& acc)
 {
     if (twoBuffers) {
         if (yL > acc.peakL)
@@ -340,13 +385,30 @@ QLZAR_INLINE void QLZarOvodiv::blockOutputSample(float yL, float yR, float* outL
         *outR = yR;
         *outL = yL;
     }
+}
 
-    QLSystemInfo& si = systemInfo;
-    si.songPositionExact += positionIncrement;
-    si.songPosition = (float)si.songPositionExact;
-    if (cycleWrapArmed && cycleWrapPoint <= si.songPosition) {
-        si.songPositionExact = cycleWrapStart;
-        si.songPosition = (float)cycleWrapStart;
+}  // namespace
+
+QLZAR_INLINE QLZarOvodiv::SongClock QLZarOvodiv::songClock() const
+{
+    return {systemInfo.songPositionExact, systemInfo.songPosition, positionIncrement, cycleWrapStart, cycleWrapPoint,
+            cycleWrapArmed};
+}
+
+QLZAR_INLINE void QLZarOvodiv::setSongClock(const SongClock& c)
+{
+    systemInfo.songPositionExact = c.exact;
+    systemInfo.songPosition = c.position;
+}
+
+// The song position moves on by one sample, jumping back at the host's loop end.
+QLZAR_INLINE void QLZarOvodiv::songStep(SongClock& c)
+{
+    c.exact += c.increment;
+    c.position = (float)c.exact;
+    if (c.wrapArmed && c.wrapPoint <= c.position) {
+        c.exact = c.wrapStart;
+        c.position = (float)c.wrapStart;
     }
 }
 
@@ -396,6 +458,9 @@ QLZAR_INLINE void QLZarOvodiv::runSamples(const float* inL, const float* inR, fl
         float yL, yR;
         outputSample<kFades>(yL, yR, xL, xR, route);
         blockOutputSample(yL, yR, outL + i, outR + i, twoBuffers, acc);
+        SongClock c = songClock();
+        songStep(c);
+        setSongClock(c);
     }
 }
 
@@ -466,18 +531,27 @@ QLZAR_INLINE void QLZarOvodiv::runStages(const float* inL, const float* inR, flo
         driveStageOutL = stageL[n];
         driveStageOutR = stageR[n];
 
-        // Output stage, block output and song position.
+        // Output stage, block output and song position, their running values in locals.
         const float* pL = route.outputSource == 0 ? filteredL : stageL + 1;
         const float* pR = route.outputSource == 0 ? filteredR : stageR + 1;
         const bool held = route.outputSource != 0 && route.outputSource != 1;
         pairL[0] = lastOutputL;
         pairR[0] = lastOutputR;
+        OutputLevels levels = outputLevels();
+        BlockOutput a = acc;
+        SongClock clock = songClock();
         for (int i = 0; i < n; ++i) {
             const float qL = held ? processedL : pL[i];
             const float qR = held ? processedR : pR[i];
-            outputPair(pairL[i + 1], pairR[i + 1], xL[i], xR[i], qL, qR, route.outputRampsSettled);
-            blockOutputSample(pairL[i + 1], pairR[i + 1], outL + at + i, outR + at + i, twoBuffers, acc);
+            outputPair(levels, pairL[i + 1], pairR[i + 1], xL[i], xR[i], qL, qR, route.outputRampsSettled);
+            blockOutputSample(pairL[i + 1], pairR[i + 1], outL + at + i, outR + at + i, twoBuffers, a);
+            songStep(clock);
         }
+        setOutputLevels(levels);
+        acc = a;
+        setSongClock(clock);
+        lastOutputL = pairL[n];
+        lastOutputR = pairR[n];
         if (!held) {
             processedL = pL[n - 1];
             processedR = pR[n - 1];
@@ -487,8 +561,10 @@ QLZAR_INLINE void QLZarOvodiv::runStages(const float* inL, const float* inR, flo
         // sample before.
         const float* eL = route.efFromInput ? xL : pairL;
         const float* eR = route.efFromInput ? xR : pairR;
+        DetectorLevels detectors = detectorLevels();
         for (int i = 0; i < n; ++i)
-            detectorLevels(xL[i], xR[i], eL[i], eR[i], route.efBand);
+            detectorStep(detectors, xL[i], xR[i], eL[i], eR[i], route.efBand);
+        setDetectorLevels(detectors);
         inputSampleL = xL[n - 1];
         inputSampleR = xR[n - 1];
     }
