@@ -431,7 +431,14 @@ private:
         outL = yL;
         outR = yR;
     }
-    inline void parabolicSample(float inL, float inR, float& outL, float& outR, const RunPlan& plan);
+    // One sample of the Parabolic type on the state s. While the paths rest, their input
+    // pair goes to *held, or nowhere when held is null (it would never be replayed); the
+    // replay of held inputs before the paths are heard again is the caller's.
+    inline void parabolicSample(ParabolicState& s, float inL, float inR, float& outL, float& outR,
+                                const RunPlan& plan, __m128* held);
+    // A run of the Parabolic type.
+    inline void runParabolic(const RunPlan& plan, const float* inL, const float* inR, float* stageL, float* stageR,
+                             int n, float& outL, float& outR);
     void addParabolicSteps()
     {
         parabolicMix += parabolicMixStep;
@@ -453,13 +460,13 @@ private:
 // Parabolic: band split; the high band through four resonant band-passes, then two
 // soft-clipped paths (one with squared resonator feedback) mixed toward the dry input;
 // a resonator; low band plus resonator through a last soft clipper.
-QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL, float& outR, const RunPlan& plan)
+QLZAR_INLINE void QLZarDrive::parabolicSample(ParabolicState& s, float inL, float inR, float& outL, float& outR,
+                                               const RunPlan& plan, __m128* held)
 {
     if (!plan.rampsSettled)
         addParabolicSteps();
 
     // Both channels at once, lane by lane; only the resonator's tap differs between them.
-    ParabolicState& s = parabolic;
     const float c = parabolicShapeConst;
     auto g = [c](__m128 p) QLZAR_LAMBDA_INLINE { return parabolicShape4(p, c); };
     const __m128 x = _mm_setr_ps(inL, inR, inL, inR);
@@ -477,27 +484,27 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(float inL, float inR, float& outL,
         s.low[k] = s.low[k] + F * s.band[k];
         s.high[k] = v - Q * s.band[k] - s.low[k];
     }
-    // ((band 0 + band 1) + band 2) + band 3 per channel, in lanes 0 and 1.
-    const __m128 b01 = s.band[0] + _mm_movehl_ps(s.band[0], s.band[0]);
-    const __m128 b012 = b01 + s.band[1];
-    const __m128 B2 = b012 + _mm_movehl_ps(s.band[1], s.band[1]);
-    const __m128 B = _mm_movelh_ps(B2, B2);
-
-    const __m128 e = s.feedback;
-    const __m128 u = B * parabolicGain1 - parabolicSquare * (e * e);
-    const __m128 w = B * parabolicGain2 + parabolicOffset2;
+    // The paths' input pair (u, w): ((band 0 + band 1) + band 2) + band 3 per channel, with
+    // the resonator's notched output of the sample before.
+    auto pathsInput = [&]() QLZAR_LAMBDA_INLINE {
+        const __m128 b01 = s.band[0] + _mm_movehl_ps(s.band[0], s.band[0]);
+        const __m128 b012 = b01 + s.band[1];
+        const __m128 B2 = b012 + _mm_movehl_ps(s.band[1], s.band[1]);
+        const __m128 B = _mm_movelh_ps(B2, B2);
+        const __m128 e = s.feedback;
+        const __m128 u = B * parabolicGain1 - parabolicSquare * (e * e);
+        const __m128 w = B * parabolicGain2 + parabolicOffset2;
+        return _mm_movelh_ps(u, w);
+    };
     __m128 rIn;
     if (plan.pathsResting) {
         // Both weights are 0: the resonator hears the dry input (the paths' outputs
         // would only change the sign of a zero, which nothing after this can see).
-        // (endRun counts the held inputs.)
-        s.pathsHeld[s.pathsHeldHead] = _mm_movelh_ps(u, w);
-        s.pathsHeldHead = (s.pathsHeldHead + 1) & (ParabolicState::kPathsRing - 1);
+        if (held)
+            *held = pathsInput();
         rIn = x;
     } else {
-        if (s.pathsHeldCount > 0)
-            replayParabolicPaths();
-        const __m128 paths = s.shapePaths.run(_mm_movelh_ps(u, w), g);
+        const __m128 paths = s.shapePaths.run(pathsInput(), g);
         const __m128 y1 = _mm_movelh_ps(paths, paths);
         const __m128 y2 = _mm_movehl_ps(paths, paths);
         const __m128 m = x + parabolicDryWeight * (y1 - x);
@@ -592,9 +599,19 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
                                       const RunPlan& plan)
 {
     switch (typeIndex) {
-    case kParabolic:
-        parabolicSample(inL, inR, outL, outR, plan);
+    case kParabolic: {
+        ParabolicState& s = parabolic;
+        __m128* held = nullptr;
+        if (plan.pathsResting) {
+            // (endRun counts the held inputs.)
+            held = &s.pathsHeld[s.pathsHeldHead];
+            s.pathsHeldHead = (s.pathsHeldHead + 1) & (ParabolicState::kPathsRing - 1);
+        } else if (s.pathsHeldCount > 0) {
+            replayParabolicPaths();
+        }
+        parabolicSample(s, inL, inR, outL, outR, plan, held);
         break;
+    }
     case kHyperbolic:
         hyperbolicGain += hyperbolicGainStep;
         hyperbolicOffset += hyperbolicOffsetStep;
@@ -659,7 +676,7 @@ QLZAR_INLINE void QLZarDrive::processRun(int typeIndex, const RunPlan& plan, con
                                          float* stageL, float* stageR, int n, float& outL, float& outR)
 {
     switch (typeIndex) {
-    case kParabolic: runType<kParabolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kParabolic: runParabolic(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     case kHyperbolic: runType<kHyperbolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     case kDiabolic: runType<kDiabolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     case kSine: runType<kSine>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
@@ -668,4 +685,31 @@ QLZAR_INLINE void QLZarDrive::processRun(int typeIndex, const RunPlan& plan, con
     case kDigitize: runType<kDigitize>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     default: runType<kNumTypes>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     }
+}
+
+QLZAR_INLINE void QLZarDrive::runParabolic(const RunPlan& plan, const float* __restrict inL,
+                                           const float* __restrict inR, float* __restrict stageL,
+                                           float* __restrict stageR, int n, float& outL, float& outR)
+{
+    constexpr int kRing = ParabolicState::kPathsRing;
+    constexpr int kMemory = ParabolicState::kPathsMemory;
+    if (!plan.pathsResting && parabolic.pathsHeldCount > 0)
+        replayParabolicPaths();
+    // While the paths rest, only the inputs of the run's last samples can ever be replayed.
+    ParabolicState& s = parabolic;
+    __m128 held[kRing];
+    float yL = outL, yR = outR;
+    for (int i = 0; i < n; ++i) {
+        parabolicSample(s, inL[i], inR[i], yL, yR, plan, i >= n - kMemory ? &held[i & (kRing - 1)] : nullptr);
+        outputSection(inL[i], inR[i], yL, yR, stageL[i], stageR[i]);
+    }
+    if (plan.pathsResting) {
+        // The held inputs in the ring in their order, the newest just before the head.
+        for (int i = n > kMemory ? n - kMemory : 0; i < n; ++i) {
+            s.pathsHeld[s.pathsHeldHead] = held[i & (kRing - 1)];
+            s.pathsHeldHead = (s.pathsHeldHead + 1) & (kRing - 1);
+        }
+    }
+    outL = yL;
+    outR = yR;
 }
