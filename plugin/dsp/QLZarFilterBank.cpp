@@ -104,10 +104,12 @@ void QLZarFilterBank::clearType(int bank, int type)
         swapWiring(t, w, 0);
         new (&t) T();
         swapWiring(t, w, 0);
-        if (bank == 1)
+        if (bank == 1) {
+            prepareVowel(type);
             t.tickVowel(vowel, formantF1, formantF2, env);
-        else
+        } else {
             t.loadNormal(normal, env);
+        }
     });
     if (type == 21 && env.state) {
         QLRegisteredBuffer* lines = bank == 1 ? env.state->combLinesB : env.state->combLinesA;
@@ -199,6 +201,7 @@ void QLZarFilterBank::vowelFrontEnd()
 int QLZarFilterBank::vowelTick(int type)
 {
     vowelFrontEnd();
+    prepareVowel(type);
     const float f1 = formantF1, f2 = formantF2;
     qlZarDispatchType(vowelTypes, type, [&](auto& t) { t.tickVowel(vowel, f1, f2, env); });
     return syncSwitch(resamplerOf(vowelTypes, type), env.state->oversampleOn, vowelSwitchId(type));

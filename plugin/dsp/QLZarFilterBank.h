@@ -99,8 +99,10 @@ public:
     // Normal bank, cutoff-dependent half of the records, from state->cutoffPos: of the type
     // heardType (kNoType: none, kAllTypes: all 22); the others remember that they are behind.
     void cutoffStage(int heardType = kAllTypes);
-    // Resonance-dependent fields of both banks, from state->resoSmooth: the vowel bank's
-    // rows and gains, and the normal bank's records of heardType as above.
+    // Resonance-dependent fields of both banks, from state->resoSmooth: the normal bank's
+    // records of heardType as above; with kAllTypes also the vowel bank's rows and gains of
+    // every type, else each vowel type's are brought up to date when it next takes its
+    // coefficients (vowelTick).
     void resonanceStage(int heardType = kAllTypes);
     // Before a type of the normal bank is heard: its record and coefficients as the last
     // stages would have left them (nothing to do when they are current).
@@ -108,6 +110,15 @@ public:
     {
         if (type >= 0 && type < kTypes && !(normalStages[type] == stagesRun))
             refreshNormal(type);
+    }
+    // Before a type of the vowel bank takes its coefficients: its rows and gains as the
+    // last resonance stage would have left them.
+    QLZAR_INLINE void prepareVowel(int type)
+    {
+        if (type >= 0 && type < kTypes && vowelRowsDone[type] != stagesRun.resonance) {
+            vowelRows(type);
+            vowelRowsDone[type] = stagesRun.resonance;
+        }
     }
     // Normal-bank housekeeping for the selected type (its record, the comb glide). Returns
     // the output-switch parameter id to set to oversampleOn (its synced copy was just
@@ -171,11 +182,14 @@ private:
     void refreshNormal(int type);
     void refreshHeard(int heardType);
     void vowelFrontEnd();
+    // The vowel bank's resonance fields that type reads, from the last resonance stage.
+    void vowelRows(int type);
 
     CutoffInputs cutoffInputs;
     ResonanceInputs resonanceInputs;
     TypeStages stagesRun;
     TypeStages normalStages[kTypes];
+    uint64_t vowelRowsDone[kTypes] = {};  // resonance stages seen by each vowel type's rows
     bool cutoffLast = false;  // the cutoff stage ran after the resonance stage
 };
 

@@ -49,6 +49,21 @@ inline void levels(QLZarShapeSection& s1, float& gain1, QLZarShapeSection& s2, f
     level(s2, gain2, 0.7f * R);
 }
 
+// A vowel-bank section's row at resonance level R, and its stage gain (the columns are
+// formed per tick).
+inline void vowelLevel(QLZarShapeSection& s, float& gain, float R)
+{
+    s.setRow(10.0f * R);
+    gain = QLZarShapeSection::gain(R);
+}
+
+// Two of them in series, the second at 0.7 of the first's level R.
+inline void vowelLevels(QLZarShapeSection& s1, float& gain1, QLZarShapeSection& s2, float& gain2, float R)
+{
+    vowelLevel(s1, gain1, R);
+    vowelLevel(s2, gain2, 0.7f * R);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -389,71 +404,100 @@ void QLZarFilterBank::resonanceStage(int heardType)
     cutoffLast = false;
     refreshHeard(heardType);
 
-    // The vowel bank's rows and gains; its columns are formed per tick.
-    float R, R2;
+    // The vowel bank's rows and gains (its columns are formed per tick): all of them with
+    // kAllTypes, else each type's when it next takes its coefficients (prepareVowel).
+    if (heardType == kAllTypes)
+        for (int t = 0; t < kTypes; ++t)
+            prepareVowel(t);
+}
+
+void QLZarFilterBank::vowelRows(int type)
+{
+    const float q = resonanceInputs.q;
     QLZarVowelCoeffs& v = vowel;
-    R = 0.999f * q;
-    R2 = 0.7f * R;
-    v.d0S1.setRow(10.0f * R);
-    v.d0Gain1 = QLZarShapeSection::gain(R);
-    v.d1S1.setRow(10.0f * R);
-    v.d1Gain1 = QLZarShapeSection::gain(R);
-    v.d2S1.setRow(10.0f * R);
-    v.d2S2.setRow(10.0f * R2);
-    v.d2Gain1 = QLZarShapeSection::gain(R);
-    v.d2Gain2 = QLZarShapeSection::gain(R2);
-    v.d3ResoScale = 0.98f * q;
-    v.d4S1.setRow(10.0f * R);
-    v.d4Gain1 = QLZarShapeSection::gain(R);
-    v.d5S1.setRow(10.0f * R);
-    v.d5S2.setRow(5.0f * R);
-    v.d5Gain2 = QLZarShapeSection::gain(R);
-    R = 0.995f * q;
-    v.d6S1.setRow(10.0f * R);
-    v.d6S2.setRow(5.0f * R);
-    v.d6Gain2 = QLZarShapeSection::gain(R);
-    v.d6ResoScale = R;
-    R = 0.95f * q;
-    R2 = 0.7f * R;
-    v.d7S1.setRow(10.0f * R);
-    v.d7S2.setRow(5.0f * R);
-    v.d7S3.setRow(10.0f * R2);
-    v.d7S4.setRow(5.0f * R2);
-    v.d7Gain2 = QLZarShapeSection::gain(R);
-    v.d7Gain4 = QLZarShapeSection::gain(R2);
-    v.d7ResoScale = R;
-    R = 0.995f * q;
-    v.d11S1.setRow(10.0f * R);
-    v.d11Gain1 = QLZarShapeSection::gain(R);
-    R = 0.999f * q;
-    R2 = 0.7f * R;
-    v.d12S1.setRow(10.0f * R);
-    v.d12Gain1 = QLZarShapeSection::gain(R);
-    v.d13S1.setRow(10.0f * R);
-    v.d13S2.setRow(10.0f * R2);
-    v.d13Gain1 = QLZarShapeSection::gain(R);
-    v.d13Gain2 = QLZarShapeSection::gain(R2);
-    R = 0.98f * q;
-    R2 = 0.7f * R;
-    v.d16S1.setRow(10.0f * R);
-    v.d16S2.setRow(10.0f * (0.72f * R));
-    v.d16S3.setRow(10.0f * (0.5f * R));
-    v.d16Gain1 = QLZarShapeSection::gain(R);
-    v.d16Gain2 = QLZarShapeSection::gain(0.72f * R);
-    v.d16Gain3 = QLZarShapeSection::gain(0.5f * R);
-    v.d16Spread = (1.0f - R) * 6.0f;
-    v.d17S1.setRow(10.0f * R);
-    v.d17S2.setRow(10.0f * R2);
-    v.d17Gain1 = QLZarShapeSection::gain(R);
-    v.d17Gain2 = QLZarShapeSection::gain(R2);
-    v.d18S1.setRow(10.0f * R);
-    v.d18S2.setRow(10.0f * R2);
-    v.d18Gain1 = QLZarShapeSection::gain(R);
-    v.d18Gain2 = QLZarShapeSection::gain(R2);
-    v.d19S1.setRow(10.0f * R);
-    v.d19Gain1 = QLZarShapeSection::gain(R);
-    R = 0.995f * q;
-    v.d20S1.setRow(10.0f * R);
-    v.d20Gain1 = QLZarShapeSection::gain(R);
-    v.vcombFeedback = feedback;
+    float R, R2;
+    switch (type) {
+    case 0:
+        vowelLevel(v.d0S1, v.d0Gain1, 0.999f * q);
+        break;
+    case 1:
+        vowelLevel(v.d1S1, v.d1Gain1, 0.999f * q);
+        break;
+    case 2:
+        vowelLevels(v.d2S1, v.d2Gain1, v.d2S2, v.d2Gain2, 0.999f * q);
+        break;
+    case 3:
+    case 9:
+        v.d3ResoScale = 0.98f * q;
+        break;
+    case 4:
+        vowelLevel(v.d4S1, v.d4Gain1, 0.999f * q);
+        break;
+    case 5:
+        R = 0.999f * q;
+        v.d5S1.setRow(10.0f * R);
+        v.d5S2.setRow(5.0f * R);
+        v.d5Gain2 = QLZarShapeSection::gain(R);
+        break;
+    case 6:
+        R = 0.995f * q;
+        v.d6S1.setRow(10.0f * R);
+        v.d6S2.setRow(5.0f * R);
+        v.d6Gain2 = QLZarShapeSection::gain(R);
+        break;
+    case 14:
+        v.d6ResoScale = 0.995f * q;
+        break;
+    case 7:
+        R = 0.95f * q;
+        R2 = 0.7f * R;
+        v.d7S1.setRow(10.0f * R);
+        v.d7S2.setRow(5.0f * R);
+        v.d7S3.setRow(10.0f * R2);
+        v.d7S4.setRow(5.0f * R2);
+        v.d7Gain2 = QLZarShapeSection::gain(R);
+        v.d7Gain4 = QLZarShapeSection::gain(R2);
+        break;
+    case 8:
+    case 10:
+    case 15:
+        v.d7ResoScale = 0.95f * q;
+        break;
+    case 11:
+        vowelLevel(v.d11S1, v.d11Gain1, 0.995f * q);
+        break;
+    case 12:
+        vowelLevel(v.d12S1, v.d12Gain1, 0.999f * q);
+        break;
+    case 13:
+        vowelLevels(v.d13S1, v.d13Gain1, v.d13S2, v.d13Gain2, 0.999f * q);
+        break;
+    case 16:
+        R = 0.98f * q;
+        v.d16S1.setRow(10.0f * R);
+        v.d16S2.setRow(10.0f * (0.72f * R));
+        v.d16S3.setRow(10.0f * (0.5f * R));
+        v.d16Gain1 = QLZarShapeSection::gain(R);
+        v.d16Gain2 = QLZarShapeSection::gain(0.72f * R);
+        v.d16Gain3 = QLZarShapeSection::gain(0.5f * R);
+        v.d16Spread = (1.0f - R) * 6.0f;
+        break;
+    case 17:
+        vowelLevels(v.d17S1, v.d17Gain1, v.d17S2, v.d17Gain2, 0.98f * q);
+        break;
+    case 18:
+        vowelLevels(v.d18S1, v.d18Gain1, v.d18S2, v.d18Gain2, 0.98f * q);
+        break;
+    case 19:
+        vowelLevel(v.d19S1, v.d19Gain1, 0.98f * q);
+        break;
+    case 20:
+        vowelLevel(v.d20S1, v.d20Gain1, 0.995f * q);
+        break;
+    case 21:
+        v.vcombFeedback = resonanceInputs.feedback;
+        break;
+    default:
+        break;
+    }
 }

@@ -9,7 +9,8 @@
 //
 // QLZarVowelCoeffs: what the resonance stage leaves for the vowel bank's per-tick
 // coefficient steps: the row fields of every section (`dNSk`, only the row fields are
-// meaningful), the input gains and the resonance scalars.
+// meaningful), the input gains and the resonance scalars. The fields a type reads are
+// current whenever its coefficient step runs (the bank computes them for that type).
 //
 // Plain data; written and read on the audio thread at the control tick.
 #include "plugin/dsp/QLZarShapeSection.h"

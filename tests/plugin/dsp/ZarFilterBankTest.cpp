@@ -63,6 +63,12 @@ struct Rig {
         s.outSelect9 = s.outDecimatedC9.lane;
         s.outSelect12 = s.outDecimatedC12.lane;
         s.outSelect14 = s.outDecimatedC14.lane;
+        s.vowelOutSelect1 = s.outDecimatedD1.lane;
+        s.vowelOutSelect3 = s.outDecimatedD3.lane;
+        s.vowelOutSelect6 = s.outDecimatedD6.lane;
+        s.vowelOutSelect9 = s.outDecimatedD9.lane;
+        s.vowelOutSelect12 = s.outDecimatedD12.lane;
+        s.vowelOutSelect14 = s.outDecimatedD14.lane;
         bank.attach(&state, &selection, &si);
     }
     ~Rig()
@@ -76,6 +82,24 @@ uint32_t next(uint32_t& seed)
 {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
+}
+
+// Runs one control period of bank (0 normal, 1 vowel) and type on both rigs with the same
+// random input (the right channel rightGain times the left) and counts the samples whose
+// outputs differ in any bit.
+int differingPeriod(Rig& a, Rig& b, int bank, int type, float rightGain, uint32_t& seed)
+{
+    int differing = 0;
+    for (int i = 0; i < 16; ++i) {
+        const float x = (float)(next(seed) % 2001) * 0.001f - 1.0f;
+        a.state.filterInL = b.state.filterInL = x;
+        a.state.filterInR = b.state.filterInR = rightGain * x;
+        a.bank.processSample<false>(bank, type);
+        b.bank.processSample<false>(bank, type);
+        differing += std::memcmp(&a.state.filterOutL, &b.state.filterOutL, sizeof(float)) != 0 ||
+                     std::memcmp(&a.state.filterOutR, &b.state.filterOutR, sizeof(float)) != 0;
+    }
+    return differing;
 }
 
 TEST(ZarFilterBank, StagesOfTheHeardTypeSoundLikeStagesOfAllTypes)
@@ -111,15 +135,53 @@ TEST(ZarFilterBank, StagesOfTheHeardTypeSoundLikeStagesOfAllTypes)
         all->bank.normalTick(type);
         heard->bank.normalTick(type);
         heard->bank.prepareNormal(type);
-        for (int i = 0; i < 16; ++i) {
-            const float x = (float)(next(seed) % 2001) * 0.001f - 1.0f;
-            all->state.filterInL = heard->state.filterInL = x;
-            all->state.filterInR = heard->state.filterInR = -0.5f * x;
-            all->bank.processSample<false>(0, type);
-            heard->bank.processSample<false>(0, type);
-            differing += std::memcmp(&all->state.filterOutL, &heard->state.filterOutL, sizeof(float)) != 0 ||
-                         std::memcmp(&all->state.filterOutR, &heard->state.filterOutR, sizeof(float)) != 0;
+        differing += differingPeriod(*all, *heard, 0, type, -0.5f, seed);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(ZarFilterBank, VowelRowsOfTheSelectedTypeSoundLikeRowsOfAllTypes)
+{
+    // One bank takes every vowel type's rows at each resonance stage, the other only the
+    // selected type's when it takes its coefficients; types change while the resonance moves.
+    std::unique_ptr<Rig> all(new Rig(44100.0f));
+    std::unique_ptr<Rig> heard(new Rig(44100.0f));
+    // Ten formant pairs of the vowel tables (any spread of formants will do here).
+    float f1[10], f2[10];
+    for (int i = 0; i < 10; ++i) {
+        f1[i] = 300.0f + 60.0f * (float)i;
+        f2[i] = 900.0f + 170.0f * (float)i;
+    }
+    for (Rig* r : {all.get(), heard.get()}) {
+        for (int i = 0; i < 10; ++i) {
+            r->state.vowelTableA1[i] = r->state.vowelTableB1[i] = &f1[i];
+            r->state.vowelTableA2[i] = r->state.vowelTableB2[i] = &f2[i];
         }
+        r->state.vowelAPos = 0.25f;
+        r->state.vowelBPos = 0.75f;
+        r->state.cutoffPos = 0.4f;
+    }
+    uint32_t seed = 815u;
+    int type = 15;
+    int differing = 0;
+    for (int tick = 0; tick < 4000; ++tick) {
+        const uint32_t r = next(seed);
+        const int what = (int)(r % 100);
+        if (what < 40 || tick == 0) {
+            const float reso = (float)(next(seed) % 1000) * 0.001f;
+            all->state.resoSmooth = heard->state.resoSmooth = reso;
+            all->bank.resonanceStage();
+            heard->bank.resonanceStage(QLZarFilterBank::kNoType);
+        }
+        if (what >= 40 && what < 50)
+            type = (int)(next(seed) % 22);
+        if (what >= 50 && what < 52) {
+            all->bank.clearType(1, type);
+            heard->bank.clearType(1, type);
+        }
+        all->bank.vowelTick(type);
+        heard->bank.vowelTick(type);
+        differing += differingPeriod(*all, *heard, 1, type, 0.5f, seed);
     }
     EXPECT_EQ(differing, 0);
 }
