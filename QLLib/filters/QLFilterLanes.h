@@ -32,8 +32,16 @@ inline QLLanes qlFlushSubnormal(QLLanes v)
     return (QLLanes)(bits & ((bits & 0x7f800000) != 0));
 }
 
+// a < b ? a : b and a > b ? a : b, lane by lane (a NaN in either lane gives b). The SSE
+// forms are these very selections in one instruction each, which the compiler does not
+// find on its own without finite-math assumptions.
+#if defined(__SSE__)
+inline QLLanes qlMin(QLLanes a, QLLanes b) { return __builtin_ia32_minps(a, b); }
+inline QLLanes qlMax(QLLanes a, QLLanes b) { return __builtin_ia32_maxps(a, b); }
+#else
 inline QLLanes qlMin(QLLanes a, QLLanes b) { return a < b ? a : b; }
 inline QLLanes qlMax(QLLanes a, QLLanes b) { return a > b ? a : b; }
+#endif
 
 // Four Chamberlin stage channels in lanes; the same steps as QLChamberlinStage::tick.
 struct QLChamberlinLanes {

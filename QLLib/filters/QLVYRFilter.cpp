@@ -410,10 +410,23 @@ void runChunk(Net& net, const float* l, const float* r, const float* gL, const f
     }
 }
 
+// Two adjacent floats at x, then two at y.
+inline QLLanes pairs(const float* x, const float* y)
+{
+    typedef double Pairs __attribute__((vector_size(16)));
+    double a, b;
+    std::memcpy(&a, x, sizeof a);
+    std::memcpy(&b, y, sizeof b);
+    return (QLLanes)Pairs{a, b};
+}
+
 // The two combs of vowel variant 6 over the chunk, summed (first comb + second comb).
 // Their lines have one length and one write position, so their four channels run in
-// lanes: the loop low-pass of the right channels works on the previous sample's read at
-// the start of a sample, that of the left channels on this sample's read at its end.
+// lanes: first comb left, second comb left, first comb right, second comb right. The
+// loop low-pass of a right channel takes a sample's read at the start of the next sample
+// and that of a left channel at the end of the sample itself; both see the same read, so
+// all four lanes take it together at the end of the sample, the right channels' output
+// coming from the lanes as they were before (their return lags one sample).
 void runChunk(VowelCombs& net, const float* l, const float* r, const float*, const float*, float* oL, float* oR,
               int n, QLLanes& o)
 {
@@ -429,62 +442,84 @@ void runChunk(VowelCombs& net, const float* l, const float* r, const float*, con
         o = QLLanes{oL[n - 1], oR[n - 1], 0.0f, 0.0f};
         return;
     }
-    const QLLaneInts right = {0, -1, 0, -1};
+    // Left lanes of the first vector, right lanes of the second.
+    auto leftRight = [](QLLanes x, QLLanes y) { return __builtin_shuffle(x, y, QLLaneInts{0, 1, 6, 7}); };
     const QLLanes tt = qlSplat(a.t), nn = qlSplat(a.n), pp = qlSplat(a.p), g = qlSplat(a.g);
-    QLLanes v = {a.vL, a.vR, b.vL, b.vR};
-    QLLanes ret = {a.retL, a.retR, b.retL, b.retR};
-    QLLanes del = {a.delL, a.delR, b.delL, b.delR};
+    const QLLanes top = qlSplat(8.0f), bottom = qlSplat(-8.0f);
+    QLLanes v = {a.vL, b.vL, a.vR, b.vR};
+    QLLanes ret = {a.retL, b.retL, a.retR, b.retR};
+    QLLanes del = {a.delL, b.delL, a.delR, b.delR};
+    {
+        // The right channels' low-pass still owes the last read of the previous call.
+        const QLLanes vNew = nn * (del - pp * v);
+        const QLLanes retNew = tt * (vNew + v);
+        v = leftRight(v, vNew);
+        ret = leftRight(ret, retNew);
+    }
+    QLLanes vBefore = v, retBefore = ret;
     float* __restrict aL = a.bufL;
     float* __restrict aR = a.bufR;
     float* __restrict bL = b.bufL;
     float* __restrict bR = b.bufR;
     const unsigned int len = a.len;
-    const float flen = (float)len;
+    const int last = (int)len - 1;
+    const QLLanes flen = qlSplat((float)len);
+    const QLLanes delays = {a.d, b.d, a.d, b.d};
     unsigned int w = a.w;
+    QLLanes position = qlSplat((float)w);  // w, exact below 2^24
     for (int i = 0; i < n; ++i) {
-        QLLanes vNew = nn * (del - pp * v);
-        QLLanes retNew = tt * (vNew + v);
-        v = right ? vNew : v;
-        ret = right ? retNew : ret;
-
-        QLLanes sum = QLLanes{l[i], r[i], l[i], r[i]} + g * ret;
-        sum = sum > 8.0f ? qlSplat(8.0f) : (sum < -8.0f ? qlSplat(-8.0f) : sum);
+        QLLanes sum = QLLanes{l[i], l[i], r[i], r[i]} + g * ret;
+        // The parabola turns back beyond |s| = 2 and would run away beyond 8.
+        sum = qlMax(bottom, qlMin(top, sum));
         const QLLanes c = sum * (1.0f - 0.25f * qlAbs(sum)) + 1e-18f;
 
-        float ra = (float)w - a.d, rb = (float)w - b.d;
-        if (ra <= -1.0f)
-            ra += flen;
-        if (rb <= -1.0f)
-            rb += flen;
-        const int ia = (int)ra, ib = (int)rb;
-        unsigned int ja = (unsigned int)ia + 1u, jb = (unsigned int)ib + 1u;
-        if (ja >= len)
-            ja -= len;
-        if (jb >= len)
-            jb -= len;
-        const float fa = ra - (float)ia, fb = rb - (float)ib;
-        aL[w] = c[0];
-        aR[w] = c[1];
-        bL[w] = c[2];
-        bR[w] = c[3];
-        const QLLanes lo = {aL[ia], aR[ia], bL[ib], bR[ib]};
-        const QLLanes hi = {aL[ja], aR[ja], bL[jb], bR[jb]};
-        del = lo + (hi - lo) * QLLanes{fa, fa, fb, fb};
-        if (++w >= len)
-            w = 0;
+        // Read positions of the two combs in lanes 0 and 1, as CombRun forms them.
+        QLLanes rp = position - delays;
+        const QLLaneInts wraps = rp <= -1.0f;
+        rp = wraps ? rp + flen : rp;
+        const QLLaneInts ip = __builtin_convertvector(rp, QLLaneInts);
+        const QLLanes fr = rp - __builtin_convertvector(ip, QLLanes);
+        const int ia = ip[0], ib = ip[1];
 
-        vNew = nn * (del - pp * v);
-        retNew = tt * (vNew + v);
-        v = right ? v : vNew;
-        ret = right ? ret : retNew;
-        const QLLanes out = ret + qlSwapHalves(ret);
-        oL[i] = out[0];
-        oR[i] = out[1];
+        aL[w] = c[0];
+        bL[w] = c[1];
+        aR[w] = c[2];
+        bR[w] = c[3];
+        QLLanes lo, hi;
+        if (ia != last && ib != last) {
+            // Each line's two neighbours side by side, loaded as one pair.
+            const QLLanes left = pairs(aL + ia, bL + ib);
+            const QLLanes right = pairs(aR + ia, bR + ib);
+            lo = __builtin_shuffle(left, right, QLLaneInts{0, 2, 4, 6});
+            hi = __builtin_shuffle(left, right, QLLaneInts{1, 3, 5, 7});
+        } else {
+            const int ja = ia == last ? 0 : ia + 1, jb = ib == last ? 0 : ib + 1;
+            lo = QLLanes{aL[ia], bL[ib], aR[ia], bR[ib]};
+            hi = QLLanes{aL[ja], bL[jb], aR[ja], bR[jb]};
+        }
+        del = lo + (hi - lo) * qlLowTwice(fr);
+        if (++w >= len) {
+            w = 0;
+            position = qlSplat(0.0f);
+        } else {
+            position = position + 1.0f;
+        }
+
+        vBefore = v;
+        retBefore = ret;
+        v = nn * (del - pp * v);
+        ret = tt * (v + vBefore);
+        const QLLanes out = leftRight(ret, retBefore);
+        const QLLanes sums = out + qlSwapPairs(out);
+        oL[i] = sums[0];
+        oR[i] = sums[2];
     }
     a.w = b.w = w;
-    a.vL = v[0], a.vR = v[1], b.vL = v[2], b.vR = v[3];
-    a.retL = ret[0], a.retR = ret[1], b.retL = ret[2], b.retR = ret[3];
-    a.delL = del[0], a.delR = del[1], b.delL = del[2], b.delR = del[3];
+    v = leftRight(v, vBefore);
+    ret = leftRight(ret, retBefore);
+    a.vL = v[0], b.vL = v[1], a.vR = v[2], b.vR = v[3];
+    a.retL = ret[0], b.retL = ret[1], a.retR = ret[2], b.retR = ret[3];
+    a.delL = del[0], b.delL = del[1], a.delR = del[2], b.delR = del[3];
     o = QLLanes{oL[n - 1], oR[n - 1], 0.0f, 0.0f};
 }
 
@@ -524,7 +559,7 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
             else if (K == kVowel)
                 fo = 0.7f * QLLanes{oL[i], oR[i], 0.0f, 0.0f};
             QLLanes m = x + (fo - x) * mix;
-            m = m > hi ? hi : (m < lo ? lo : m);
+            m = qlMax(lo, qlMin(hi, m));
             const QLLanes out = m * (1.0f - qlAbs(m) * sat);
             l[i] = out[0];
             r[i] = out[1];
