@@ -559,9 +559,7 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
             else if (K == kVowel)
                 fo = 0.7f * QLLanes{oL[i], oR[i], 0.0f, 0.0f};
             QLLanes m = x + (fo - x) * mix;
-            // Compare and select, not min and max: the mixer runs after the network, and
-            // min and max here slowed the one-stage networks by a few percent.
-            m = m > hi ? hi : (m < lo ? lo : m);
+            m = qlMax(lo, qlMin(hi, m));
             const QLLanes out = m * (1.0f - qlAbs(m) * sat);
             l[i] = out[0];
             r[i] = out[1];
