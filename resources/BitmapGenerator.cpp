@@ -6,10 +6,11 @@
 //   green = frame (or band, or state) index, modulo 256; frame k lies at k x frame height
 //   blue  = (column + 16 x row inside the frame) modulo 256
 // Alpha is 0 or 255. Clear areas: the whole of "noknob.png", and parts of the reflection,
-// the cutoff dial (a ring), the drive labels, the vowel strips, the step curves, the
-// fader handles and the attack curve's bottom row; the EF, LFO and SEQ page backgrounds are open where the pictures under
-// them show. The four "Main ICO" icons draw on white, which the editor keys out. The .bmp
-// names are written as 24-bit BMP files (no alpha).
+// the cutoff dial (a ring), the drive labels, the vowel strips, the step curves, the mask
+// over the wobble ring, the fader handles and the attack curve's bottom row; the EF, LFO,
+// SEQ and WBL page backgrounds are open where the pictures under them show. The four
+// "Main ICO" icons draw on white, which the editor keys out. The .bmp names are written as
+// 24-bit BMP files (no alpha).
 //
 // Usage: vyr2-bitmaps OUTPUT_FOLDER. Also writes OUTPUT_FOLDER/bitmaps.txt, one line per
 // file: id, width, height, frame height, name.
@@ -40,6 +41,7 @@ enum Shape {
     kLfoPage,    // LFO page background, open over the second LFO background
     kSeqPage,    // SEQ page background, open over the play-position marker row
     kOpenBottom, // the attack curve: each frame's bottom row clear, where its bar shows
+    kWblPage,    // WBL page background, open over the phase curve
 };
 
 struct Picture {
@@ -183,13 +185,13 @@ const Picture kPictures[] = {
     {1126, "SEQ BTN Dir Forward.png", 16, 16, 2, kOpaque},
     {1127, "SEQ BTN Dir Random.png", 16, 16, 2, kOpaque},
     {1128, "SEQ BTN Glide.png", 16, 11, 1, kOpaque},
-    {1129, "SEQ Curve Glide.png", 16, 16384, 1, kStripes},
-    {1130, "SEQ Curve Normal.png", 16, 16384, 1, kStripes},
+    {1129, "SEQ Curve Glide.png", 16, 129, 127, kStripes},
+    {1130, "SEQ Curve Normal.png", 16, 129, 127, kStripes},
     {1131, "SEQ Tempo VAL.png", 25, 9, 20, kOpaque},
-    {1132, "WBL BG.png", 320, 120, 1, kOpaque},
+    {1132, "WBL BG.png", 320, 120, 1, kWblPage},
     {1133, "WBL BTN Randomize.png", 16, 16, 2, kOpaque},
     {1134, "WBL Curve Phase.png", 160, 26, 1, kOpaque},
-    {1135, "WBL KNB IND Mod Mask.png", 41, 41, 129, kOpaque},
+    {1135, "WBL KNB IND Mod Mask.png", 41, 41, 129, kStripes},
     {1136, "WBL KNB IND Mod.png", 41, 41, 129, kOpaque},
     {1137, "WBL KNB.png", 81, 81, 129, kOpaque},
     {1138, "WBL Rate VAL.png", 15, 21, 12, kOpaque},
@@ -233,6 +235,7 @@ bool opaqueAt(const Picture& p, int x, int y)
     case kLfoPage: return !inside(x, y, 53, 88, 288, 116);
     case kSeqPage: return !inside(x, y, 32, 80, 288, 81);
     case kOpenBottom: return row < p.frameHeight - 1;
+    case kWblPage: return !inside(x, y, 230, 20, 310, 46);
     default: return true;
     }
 }

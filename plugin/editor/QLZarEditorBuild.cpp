@@ -98,9 +98,10 @@ const ImageRow kImageRows[] = {
     {114, CRect(200, 360, 520, 480), 1123, kOnFrame, 5, nullptr, nullptr, nullptr, nullptr},
     {167, CRect(496, 424, 512, 435), 1044, kOnFrame, 66, nullptr, nullptr, nullptr, nullptr},
     {211, CRect(232, 447, 248, 463), 1133, kOnFrame, 5, nullptr, nullptr, nullptr, FIELD(z.editorValues.seqRandomLamp)},
-    {213, CRect(252, 288, 252, 353), 1024, kOnFrame, 8, nullptr, FIELD(z.editorValues.wobbleGraphWidth), FIELD(z.wblPhaseKnobOffset), nullptr},
+    // The wobble picture scrolls by (1 - phase) x 64, the phase curve by (1 - phase) x 80.
+    {213, CRect(252, 288, 252, 353), 1024, kOnFrame, 8, nullptr, FIELD(z.editorValues.wobbleGraphWidth), FIELD(z.wblPhaseStepOffset), nullptr},
     {251, CRect(240, 446, 256, 462), 1133, kOnTop, 8, nullptr, nullptr, nullptr, FIELD(z.editorValues.wblRandomLamp)},
-    {254, CRect(430, 380, 510, 406), 1134, kOnFrame, 8, nullptr, nullptr, FIELD(z.wblPhaseStepOffset), nullptr},
+    {254, CRect(430, 380, 510, 406), 1134, kOnFrame, 8, nullptr, nullptr, FIELD(z.wblPhaseKnobOffset), nullptr},
     {275, CRect(200, 360, 520, 480), 1132, kOnFrame, 8, nullptr, nullptr, nullptr, nullptr},
     {286, CRect(200, 480, 520, 520), 1115, kOnFrame, 0, nullptr, nullptr, nullptr, FIELD(z.modListSlotOffset)},
     {292, CRect(410, 447, 426, 463), 1126, kOnTop, 5, nullptr, nullptr, nullptr, FIELD(z.seqDirLamps[0])},

@@ -26,9 +26,13 @@ struct QLZarEditorBuild {
     void images();          // every image, by tag
     void mainKnobs();       // vowel A, vowel B, resonance
     void lfoButtonsArea();  // LFO mode menu, MIDI pop-ups of the trigger buttons
-    void pageModulation();  // pop-ups and strip knobs of the EF, LFO and SEQ settings
-    void wblModulation();   // pop-ups and strip knobs of the WBL page
+    void seqStepArea();     // SEQ Reset, step curves, glide switches, step editor
+    void pageModulation();  // pop-ups and strip knobs of the EF and LFO settings
+    void seqModulation();   // speed fader, its pop-ups, bar and strip knobs; the random pop-up
+    void wblPage();         // SEQ speed label, then the WBL page with its pop-ups and strip knobs
     void stripArea();       // strip step buttons, strip row menu, the pages' list menus
+    void seqDirectionArea();  // direction selector and its hidden menu
+    void seqRandomButton();   // the sequencer's random switch
     void cutoffPopup();     // cutoff pop-up and its strip knobs
     void driveArea();       // drive knob and the hidden drive-type menu
     void mainPopups();      // resonance, drive and mix pop-ups and their strip knobs
@@ -53,6 +57,10 @@ struct QLZarEditorBuild {
     void efSourceButton();     // the envelope follower's source switch
     // The contents of the pop-up layers first..last (and the strip knobs of their amounts).
     void popupContents(int firstLayer, int lastLayer);
+    // One pop-up's own controls, and the strip knobs of its amounts, apart: for the
+    // stretches that build them with page controls between.
+    void popupControls(int layer);
+    void popupStripKnobs(int layer);
 
     // The control pattern's last steps: the layer index, then where it goes (a layer
     // container index, -1 the frame, -2 the front list) and its editor field.

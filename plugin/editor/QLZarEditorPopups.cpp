@@ -332,10 +332,21 @@ void QLZarEditorBuild::pageModulation()
 {
     efModulation();
     lfoModulation();
-    buildPopups(*this, modPopupSeqTempo, modPopupSeqRandom);
 }
 
-void QLZarEditorBuild::wblModulation() { buildPopups(*this, midiPopupWblSetAll, midiPopupWblPhase); }
+void QLZarEditorBuild::popupControls(int layer)
+{
+    for (const Popup& p : kPopups)
+        if (p.layer == layer)
+            buildPopup(*this, p);
+}
+
+void QLZarEditorBuild::popupStripKnobs(int layer)
+{
+    for (const Popup& p : kPopups)
+        if (p.layer == layer)
+            buildStripKnobs(*this, p);
+}
 
 void QLZarEditorBuild::stripArea()
 {

@@ -72,6 +72,26 @@ void QLZarOvodivEditor::dispatch(int tag, CControl* control)
     case 299:
         z.setParameter(tag, v);
         return;
+    case 19:
+        // The direction selector: the click position first, then the automated parameter.
+        if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control))
+            z.seqDirectionFloat0 = area->x;
+        z.setParameterAutomated(19, v);
+        return;
+    case 106:
+    case 252:
+        // The SEQ and WBL Resets: half the button value.
+        z.setParameter(tag, v * 0.5f);
+        return;
+    case 111:
+        // The step editor: button state, x and y, then x as the parameter's value.
+        if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control)) {
+            z.stepDrawPressed = area->leftDown;
+            z.stepDrawX = area->x;
+            z.stepDrawY = area->y;
+            z.setParameter(111, area->x);
+        }
+        return;
     case 439:
         openLayer(QLZarLayer::aboutLayer);
         return;

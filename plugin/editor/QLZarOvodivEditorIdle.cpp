@@ -96,6 +96,8 @@ void QLZarOvodivEditor::idle()
         z.wobbleBaseShown = z.wobbleModDepthShown > 0.0f ? z.wobbleKnobShown
                                                          : z.wobbleKnobShown - std::fabs(z.wobbleModDepthShown);
         ev.seqRandomLamp = shared(z.seqRandomLevel) >= 0.5f ? 16.0f : 0.0f;
+        // The sequencer speed's modulation, limited to -1..1 for its bar.
+        ev.seqTempoModClamped = unitOffset(shared(z.seqRateModulation));
         ev.playMarkerOffset = shared(z.seqCurrentStep) * 16.0f;
 
         // Step curves: each step's height and the row of the curve to its successor.
@@ -176,6 +178,10 @@ void QLZarOvodivEditor::idle()
                 ev.lfoWaveBarRow);
         pageBar(shared(z.lfoTrigSens), lfoTrigMod, 80.0f, false, ev.lfoTrigBarStart, ev.lfoTrigBarExtent,
                 ev.lfoTrigBarRow);
+        // 202, the sequencer speed (130 pixels from the fader's position).
+        z.seqTempoModOffset = 130.0f * ev.seqTempoModClamped;
+        z.seqTempoModShown = barExtent(ev.seqTempoModClamped, 130.0f, z.seqTempoModMin, z.seqTempoModMax);
+        ev.seqTempoBarRow = ev.seqTempoModClamped >= 0.0f ? 66.0f : 64.0f;
 
         // Drive labels: only the current type's label has a width; all show the same frame.
         for (int k = 0; k < QLZarEditorValues::kDriveTypes; ++k)

@@ -24,11 +24,12 @@ struct QLZarEditorValues {
     float triggerMeter = 0.0f;                 // the LFO trigger level, at most 1
     float nextStepRows[16] = {};               // step curves: the next step's height, per step
     float stepSourceRows[16] = {};             // and the curve's row in the curve pictures
+    float stepCount = 16.0f;                   // objects of the two step-curve views
+    float stepZeros[16] = {};                  // their rise above the bottom and source column
 
-    // The modulation bars of the EF and LFO pages: one object each, a stretch of "MOD.bmp"
-    // from column 65 and the bar's source row. The attack, release and frequency-range bars
-    // take their start and extent from the plug-in object's range groups; the others keep
-    // theirs here.
+    // The modulation bars: one object each, a stretch of "MOD.bmp" from column 65 and the
+    // bar's source row. The attack, release, frequency-range and speed bars take their start
+    // and extent from the plug-in object's range groups; the others keep theirs here.
     float barOne = 1.0f;      // object count and thickness
     float barZero = 0.0f;     // position across the bar
     float barColumn = 65.0f;  // source column
@@ -37,4 +38,6 @@ struct QLZarEditorValues {
     float lfoRateBarStart = 0.0f, lfoRateBarExtent = 0.0f, lfoRateBarRow = 66.0f;
     float lfoWaveBarStart = 0.0f, lfoWaveBarExtent = 0.0f, lfoWaveBarRow = 65.0f;
     float lfoTrigBarStart = 0.0f, lfoTrigBarExtent = 0.0f, lfoTrigBarRow = 66.0f;
+    float seqTempoModClamped = 0.0f;  // the speed's modulation offset, limited to -1..1
+    float seqTempoBarRow = 66.0f;
 };

@@ -108,7 +108,7 @@ bool writePngFile(const std::string& path, const uint32_t* pixels, int width, in
     return true;
 }
 
-EditorWindow::EditorWindow(RTASHostInstance& insert) : insert_(insert) {}
+EditorWindow::EditorWindow(RTASHostInstance& insert, bool audio) : insert_(insert), audio_(audio) {}
 
 EditorWindow::~EditorWindow() { close(); }
 
@@ -139,8 +139,26 @@ bool EditorWindow::open(std::string* error)
         return false;
     }
     open_ = true;
-    insert_.idle();
+    tick();
     return true;
+}
+
+void EditorWindow::tick()
+{
+    if (!audio_) {
+        insert_.idle();
+        return;
+    }
+    constexpr long kFrames = 256;
+    silence_.assign(size_t(kFrames), 0.0f);
+    const int channels = std::max({insert_.numInputs(), insert_.numOutputs(), 2});
+    output_.assign(size_t(kFrames) * size_t(channels), 0.0f);
+    std::vector<float*> inputs(size_t(channels), silence_.data());
+    std::vector<float*> outputs;
+    for (int c = 0; c < channels; ++c)
+        outputs.push_back(output_.data() + size_t(c) * size_t(kFrames));
+    insert_.render(inputs.data(), outputs.data(), kFrames);
+    insert_.idle();
 }
 
 void EditorWindow::send(uint32_t kind, int x, int y, uint32_t buttons)
@@ -161,16 +179,17 @@ void EditorWindow::apply(const EditorGesture& g)
 {
     const uint32_t buttons = g.kind == EditorGesture::RightClick ? 2u : 1u;
     send(kEventMouseDown, g.x1, g.y1, buttons);
+    tick();
     if (g.kind == EditorGesture::Drag) {
-        // The pointer travels in even steps, the host idling between them.
+        // The pointer travels in even steps.
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) {
             send(kEventMouseDragged, g.x1 + (g.x2 - g.x1) * i / kSteps, g.y1 + (g.y2 - g.y1) * i / kSteps, buttons);
-            insert_.idle();
+            tick();
         }
     }
     send(kEventMouseUp, g.x2, g.y2, buttons);
-    insert_.idle();
+    tick();
 }
 
 bool EditorWindow::writePicture(const std::string& path, std::string* error)

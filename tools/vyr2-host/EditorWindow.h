@@ -3,7 +3,10 @@
 // installs itself in (RTASTypes.h), the window's pixels, mouse gestures sent through the
 // handler the frame installed, and the picture written as a PNG file. The content area is
 // 22 pixels taller than the editor, with the host's strip above it, as under an RTAS host.
-// Main thread.
+// With audio on, as in a host whose audio runs while a window is open, the insert processes
+// a block of silence (transport stopped) before each of the host's idle calls, so that the
+// editor shows what the audio side makes of its state and of every mouse event; without, the
+// audio side stays at rest. Main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,14 +21,14 @@ class EditorWindow {
 public:
     static constexpr int kStripHeight = 22;
 
-    explicit EditorWindow(RTASHostInstance& insert);
+    EditorWindow(RTASHostInstance& insert, bool audio);
     ~EditorWindow();
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
 
     // Opens the insert's view in the window; false with a reason when it has none.
     bool open(std::string* error);
-    // A gesture in editor pixels, then the host's idle call.
+    // A gesture in editor pixels, a tick after each of its mouse events.
     void apply(const EditorGesture& gesture);
     // Redraws the view and writes its part of the window (the editor's pixels) as a PNG.
     bool writePicture(const std::string& path, std::string* error);
@@ -33,6 +36,8 @@ public:
 
 private:
     void send(uint32_t kind, int x, int y, uint32_t buttons);
+    // One block of silence through the insert (with audio on), then the host's idle call.
+    void tick();
 
     RTASHostInstance& insert_;
     OpaqueWindowPtr window_{};
@@ -41,6 +46,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool open_ = false;
+    bool audio_;
+    std::vector<float> silence_;
+    std::vector<float> output_;
 };
 
 // Writes rows of 32-bit words (alpha, red, green, blue) as an RGBA PNG file.

@@ -205,7 +205,7 @@ int runEditor(const CommandLineOptions& options, const std::string& bundle)
         return failWith(error);
     session.host().clearRequests();
 
-    EditorWindow window(session.instance());
+    EditorWindow window(session.instance(), options.editorAudio);
     if (!window.open(&error))
         return failWith(error);
     if (options.page >= 0) {

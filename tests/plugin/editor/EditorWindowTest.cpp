@@ -47,8 +47,8 @@ TEST_F(EditorWindow, LayersAreBuiltHiddenWithTheirTags)
 // displays, and it covers everything before it.
 TEST_F(EditorWindow, FrontListLiesAboveEveryOtherControl)
 {
-    const int expected[] = {87, 251, 292, 293, 294, 295, 337, 338, 339, 340, 341,
-                            342, 343, 388, 389, 484, 488, 489, 490, 491, 365};
+    const int expected[] = {87,  251, 292, 293, 294, 295, 337, 338, 339, 340, 341, 342, 343, 388, 389, 484, 488,
+                            489, 490, 491, 214, 231, 232, 233, 234, 235, 236, 237, 238, 239, 240, 241, 242, 365};
     const long n = frame()->getNbViews();
     const int count = int(sizeof expected / sizeof expected[0]);
     ASSERT_GT(n, count);

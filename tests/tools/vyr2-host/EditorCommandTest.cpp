@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,18 @@ protected:
     }
     static std::string resources() { return folderOf(VYR2_HOST_PATH) + "/resources"; }
 
+    // The project state a render leaves with these parameters set (NAME=VALUE each).
+    std::string savedState(const std::string& name, const std::vector<std::string>& settings)
+    {
+        const std::string state = temp.file(name);
+        std::vector<std::string> args = {"render", temp.file("out.wav"), "--save-state", state};
+        for (const std::string& s : settings)
+            args.insert(args.end(), {"--set", s});
+        std::string out;
+        EXPECT_EQ(host(args, &out), 0) << out;
+        return state;
+    }
+
     testsupport::TempDir temp;
     std::string python;
     std::vector<std::string> checks;
@@ -92,13 +108,7 @@ TEST_F(EditorCommand, EveryPageFreshAndWithValuesSet)
 TEST_F(EditorCommand, AfterAPresetLoad)
 {
     // A state saved by a render with values set, restored as the insert's state.
-    const std::string state = temp.file("song.state");
-    std::string out;
-    ASSERT_EQ(host({"render", temp.file("out.wav"), "--set", "Cutoff=0.25", "--set", "Overdrive=0.8", "--set",
-                    "Volume=0.125", "--save-state", state},
-                   &out),
-              0)
-        << out;
+    const std::string state = savedState("song.state", {"Cutoff=0.25", "Overdrive=0.8", "Volume=0.125"});
     const std::string png = picture({"--state", state, "--page", "2"});
     expect("pages", png, {"2", kFresh[0], "0.125", kFresh[2], "0.8", "0.25"});
     expect("drive-label", png, {"0", "0.8", "0.25"});
@@ -183,6 +193,124 @@ TEST_F(EditorCommand, RightClickOpensAPopupAndTheHostRecordsWhatTheEditorAutomat
     EXPECT_NE(out.find("automate Bypass 0.5"), std::string::npos) << out;
     EXPECT_EQ(out.find("Vowel_Mode"), std::string::npos) << out;
     EXPECT_EQ(out.find("Modchoice"), std::string::npos) << out;
+}
+
+// The instance's step pattern as the window shows it: the start-up re-application of the
+// step editor's value writes step 0 to 0.
+const char* const kFreshSteps =
+    "0,0,0.561773,0.288572,0.953846,0.307692,0.695687,0,0.902756,0.430769,0.230769,0.861538,0.184285,0.723164,"
+    "0.923077,0.450642";
+
+// Park-Miller draws from the sequencer's seed 23281 (the first sixteen of a new instance),
+// as 2^-31 fractions: what a press of the random switch writes into the steps.
+std::string randomSteps()
+{
+    std::string out;
+    int32_t seed = 23281;
+    for (int i = 0; i < 16; ++i) {
+        seed = int32_t(uint32_t(seed) * 16807u) % 2147483647;
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.9g", i ? "," : "", double(std::fabs(float(seed) * 4.65661287e-10f)));
+        out += text;
+    }
+    return out;
+}
+
+// A click on the step editor: the step under x takes 1 - (y - 376) / 65.
+std::string stepClick(int step, int y) { return std::to_string(233 + 16 * step + 8) + "," + std::to_string(y); }
+
+// The SEQ and WBL pages with the host's audio running (--audio): the steps, the play
+// position, the random lamps and the wobble ring come from the audio side.
+TEST_F(EditorCommand, SeqPageStepsGlidesMarkerLampsAndSpeed)
+{
+    // Fresh: the pattern, no glides, forward from step 0, speed 0.6416.
+    expect("seq", picture({"--audio", "--page", "2"}), {"0.6416", "0", "0", "0", kFreshSteps, "0000000000000000"});
+
+    // Glides on steps 3 and 10, steps 0, 4 and 12 drawn, backward (the marker at step 15
+    // while the transport stands), speed 0.3.
+    const std::string set = picture({"--audio", "--page", "2", "--set", "Seq_Tempo=0.3", "--set", "Seq_Direction=0.4", "--click",
+                                     "289,368", "--click", "401,368", "--click", stepClick(0, 376), "--click",
+                                     stepClick(4, 390), "--click", stepClick(12, 430)});
+    std::string steps = kFreshSteps;
+    std::vector<std::string> values;
+    for (size_t start = 0; start <= steps.size();) {
+        const size_t end = std::min(steps.find(',', start), steps.size());
+        values.push_back(steps.substr(start, end - start));
+        start = end + 1;
+    }
+    char v4[32], v12[32];
+    std::snprintf(v4, sizeof v4, "%.9g", double(1.0f - 14.0f / 65.0f));
+    std::snprintf(v12, sizeof v12, "%.9g", double(1.0f - 54.0f / 65.0f));
+    values[0] = "1";
+    values[4] = v4;
+    values[12] = v12;
+    steps.clear();
+    for (const std::string& v : values)
+        steps += (steps.empty() ? "" : ",") + v;
+    expect("seq", set, {"0.3", "1", "15", "0", steps, "0001000000100000"});
+
+    // The random switch held: its lamp lit and sixteen random steps.
+    expect("seq", picture({"--audio", "--page", "2", "--set", "Seq_Random=1", "--set", "Seq_Direction=0.6"}),
+           {"0.6416", "2", "0", "1", randomSteps(), "0000000000000000"});
+    judge();
+}
+
+TEST_F(EditorCommand, SeqPageAfterAStateLoad)
+{
+    // The random steps a render wrote travel in the state; the speed too.
+    const std::string state = savedState("seq.state", {"Seq_Random=1", "Seq_Tempo=0.9"});
+    expect("seq", picture({"--audio", "--state", state, "--set", "Seq_Random=0", "--page", "2"}),
+           {"0.9", "0", "0", "0", randomSteps(), "0000000000000000"});
+    judge();
+}
+
+TEST_F(EditorCommand, WblPageSelectorsKnobRingLabelAndPhase)
+{
+    const std::string fresh = "0.8,0.8,0.8,0.8,0.8,0.8,0.8,0.8,0.8,0.8,0.8,0.8";
+    expect("wbl", picture({"--audio", "--page", "3"}), {"0.8", "0", "0.48", "0", fresh});
+    // Wave selectors dragged by 0.005 a pixel: the third 80 pixels down (0.4), the seventh 40
+    // up (held at 1.0), the twelfth 99 down (0.305).
+    expect("wbl",
+           picture({"--audio", "--page", "3", "--drag", "307,420:307,500", "--drag", "370,380:370,340", "--drag",
+                    "406,460:406,559", "--set", "Wobble_Knob=0.6", "--set", "WBL_Phase=0.3"}),
+           {"0.8", "0.6", "0.3", "0", "0.8,0.8,0.4,0.8,0.8,0.8,1,0.8,0.8,0.8,0.8,0.305"});
+    // The random switch held: its lamp lit (and the waves its draws).
+    expect("wbl", picture({"--audio", "--page", "3", "--set", "WBL_Random=1"}), {"0.8", "0", "0.48", "1", "-"});
+    // The set-all selector moves every wave; the knob at its top.
+    expect("wbl", picture({"--audio", "--page", "3", "--set", "WBL_Set_All=0.4", "--set", "Wobble_Knob=1"}),
+           {"0.4", "1", "0.48", "0", "0.4,0.4,0.4,0.4,0.4,0.4,0.4,0.4,0.4,0.4,0.4,0.4"});
+    // Dragging the phase fader to 56 / 88: the phase takes its hundredths, 0.63, and hands
+    // them back to the fader.
+    expect("wbl", picture({"--audio", "--page", "3", "--drag", "440,413:484,413"}), {"0.8", "0", "0.63", "0", fresh});
+    judge();
+}
+
+TEST_F(EditorCommand, WblPageAfterAStateLoad)
+{
+    const std::string state = savedState("wbl.state", {"Wobble_Knob=0.25", "WBL_Set_All=0.1", "WBL_Phase=0.75"});
+    // Set-all 0.1 is wave 1 (k / 15) for all twelve.
+    const std::string waves = "0.0666667,0.0666667,0.0666667,0.0666667,0.0666667,0.0666667,0.0666667,0.0666667,"
+                              "0.0666667,0.0666667,0.0666667,0.0666667";
+    expect("wbl", picture({"--audio", "--state", state, "--page", "3"}), {"0.1", "0.25", "0.75", "0", waves});
+    judge();
+}
+
+TEST_F(EditorCommand, StripStepsThroughTheGroupsOfThePageShown)
+{
+    // The SEQ strip opens on its vowel group (band 5); its list starts at entry 4, so next
+    // gives the main group, previous from there the vowel group again.
+    expect("strip", picture({"--page", "2"}), {"5", "345:0.5", "393:0.5"});
+    expect("strip", picture({"--page", "2", "--set", "Cutoff_SEQ_Amt=0.8", "--click", "510,497"}),
+           {"0", "249:0.8", "297:0.5", "345:0.5", "393:0.5", "441:0.5"});
+    expect("strip", picture({"--page", "2", "--click", "510,497", "--click", "485,497"}), {"5", "345:0.5", "393:0.5"});
+    // The WBL page's group is its own: two steps forward from the main group give LFO.
+    expect("strip", picture({"--page", "2", "--click", "510,497", "--click", "405,349", "--click", "510,497",
+                             "--click", "510,497"}),
+           {"2", "321:0.5", "369:0.5", "416:0.5"});
+    // After a state load the amounts travel; the list still starts at entry 4.
+    const std::string state = savedState("strip.state", {"Vowel_B_SEQ_Amt=0.2"});
+    expect("strip", picture({"--state", state, "--page", "2"}), {"5", "345:0.5", "393:0.2"});
+    judge();
 }
 
 TEST_F(EditorCommand, BadInputFailsBeforeAnythingIsWritten)

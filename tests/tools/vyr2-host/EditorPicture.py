@@ -299,6 +299,101 @@ def lfo_page(ARGS):
         if mode > 0:
             page_bar(408, 453, 488, 454, F["sens"], F["sensMod"], 80, False, skip)
 
+def rect_mask(l, t, r, b):
+    m = np.zeros(shot.shape[:2], bool)
+    m[t:b, l:r] = True
+    return m
+
+
+def seq(speed, direction, position, random_lit, steps, glides):
+    refl = reflection()
+    # Step curves: the window of 64 rows from q + 129 (q' - q + 63), the next step's curve.
+    q = [np.trunc(f32(63) * f32(v)) for v in steps]
+    for i in range(16):
+        row = q[i] + f32(129) * (q[(i + 1) % 16] - q[i] + f32(63))
+        name = "SEQ Curve Glide.png" if glides[i] else "SEQ Curve Normal.png"
+        x = 233 + 16 * i
+        region(name, x, 376, 16, 64, 0, int(row), opaque_only=True, skip=refl)
+        region("SEQ BG.png", x, 376, 16, 64, x - 200, 16, skip=refl | mask_of(name, x, 376, 16, 64, 0, int(row)))
+        # The glide switch above the step, or the page where it is off.
+        if glides[i]:
+            region("SEQ BTN Glide.png", x, 363, 16, 11, skip=refl)
+        else:
+            region("SEQ BG.png", x, 363, 16, 11, x - 200, 3, skip=refl)
+    # Play marker, lamps.
+    marker = int(np.trunc(f32(position) * f32(16)))
+    region("read.png", 232 + marker, 440, 16, 1, skip=refl)
+    lamps = ["SEQ BTN Dir Forward.png", "SEQ BTN Dir Backward.png", "SEQ BTN Dir Bidirectional.png",
+             "SEQ BTN Dir Random.png"]
+    for d in range(4):
+        region(lamps[d], 410 + 21 * d, 447, 16, 16, 0, 16 if d == direction else 0, skip=refl)
+    region("WBL BTN Randomize.png", 232, 447, 16, 16, 0, 16 if random_lit else 0, skip=refl)
+    # The speed fader's handle at trunc((138 - 12) v), and its label trunc(19 v).
+    handle(260, 456, 398, 466, speed, True, refl)
+    region("SEQ Tempo VAL.png", 337, 468, 25, 9, 0, 9 * int(np.trunc(f32(19) * f32(speed))), skip=refl)
+
+
+def seq_bar(speed, m):
+    """The bar of the speed fader: 130 m from 130 v, held on its 130-pixel track; beside it
+    the page shows."""
+    refl = reflection()
+    page_bar(264, 453, 395, 454, speed, m, 130, False, refl)
+    drawn = shot[453:454, :, 0] == 120
+    m = np.zeros(shot.shape[:2], bool)
+    m[453:454, :] = drawn
+    region("SEQ BG.png", 264, 453, 131, 1, 64, 93, skip=refl | m)
+
+
+def wbl(set_all, knob, phase, random_lit, waves):
+    refl = reflection()
+
+    def selector(v):
+        return min(int(np.trunc(f32(16) * f32(v))), 15)
+
+    # The big knob and the ring cover parts of the selectors; the displays take their
+    # frames from the knob's hundredths.
+    big = rect_mask(319, 392, 400, 473)
+    rects = [(302, 450), (296, 430), (297, 410), (306, 391), (320, 377), (339, 370), (360, 370), (379, 377),
+             (393, 391), (402, 410), (402, 430), (396, 450)]
+    for i, (x, y) in enumerate(rects if waves else []):
+        later = big.copy()
+        for (lx, ly) in rects[i + 1:]:
+            later |= rect_mask(lx, ly, lx + 20, ly + 20)
+        region("WBL Wave %02d.png" % (i + 1), x, y, 20, 20, 0, 20 * selector(waves[i]), skip=refl | later)
+    region("WBL Wave All.png", 236, 393, 24, 24, 0, 24 * selector(set_all), skip=refl)
+    q = np.trunc(f32(knob) * f32(100)) * f32(0.01)
+    slot = min(f32(12) * q, f32(11))
+    label = slot * f32(0.09090909)
+    ring_end = slot / f32(11)
+    ring_start = label
+    label_mask = rect_mask(352, 422, 367, 443)
+    ring = rect_mask(339, 412, 380, 453)
+    region("WBL KNB.png", 319, 392, 81, 81, 0, 81 * int(np.trunc(f32(128) * q)), skip=refl | ring)
+    mask_row = 41 * int(np.trunc(ring_start * f32(128)))
+    mask = mask_of("WBL KNB IND Mod Mask.png", 339, 412, 41, 41, 0, mask_row)
+    region("WBL KNB IND Mod Mask.png", 339, 412, 41, 41, 0, mask_row, opaque_only=True, skip=refl | label_mask)
+    region("WBL KNB IND Mod.png", 339, 412, 41, 41, 0, 41 * int(np.trunc(ring_end * f32(128))),
+           skip=refl | label_mask | mask)
+    region("WBL Rate VAL.png", 352, 422, 15, 21, 0, 21 * int(np.trunc(label * f32(11))), skip=refl)
+    # The phase curve scrolls by (1 - p) 80, p the phase's hundredths; the fader below it
+    # follows the same hundredths.
+    p = np.trunc(f32(phase) * f32(100)) * f32(0.01)
+    region("WBL Curve Phase.png", 430, 380, 80, 26, int(np.trunc((f32(1) - p) * f32(80))), 0, skip=refl)
+    handle(428, 408, 516, 418, p, True, refl)
+    region("WBL BTN Randomize.png", 240, 446, 16, 16, 0, 16 if random_lit else 0, skip=refl)
+
+
+def strip(band, knobs):
+    refl = reflection()
+    # The step buttons, and the page's Reset at the strip's left end.
+    covered = refl | rect_mask(474, 487, 521, 507) | rect_mask(210, 485, 234, 509)
+    for x, v in knobs:
+        region("MOD KNB.png", x, 482, 30, 30, 0, 30 * int(np.trunc(f32(128) * f32(v))), skip=refl)
+        covered |= rect_mask(x, 482, x + 30, 512)
+    region("MOD BG.png", 200, 480, 320, 40, 0, 40 * band, skip=covered)
+    region("MOD BTN Next.png", 499, 487, 22, 20, skip=refl)
+    region("MOD BTN Previous.png", 474, 487, 22, 20, skip=refl)
+
 
 def judge(CASE, ARGS):
     if CASE == "pages":
@@ -344,6 +439,22 @@ def judge(CASE, ARGS):
         # The mix pop-up's place shows the panel again (its pixels right of the preset browser,
         # from 176,140, are the frame's).
         region("background.bmp", 176, 140, 14, 30, 176, 140)
+    elif CASE == "seq":
+        # ARGS: speed, direction, play position, random lamp (0/1), the 16 step values
+        # (comma-separated), the 16 glide switches (a string of 0 and 1).
+        seq(float(ARGS[0]), int(ARGS[1]), float(ARGS[2]), ARGS[3] == "1", [float(v) for v in ARGS[4].split(",")],
+            [c == "1" for c in ARGS[5]])
+    elif CASE == "seq-bar":
+        # ARGS: speed, modulation offset: the speed fader's bar.
+        seq_bar(float(ARGS[0]), float(ARGS[1]))
+    elif CASE == "wbl":
+        # ARGS: set-all value, wobble knob, phase, random lamp (0/1), the 12 wave values
+        # (comma-separated, or - when the random switch chose them); no modulation.
+        wbl(float(ARGS[0]), float(ARGS[1]), float(ARGS[2]), ARGS[3] == "1",
+            None if ARGS[4] == "-" else [float(v) for v in ARGS[4].split(",")])
+    elif CASE == "strip":
+        # ARGS: label band, then x:value for each amount knob of the row shown.
+        strip(int(ARGS[0]), [(int(a.split(":")[0]), float(a.split(":")[1])) for a in ARGS[1:]])
     else:
         problems.append("unknown case " + CASE)
 

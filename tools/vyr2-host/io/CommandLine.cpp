@@ -240,6 +240,9 @@ void addEditorCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
         ->type_name("X1,Y1:X2,Y2")
         ->allow_extra_args(false)
         ->check(checkedBy([](const std::string& text, std::string* why) { return parseDrag(text, nullptr, why); }));
+    addSwitch(editor, "--audio", o.editorAudio,
+              "the insert processes a block of silence (transport stopped) before each idle call, as under a "
+              "host whose audio runs: the window shows the audio side's steps, positions and levels");
     addInsertOptions(editor, o, raw);
     editor->footer(
         "The editor opens in a stand-in host window over an insert set up by --state, --preset and --set.\n"

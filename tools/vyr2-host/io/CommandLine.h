@@ -3,7 +3,7 @@
 //   vyr2-host [--bundle PATH] render [IN] OUT [--preset FILE.vyr] [--state FILE] [--set NAME=VALUE]...
 //             [--tempo BPM] [--play] [--block N] [--save-state FILE] [--midi FILE.mid] [--mono]
 //   vyr2-host [--bundle PATH] editor --png FILE.png [--page N] [--click X,Y] [--right-click X,Y]
-//             [--drag X1,Y1:X2,Y2]... [--preset FILE.vyr] [--state FILE] [--set NAME=VALUE]...
+//             [--drag X1,Y1:X2,Y2]... [--audio] [--preset FILE.vyr] [--state FILE] [--set NAME=VALUE]...
 //   vyr2-host [--bundle PATH] params
 //   vyr2-host help [COMMAND]
 // Each command takes --help. Options take their value as the next argument or after '=';
@@ -59,6 +59,7 @@ struct CommandLineOptions {
     std::string pngPath;
     int page = -1;  // -1: the page the state shows
     std::vector<EditorGesture> gestures;  // in command-line order
+    bool editorAudio = false;             // a block of silence before each idle call
 };
 
 class CommandLine {
