@@ -53,6 +53,8 @@ void QLZarOvodivEditor::dispatch(int tag, CControl* control)
     case 380:
     case 92:   // LFO Reset
     case 103:  // EF Reset
+    case 106:  // SEQ Reset
+    case 252:  // WBL Reset
         z.setParameter(tag, v * 0.5f);
         return;
     case 95:
@@ -77,11 +79,6 @@ void QLZarOvodivEditor::dispatch(int tag, CControl* control)
         if (QLMouseArea* area = dynamic_cast<QLMouseArea*>(control))
             z.seqDirectionFloat0 = area->x;
         z.setParameterAutomated(19, v);
-        return;
-    case 106:
-    case 252:
-        // The SEQ and WBL Resets: half the button value.
-        z.setParameter(tag, v * 0.5f);
         return;
     case 111:
         // The step editor: button state, x and y, then x as the parameter's value.
