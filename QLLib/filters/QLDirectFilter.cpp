@@ -46,22 +46,16 @@ struct Ladder {
 // the loop with it (full-scale input at high resonance), so the stage is held there.
 constexpr float kCubicReturn = 2.4494897f;  // sqrt(6)
 
-// The clip's division by -6 as a product: it sits at the end of the loop's path.
-constexpr float kMinusSixth = -1.0f / 6.0f;
-
 // The ladder's states decay towards zero in silence: subnormal values are flushed.
-// Each sample waits on the last one's output through every stage, so each stage adds its
-// new input last: the terms of the previous sample are summed while the stages before
-// it still run, and the loop's path holds one product and one sum a stage.
 inline float ladderTick(Ladder& s, float in, float p, float k, float r)
 {
     const float x = flushSubnormal(in - r * s.y4);
-    const float n1 = flushSubnormal(p * x + (p * s.xOld - k * s.y1));
-    const float n2 = flushSubnormal(p * n1 + (p * s.y1Old - k * s.y2));
-    const float n3 = flushSubnormal(p * n2 + (p * s.y2Old - k * s.y3));
-    float n4 = p * n3 + (p * s.y3Old - k * s.y4);
+    const float n1 = flushSubnormal(p * x + p * s.xOld - k * s.y1);
+    const float n2 = flushSubnormal(p * n1 + p * s.y1Old - k * s.y2);
+    const float n3 = flushSubnormal(p * n2 + p * s.y2Old - k * s.y3);
+    float n4 = p * n3 + p * s.y3Old - k * s.y4;
     n4 = n4 > kCubicReturn ? kCubicReturn : (n4 < -kCubicReturn ? -kCubicReturn : n4);
-    s.y4 = flushSubnormal(n4 + (n4 * n4 * n4) * kMinusSixth);
+    s.y4 = flushSubnormal(n4 + (n4 * n4 * n4) / -6.0f);
     s.xOld = x;
     s.y1 = s.y1Old = n1;
     s.y2 = s.y2Old = n2;
