@@ -452,6 +452,9 @@ private:
     // Runs the Parabolic paths' oversampler over the inputs held while they rested.
     void replayParabolicPaths();
     inline void diabolicSample(float inL, float inR, float& outL, float& outR);
+    // A run of the Diabolic type, one of its three oversampled clippers at a time.
+    inline void runDiabolic(const float* inL, const float* inR, float* stageL, float* stageR, int n, float& outL,
+                            float& outR);
 };
 
 // ---- per sample, inline so that the audio callback's loop sees the whole drive
@@ -672,13 +675,64 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
     }
 }
 
+// The Diabolic type over a run, in three passes: split, first notch and clipper; second
+// notch and clipper; third clipper and output section. Each stage keeps its own state and
+// sees the samples in order with exactly the arithmetic of diabolicSample, but one
+// sample's chain through the three clippers no longer holds up the next sample: the
+// samples of a pass overlap in the processor.
+QLZAR_INLINE void QLZarDrive::runDiabolic(const float* __restrict inL, const float* __restrict inR,
+                                          float* __restrict stageL, float* __restrict stageR, int n, float& outL,
+                                          float& outR)
+{
+    constexpr int kChunk = 16;
+    DiabolicState& s = diabolic;
+    auto q = [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); };
+    __m128 hpOf[kChunk], lpOf[kChunk], yOf[kChunk];
+    float gainOf[kChunk];
+    for (int at = 0; at < n; at += kChunk) {
+        const int m = n - at < kChunk ? n - at : kChunk;
+        const float* xL = inL + at;
+        const float* xR = inR + at;
+        for (int i = 0; i < m; ++i) {
+            diabolicGain += diabolicGainStep;
+            const float G = diabolicGain;
+            const __m128 x = _mm_setr_ps(xL[i], xR[i], xL[i], xR[i]);
+            const __m128 lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
+            s.x1 = x;
+            s.lp2 = s.lp1;
+            s.lp1 = lp;
+            const __m128 hp = x - lp;
+            const __m128 u1 = dcNyquistNotch4(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
+            yOf[i] = s.shape1.run(u1, q);
+            hpOf[i] = hp;
+            lpOf[i] = lp;
+            gainOf[i] = G;
+        }
+        for (int i = 0; i < m; ++i) {
+            const __m128 y1 = yOf[i];
+            const __m128 hp = hpOf[i];
+            const __m128 u2 = dcNyquistNotch4((_mm_movelh_ps(y1, y1) + 0.077f * (hp * hp)) * gainOf[i],
+                                              diabolicNotchC2, s.notch2Out, s.notch2M1, s.notch2M2);
+            yOf[i] = s.shape2.run(u2, q);
+        }
+        for (int i = 0; i < m; ++i) {
+            const __m128 y2 = yOf[i];
+            alignas(16) float y[4];
+            _mm_store_ps(y, s.shape3.run(_mm_movelh_ps(y2, y2) + lpOf[i], q));
+            outL = y[0];
+            outR = y[1];
+            outputSection(xL[i], xR[i], outL, outR, stageL[at + i], stageR[at + i]);
+        }
+    }
+}
+
 QLZAR_INLINE void QLZarDrive::processRun(int typeIndex, const RunPlan& plan, const float* inL, const float* inR,
                                          float* stageL, float* stageR, int n, float& outL, float& outR)
 {
     switch (typeIndex) {
     case kParabolic: runParabolic(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     case kHyperbolic: runType<kHyperbolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
-    case kDiabolic: runType<kDiabolic>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
+    case kDiabolic: runDiabolic(inL, inR, stageL, stageR, n, outL, outR); break;
     case kSine: runType<kSine>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     case kOneBit: runType<kOneBit>(plan, inL, inR, stageL, stageR, n, outL, outR); break;
     case kCrush: runType<kCrush>(plan, inL, inR, stageL, stageR, n, outL, outR); break;

@@ -328,6 +328,44 @@ TEST(ZarDrive, ParabolicRestingPathsResumeExactly)
     EXPECT_GE(resumes, 10);
 }
 
+TEST(ZarDrive, RunsOfEveryTypeMatchTheSampleBySampleDrive)
+{
+    // Runs of 1 to 40 samples (across the run types' inner chunks) with moving drive amounts
+    // give the bits of process and outputSection sample by sample.
+    for (int type = 0; type < QLZarDrive::kNumTypes; ++type) {
+        std::unique_ptr<QLZarDrive> run(new QLZarDrive), each(new QLZarDrive);
+        run->setup(44100.0f);
+        each->setup(44100.0f);
+        Noise noise;
+        QLZarDriveModulation mod;
+        int differing = 0;
+        for (int t = 0; t < 300; ++t) {
+            mod.overdrive = 0.5f + 0.5f * noise.next();
+            run->tick(type, mod, ticksPerMs(44100.0f));
+            each->tick(type, mod, ticksPerMs(44100.0f));
+            const int n = 1 + t % 40;
+            std::vector<float> xl(n), xr(n), rl(n), rr(n);
+            for (int i = 0; i < n; ++i) {
+                xl[i] = 1.5f * noise.next();
+                xr[i] = noise.next();
+            }
+            const QLZarDrive::RunPlan plan = run->beginRun(type);
+            float outL = 0.0f, outR = 0.0f;
+            run->processRun(type, plan, xl.data(), xr.data(), rl.data(), rr.data(), n, outL, outR);
+            run->endRun(plan, n);
+            const QLZarDrive::RunPlan plain = each->beginRun(type);
+            for (int i = 0; i < n; ++i) {
+                float yl = 0.0f, yr = 0.0f, sl = 0.0f, sr = 0.0f;
+                each->process(type, xl[i], xr[i], yl, yr, plain);
+                each->outputSection(xl[i], xr[i], yl, yr, sl, sr);
+                differing += std::memcmp(&sl, &rl[i], 4) != 0 || std::memcmp(&sr, &rr[i], 4) != 0;
+            }
+            each->endRun(plain, n);
+        }
+        EXPECT_EQ(differing, 0) << "drive type " << type;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Checks from outside, with numpy and scipy.
 
