@@ -452,6 +452,12 @@ private:
     // Runs the Parabolic paths' oversampler over the inputs held while they rested.
     void replayParabolicPaths();
     inline void diabolicSample(float inL, float inR, float& outL, float& outR);
+    // Its three parts: the split, first notch and clipper (giving the clipper's output, the
+    // high and the low band); the second notch and clipper; the third clipper on the low
+    // band, to the output pair.
+    inline __m128 diabolicFirst(float inL, float inR, float G, __m128& hp, __m128& lp);
+    inline __m128 diabolicSecond(__m128 y1, __m128 hp, float G);
+    inline void diabolicThird(__m128 y2, __m128 lp, float& outL, float& outR);
     // A run of the Diabolic type, one of its three oversampled clippers at a time.
     inline void runDiabolic(const float* inL, const float* inR, float* stageL, float* stageR, int n, float& outL,
                             float& outR);
@@ -573,29 +579,43 @@ QLZAR_INLINE __m128 dcNyquistNotch4(__m128 u, float c, __m128& o1, __m128& m1, _
 
 // Diabolic: a split whose recursion skips a sample, then three cascaded knee clippers
 // with even harmonics injected before the second. Both channels at once.
-QLZAR_INLINE void QLZarDrive::diabolicSample(float inL, float inR, float& outL, float& outR)
+QLZAR_INLINE __m128 QLZarDrive::diabolicFirst(float inL, float inR, float G, __m128& hp, __m128& lp)
 {
-    const float G = diabolicGain;
     DiabolicState& s = diabolic;
-    auto q = [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); };
     const __m128 x = _mm_setr_ps(inL, inR, inL, inR);
-
-    const __m128 lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
+    lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
     s.x1 = x;
     s.lp2 = s.lp1;
     s.lp1 = lp;
-    const __m128 hp = x - lp;
-
+    hp = x - lp;
     // Each oversampler leaves the pair in lanes 0 and 1; the next one takes it twice.
     const __m128 u1 = dcNyquistNotch4(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
-    const __m128 y1 = s.shape1.run(u1, q);
+    return s.shape1.run(u1, [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); });
+}
+
+QLZAR_INLINE __m128 QLZarDrive::diabolicSecond(__m128 y1, __m128 hp, float G)
+{
+    DiabolicState& s = diabolic;
     const __m128 u2 = dcNyquistNotch4((_mm_movelh_ps(y1, y1) + 0.077f * (hp * hp)) * G, diabolicNotchC2,
                                       s.notch2Out, s.notch2M1, s.notch2M2);
-    const __m128 y2 = s.shape2.run(u2, q);
+    return s.shape2.run(u2, [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); });
+}
+
+QLZAR_INLINE void QLZarDrive::diabolicThird(__m128 y2, __m128 lp, float& outL, float& outR)
+{
     alignas(16) float y[4];
-    _mm_store_ps(y, s.shape3.run(_mm_movelh_ps(y2, y2) + lp, q));
+    _mm_store_ps(y, diabolic.shape3.run(_mm_movelh_ps(y2, y2) + lp,
+                                        [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); }));
     outL = y[0];
     outR = y[1];
+}
+
+QLZAR_INLINE void QLZarDrive::diabolicSample(float inL, float inR, float& outL, float& outR)
+{
+    const float G = diabolicGain;
+    __m128 hp, lp;
+    const __m128 y1 = diabolicFirst(inL, inR, G, hp, lp);
+    diabolicThird(diabolicSecond(y1, hp, G), lp, outL, outR);
 }
 
 QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float& outL, float& outR,
@@ -685,8 +705,6 @@ QLZAR_INLINE void QLZarDrive::runDiabolic(const float* __restrict inL, const flo
                                           float& outR)
 {
     constexpr int kChunk = 16;
-    DiabolicState& s = diabolic;
-    auto q = [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); };
     __m128 hpOf[kChunk], lpOf[kChunk], yOf[kChunk];
     float gainOf[kChunk];
     for (int at = 0; at < n; at += kChunk) {
@@ -695,32 +713,13 @@ QLZAR_INLINE void QLZarDrive::runDiabolic(const float* __restrict inL, const flo
         const float* xR = inR + at;
         for (int i = 0; i < m; ++i) {
             diabolicGain += diabolicGainStep;
-            const float G = diabolicGain;
-            const __m128 x = _mm_setr_ps(xL[i], xR[i], xL[i], xR[i]);
-            const __m128 lp = diabolicSplitB * (x + s.x1) + diabolicSplitA * s.lp2;
-            s.x1 = x;
-            s.lp2 = s.lp1;
-            s.lp1 = lp;
-            const __m128 hp = x - lp;
-            const __m128 u1 = dcNyquistNotch4(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
-            yOf[i] = s.shape1.run(u1, q);
-            hpOf[i] = hp;
-            lpOf[i] = lp;
-            gainOf[i] = G;
+            gainOf[i] = diabolicGain;
+            yOf[i] = diabolicFirst(xL[i], xR[i], gainOf[i], hpOf[i], lpOf[i]);
         }
+        for (int i = 0; i < m; ++i)
+            yOf[i] = diabolicSecond(yOf[i], hpOf[i], gainOf[i]);
         for (int i = 0; i < m; ++i) {
-            const __m128 y1 = yOf[i];
-            const __m128 hp = hpOf[i];
-            const __m128 u2 = dcNyquistNotch4((_mm_movelh_ps(y1, y1) + 0.077f * (hp * hp)) * gainOf[i],
-                                              diabolicNotchC2, s.notch2Out, s.notch2M1, s.notch2M2);
-            yOf[i] = s.shape2.run(u2, q);
-        }
-        for (int i = 0; i < m; ++i) {
-            const __m128 y2 = yOf[i];
-            alignas(16) float y[4];
-            _mm_store_ps(y, s.shape3.run(_mm_movelh_ps(y2, y2) + lpOf[i], q));
-            outL = y[0];
-            outR = y[1];
+            diabolicThird(yOf[i], lpOf[i], outL, outR);
             outputSection(xL[i], xR[i], outL, outR, stageL[at + i], stageR[at + i]);
         }
     }
