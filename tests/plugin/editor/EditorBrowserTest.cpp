@@ -291,7 +291,8 @@ TEST_F(EditorBrowser, PreviousAndNextWrapAcrossFolders)
     }
 }
 
-// One folder: next on its last preset and previous on its first stay inside it.
+// One folder: next on its last preset and previous on its first stay inside it. A click
+// on an empty row below the entries loads nothing and leaves the preset list as it is.
 TEST_F(EditorBrowser, ASingleFolderWrapsOntoItself)
 {
     for (const char* name : {"s1.vyr", "s2.vyr", "s3.vyr"})
@@ -303,6 +304,14 @@ TEST_F(EditorBrowser, ASingleFolderWrapsOntoItself)
     expectShown("Solo", names[0]);
     press(QLVYR2Browser::kTagPrevious);
     expectShown("Solo", names[2]);
+
+    clickRow(b->presetList, 5);
+    EXPECT_EQ(b->presetList->selected, 5);
+    clickRow(b->folderList, 4);
+    EXPECT_EQ(b->folderList->selected, 4);
+    EXPECT_EQ(presets(), names);
+    ed->idle();
+    EXPECT_EQ(z->programName, names[2]);
 }
 
 // Random picks a folder and a preset in it; a folder without presets loads nothing and
