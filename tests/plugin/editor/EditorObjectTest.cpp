@@ -2,9 +2,13 @@
 // and closing in every state.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
+#include "QLLib/gui/QLButton.h"
+#include "QLLib/gui/QLKnob.h"
 #include "QLLib/gui/QLLinks.h"
 #include "QLLib/gui/QLPictureFont.h"
 #include "QLLib/gui/QLViewContainer.h"
@@ -26,6 +30,57 @@ protected:
     // Tests that need windows but no pictures open them over an empty folder, which loads
     // at once (every bitmap 0 x 0).
     void withoutPictures() { setenv("VYR2_RESOURCES", temp.path().c_str(), 1); }
+
+    // Right-clicks, through the frame, every control that owns a pop-up, with only layer 0
+    // and the owner's own layer shown, and closes each pop-up again with a click beside it.
+    // Returns the pop-up layers that opened, each with the owner's tag as its identifier.
+    std::set<int> openEveryPopup()
+    {
+        struct Owner {
+            int layer, tag, popup;
+        };
+        std::vector<Owner> owners;
+        for (int tag = 0; tag < QLZarOvodivEditor::kMaxTag; ++tag) {
+            QLControl* c = ed->control(tag);
+            QLControl* menu = nullptr;
+            if (QLKnob* knob = dynamic_cast<QLKnob*>(c))
+                menu = knob->menu;
+            else if (QLButton* button = dynamic_cast<QLButton*>(c))
+                menu = button->menu;
+            for (int i = 0; menu && i < QLZarOvodivEditor::kLayers; ++i)
+                if (ed->layerContainer(i) == menu)
+                    owners.push_back({int(c->layer), tag, i});
+        }
+        std::stable_sort(owners.begin(), owners.end(),
+                         [](const Owner& a, const Owner& b) { return a.layer < b.layer; });
+        uint32_t kept[4];
+        std::copy(ed->layerSet, ed->layerSet + 4, kept);
+        std::set<int> opened;
+        int shown = -1;
+        for (const Owner& o : owners) {
+            if (o.layer != shown) {
+                shown = o.layer;
+                std::fill(ed->layerSet, ed->layerSet + 4, 0u);
+                ed->layerSet[0] = 1u;
+                ed->layerSet[shown / 32] |= 1u << (shown % 32);
+                ed->idle();  // the controls see the layers from the idle pass on
+            }
+            const CRect r = ed->control(o.tag)->getViewSize();
+            const CPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            frame()->injectMouseDown(centre, kRButton);
+            frame()->injectMouseUp(centre, kRButton);
+            QLViewContainer* popup = ed->layerContainer(o.popup);
+            EXPECT_TRUE(popup->isVisible()) << o.tag;
+            EXPECT_EQ(popup->getAdditionalID(), o.tag);
+            if (popup->isVisible() && popup->getAdditionalID() == o.tag)
+                opened.insert(o.popup);
+            frame()->injectMouseDown(CPoint(2, 555), kLButton);
+            frame()->injectMouseUp(CPoint(2, 555), kLButton);
+            EXPECT_FALSE(popup->isVisible()) << o.tag;
+        }
+        std::copy(kept, kept + 4, ed->layerSet);
+        return opened;
+    }
 };
 
 TEST_F(EditorObject, ConstructedClosedWithSizeFontsAndLayerZero)
@@ -217,7 +272,9 @@ TEST_F(EditorObject, BitmapTableIsSharedAndCountsOpenWindows)
 TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
 {
     // The second instance keeps its window open for 50 cycles at a time, so that the table
-    // is loaded and freed twice while the first one opens and closes in every cycle.
+    // is loaded and freed twice while the first one opens and closes in every cycle. Every
+    // cycle opens each of the 31 pop-ups through each of its owners; what a cycle leaves
+    // behind the sanitized build's leak check reports at the end.
     withoutPictures();
     std::unique_ptr<QLZarOvodiv> other(new QLZarOvodiv(hostCallback, false));
     QLZarOvodivEditor* ed2 = other->pluginEditor;
@@ -226,6 +283,7 @@ TEST_F(EditorObject, HundredOpenCloseCyclesOfTwoInstances)
             ed2->open(&window);
         ed->open(&window);
         ed->idle();
+        ASSERT_EQ(openEveryPopup().size(), 31u) << i;
         if (i % 2)
             ed->openAbout();  // a shown layer is taken out of the frame when it closes
         ed->close();
