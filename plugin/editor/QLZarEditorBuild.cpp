@@ -557,9 +557,12 @@ void QLZarEditorBuild::lfoTriggerButtons()
 {
     QLButton* audio = makeButton(*this, 16, CRect(352, 446, 368, 462), 1038, QLButton::kModeStep, 5);
     audio->valueSource = &zar.lfoTrigOn;
+    // The trigger buttons' pop-ups open where they stand, as the knobs' do.
+    audio->menuAtClick = 0;
     place(audio, 1);
     QLButton* manual = makeButton(*this, 15, CRect(264, 446, 280, 462), 1039, QLButton::kModeMomentary, 5);
     manual->valueSource = &zar.lfoManTrigOn;
+    manual->menuAtClick = 0;
     place(manual, 1);
 }
 
@@ -643,5 +646,6 @@ void QLZarEditorBuild::efSourceButton()
 {
     QLButton* source = makeButton(*this, 24, CRect(214, 446, 230, 462), 1026, QLButton::kModeStep, 5);
     source->valueSource = &zar.efSourceOn;
+    source->menuAtClick = 0;
     place(source, 3);
 }

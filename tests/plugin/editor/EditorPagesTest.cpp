@@ -82,10 +82,12 @@ TEST_F(EditorPages, OwnersOpenTheirPopups)
     for (const Case& c : cases) {
         showPage(c.page);
         QLViewContainer* popup = ed->layerContainer(c.layer);
+        const CRect where = popup->getViewSize();
         click(int(c.where.x), int(c.where.y), kRButton);
         EXPECT_TRUE(popup->isVisible()) << c.owner;
         EXPECT_EQ(popup->getAdditionalID(), unsigned(c.owner));
-        EXPECT_EQ(popup->getViewSize(), ed->layerContainer(c.layer)->getViewSize());
+        // The pop-up opens where it stands, not at the click.
+        EXPECT_EQ(popup->getViewSize(), where) << c.owner;
         click(10, 540);
         EXPECT_FALSE(popup->isVisible()) << c.owner;
     }
