@@ -124,10 +124,22 @@ int64_t AudioFileReader::read(float* const* channels, int64_t frames, std::strin
             fail(error, "cannot read " + path_ + ": " + sf_strerror(file_));
             return -1;
         }
-        for (int c = 0; c < channels_; ++c) {
-            float* out = channels[c] + done;
-            for (sf_count_t i = 0; i < got; ++i)
-                out[i] = interleaved_[static_cast<size_t>(i * channels_ + c)];
+        const float* packed = interleaved_.data();
+        if (channels_ == 2) {
+            // Stereo, the common case, in one pass.
+            float* left = channels[0] + done;
+            float* right = channels[1] + done;
+            for (sf_count_t i = 0; i < got; ++i) {
+                left[i] = packed[2 * i];
+                right[i] = packed[2 * i + 1];
+            }
+        } else {
+            for (int c = 0; c < channels_; ++c) {
+                float* out = channels[c] + done;
+                const float* in = packed + c;
+                for (sf_count_t i = 0; i < got; ++i)
+                    out[i] = in[i * channels_];
+            }
         }
         done += got;
         if (got < want)

@@ -148,18 +148,31 @@ bool AudioFileWriter::write(const float* const* channels, int64_t frames, std::s
         return fail(error, "cannot write " + path_ + ": not open");
     for (int64_t pos = 0; pos < frames; pos += kBlockFrames) {
         const int64_t n = std::min(kBlockFrames, frames - pos);
-        for (int c = 0; c < channels_; ++c) {
-            const float* in = channels[c] + pos;
+        float* packed = interleaved_.data();
+        if (channels_ == 2) {
+            // Stereo, the common case, in one pass.
+            const float* left = channels[0] + pos;
+            const float* right = channels[1] + pos;
             for (int64_t i = 0; i < n; ++i) {
-                float v = in[i];
-                if (integer_) {
-                    // Integer samples have no room for NaN or infinity: clip, and let
-                    // a NaN become silence rather than whatever the conversion makes of it.
-                    if (std::isnan(v))
-                        v = 0.0f;
-                    v = std::min(1.0f, std::max(-1.0f, v));
-                }
-                interleaved_[static_cast<size_t>(i * channels_ + c)] = v;
+                packed[2 * i] = left[i];
+                packed[2 * i + 1] = right[i];
+            }
+        } else {
+            for (int c = 0; c < channels_; ++c) {
+                const float* in = channels[c] + pos;
+                float* out = packed + c;
+                for (int64_t i = 0; i < n; ++i)
+                    out[i * channels_] = in[i];
+            }
+        }
+        if (integer_) {
+            // Integer samples have no room for NaN or infinity: clip, and let a NaN become
+            // silence rather than whatever the conversion makes of it.
+            for (int64_t i = 0; i < n * channels_; ++i) {
+                float v = packed[i];
+                if (std::isnan(v))
+                    v = 0.0f;
+                packed[i] = std::min(1.0f, std::max(-1.0f, v));
             }
         }
         if (sf_writef_float(file_, interleaved_.data(), n) != n)
