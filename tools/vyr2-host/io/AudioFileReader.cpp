@@ -1,6 +1,9 @@
 #include "tools/vyr2-host/io/AudioFileReader.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,8 +16,9 @@ namespace vyr2host {
 
 namespace {
 
-// Frames moved between libsndfile and the channel buffers per call.
-constexpr int64_t kBlockFrames = 4096;
+// Samples moved between libsndfile and the channel buffers per call (128 KB): few and
+// large reads, whatever the channel count.
+constexpr int64_t kBlockSamples = 32768;
 // More channels than any file we expect to meet; a header asking for more is refused
 // before anything is allocated for it.
 constexpr int kMaxChannels = 256;
@@ -50,6 +54,11 @@ bool fail(std::string* error, const std::string& text)
 }
 
 }  // namespace
+
+int64_t AudioFileReader::blockFrames() const
+{
+    return std::max<int64_t>(1, kBlockSamples / std::max(channels_, 1));
+}
 
 AudioFileReader::~AudioFileReader() { close(); }
 
@@ -106,7 +115,7 @@ bool AudioFileReader::open(const std::string& path, std::string* error)
     framesInHeader_ = std::max<int64_t>(sfinfo.frames, 0);
     info_.type = major == SF_FORMAT_AIFF ? AudioFileType::Aiff : AudioFileType::Wav;
     info_.format = follow;
-    interleaved_.assign(static_cast<size_t>(kBlockFrames * channels_), 0.0f);
+    interleaved_.assign(static_cast<size_t>(blockFrames() * channels_), 0.0f);
     return true;
 }
 
@@ -118,7 +127,7 @@ int64_t AudioFileReader::read(float* const* channels, int64_t frames, std::strin
     }
     int64_t done = 0;
     while (done < frames) {
-        const int64_t want = std::min(kBlockFrames, frames - done);
+        const int64_t want = std::min(blockFrames(), frames - done);
         const sf_count_t got = sf_readf_float(file_, interleaved_.data(), want);
         if (got < 0 || sf_error(file_)) {
             fail(error, "cannot read " + path_ + ": " + sf_strerror(file_));
@@ -129,7 +138,16 @@ int64_t AudioFileReader::read(float* const* channels, int64_t frames, std::strin
             // Stereo, the common case, in one pass.
             float* left = channels[0] + done;
             float* right = channels[1] + done;
-            for (sf_count_t i = 0; i < got; ++i) {
+            sf_count_t i = 0;
+#ifdef __SSE2__
+            for (; i + 4 <= got; i += 4) {
+                const __m128 a = _mm_loadu_ps(packed + 2 * i);      // L0 R0 L1 R1
+                const __m128 b = _mm_loadu_ps(packed + 2 * i + 4);  // L2 R2 L3 R3
+                _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+#endif
+            for (; i < got; ++i) {
                 left[i] = packed[2 * i];
                 right[i] = packed[2 * i + 1];
             }

@@ -46,6 +46,8 @@ private:
     int64_t framesInHeader_ = 0;
     AudioFileInfo info_;
     std::vector<float> interleaved_;
+    // Frames per call to libsndfile.
+    int64_t blockFrames() const;
 };
 
 }  // namespace vyr2host

@@ -1,6 +1,9 @@
 #include "tools/vyr2-host/io/AudioFileWriter.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -13,7 +16,9 @@ namespace vyr2host {
 
 namespace {
 
-constexpr int64_t kBlockFrames = 4096;
+// Samples moved between the channel buffers and libsndfile per call (128 KB): few and
+// large writes, whatever the channel count.
+constexpr int64_t kBlockSamples = 32768;
 constexpr int kMaxChannels = 256;
 
 bool fail(std::string* error, const std::string& text)
@@ -24,6 +29,11 @@ bool fail(std::string* error, const std::string& text)
 }
 
 }  // namespace
+
+int64_t AudioFileWriter::blockFrames() const
+{
+    return std::max<int64_t>(1, kBlockSamples / std::max(channels_, 1));
+}
 
 // libsndfile writes through these, so that a failing write leaves its errno with us.
 sf_count_t AudioFileWriter::ioLength(void* self)
@@ -138,7 +148,7 @@ bool AudioFileWriter::open(const std::string& path, AudioFileType type, AudioSam
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     else
         sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    interleaved_.assign(static_cast<size_t>(kBlockFrames * channels_), 0.0f);
+    interleaved_.assign(static_cast<size_t>(blockFrames() * channels_), 0.0f);
     return true;
 }
 
@@ -146,14 +156,24 @@ bool AudioFileWriter::write(const float* const* channels, int64_t frames, std::s
 {
     if (!file_)
         return fail(error, "cannot write " + path_ + ": not open");
-    for (int64_t pos = 0; pos < frames; pos += kBlockFrames) {
-        const int64_t n = std::min(kBlockFrames, frames - pos);
+    const int64_t block = blockFrames();
+    for (int64_t pos = 0; pos < frames; pos += block) {
+        const int64_t n = std::min(block, frames - pos);
         float* packed = interleaved_.data();
         if (channels_ == 2) {
             // Stereo, the common case, in one pass.
             const float* left = channels[0] + pos;
             const float* right = channels[1] + pos;
-            for (int64_t i = 0; i < n; ++i) {
+            int64_t i = 0;
+#ifdef __SSE2__
+            for (; i + 4 <= n; i += 4) {
+                const __m128 l = _mm_loadu_ps(left + i);
+                const __m128 r = _mm_loadu_ps(right + i);
+                _mm_storeu_ps(packed + 2 * i, _mm_unpacklo_ps(l, r));      // L0 R0 L1 R1
+                _mm_storeu_ps(packed + 2 * i + 4, _mm_unpackhi_ps(l, r));  // L2 R2 L3 R3
+            }
+#endif
+            for (; i < n; ++i) {
                 packed[2 * i] = left[i];
                 packed[2 * i + 1] = right[i];
             }

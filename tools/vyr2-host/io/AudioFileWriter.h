@@ -52,6 +52,8 @@ private:
     int channels_ = 0;
     bool integer_ = false;
     std::vector<float> interleaved_;
+    // Frames per call to libsndfile.
+    int64_t blockFrames() const;
 };
 
 }  // namespace vyr2host
