@@ -224,12 +224,9 @@ public:
     // output; writes the drive stage output.
     QLZAR_INLINE void outputSection(float xL, float xR, float yL, float yR, float& stageL, float& stageR)
     {
-        const float A = driveWet;
-        const float dL = dcNyquistNotch(yL, outputNotchC, driveNotchOut[0], driveNotchM1[0], driveNotchM2[0]);
-        stageL = xL + A * (dL - xL);
-        const float dR = dcNyquistNotch(yR, outputNotchC, driveNotchOut[1], driveNotchM1[1], driveNotchM2[1]);
-        stageR = xR + A * (dR - xR);
-        driveWet += driveWetStep;
+        OutputSection o = outputSectionState();
+        outputSectionStep(o, xL, xR, yL, yR, stageL, stageR);
+        setOutputSectionState(o);
     }
 
     // Per sample, right before the type: fades a frozen input pair out over about 1 ms
@@ -418,16 +415,50 @@ public:
     }
 
 private:
+    // The output section's running values, in a local record for a run of samples.
+    struct OutputSection {
+        float notchOutL, notchOutR, notchM1L, notchM1R, notchM2L, notchM2R;
+        float wet;
+        float wetStep, c;  // read only
+    };
+    QLZAR_INLINE OutputSection outputSectionState() const
+    {
+        return {driveNotchOut[0], driveNotchOut[1], driveNotchM1[0], driveNotchM1[1], driveNotchM2[0],
+                driveNotchM2[1],  driveWet,         driveWetStep,    outputNotchC};
+    }
+    QLZAR_INLINE void setOutputSectionState(const OutputSection& o)
+    {
+        driveNotchOut[0] = o.notchOutL;
+        driveNotchOut[1] = o.notchOutR;
+        driveNotchM1[0] = o.notchM1L;
+        driveNotchM1[1] = o.notchM1R;
+        driveNotchM2[0] = o.notchM2L;
+        driveNotchM2[1] = o.notchM2R;
+        driveWet = o.wet;
+    }
+    QLZAR_INLINE static void outputSectionStep(OutputSection& o, float xL, float xR, float yL, float yR,
+                                               float& stageL, float& stageR)
+    {
+        const float A = o.wet;
+        const float dL = dcNyquistNotch(yL, o.c, o.notchOutL, o.notchM1L, o.notchM2L);
+        stageL = xL + A * (dL - xL);
+        const float dR = dcNyquistNotch(yR, o.c, o.notchOutR, o.notchM1R, o.notchM2R);
+        stageR = xR + A * (dR - xR);
+        o.wet += o.wetStep;
+    }
+
     // processRun with the type fixed, so that the loop holds no switch.
     template <int kType>
     QLZAR_INLINE void runType(const RunPlan& plan, const float* __restrict inL, const float* __restrict inR,
                               float* __restrict stageL, float* __restrict stageR, int n, float& outL, float& outR)
     {
+        OutputSection o = outputSectionState();
         float yL = outL, yR = outR;
         for (int i = 0; i < n; ++i) {
             process(kType, inL[i], inR[i], yL, yR, plan);
-            outputSection(inL[i], inR[i], yL, yR, stageL[i], stageR[i]);
+            outputSectionStep(o, inL[i], inR[i], yL, yR, stageL[i], stageR[i]);
         }
+        setOutputSectionState(o);
         outL = yL;
         outR = yR;
     }
@@ -751,11 +782,13 @@ QLZAR_INLINE void QLZarDrive::runParabolic(const RunPlan& plan, const float* __r
     // While the paths rest, only the inputs of the run's last samples can ever be replayed.
     ParabolicState& s = parabolic;
     __m128 held[kRing];
+    OutputSection o = outputSectionState();
     float yL = outL, yR = outR;
     for (int i = 0; i < n; ++i) {
         parabolicSample(s, inL[i], inR[i], yL, yR, plan, i >= n - kMemory ? &held[i & (kRing - 1)] : nullptr);
-        outputSection(inL[i], inR[i], yL, yR, stageL[i], stageR[i]);
+        outputSectionStep(o, inL[i], inR[i], yL, yR, stageL[i], stageR[i]);
     }
+    setOutputSectionState(o);
     if (plan.pathsResting) {
         // The held inputs in the ring in their order, the newest just before the head.
         for (int i = n > kMemory ? n - kMemory : 0; i < n; ++i) {
