@@ -8,8 +8,9 @@
 #     by lv2file), at their own defaults;
 # all in turn, RUNS rounds, so that every program meets the same load. Prints the median
 # times, VYR2's ratio to the envelope filter and to the plain filter, the machine's load, the
-# part of the host path besides the audio callback, and the peak memory of a VYR2 render
-# of 60 s and of 10 minutes.
+# part of the host path besides the audio callback (processor time inside and outside the
+# render calls of one process, bench_hostpath), and the peak memory of a VYR2 render of 60 s
+# and of 10 minutes.
 #
 #   bench/render.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -20,7 +21,7 @@ bash "$here/scripts/deps.sh" lv2file calf-plugins time
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target vyr2-host bench_render_preset bench_ZarCallbackBench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vyr2-host bench_render_preset bench_hostpath >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 host="$build/vyr2-host"
@@ -75,15 +76,17 @@ for name in "${names[@]}"; do
     "$(awk -v t="$t" -v e="${med[calf-filter]}" 'BEGIN { print t / e }')"
 done
 
-# The host path besides the callback: the default render's time less what the callback
-# alone takes for the same audio (its benchmark, blocks of 512 at 44.1 kHz stereo).
-cb=$("$build/bench_ZarCallbackBench" --benchmark_filter='BM_CallbackDefault$' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '$1 ~ /_median"?$/ { print $3 }')
-callback=$(awk -v ns="$cb" 'BEGIN { printf "%.6f", ns * 1e-9 * (60 * 44100 / 512) }')
-printf 'callback alone for 60 s (its benchmark): %.3f s; the rest of the host path: %.3f s (%.2f of the callback)\n' \
-  "$callback" "$(awk -v t="${med[vyr2-default]}" -v c="$callback" 'BEGIN { print t - c }')" \
-  "$(awk -v t="${med[vyr2-default]}" -v c="$callback" 'BEGIN { print (t - c) / c }')"
+# The host path besides the callback, measured inside one process (bench_hostpath): the
+# thread's processor time outside the bundle's render calls over the time inside them, for
+# a 60 s file-to-file render at default settings; the median of five.
+bench_csv=$("$build/bench_hostpath" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null)
+hostpath() {
+  awk -F, -v name="$1" 'NR == 1 { gsub(/"/, ""); for (i = 1; i <= NF; i++) if ($i == name) c = i }
+    $1 ~ /_median"?$/ { print $c }' <<<"$bench_csv"
+}
+printf 'host path besides the callback (bench_hostpath, processor time): callback %.3f s, the rest %.3f s (%.3f of the callback)\n' \
+  "$(hostpath callbackSeconds)" "$(hostpath restSeconds)" "$(hostpath restPerCallback)"
 
 # Peak memory of a render, measured from outside: 60 s and 10 minutes.
 /usr/bin/time -f %M -o "$work/mem60" "$host" render "$work/in.wav" "$work/out-mem.wav" >/dev/null 2>&1
