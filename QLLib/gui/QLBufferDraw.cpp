@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "QLLib/foundation/QLSharedValue.h"
 #include "QLLib/gui/QLControl.h"
 
 namespace {
@@ -258,7 +259,7 @@ void QLBufferDrawAuto::prepareDraw()
     const float Lf = float(L);
     const float step = Lf / float(W);
     // A write position the writer left out of range is taken within the ring.
-    float p = float(*writePosition % L) + step;
+    float p = float(qlLoadShared(*writePosition) % L) + step;
     if (p >= Lf)
         p = p - Lf;
     const int32_t s = truncSat(step);
@@ -268,7 +269,7 @@ void QLBufferDrawAuto::prepareDraw()
         int64_t index = truncSat(pos);
         if (index < 0 || index >= int64_t(L))
             index = 0;
-        float v = source[index];
+        float v = qlLoadShared(source[index]);
         if (!(v >= 0.0f && v <= 1.0f))
             v = 0.0f;
         graph.values[i] = v;

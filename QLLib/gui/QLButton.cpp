@@ -216,7 +216,7 @@ void QLButton::draw(CDrawContext* context)
     if (!isVisible() || noDraw)
         return;
     if (valueSource)
-        setValue(*valueSource);
+        setValue(qlSource(valueSource));
     if (condition)
         setValue(condition->isTrue() ? 1.0f : 0.0f);
     if (CBitmap* strip = getBackground()) {
@@ -225,7 +225,7 @@ void QLButton::draw(CDrawContext* context)
         context->setFillColor(fillColor);
         context->drawRect(size, kDrawFilled);
         char text[64] = {0};
-        strConvert(*valueSource, text);
+        strConvert(qlSource(valueSource), text);
         text[sizeof text - 1] = 0;
         drawText(context, text);
     } else {
@@ -253,7 +253,7 @@ void QLButton::update(CDrawContext* context)
 {
     (void)context;
     if (isVisible()) {
-        if (valueSource && *valueSource != getValue()) {
+        if (valueSource && qlSource(valueSource) != getValue()) {
             setDirty(true);
             hideCountdown = frame->infoHideDelay;
         }

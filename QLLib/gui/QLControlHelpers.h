@@ -2,13 +2,19 @@
 // Small helpers the controls share: float-to-integer conversions that truncate
 // toward zero and saturate instead of overflowing (a NaN or huge value read from a
 // source or typed by a user never makes an undefined conversion; within the integer
-// range the result is the plain truncation), clamping, and telling a listener of a
-// user edit inside the host's edit gesture.
+// range the result is the plain truncation), clamping, reading a followed value, and
+// telling a listener of a user edit inside the host's edit gesture.
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "platform/vstgui/CControl.h"
+
+// The float a control follows through a pointer its owner set (a plug-in value, a level
+// the audio thread keeps): another thread may be writing it, so it is read with one
+// relaxed atomic load.
+inline float qlSource(const float* source) { return qlLoadShared(*source); }
 
 // trunc(v) as an int: NaN gives 0, values beyond the range give INT_MIN or INT_MAX.
 inline int qlTruncInt(double v)

@@ -85,9 +85,10 @@ int QLDisplay::stripFrame() const
         return -1;
     if (!valueSource)
         return qlPixels((float)(numFrames - 1) * getValue());
+    const float source = qlSource(valueSource);
     if (integerFrames)
-        return qlPixels(*valueSource);
-    float f = ((*valueSource - sourceMin) / (sourceMax - sourceMin)) * (float)(numFrames - 1);
+        return qlPixels(source);
+    float f = ((source - sourceMin) / (sourceMax - sourceMin)) * (float)(numFrames - 1);
     if (nearestFrames)
         f += 0.5f;
     return qlPixels(f);
@@ -131,19 +132,25 @@ void QLDisplay::draw(CDrawContext* context)
         int offset = qlPixels((double)index * frameHeight);
         if (valueSource)
             lastFrameOffset = offset;
-        // A frame outside the strip draws nothing.
-        if (index >= 0 && (numFrames <= 0 || index < numFrames)) {
+        // A frame outside the strip draws nothing. In frame-number mode the value names
+        // the frame and the frame count plays no part: the strip bitmap's own length
+        // bounds it (a strip may hold more frames than the count its owner set).
+        const bool inStrip = integerFrames && valueSource
+                                 ? offset < (int)stripBitmap->getHeight()
+                                 : numFrames <= 0 || index < numFrames;
+        if (index >= 0 && inStrip) {
             if (getTransparency())
                 stripBitmap->drawTransparent(context, size, CPoint(0, offset));
             else
                 stripBitmap->draw(context, size, CPoint(0, offset));
         }
     }
-    if (!text.empty() && (!modeSwitch || *modeSwitch == 0.0f)) {
+    const float mode = modeSwitch ? qlSource(modeSwitch) : -1.0f;
+    if (!text.empty() && (!modeSwitch || mode == 0.0f)) {
         inset(rect);
         drawLine(context, rect, text.c_str());
     }
-    if (showValue && (!modeSwitch || *modeSwitch == 1.0f)) {
+    if (showValue && (!modeSwitch || mode == 1.0f)) {
         std::string number = numberText();
         inset(rect);
         drawLine(context, rect, number.c_str());
@@ -155,21 +162,25 @@ void QLDisplay::update(CDrawContext* context)
     (void)context;
     if (!isVisible())
         return;
-    if (modeSwitch && *modeSwitch != lastModeSwitch) {
-        setDirty(true);
-        lastModeSwitch = *modeSwitch;
+    if (modeSwitch) {
+        const float mode = qlSource(modeSwitch);
+        if (mode != lastModeSwitch) {
+            setDirty(true);
+            lastModeSwitch = mode;
+        }
     }
     if (valueSource && !dragging) {
+        const float source = qlSource(valueSource);
         if (!integerFrames) {
-            float n = (*valueSource - sourceMin) / (sourceMax - sourceMin);
+            float n = (source - sourceMin) / (sourceMax - sourceMin);
             if (n != getValue()) {
                 setValue(n);
                 if (qlPixels((double)qlPixels(n * (float)(numFrames - 1)) * frameHeight) != lastFrameOffset)
                     setDirty(true);
             }
-        } else if (*valueSource != getValue()) {
-            setValue(*valueSource);
-            if (qlPixels((double)qlPixels(*valueSource) * frameHeight) != lastFrameOffset)
+        } else if (source != getValue()) {
+            setValue(source);
+            if (qlPixels((double)qlPixels(source) * frameHeight) != lastFrameOffset)
                 setDirty(true);
         }
     }

@@ -1,6 +1,7 @@
 #include "QLLib/gui/QLImage.h"
 
 #include <algorithm>
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLFrame.h"
 
 float myzero = 0.0f;
@@ -46,7 +47,7 @@ void QLImage::update(CDrawContext*)
         return;
     }
     if (isVisible()) {
-        const float ox = *offsetX, oy = *offsetY, gw = *growWidth, gh = *growHeight;
+        const float ox = qlSource(offsetX), oy = qlSource(offsetY), gw = qlSource(growWidth), gh = qlSource(growHeight);
         lastOffsetX = ox;
         lastOffsetY = oy;
         lastGrowWidth = gw;
@@ -61,12 +62,12 @@ void QLImage::update(CDrawContext*)
             invalidRect(unionOf(old, target));
         }
     }
-    const int32_t sx = truncSat(*sourceX);
+    const int32_t sx = truncSat(qlSource(sourceX));
     if (sx != lastSourceX) {
         lastSourceX = sx;
         setDirty(true);
     }
-    const int32_t sy = truncSat(*sourceY);
+    const int32_t sy = truncSat(qlSource(sourceY));
     if (sy != lastSourceY) {
         lastSourceY = sy;
         setDirty(true);
@@ -80,7 +81,7 @@ void QLImage::paint(CDrawContext* context, const CRect& dest, const CPoint& sour
     if (!picture)
         return;
     if (useAlpha && opacity)
-        picture->drawAlphaBlend(context, dest, source, static_cast<unsigned char>(truncSat(*opacity) & 0xff));
+        picture->drawAlphaBlend(context, dest, source, static_cast<unsigned char>(truncSat(qlSource(opacity)) & 0xff));
     else if (getTransparency())
         picture->drawTransparent(context, dest, source);
     else

@@ -35,7 +35,7 @@ QLKnob::QLKnob(CRect size, CControlListener* listener, int tag, QLFrame* frame, 
 float QLKnob::displayFraction() const
 {
     if (valueSource)
-        return (*valueSource - sourceMin) / (sourceMax - sourceMin);
+        return (qlSource(valueSource) - sourceMin) / (sourceMax - sourceMin);
     return getValue();
 }
 
@@ -54,7 +54,7 @@ bool QLKnob::overlayGateOpen() const
 {
     auto* source = dynamic_cast<QLOverlayGateSource*>(frame ? frame->plugin : nullptr);
     const float* gate = source ? source->getOverlayGate() : nullptr;
-    return gate && *gate != 1.0f;
+    return gate && qlSource(gate) != 1.0f;
 }
 
 // Draws every layer, limited to update when given (the partial redraw).
@@ -110,13 +110,13 @@ void QLKnob::drawLayers(CDrawContext* context, const CRect* update)
         context->setFillColor(kWhiteCColor);
         context->drawRect(update ? area : size, kDrawFilled);
         char text[64];
-        std::snprintf(text, sizeof text, "%2.2f", valueSource ? *valueSource : getValue());
+        std::snprintf(text, sizeof text, "%2.2f", valueSource ? qlSource(valueSource) : getValue());
         context->setFont(font, fontSize, -1);
         context->setFontColor(kBlackCColor);
         context->drawString(text, size, false, kCenterText);
     }
     if (overlayBitmap && orientation != 0 && overlaySource) {
-        const float r = *overlaySource;
+        const float r = qlSource(overlaySource);
         if (r >= 0.0f && r != v) {
             lastOverlayValue = r;
             if (!overlayGateOpen())
@@ -290,15 +290,18 @@ void QLKnob::update(CDrawContext* context)
     (void)context;
     if (isVisible()) {
         if (valueSource && !dragging) {
-            float n = (*valueSource - sourceMin) / (sourceMax - sourceMin);
+            float n = (qlSource(valueSource) - sourceMin) / (sourceMax - sourceMin);
             if (n != getValue()) {
                 setValue(n);
                 setDirty(true);
             }
         }
-        if (overlayBitmap && orientation != 0 && overlaySource && *overlaySource != lastOverlayValue) {
-            lastOverlayValue = *overlaySource;
-            setDirty(true);
+        if (overlayBitmap && orientation != 0 && overlaySource) {
+            const float r = qlSource(overlaySource);
+            if (r != lastOverlayValue) {
+                lastOverlayValue = r;
+                setDirty(true);
+            }
         }
     }
     updateInfo();

@@ -91,7 +91,7 @@ QLLevelMeter::QLLevelMeter(CRect& size, CControlListener* listener, int tag, QLF
 
 void QLLevelMeter::draw(CDrawContext* context)
 {
-    shown = std::sqrt(std::sqrt(*level));
+    shown = std::sqrt(std::sqrt(qlSource(level)));
     if (!isVisible())
         return;
     context->setFillColor(backColor);
@@ -137,7 +137,7 @@ void QLLevelMeter::update(CDrawContext* context)
 {
     if (!isVisible())
         return;
-    if (shown == *level)
+    if (shown == qlSource(level))
         return;
     if (!context) {
         setDirty(true);

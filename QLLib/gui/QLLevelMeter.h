@@ -7,7 +7,8 @@
 // draw; it sets the owner's float back to 0 whenever it takes a new value from it.
 // QLLevelMeter draws the fourth root of the level as a yellow-to-red bar on a
 // black background. UI thread only; the level float is read and reset without a
-// lock, which can only drop one reading.
+// lock (single relaxed atomic accesses), which can only drop one reading.
+#include "QLLib/foundation/QLSharedValue.h"
 #include "QLLib/gui/QLControl.h"
 
 class QLLevelMeterPic : public QLControl {
@@ -17,8 +18,8 @@ public:
 
     void draw(CDrawContext* context) override;
     void update(CDrawContext* context) override;
-    virtual float getMaxValue() { return *level; }
-    virtual void resetMaxValue() { *level = 0.0f; }
+    virtual float getMaxValue() { return qlLoadShared(*level); }
+    virtual void resetMaxValue() { qlStoreShared(*level, 0.0f); }
 
     // The strip frame of a shown value (before clamping to the strip).
     uint32_t frameOf(float x) const;

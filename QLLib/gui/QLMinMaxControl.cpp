@@ -56,11 +56,11 @@ void QLMinMaxControl::draw(CDrawContext* context)
     if (CBitmap* bg = getBackground())
         bg->draw(context, size, CPoint(0, 0));
     if (lowerSource)
-        setValue(*lowerSource);
+        setValue(qlSource(lowerSource));
     if (upperSource)
-        upperValue = *upperSource;
+        upperValue = qlSource(upperSource);
     if (markerSource)
-        markerValue = *markerSource;
+        markerValue = qlSource(markerSource);
     const int w1 = lowerHandleBitmap ? (int)lowerHandleBitmap->getWidth() : 2;
     const int w2 = upperHandleBitmap ? (int)upperHandleBitmap->getWidth() : 2;
     int x1 = 0;
@@ -213,8 +213,9 @@ void QLMinMaxControl::update(CDrawContext* context)
     if (!isVisible())
         return;
     if (!dragging) {
-        if ((lowerSource && *lowerSource != getValue()) || (upperSource && *upperSource != upperValue) ||
-            (markerSource && *markerSource != markerValue))
+        if ((lowerSource && qlSource(lowerSource) != getValue()) ||
+            (upperSource && qlSource(upperSource) != upperValue) ||
+            (markerSource && qlSource(markerSource) != markerValue))
             setDirty(true);
     }
     updateInfo();

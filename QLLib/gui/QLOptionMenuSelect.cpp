@@ -65,8 +65,11 @@ void QLOptionMenu::valueChanged(CControl* control)
     case kTagStepBack:
         if (v != 0.0f)
             break;
-        if (externalIndex && qlTruncInt(*externalIndex) != current)
-            setValue((float)qlTruncInt(*externalIndex));
+        if (externalIndex) {
+            const int index = qlTruncInt(qlSource(externalIndex));
+            if (index != current)
+                setValue((float)index);
+        }
         if (style & kStylePreset) {
             changePreset(control->getTag() == kTagStepForward);
         } else {
@@ -195,7 +198,7 @@ void QLOptionMenu::update(CDrawContext* context)
     if (!isVisible() || inMouseDown || notifying)
         return;
     if (externalIndex) {
-        int index = qlTruncInt(*externalIndex);
+        int index = qlTruncInt(qlSource(externalIndex));
         if (index != current)
             setValue((float)index);
     }

@@ -65,7 +65,7 @@ void QLPolyObjectView::saveLocal()
 {
     if (!countSource)
         return;
-    const int n = qlTruncInt(*countSource);
+    const int n = qlTruncInt(qlSource(countSource));
     const int old = localCount;
     localCount = n;
     if (n > old && n > capacity) {
@@ -79,7 +79,7 @@ void QLPolyObjectView::saveLocal()
         if (!sources[k])
             continue;
         for (int i = 0; i < n; ++i)
-            locals[k][i] = qlTruncInt(sources[k][i]);
+            locals[k][i] = qlTruncInt(qlSource(sources[k] + i));
     }
 }
 
@@ -109,7 +109,7 @@ bool QLPolyObjectView::hits(int i, const CPoint& p) const
 
 int QLPolyObjectView::hitObject(const CPoint& p) const
 {
-    const int n = qlTruncInt(*countSource);
+    const int n = qlTruncInt(qlSource(countSource));
     for (int i = 0; i < n && i < localCount; ++i) {
         if (hits(i, p))
             return i;
@@ -127,7 +127,7 @@ void QLPolyObjectView::update(CDrawContext* context)
         if (!sources[k])
             continue;
         for (int i = 0; i < localCount; ++i) {
-            if (locals[k][i] != qlTruncInt(sources[k][i])) {
+            if (locals[k][i] != qlTruncInt(qlSource(sources[k] + i))) {
                 changed = true;
                 break;
             }
@@ -166,7 +166,7 @@ void QLPolyObjectView::draw(CDrawContext* context)
                                              (uint8_t)locals[kBlue][i], 255));
             context->drawRect(r, kDrawFilled);
         } else if (objectBitmap) {
-            const CPoint offset(qlPixels(sources[kSourceX][i]), qlPixels(sources[kSourceY][i]));
+            const CPoint offset(qlPixels(qlSource(sources[kSourceX] + i)), qlPixels(qlSource(sources[kSourceY] + i)));
             if (useAlpha && sources[kAlpha])
                 objectBitmap->drawAlphaBlend(context, r, offset, (unsigned char)locals[kAlpha][i]);
             else if (getTransparency())
@@ -242,10 +242,10 @@ void QLPolyObjectView::DrawSuperBlit()
             r1 = h;
         if (c0 >= c1 || r0 >= r1)
             continue;
-        const float transparency = sources[kAlpha] ? sources[kAlpha][i] : 0.0f;
+        const float transparency = sources[kAlpha] ? qlSource(sources[kAlpha] + i) : 0.0f;
         const uint32_t a = qlTruncUnsigned((1.0f - transparency) * 250.0f);
-        const float sx = sources[kSourceX] ? sources[kSourceX][i] : 0.0f;
-        const float sy = sources[kSourceY] ? sources[kSourceY][i] : 0.0f;
+        const float sx = sources[kSourceX] ? qlSource(sources[kSourceX] + i) : 0.0f;
+        const float sy = sources[kSourceY] ? qlSource(sources[kSourceY] + i) : 0.0f;
         const uint32_t s0 = qlTruncUnsigned(sy * (float)objectWidth + (float)qlTruncInt(sx));
         for (uint32_t r = r0; r < r1; ++r) {
             for (uint32_t c = c0; c < c1; ++c) {
@@ -318,7 +318,7 @@ CMouseEventResult QLPolyObjectView::onMouseUp(CPoint& where, const long& buttons
 
 int QLPolyObjectView::mouseToObjectIndex(CPoint& point)
 {
-    if (!countSource || !(*countSource > 0.0f))
+    if (!countSource || !(qlSource(countSource) > 0.0f))
         return -1;
     return hitObject(point);
 }

@@ -68,7 +68,7 @@ void QLRadioMatrix::valueChanged(CControl* control)
 {
     if (control->getValue() != 0.0f)
         return;
-    const float current = selectionSource ? *selectionSource : getValue();
+    const float current = selectionSource ? qlSource(selectionSource) : getValue();
     if (control->getTag() == 10051) {
         float v = current + 1.0f;
         if (v >= (float)count)
@@ -95,7 +95,7 @@ void QLRadioMatrix::draw(CDrawContext* context)
     bg->draw(context, size, CPoint(0, 0));
     if (columns <= 0 || rows <= 0)
         return;
-    const int i = qlTruncInt(selectionSource ? *selectionSource : getValue());
+    const int i = qlTruncInt(selectionSource ? qlSource(selectionSource) : getValue());
     if (i < 0)
         return;
     const int w = size.getWidth() / columns;

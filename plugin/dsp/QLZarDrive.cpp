@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/dsp/QLZarShapeSection.h"
 
 namespace {
@@ -201,7 +202,7 @@ QLZAR_AUDIO_CLONES void QLZarDrive::amountTick(const QLZarDriveModulation& mod, 
         a = 0.0f;
     if (a > 1.0f)
         a = 1.0f;
-    driveAmount = a;
+    qlStoreShared(driveAmount, a);  // the editor shows it
 
     // A drive at or below 0.05 fades out completely within one tick.
     ramp(driveWet, driveWetStep, a <= 0.05f ? 0.0f : unitGain);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "QLLib/gui/QLButton.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLDisplay.h"
 #include "QLLib/gui/QLFrame.h"
 #include "QLLib/gui/QLImage.h"
@@ -331,7 +332,7 @@ QLKnob* makeKnob(QLZarEditorBuild& b, const KnobRow& row)
     knob->valueSource = row.value(b.zar);
     knob->sourceMin = 0.0f;
     knob->sourceMax = 1.0f;
-    knob->setValue(*knob->valueSource);
+    knob->setValue(qlSource(knob->valueSource));
     knob->setDefaultValue(row.defaultValue);
     knob->mouseMargin = row.margin;
     knob->setViewSize(row.rect);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "QLLib/gui/QLFrame.h"
 #include "plugin/editor/QLZarOvodivEditor.h"
 #include "plugin/engine/QLZarOvodiv.h"
@@ -11,22 +12,12 @@
 namespace {
 
 // Values the audio thread writes are read as single relaxed loads.
-inline float shared(const float& value)
-{
-    float out;
-    __atomic_load(&value, &out, __ATOMIC_RELAXED);
-    return out;
-}
+inline float shared(const float& value) { return qlLoadShared(value); }
 
-inline double shared(const double& value)
-{
-    double out;
-    __atomic_load(&value, &out, __ATOMIC_RELAXED);
-    return out;
-}
+inline double shared(const double& value) { return qlLoadShared(value); }
 
 // A value the audio thread reads, stored as one relaxed store.
-inline void publish(float& target, float value) { __atomic_store(&target, &value, __ATOMIC_RELAXED); }
+inline void publish(float& target, float value) { qlStoreShared(target, value); }
 
 // A modulation offset for the bars: -1..1 (a NaN shows no bar).
 inline float unitOffset(float m)
@@ -118,7 +109,7 @@ void QLZarOvodivEditor::idle()
         const float lfoRateMod = unitOffset(shared(z.lfoRateModulation));
         const float lfoWaveMod = unitOffset(shared(z.lfoWaveModulation));
         const float lfoTrigMod = unitOffset(shared(z.lfoTrigModulation));
-        ev.triggerMeter = std::min(1.0f, shared(z.triggerLevel));
+        ev.triggerMeter = std::min(1.0f, shared(z.triggerLevelShown));
 
         // Vowel pointers.
         vowel(z.vowelModeShown, shared(z.vowelAGlide), shared(z.vowelAPos), z.vowelAShowGlided, z.vowelADisplayLive,
@@ -127,7 +118,7 @@ void QLZarOvodivEditor::idle()
               z.vowelBDisplay);
 
         // Left level meter.
-        const float m = shared(z.inputMeterLevel) * ev.meterScale;
+        const float m = shared(z.inputMeterShown) * ev.meterScale;
         ev.meterFrame = m > 38.0f ? ev.meterTopFrame : m;
 
         // The LFO wave picture: the tile of the wave step and display row, scrolled by the
@@ -202,8 +193,8 @@ void QLZarOvodivEditor::idle()
 
         // A repaint the audio processing asked for, and one the plug-in object's handlers
         // asked for through update().
-        if (__atomic_load_n(&z.seqRefreshRequest, __ATOMIC_RELAXED)) {
-            __atomic_store_n(&z.seqRefreshRequest, 0, __ATOMIC_RELAXED);
+        if (qlLoadShared(z.seqRefreshRequest)) {
+            qlStoreShared(z.seqRefreshRequest, 0);
             qlFrame->setDirty(true);
         }
         if (refreshRequest.exchange(0, std::memory_order_relaxed))

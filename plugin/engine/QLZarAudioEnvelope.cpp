@@ -4,6 +4,7 @@
 // filter bank only while they move).
 //
 // Real time: audio thread. No allocation, no lock, no call but the coefficient stages.
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarOvodiv.h"
 #include "plugin/dsp/QLZarShapeSection.h"
 
@@ -29,6 +30,7 @@ constexpr FrequencyStep kEfAttackTable[18] = {{0.2f, 0.1f}, {0.3f, 0.1f}, {0.4f,
 
 // A linear ramp of one float toward a target, counted in ticks. restart() starts a new
 // ramp when the input changed; advance() moves one tick and reports whether it moved.
+// The value is stored once per tick as a shared value: the editor shows some of them.
 struct Glide {
     float& value;
     float& step;
@@ -48,11 +50,12 @@ struct Glide {
         if (value == target)
             return false;
         count = count - 1.0f;
-        value = value - step;
+        float v = value - step;
         if (!(count > 0.0f)) {
-            value = target;
+            v = target;
             step = 0.0f;
         }
+        qlStoreShared(value, v);
         return true;
     }
 };
@@ -66,7 +69,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::envelopeTick()
 
     // Band filter: centre 44 Hz to 6044 Hz, coefficients from rows 4 and 5 of the tables
     // with all the weight on row 5.
-    efBandOn = efFreqPos > 0.05f ? 1.0f : 0.0f;
+    qlStoreShared(efBandOn, efFreqPos > 0.05f ? 1.0f : 0.0f);
     const float pos = efFreqPos;
     const float centre = pos * pos * pos * 6000.0f + 44.0f;
     const float x = centre * twentyOverRate;
@@ -107,7 +110,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::envelopeTick()
     efAttackInvGp1 = 1.0f / (g + 1.0f);
 
     const float gain = clamp01(efGain + efGainMod);
-    efOutput = clamp01(gain * gain * efLevel * 4.0f);
+    qlStoreShared(efOutput, clamp01(gain * gain * efLevel * 4.0f));
 
     efScope[efScopePos] = efOutput * 0.989f;
     ++efScopePos;
@@ -136,19 +139,21 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::filterGlideTick()
     Glide cutoffSmoother{cutoffSmooth, cutoffSmoothStep, cutoffModTarget, cutoffSmoothCount};
     cutoffSmoother.restart(m, tpm);
     if (cutoffSmoother.advance()) {
-        cutoffPos = clamp01(cutoffSmooth);
+        qlStoreShared(cutoffPos, clamp01(cutoffSmooth));
         cutoffCoefficients();
     }
 
     Glide vowelAParameter{vowelAGlide, vowelAGlideStep, vowelAGlideTarget, vowelAGlideCount};
     vowelAParameter.restart(vowelA, parameterLength);
     vowelAParameter.advance();
-    vowelAPos = clamp01(vowelAGlide + vowelASeqTerm + vowelAEfDepth * ef + vowelALfoDepth * lfo + vowelAWblDepth * wbl);
+    qlStoreShared(vowelAPos, clamp01(vowelAGlide + vowelASeqTerm + vowelAEfDepth * ef + vowelALfoDepth * lfo +
+                                      vowelAWblDepth * wbl));
 
     Glide vowelBParameter{vowelBGlide, vowelBGlideStep, vowelBGlideTarget, vowelBGlideCount};
     vowelBParameter.restart(vowelB, parameterLength);
     vowelBParameter.advance();
-    vowelBPos = clamp01(vowelBGlide + vowelBSeqTerm + vowelBEfDepth * ef + vowelBLfoDepth * lfo + vowelBWblDepth * wbl);
+    qlStoreShared(vowelBPos, clamp01(vowelBGlide + vowelBSeqTerm + vowelBEfDepth * ef + vowelBLfoDepth * lfo +
+                                      vowelBWblDepth * wbl));
 
     // Resonance: clamped before its smoother.
     Glide resoParameter{resoGlide, resoGlideStep, resoGlideTarget, resoGlideCount};

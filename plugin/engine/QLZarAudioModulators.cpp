@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <xmmintrin.h>
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
 namespace {
@@ -62,17 +63,17 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::wobbleTick()
     const float s = ((wblKnobEfDepth * ef + wblKnobLfoDepth * lfo) + wblKnobSeqDepth * seq) + wobbleKnobQuantized;
     int slot;
     if (s > 1.0f) {
-        wblKnobModulated = 1.0f;
+        qlStoreShared(wblKnobModulated, 1.0f);
         slot = 11;
     } else {
-        wblKnobModulated = s > 0.0f ? s : 0.0f;
+        qlStoreShared(wblKnobModulated, s > 0.0f ? s : 0.0f);
         const float x = 12.0f * wblKnobModulated;
         slot = (int)(x < 11.0f ? x : 11.0f);
     }
 
     // Random trigger: a rising edge draws sixteen numbers in a row.
     const float r = wblRandomOn + wblRndEfDepth * ef + wblRndLfoDepth * lfo + wblRndSeqDepth * seq;
-    wblRandomLevel = clamp01(r);
+    qlStoreShared(wblRandomLevel, clamp01(r));
     const float g = wblRandomLevel >= 0.5f ? 1.0f : 0.0f;
     // Almost every tick finds all sixteen states at g already (a NaN state counts as
     // different, as in the step loop).
@@ -162,12 +163,12 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
 
     // Random trigger and the editor refresh on its rising edge.
     const float r = ((seqRndLfoDepth * lfo + seqRndEfDepth * ef) + seqRandomOn) + seqRndWblDepth * wbl;
-    seqRandomLevel = clamp01(r);
+    qlStoreShared(seqRandomLevel, clamp01(r));
     const float g = seqRandomLevel >= 0.5f ? 1.0f : 0.0f;
     if (1.0f - g != seqRandomEdge) {
         seqRandomEdge = 1.0f - g;
         if (seqRandomEdge == 0.0f) {
-            seqRefreshRequest = 1;
+            qlStoreShared(seqRefreshRequest, 1);
             setParameter(109, -1.0f);
         }
     }
@@ -216,7 +217,14 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
     }
 
     stepTable.setPosY(0.0f);
-    stepTable.getYData(seqStepValues);
+    // The editor shows the step values: they go over one shared store each (a step the
+    // table's row does not hold keeps its value).
+    float steps[kSteps];
+    for (int k = 0; k < kSteps; ++k)
+        steps[k] = seqStepValues[k];
+    stepTable.getYData(steps);
+    for (int k = 0; k < kSteps; ++k)
+        qlStoreShared(seqStepValues[k], steps[k]);
 
     // Step rate, re-evaluated only when the song position enters a new sixteenth.
     const float n = (float)std::trunc(4.0 * si.songPositionExact);
@@ -251,7 +259,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
 
     // Played step and the value of the step after it.
     const float c = seqStepSource ? *seqStepSource : seqForwardStep;
-    seqCurrentStep = c > 0.0f ? (c < 15.0f ? c : 15.0f) : 0.0f;
+    qlStoreShared(seqCurrentStep, c > 0.0f ? (c < 15.0f ? c : 15.0f) : 0.0f);
     const int i = (int)seqCurrentStep;
     // One step in milliseconds; no glide while the step rate is still unknown (the
     // transport has not yet passed its first sixteenth).
@@ -265,19 +273,19 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
     if (vNext != seqTarget) {
         seqTarget = vNext;
         if (glideLength == 0.0f) {
-            seqOutput = vNext;
+            qlStoreShared(seqOutput, vNext);
             updateSeqTerms();
         } else {
-            seqOutput = vCur;
+            qlStoreShared(seqOutput, vCur);
             seqGlideTicks = glideLength * si.controlTicksPerMs;
             seqGlideStep = (vCur - vNext) / seqGlideTicks;
         }
     }
     if (seqOutput != seqTarget) {
         seqGlideTicks -= 1.0f;
-        seqOutput -= seqGlideStep;
+        qlStoreShared(seqOutput, seqOutput - seqGlideStep);
         if (seqGlideTicks <= 0.0f) {
-            seqOutput = seqTarget;
+            qlStoreShared(seqOutput, seqTarget);
             seqGlideStep = 0.0f;
         }
         updateSeqTerms();
@@ -390,12 +398,12 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoTick()
     case 11: value = lfoRandomTarget; break;
     default: value = lfoRandomSmooth; break;
     }
-    lfoOutput = clamp01(value);
+    qlStoreShared(lfoOutput, clamp01(value));
 
     // The envelope follower's modulation sums (this tick's LFO, WBL and SEQ terms).
     const float lfo = lfoOutput;
     efFreqMod = (efFreqLfoDepth * lfo + efFreqWblDepth * wbl) + efFreqSeqTerm;
-    efFreqPos = clamp01(efFreqRangeQuantized + efFreqMod);
+    qlStoreShared(efFreqPos, clamp01(efFreqRangeQuantized + efFreqMod));
     efReleaseMod = (efDecLfoDepth * lfo + efDecWblDepth * wbl) + efDecSeqTerm;
     efGainMod = efGainLfoDepth * lfo + (efGainWblDepth * wbl + efGainSeqTerm);
     efAttackMod = (efAttLfoDepth * lfo + efAttWblDepth * wbl) + efAttSeqTerm;

@@ -3,6 +3,7 @@
 // row and source resets that re-centre amounts, and the learn and clear
 // switches of each row.
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarDispatch.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
@@ -169,7 +170,7 @@ void assignKnob(QLZarOvodiv& z, float v, int arg)
     const float depth = 2.0f * q - 1.0f;
     z.*k.depth = depth;
     if (k.term)
-        z.*k.term = depth * z.seqOutput;
+        z.*k.term = depth * qlLoadShared(z.seqOutput);
     forward(z, k.amountId, q, z.*k.guard);
 }
 

@@ -2,6 +2,7 @@
 // display fields, and keep the second knobs and assign knobs of the editor in
 // step through guarded forwards.
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarDispatch.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
@@ -118,13 +119,13 @@ void hostVolume(QLZarOvodiv& z, float v, int) { z.volume = v; }
 void hostVowelA(QLZarOvodiv& z, float v, int)
 {
     z.vowelA = v;
-    z.vowelADisplay = (z.vowelAShowGlided == 0.0f) ? z.vowelADisplayLive : z.vowelAGlide;
+    z.vowelADisplay = (z.vowelAShowGlided == 0.0f) ? z.vowelADisplayLive : qlLoadShared(z.vowelAGlide);
 }
 
 void hostVowelB(QLZarOvodiv& z, float v, int)
 {
     z.vowelB = v;
-    z.vowelBDisplay = (z.vowelBShowGlided == 0.0f) ? z.vowelBDisplayLive : z.vowelBGlide;
+    z.vowelBDisplay = (z.vowelBShowGlided == 0.0f) ? z.vowelBDisplayLive : qlLoadShared(z.vowelBGlide);
 }
 
 void hostEfAttack(QLZarOvodiv& z, float v, int)

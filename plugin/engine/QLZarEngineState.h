@@ -153,6 +153,9 @@ struct QLZarEngineState : QLZarFilterState {
     // --- block frame
     float inputSampleL = 0.0f, inputSampleR = 0.0f;  // the current input pair
     float outputPeakL = 0.0f, outputPeakR = 0.0f;    // largest output sample of the last block
+    // The trigger level and the input meter's level at the end of the last block: the
+    // detectors write theirs every sample, the editor reads these.
+    float triggerLevelShown = 0.0f, inputMeterShown = 0.0f;
 
     // --- host transport of the current block
     double hostTempo = 120.0;          // the block's tempo (45 <= t < 500), applied at the next tick

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -632,8 +633,8 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
 
     hostSyncBlock(sampleFrames);
     if (sampleFrames == 0) {
-        outputPeakL = 0.0f;
-        outputPeakR = 0.0f;
+        qlStoreShared(outputPeakL, 0.0f);
+        qlStoreShared(outputPeakR, 0.0f);
         processBusy.store(0);
         return;
     }
@@ -674,17 +675,20 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
     }
 
     if (twoBuffers) {
-        outputPeakL = acc.peakL;
-        outputPeakR = acc.peakR;
+        qlStoreShared(outputPeakL, acc.peakL);
+        qlStoreShared(outputPeakR, acc.peakR);
         dcBlockerInL = acc.dcInL;
         dcBlockerOutL = acc.dcOutL;
         dcBlockerInR = acc.dcInR;
         dcBlockerOutR = acc.dcOutR;
     } else {
-        outputPeakL = blockPeak(outL, sampleFrames);
-        outputPeakR = blockPeak(outR, sampleFrames);
+        qlStoreShared(outputPeakL, blockPeak(outL, sampleFrames));
+        qlStoreShared(outputPeakR, blockPeak(outR, sampleFrames));
         dcBlock(outL, outR, sampleFrames, dcBlockerInL, dcBlockerOutL, dcBlockerInR, dcBlockerOutR);
     }
+    // The per-sample levels as the editor shows them, once per block.
+    qlStoreShared(triggerLevelShown, triggerLevel);
+    qlStoreShared(inputMeterShown, inputMeterLevel);
 
     processBusy.store(0);
 }
@@ -716,7 +720,10 @@ void QLZarOvodiv::recoverChain(int bank, int filterType, float* outL, float* out
     }
     if (!finite(dcBlockerOutL) || !finite(dcBlockerOutR) || !finite(dcBlockerInL) || !finite(dcBlockerInR))
         dcBlockerInL = dcBlockerOutL = dcBlockerInR = dcBlockerOutR = 0.0f;
-    clearIfNotFinite(outputPeakL, outputPeakR);
+    if (!finite(outputPeakL) || !finite(outputPeakR)) {
+        qlStoreShared(outputPeakL, 0.0f);
+        qlStoreShared(outputPeakR, 0.0f);
+    }
     clearIfNotFinite(outputMeterLevel, outputMeterFall);
     for (int k = 0; k < n; ++k) {
         if (!finite(outL[k]))
@@ -851,8 +858,8 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::volumeTick()
     float v = volumeGlided + volumeEfDepth * efOutput + volumeLfoDepth * lfoOutput + volumeSeqDepth * seqOutput +
               volumeWblDepth * wblOutput;
     v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-    volumeLevel = v;
-    outputGainTarget = volumeLevel * gainScale;
+    qlStoreShared(volumeLevel, v);
+    outputGainTarget = v * gainScale;
 }
 
 QLZAR_AUDIO_CLONES void QLZarOvodiv::outputRampTick()
@@ -872,8 +879,8 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::outputRampTick()
     }
     float m = mixGlided + mixSeqTerm + mixEfDepth * efOutput + mixLfoDepth * lfoOutput + mixWblDepth * wblOutput;
     m = m > 0.0f ? (m < 1.0f ? m : 1.0f) : 0.0f;
-    mixLevel = m;
-    const float mixTarget = bypassOn != 0.0f ? 0.0f : mixLevel;
+    qlStoreShared(mixLevel, m);
+    const float mixTarget = bypassOn != 0.0f ? 0.0f : m;
 
     const float invPeriod = systemInfo.invControlPeriod;
     outputGainStep = (outputGainTarget - outputGain) * invPeriod;

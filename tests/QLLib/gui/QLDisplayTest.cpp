@@ -204,4 +204,32 @@ finish(errors)
     strip->forget();
 }
 
+TEST_F(Display, FrameNumbersReachTheEndOfTheStripWhateverTheCount)
+{
+    // A strip of 22 frames on a display whose count says 21: as a frame number the value
+    // is bounded by the strip itself, scaled by the range it is bounded by the count.
+    CBitmap* strip = controltest::indexedStrip(8, 6, 22);
+    const struct {
+        float source;
+        bool frameNumbers;
+        int frame;  // -1: nothing drawn
+    } cases[] = {{21.0f, true, 21}, {21.9f, true, 21}, {20.0f, true, 20}, {0.0f, true, 0},
+                 {22.0f, true, -1}, {-1.0f, true, -1}, {1.0f, false, 20}, {1.05f, false, -1}};
+    for (const auto& c : cases) {
+        clearScreen();
+        float source = c.source;
+        QLDisplay* d = add(new QLDisplay(CRect(0, 0, 8, 6), nullptr, 0, frame, nullptr, false));
+        d->stripBitmap = strip;
+        d->frameHeight = 6;
+        d->numFrames = 21;
+        d->valueSource = &source;
+        d->integerFrames = c.frameNumbers;
+        d->draw(screen());
+        EXPECT_EQ(pixel(3, 3), c.frame < 0 ? 0xFF000000u : controltest::frameWord(c.frame))
+            << c.source << " " << c.frameNumbers;
+        frame->removeView(d);
+    }
+    strip->forget();
+}
+
 }  // namespace

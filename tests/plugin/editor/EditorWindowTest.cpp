@@ -195,10 +195,10 @@ TEST_F(EditorWindow, RightClickOpensAKnobsPopupAndTheNextClickClosesIt)
 TEST_F(EditorWindow, IdlePassComputesThePanelsValues)
 {
     // Meter frames: 38.0 stays, above 38 the top frame.
-    z->inputMeterLevel = 38.0f / 37.0256f;
+    z->inputMeterShown = 38.0f / 37.0256f;
     ed->idle();
-    EXPECT_EQ(std::trunc(z->editorValues.meterFrame), std::trunc(z->inputMeterLevel * 37.0256f));
-    z->inputMeterLevel = 38.5f / 37.0256f;
+    EXPECT_EQ(std::trunc(z->editorValues.meterFrame), std::trunc(z->inputMeterShown * 37.0256f));
+    z->inputMeterShown = 38.5f / 37.0256f;
     ed->idle();
     EXPECT_EQ(z->editorValues.meterFrame, 39.0f);
 

@@ -266,6 +266,26 @@ TEST_F(ZarAudioFrameTest, InputMeterFallsToZeroIn200Ms)
     EXPECT_EQ(z->inputMeterLevel, 0.0f);
 }
 
+TEST_F(ZarAudioFrameTest, LevelsTheEditorShowsAreTheDetectorsAtEachBlocksEnd)
+{
+    // A burst then decay, in blocks of uneven length, through two output buffers and
+    // through a mono host's one buffer: after every block the shown copies hold what the
+    // detectors hold, and they move no further until the next block.
+    std::vector<float> in(4096), outL(4096), outR(4096);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = i < 300 ? 0.9f * std::sin(0.05f * (float)i) : 0.0f;
+    int at = 0;
+    for (int n : {1, 17, 300, 4, 1000, 64}) {
+        const bool mono = n == 4 || n == 64;
+        block(*z, &in[at], &in[at], &outL[0], mono ? &outL[0] : &outR[0], n);
+        EXPECT_EQ(z->triggerLevelShown, z->triggerLevel) << n;
+        EXPECT_EQ(z->inputMeterShown, z->inputMeterLevel) << n;
+        at += n;
+    }
+    EXPECT_GT(z->inputMeterShown, 0.0f);
+    EXPECT_GT(z->triggerLevelShown, 0.0f);
+}
+
 // ---------------------------------------------------------------------------------------
 TEST_F(ZarAudioFrameTest, SongPositionFollowsTheHost)
 {

@@ -159,8 +159,10 @@ TEST_F(EditorCommand, MenusOpenedByClicksShowTheChosenTypes)
 {
     // The filter name opens the menu; a press at layer pixel 150,130 chooses type 16.
     expect("filter-menu", picture({"--click", "360,100", "--click", "404,242"}), {"16"});
-    // The previous button wraps from 0 to 21.
+    // The previous button wraps from 0 to 21, whose name the panel shows too (the last
+    // frame of the name strip, beyond the display's frame count of 21).
     expect("filter-menu", picture({"--click", "321,100", "--click", "360,100"}), {"21"});
+    expect("filter-name", picture({"--click", "321,100"}), {"21", "0"});
     // Next three times from 0 gives 3; the drive menu's row at layer y 150 is type 4 (1Bit),
     // whose label then shows.
     const std::string both = picture({"--set", "Overdrive=0.6", "--click", "397,100", "--click", "397,100", "--click",
