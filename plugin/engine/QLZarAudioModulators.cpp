@@ -7,7 +7,7 @@
 // sequencer's refresh go through setParameter, whose handlers allocate nothing.
 #include <cmath>
 #include <cstdint>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarOvodiv.h"
@@ -45,6 +45,16 @@ inline bool anyAbsDiffers(const float* x, const float* y, int n)
     for (int i = 0; i < n; i += 4)
         d = _mm_or_ps(d, _mm_cmpneq_ps(_mm_andnot_ps(sign, _mm_loadu_ps(x + i)), _mm_loadu_ps(y + i)));
     return _mm_movemask_ps(d) != 0;
+}
+
+// Whether x[0..n) and y[0..n) differ in any bit (n a multiple of 4).
+inline bool anyBitsDiffer(const float* x, const float* y, int n)
+{
+    __m128i d = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 4)
+        d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF;
 }
 
 // Truncated fraction of a non-negative double phase, taken in single precision.
@@ -217,14 +227,15 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
     }
 
     stepTable.setPosY(0.0f);
-    // The editor shows the step values: they go over one shared store each (a step the
-    // table's row does not hold keeps its value).
-    float steps[kSteps];
-    for (int k = 0; k < kSteps; ++k)
-        steps[k] = seqStepValues[k];
-    stepTable.getYData(steps);
-    for (int k = 0; k < kSteps; ++k)
-        qlStoreShared(seqStepValues[k], steps[k]);
+    // The current row's step values, which the editor shows: a row that differs in any bit
+    // is taken over with one shared store per step (almost every tick finds it as it was).
+    if (stepTable.rows) {
+        const QLTable& row = *stepTable.getCurrentTable();
+        const int n = row.count < (uint32_t)kSteps ? (int)row.count : kSteps;
+        if (n < kSteps || anyBitsDiffer(row.values, seqStepValues, kSteps))
+            for (int k = 0; k < n; ++k)
+                qlStoreShared(seqStepValues[k], row.values[k]);
+    }
 
     // Step rate, re-evaluated only when the song position enters a new sixteenth.
     const float n = (float)std::trunc(4.0 * si.songPositionExact);
