@@ -5,6 +5,7 @@
 #include "plugin/editor/QLZarEditorPopups.h"
 
 #include "QLLib/gui/QLButton.h"
+#include "QLLib/gui/QLControlHelpers.h"
 #include "QLLib/gui/QLDisplay.h"
 #include "QLLib/gui/QLFrame.h"
 #include "QLLib/gui/QLKnob.h"
@@ -218,7 +219,7 @@ QLKnob* amountKnob(QLZarEditorBuild& b, int tag, const CRect& rect, float* value
     knob->valueSource = value;
     knob->sourceMin = 0.0f;
     knob->sourceMax = 1.0f;
-    knob->setValue(*value);
+    knob->setValue(qlSource(value));
     knob->setValue(0.5f);
     knob->setDefaultValue(0.5f);
     knob->mouseMargin = 5;
