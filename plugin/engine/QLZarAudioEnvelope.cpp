@@ -112,10 +112,12 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::envelopeTick()
     const float gain = clamp01(efGain + efGainMod);
     qlStoreShared(efOutput, clamp01(gain * gain * efLevel * 4.0f));
 
-    efScope[efScopePos] = efOutput * 0.989f;
-    ++efScopePos;
-    if (efScopePos > kScopeLength - 1 || efScopePos < 0)
-        efScopePos = 0;
+    // The history and its write position, which the editor's scope reads.
+    qlStoreShared(efScope[efScopePos], efOutput * 0.989f);
+    int next = efScopePos + 1;
+    if (next > kScopeLength - 1 || next < 0)
+        next = 0;
+    qlStoreShared(efScopePos, next);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -110,7 +110,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::wobbleTick()
     }
 
     // Oscillator, phase-locked to the song position.
-    barPosition = systemInfo.songPositionExact * 0.25;
+    qlStoreShared(barPosition, systemInfo.songPositionExact * 0.25);
     const float speed = *wblRatePtrs[slot];
     int shape = (int)*wblShapePtrs[slot];
     if (shape < 0 || shape > 15)
@@ -310,11 +310,13 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoTick()
     const float wbl = wblOutput;
     QLSystemInfo& si = systemInfo;
 
-    lfoRateModulation = (lfoRateWblDepth * wbl + lfoRateEfDepth * ef) + lfoRateSeqTerm;
+    // The modulations, the wave level, the rate row and the free increment are shown by the
+    // editor: shared stores.
+    qlStoreShared(lfoRateModulation, (lfoRateWblDepth * wbl + lfoRateEfDepth * ef) + lfoRateSeqTerm);
     const float x = clamp01(lfoRate + lfoRateModulation);
-    lfoWaveModulation = (lfoWaveWblDepth * wbl + lfoWaveEfDepth * ef) + lfoWaveSeqTerm;
-    lfoWaveLevel = clamp01(lfoWave + lfoWaveModulation);
-    lfoTrigModulation = (lfoTrigWblDepth * wbl + lfoTrigEfDepth * ef) + lfoTrigSeqTerm;
+    qlStoreShared(lfoWaveModulation, (lfoWaveWblDepth * wbl + lfoWaveEfDepth * ef) + lfoWaveSeqTerm);
+    qlStoreShared(lfoWaveLevel, clamp01(lfoWave + lfoWaveModulation));
+    qlStoreShared(lfoTrigModulation, (lfoTrigWblDepth * wbl + lfoTrigEfDepth * ef) + lfoTrigSeqTerm);
     const float sensitivity = clamp01(lfoTrigSens + lfoTrigModulation);
 
     // Level trigger.
@@ -345,10 +347,10 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoTick()
     lfoTriggerSum = trigger;
 
     // Rate and phase.
-    lfoRatePosition = 19.0f * x;
+    qlStoreShared(lfoRatePosition, 19.0f * x);
     const float cycles = rateTable[(int)(19.0f * x)];
     const float freeRate = 100.0f * x * x;
-    lfoFreeIncrement = (double)freeRate * secondsPerTickD;
+    qlStoreShared(lfoFreeIncrement, (double)freeRate * secondsPerTickD);
     const float cycleLength = samplesPerBar / cycles;
     const double increment =
         lfoSyncMode == 2.0f ? lfoFreeIncrement : (double)((si.sampleRate / cycleLength) * secondsPerTick);
@@ -413,9 +415,9 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoTick()
 
     // The envelope follower's modulation sums (this tick's LFO, WBL and SEQ terms).
     const float lfo = lfoOutput;
-    efFreqMod = (efFreqLfoDepth * lfo + efFreqWblDepth * wbl) + efFreqSeqTerm;
+    qlStoreShared(efFreqMod, (efFreqLfoDepth * lfo + efFreqWblDepth * wbl) + efFreqSeqTerm);
     qlStoreShared(efFreqPos, clamp01(efFreqRangeQuantized + efFreqMod));
-    efReleaseMod = (efDecLfoDepth * lfo + efDecWblDepth * wbl) + efDecSeqTerm;
-    efGainMod = efGainLfoDepth * lfo + (efGainWblDepth * wbl + efGainSeqTerm);
-    efAttackMod = (efAttLfoDepth * lfo + efAttWblDepth * wbl) + efAttSeqTerm;
+    qlStoreShared(efReleaseMod, (efDecLfoDepth * lfo + efDecWblDepth * wbl) + efDecSeqTerm);
+    qlStoreShared(efGainMod, efGainLfoDepth * lfo + (efGainWblDepth * wbl + efGainSeqTerm));
+    qlStoreShared(efAttackMod, (efAttLfoDepth * lfo + efAttWblDepth * wbl) + efAttSeqTerm);
 }

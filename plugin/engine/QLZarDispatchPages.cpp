@@ -2,6 +2,7 @@
 // editor layers on and off in the editor's layer set, and the four target
 // lists choose which row of the modulation strip is shown.
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarDispatch.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
@@ -132,10 +133,12 @@ void pageLfoSyncMode(QLZarOvodiv& z, float v, int)
     z.lfoSyncMode = (float)mode;
     z.lfoSyncModeIndex = mode;
     applyGroup(z, z.lfoSyncLayerMask, z.lfoSyncPageLayers[mode], 4, 1, 66);
+    // The audio callback reads the increment and keeps the free increment.
     if (z.lfoSyncMode == 2.0f)
-        z.lfoDisplayIncrement = (float)((double)z.lfoDisplayRateFactor * z.lfoFreeIncrement);
+        qlStoreShared(z.lfoDisplayIncrement,
+                      (float)((double)qlLoadShared(z.lfoDisplayRateFactor) * qlLoadShared(z.lfoFreeIncrement)));
     else
-        z.lfoDisplayIncrement = z.lfoDisplayRateFactor * z.halfBarsPerTick;
+        qlStoreShared(z.lfoDisplayIncrement, qlLoadShared(z.lfoDisplayRateFactor) * qlLoadShared(z.halfBarsPerTick));
 }
 
 void pageLfoSyncMenu(QLZarOvodiv& z, float v, int)

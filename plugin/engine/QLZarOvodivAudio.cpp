@@ -897,11 +897,13 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::outputRampTick()
 
 QLZAR_AUDIO_CLONES void QLZarOvodiv::lfoDisplayTick()
 {
-    lfoDisplayPhase += lfoDisplayIncrement;
-    if (lfoDisplayPhase >= 1.0f)
-        lfoDisplayPhase = 0.0f;
+    // The editor sets the increment and shows the phase.
+    float phase = lfoDisplayPhase + qlLoadShared(lfoDisplayIncrement);
+    if (phase >= 1.0f)
+        phase = 0.0f;
     if (lfoTriggerSum != lfoDisplayTrigger) {
         lfoDisplayTrigger = lfoTriggerSum;
-        lfoDisplayPhase = 0.0f;
+        phase = 0.0f;
     }
+    qlStoreShared(lfoDisplayPhase, phase);
 }

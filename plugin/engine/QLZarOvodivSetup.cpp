@@ -6,6 +6,7 @@
 // a tempo change; it allocates only when a delay line must grow.
 #include <cmath>
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
 namespace {
@@ -146,7 +147,7 @@ void QLZarOvodiv::CalcInit(bool keepContents)
     secondsPerTick = 1.0f / ticksPerSecond;
     inv200Ms = 1.0f / (msr * 200.0f + 9.99999972e-10f);
     twentyOverRate = (2.0f / sr) * 10.0f;
-    halfBarsPerTick = ((sr / (4.0f * spb)) * 0.5f) * (1.0f / ticksPerSecond);
+    qlStoreShared(halfBarsPerTick, ((sr / (4.0f * spb)) * 0.5f) * (1.0f / ticksPerSecond));  // the editor reads it
     unitConst = 1.0f;
     const44 = 44.0f;
     zeroConst = 0.0f;

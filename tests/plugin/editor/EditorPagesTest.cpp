@@ -335,7 +335,7 @@ TEST_F(EditorPages, IdlePassBarsAndWavePicture)
     }
     // The trigger meter shows at most its last frame.
     for (float level : {0.3f, 2.5f}) {
-        z->triggerLevel = level;
+        z->triggerLevelShown = level;
         ed->idle();
         EXPECT_EQ(z->editorValues.triggerMeter, std::min(1.0f, level));
     }
@@ -350,8 +350,8 @@ TEST_F(EditorPages, CorruptValuesDrawSafely)
     for (float wild : {nan, inf, -inf, 7.0f, -3.0f, 1e30f}) {
         for (float* f : {&z->efGain, &z->lfoRate, &z->lfoWave, &z->lfoTrigSens, &z->efAttackKnobOffset,
                          &z->efReleaseModMax, &z->efFreqRangeModMin, &z->efAttackMod, &z->lfoWaveLevel,
-                         &z->lfoRatePosition, &z->lfoDisplayPhase, &z->efFreqPos, &z->triggerLevel, &z->efReleaseInverse,
-                         &z->lfoRateDisplay})
+                         &z->lfoRatePosition, &z->lfoDisplayPhase, &z->efFreqPos, &z->triggerLevelShown,
+                         &z->efReleaseInverse, &z->lfoRateDisplay})
             *f = wild;
         z->barPosition = double(wild);
         for (float& h : z->efScope)
@@ -433,7 +433,7 @@ TEST_F(EditorPages, PicturesOfBothPages)
     z->lfoWaveLevel = 0.6f;
     z->lfoRatePosition = 9.5f;
     z->lfoDisplayPhase = 0.3f;
-    z->triggerLevel = 0.55f;
+    z->triggerLevelShown = 0.55f;
     for (int mode : {0, 1, 2}) {
         send(95, float(mode));
         if (mode == 0)
