@@ -210,7 +210,7 @@ void QLBtnLineView::draw(CDrawContext* context)
     const int h = size.getHeight();
     const int highlight = highlightBitmap ? model->currentStep : -1;
     for (int j = 0; j < n; ++j) {
-        const uint32_t value = qlTruncWrap(v[j]);
+        const uint32_t value = qlTruncWrap(qlSource(v + j));
         const uint32_t f = zeroFrame ? value : value - 1u;
         if (f == 0xFFFFFFFFu)
             continue;

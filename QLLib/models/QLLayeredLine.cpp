@@ -7,6 +7,7 @@
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/foundation/QLCopyHelper.h"
 #include "QLLib/foundation/QLLIB.h"
+#include "QLLib/foundation/QLSharedValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/models/QLModelSupport.h"
 #include "QLLib/models/QLStepRange.h"
@@ -182,8 +183,9 @@ int QLLayeredLine::read(QLChunk& c, bool skip)
     for (uint32_t l = 0; l < storedLayers; ++l)
         for (uint32_t i = 0; i < storedSteps; ++i) {
             const float v = c.getFloat();
+            // A program loads on its own thread while an editor may be drawing the line.
             if (apply && layers[l])
-                layers[l][i] = v;
+                qlStoreShared(layers[l][i], v);
         }
     return 1;
 }

@@ -118,7 +118,14 @@ namespace {
 bool lanesAgree()
 {
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma") || !__builtin_cpu_supports("x86-64-v3"))
+#if defined(__clang__)
+    // clang (the sanitizer and fuzz builds) cannot ask for the level by name: the level's
+    // vector, fused and bit-manipulation features stand for it.
+    const bool level3 = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
+    const bool level3 = __builtin_cpu_supports("x86-64-v3");
+#endif
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma") || !level3)
         return false;
     alignas(16) float x[4];
     int k = 0;

@@ -183,7 +183,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
         }
     }
 
-    seqRateModulation = (seqTempoEfDepth * ef + seqTempoLfoDepth * lfo) + seqTempoWblDepth * wbl;
+    qlStoreShared(seqRateModulation, (seqTempoEfDepth * ef + seqTempoLfoDepth * lfo) + seqTempoWblDepth * wbl);
 
     if (anyDiffers(seqTriggerStates, kSteps, g)) {
         for (int i = 0; i < kSteps; ++i) {

@@ -142,7 +142,7 @@ void QLZarOvodiv::CalcInit(bool keepContents)
     gainScale = 2.0f;
     samplesPerBar = 4.0f * spb;
     for (int i = 0; i < kSteps; ++i)
-        stepDisplayX[i] = 16.0f * (float)i;
+        qlStoreShared(stepDisplayX[i], 16.0f * (float)i);  // the editor's step views read them
     secondsPerTickD = 1.0 / (double)ticksPerSecond;
     secondsPerTick = 1.0f / ticksPerSecond;
     inv200Ms = 1.0f / (msr * 200.0f + 9.99999972e-10f);
