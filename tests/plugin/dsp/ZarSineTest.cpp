@@ -34,7 +34,13 @@ bool same(float got, float want) { return (got != got && want != want) || bitsOf
 bool lanesAvailable()
 {
     __builtin_cpu_init();
+#if defined(__clang__)
+    // clang cannot ask for the level by name: its features stand for it, as in the library.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
+#else
     return __builtin_cpu_supports("x86-64-v3");
+#endif
 }
 
 // Arguments: every 4099th bit pattern (both signs, all magnitudes, NaN and infinity), the
