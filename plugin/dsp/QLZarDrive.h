@@ -224,9 +224,9 @@ public:
     // output; writes the drive stage output.
     QLZAR_INLINE void outputSection(float xL, float xR, float yL, float yR, float& stageL, float& stageR)
     {
-        OutputSection o = outputSectionState();
+        OutputSectionFields o{driveNotchOut[0], driveNotchOut[1], driveNotchM1[0], driveNotchM1[1], driveNotchM2[0],
+                              driveNotchM2[1],  driveWet,         driveWetStep,    outputNotchC};
         outputSectionStep(o, xL, xR, yL, yR, stageL, stageR);
-        setOutputSectionState(o);
     }
 
     // Per sample, right before the type: fades a frozen input pair out over about 1 ms
@@ -436,8 +436,16 @@ private:
         driveNotchM2[1] = o.notchM2R;
         driveWet = o.wet;
     }
-    QLZAR_INLINE static void outputSectionStep(OutputSection& o, float xL, float xR, float yL, float yR,
-                                               float& stageL, float& stageR)
+    // The same values as references to the fields, for a single sample.
+    struct OutputSectionFields {
+        float &notchOutL, &notchOutR, &notchM1L, &notchM1R, &notchM2L, &notchM2R;
+        float& wet;
+        const float &wetStep, &c;
+    };
+    // One sample of the output section on an OutputSection or OutputSectionFields.
+    template <class Section>
+    QLZAR_INLINE static void outputSectionStep(Section& o, float xL, float xR, float yL, float yR, float& stageL,
+                                               float& stageR)
     {
         const float A = o.wet;
         const float dL = dcNyquistNotch(yL, o.c, o.notchOutL, o.notchM1L, o.notchM2L);

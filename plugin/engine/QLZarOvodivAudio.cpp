@@ -6,6 +6,7 @@
 // Real time: audio thread. No allocation, lock or I/O, except the DSP set-up that a host
 // tempo change re-runs inside the tick. Denormals are flushed for the block's duration.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "QLLib/foundation/QLSharedValue.h"
@@ -196,7 +197,15 @@ QLZAR_INLINE void QLZarOvodiv::setDetectorLevels(const DetectorLevels& v)
 
 // The detectors of one sample: xL, xR the input pair, dL, dR the pair the envelope
 // follower listens to.
-QLZAR_INLINE void QLZarOvodiv::detectorStep(DetectorLevels& v, float xL, float xR, float dL, float dR, bool efBand)
+QLZAR_INLINE QLZarOvodiv::DetectorFields QLZarOvodiv::detectorFields()
+{
+    return {triggerSmoothBand, triggerSmoothLow, triggerLevel, triggerLevelStep, efBandBp, efBandLp, efBandHp,
+            efPeak, efPeakStep, efSmoothState, efSmoothPrev, efLevel, inv200Ms, efBandA, efBandB, efReleaseStep,
+            efAttackGm1, efAttackInvGp1, efAttackG};
+}
+
+template <class Levels>
+QLZAR_INLINE void QLZarOvodiv::detectorStep(Levels& v, float xL, float xR, float dL, float dR, bool efBand)
 {
     const float d = dR >= dL ? dR : dL;
 
@@ -244,9 +253,8 @@ QLZAR_INLINE void QLZarOvodiv::detectorSample(float xL, float xR, const SampleRo
     // The envelope follower listens to the input or to the previous output sample.
     const float dL = route.efFromInput ? xL : lastOutputL;
     const float dR = route.efFromInput ? xR : lastOutputR;
-    DetectorLevels v = detectorLevels();
+    DetectorFields v = detectorFields();
     detectorStep(v, xL, xR, dL, dR, route.efBand);
-    setDetectorLevels(v);
 
     if (route.drivePost == 0) {
         driveInL = xL;
@@ -309,8 +317,15 @@ QLZAR_INLINE void QLZarOvodiv::setOutputLevels(const OutputLevels& v)
 
 // Gain and dry/wet of one sample from the processed pair pL, pR and the input pair, and
 // the meters; the pair before the DC blocker goes to yL, yR.
-QLZAR_INLINE void QLZarOvodiv::outputPair(OutputLevels& v, float& yL, float& yR, float xL, float xR, float pL,
-                                          float pR, bool rampsSettled)
+QLZAR_INLINE QLZarOvodiv::OutputFields QLZarOvodiv::outputFields()
+{
+    return {outputGain,     outputGainStep,  outputMix,       outputMixStep,  inputMeterLevel,
+            inputMeterFall, outputMeterLevel, outputMeterFall, meterFallFactor, meterFallFactorOut};
+}
+
+template <class Levels>
+QLZAR_INLINE void QLZarOvodiv::outputPair(Levels& v, float& yL, float& yR, float xL, float xR, float pL, float pR,
+                                          bool rampsSettled)
 {
     if (!rampsSettled) {
         v.gain += v.gainStep;
@@ -354,9 +369,8 @@ QLZAR_INLINE void QLZarOvodiv::outputSample(float& yL, float& yR, float xL, floa
         processedL += w * (outputFadeHeldL - processedL);
         processedR += w * (outputFadeHeldR - processedR);
     }
-    OutputLevels v = outputLevels();
+    OutputFields v = outputFields();
     outputPair(v, yL, yR, xL, xR, processedL, processedR, route.outputRampsSettled);
-    setOutputLevels(v);
     lastOutputR = yR;
     lastOutputL = yL;
 }
@@ -402,8 +416,15 @@ QLZAR_INLINE void QLZarOvodiv::setSongClock(const SongClock& c)
     systemInfo.songPosition = c.position;
 }
 
+QLZAR_INLINE QLZarOvodiv::SongFields QLZarOvodiv::songFields()
+{
+    return {systemInfo.songPositionExact, systemInfo.songPosition, positionIncrement, cycleWrapStart, cycleWrapPoint,
+            cycleWrapArmed};
+}
+
 // The song position moves on by one sample, jumping back at the host's loop end.
-QLZAR_INLINE void QLZarOvodiv::songStep(SongClock& c)
+template <class Clock>
+QLZAR_INLINE void QLZarOvodiv::songStep(Clock& c)
 {
     c.exact += c.increment;
     c.position = (float)c.exact;
@@ -459,13 +480,18 @@ QLZAR_INLINE void QLZarOvodiv::runSamples(const float* inL, const float* inR, fl
         float yL, yR;
         outputSample<kFades>(yL, yR, xL, xR, route);
         blockOutputSample(yL, yR, outL + i, outR + i, twoBuffers, acc);
-        SongClock c = songClock();
+        SongFields c = songFields();
         songStep(c);
-        setSongClock(c);
     }
 }
 
 namespace {
+
+// The normal bank's types that run faster stage by stage: "Hp 12" (the default) and the
+// types whose per-sample step is short. The others, and the vowel bank's, hold long chains
+// of dependent steps per sample, which run faster beside the drive's work, sample by sample.
+constexpr uint32_t kStagedNormalTypes = (1u << 0) | (1u << 6) | (1u << 15) | (1u << 17) | (1u << 18) | (1u << 19) |
+                                        (1u << 20) | (1u << 21);
 
 // A stage's input over a run: source 0 or 1 picks a buffer; any other source holds the
 // stage's last input, spread over held.
@@ -482,6 +508,16 @@ QLZAR_INLINE const float* stageInput(int source, const float* first, const float
 }
 
 }  // namespace
+
+// Whether a run with no fade pending goes stage by stage: never when the filter is fed
+// from a drive after it (a loop from one sample to the next).
+QLZAR_INLINE bool QLZarOvodiv::stagedRun(const SampleRoute& route)
+{
+    if (route.drivePost == 1 && route.filterInputSource == 0)
+        return false;
+    return route.bank == 0 && route.filterType >= 0 && route.filterType < QLZarFilterBank::kTypes &&
+           ((kStagedNormalTypes >> route.filterType) & 1u) != 0;
+}
 
 // The same samples stage by stage: the drive and the filter each over the whole run with
 // their type chosen once, then the output stage and the detectors. Their order follows the
@@ -665,10 +701,10 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
         const SampleRoute route = beginRun();
         if (switchFadeRunning())
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
-        else if (route.drivePost == 1 && route.filterInputSource == 0)
-            runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
-        else
+        else if (stagedRun(route))
             runStages(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+        else
+            runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         drive.endRun(route.drivePlan, run);
         si.controlCounter += run;
         i += run;
