@@ -134,10 +134,18 @@ void ctlStepDraw(QLZarOvodiv& z, float v, int)
     z.stepDrawStep = (float)truncClamp(16.0f * v, 0, 15);
     z.stepDrawOffset = v + z.stepDrawPressed + z.stepDrawY;
     z.stepDrawLevel = 1.0f - z.stepDrawY;
+    z.stepDrawHeld.store(z.stepDrawPressed > 0.0f ? 1 : 0, std::memory_order_relaxed);
     const float s = z.stepDrawOffset + z.seqWriteToggle;
     if (s == z.seqWriteMarker)
         return;
     z.seqWriteMarker = s;
+    // The pairs are the point of the call before this one, as the control tick took it
+    // over. Write them only when that point was drawn with the button held: before the
+    // first tick they are empty, and after a release (or the set-up's call, or while the
+    // random trigger is up) they are no drawing of the user's, so writing them would put
+    // an old point, or step 0 at 1.0, over a pattern loaded or dealt since.
+    if (!z.seqPendingDrawn.load(std::memory_order_relaxed))
+        return;
     for (int k = 0; k < kSeqSteps; ++k)
         z.stepTable.setValue(truncClamp(z.seqPendingSteps[k], 0, kSeqSteps - 1),
                              z.seqPendingValues[k]);

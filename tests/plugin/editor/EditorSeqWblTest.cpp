@@ -160,6 +160,38 @@ TEST_F(EditorSeqWbl, StepEditorWritesTheStepUnderThePointer)
     EXPECT_EQ(z->editorValues.nextStepRows[15], 63.0f);
 }
 
+// Reopening the window writes no step, and the session's first drag writes only the steps
+// it passed, not the step the editor's area held before (step 0, at the top).
+TEST_F(EditorSeqWbl, StepEditorWritesOnlyWhatWasDrawn)
+{
+    showPage(2);
+    z->resume();
+    audioBlock();
+    float before[16];
+    z->stepTable.getYData(before);
+    EXPECT_EQ(before[0], 0.878504f);
+    ed->close();
+    openWindow();
+    showPage(2);
+    audioBlock();
+    float values[16];
+    z->stepTable.getYData(values);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(values[k], before[k]) << k;
+
+    frame()->injectMouseDown(CPoint(233 + 16 * 5 + 8, 376 + 13), kLButton);
+    audioBlock();
+    frame()->injectMouseMoved(CPoint(233 + 16 * 6 + 8, 376 + 26), kLButton);
+    audioBlock();
+    frame()->injectMouseUp(CPoint(233 + 16 * 6 + 8, 376 + 26), kLButton);
+    audioBlock();
+    before[5] = 1.0f - 13.0f / 65.0f;
+    before[6] = 1.0f - 26.0f / 65.0f;
+    z->stepTable.getYData(values);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(values[k], before[k]) << k;
+}
+
 // The Resets of the two pages: 0.50001 on the press and 0.5 on the release to every amount
 // of their source, each time.
 TEST_F(EditorSeqWbl, ResetsSendToEveryAmountOfTheirSource)

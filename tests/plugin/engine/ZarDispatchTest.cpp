@@ -555,6 +555,7 @@ TEST_F(ZarDispatchTest, StepDrawingWritesOncePerPosition)
         z->seqPendingSteps[k] = (float)k;
         z->seqPendingValues[k] = 0.0625f * k;
     }
+    z->seqPendingDrawn = 1;  // as a tick leaves them after a call with the button held
     z->stepDrawY = 0.25f;
     z->stepDrawPressed = 1.0f;
     set(111, 0.4f);
@@ -637,6 +638,7 @@ TEST_F(ZarDispatchTest, ValuesOutsideTheRangeStayInsideTheTables)
     z->seqPendingValues[0] = 0.875f;
     z->seqPendingSteps[1] = -4.0f;
     z->seqPendingValues[1] = 0.125f;
+    z->seqPendingDrawn = 1;
     z->stepDrawY = 0.9f;
     set(111, 0.2f);
     for (int k = 0; k < 16; ++k) {

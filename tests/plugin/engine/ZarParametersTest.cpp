@@ -258,13 +258,9 @@ TEST_F(ZarParametersTest, StepTableAndButtonsAfterInit)
     EXPECT_EQ(z->stepTable.currentRow, 0u);
     EXPECT_EQ(z->stepTable.dimensionalCopyId, 520);
     EXPECT_EQ(z->stepTable.copyGroupId, -1);
-    // Step 0 is the exception: the set-up re-applies the step drawing, whose pending
-    // write (step 0, level 0) lands before the sequencer has run.
-    EXPECT_EQ(z->stepTable.rows[0]->values[0], 0.0f);
+    // The set-up re-applies the step drawing, which must not write step 0.
     for (int i = 0; i < 16; ++i) {
-        if (i > 0) {
-            EXPECT_EQ(z->stepTable.rows[0]->values[i], pattern[i]) << i;
-        }
+        EXPECT_EQ(z->stepTable.rows[0]->values[i], pattern[i]) << i;
         EXPECT_EQ(z->stepTable.rows[1]->values[i], 0.0f) << i;
     }
     EXPECT_EQ(z->stepTable.rows[1]->flags.load() & 0x220200, 0x220200);

@@ -197,10 +197,9 @@ TEST_F(EditorCommand, RightClickOpensAPopupAndTheHostRecordsWhatTheEditorAutomat
     EXPECT_EQ(out.find("Modchoice"), std::string::npos) << out;
 }
 
-// The instance's step pattern as the window shows it: the start-up re-application of the
-// step editor's value writes step 0 to 0.
+// The instance's step pattern as the window shows it: the default pattern.
 const char* const kFreshSteps =
-    "0,0,0.561773,0.288572,0.953846,0.307692,0.695687,0,0.902756,0.430769,0.230769,0.861538,0.184285,0.723164,"
+    "0.878504,0,0.561773,0.288572,0.953846,0.307692,0.695687,0,0.902756,0.430769,0.230769,0.861538,0.184285,0.723164,"
     "0.923077,0.450642";
 
 // Park-Miller draws from the sequencer's seed 23281 (the first sixteen of a new instance),
