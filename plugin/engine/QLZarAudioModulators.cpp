@@ -204,13 +204,13 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::sequencerTick()
             seqPendingSteps[k] = stepDrawStep;
             seqPendingValues[k] = stepDrawLevel;
         }
-        seqPendingDrawn.store(stepDrawHeld.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        qlStoreShared(seqPendingDrawn, qlLoadShared(stepDrawHeld));
     } else {
         for (int k = 0; k < kSteps; ++k) {
             seqPendingSteps[k] = (float)k;
             seqPendingValues[k] = std::fabs(seqRandomValues[k]);
         }
-        seqPendingDrawn.store(0, std::memory_order_relaxed);
+        qlStoreShared(seqPendingDrawn, 0);
     }
     if (g != seqWriteEdge) {
         seqWriteEdge = g;

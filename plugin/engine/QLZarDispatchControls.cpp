@@ -3,6 +3,7 @@
 // slots of the wobble LFO, the second knobs of four host parameters, the two
 // XY pads, and the buttons whose handlers only keep a switch state.
 
+#include "QLLib/foundation/QLSharedValue.h"
 #include "plugin/engine/QLZarDispatch.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
@@ -134,7 +135,7 @@ void ctlStepDraw(QLZarOvodiv& z, float v, int)
     z.stepDrawStep = (float)truncClamp(16.0f * v, 0, 15);
     z.stepDrawOffset = v + z.stepDrawPressed + z.stepDrawY;
     z.stepDrawLevel = 1.0f - z.stepDrawY;
-    z.stepDrawHeld.store(z.stepDrawPressed > 0.0f ? 1 : 0, std::memory_order_relaxed);
+    qlStoreShared(z.stepDrawHeld, z.stepDrawPressed > 0.0f ? 1 : 0);
     const float s = z.stepDrawOffset + z.seqWriteToggle;
     if (s == z.seqWriteMarker)
         return;
@@ -144,7 +145,7 @@ void ctlStepDraw(QLZarOvodiv& z, float v, int)
     // first tick they are empty, and after a release (or the set-up's call, or while the
     // random trigger is up) they are no drawing of the user's, so writing them would put
     // an old point, or step 0 at 1.0, over a pattern loaded or dealt since.
-    if (!z.seqPendingDrawn.load(std::memory_order_relaxed))
+    if (!qlLoadShared(z.seqPendingDrawn))
         return;
     for (int k = 0; k < kSeqSteps; ++k)
         z.stepTable.setValue(truncClamp(z.seqPendingSteps[k], 0, kSeqSteps - 1),

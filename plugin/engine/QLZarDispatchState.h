@@ -9,7 +9,6 @@
 // Threads: plain fields, written by setParameter on whatever thread calls it
 // and read by the audio callback and the editor without locks.
 
-#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
@@ -537,8 +536,8 @@ struct QLZarDispatchState : QLZarFilterSelection {
     float stepDrawY = 0.0f;        // written by the editor's drawing area before it calls
     float seqWriteMarker = -1.0f;  // shared with the sequencer's control tick
     // 1 when the last drawing call came with the button held: only such a point is a
-    // step the user drew. Read by the control tick on the audio thread (relaxed).
-    std::atomic<int> stepDrawHeld{0};
+    // step the user drew. Shared with the control tick (qlLoadShared, qlStoreShared).
+    int stepDrawHeld = 0;
 
     // --- wobble wave indices 0..15 of the twelve slots (ids 219..230)
     float wblWave1Index = 12.0f;

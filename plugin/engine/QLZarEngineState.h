@@ -9,7 +9,6 @@
 //
 // The audio callback reads and writes these fields without locks; only the DSP
 // set-up (CalcInit) allocates, when a delay line must grow.
-#include <atomic>
 #include <cstdint>
 
 #include "plugin/dsp/QLZarFilterState.h"
@@ -69,8 +68,8 @@ struct QLZarEngineState : QLZarFilterState {
     float seqPendingSteps[kSteps] = {};
     float seqPendingValues[kSteps] = {};
     // 1 when the pending pairs are a point drawn with the button held (set by the control
-    // tick, read by the drawing call on the UI thread; relaxed).
-    std::atomic<int> seqPendingDrawn{0};
+    // tick, read by the drawing call on the UI thread; qlLoadShared, qlStoreShared).
+    int seqPendingDrawn = 0;
     float seqStepValues[kSteps] = {};
     float seqStepGlide[kSteps] = {};
     float seqWriteToggle = 1.0f;
