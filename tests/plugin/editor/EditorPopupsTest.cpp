@@ -259,6 +259,20 @@ TEST_F(EditorPopups, MidiLearnWhileRendering)
     EXPECT_EQ(z->pressureLearnMap.size(), 1u);
     click(10, 540);
 
+    // The envelope page's attack pop-up, opened last by its fader (297): the learn binds the
+    // fader's parameter, not the knob's (8) that shares the pop-up.
+    z->setParameter(493, 0.0f);
+    ed->idle();
+    click(270, 461, kRButton);
+    ASSERT_EQ(layer(QLZarLayer::modPopupEfAttack)->getAdditionalID(), 297);
+    const CPoint learnAt = in(QLZarLayer::modPopupEfAttack, 80, 85);
+    betweenBlocks([&] { clickAt(learnAt); });
+    EXPECT_EQ(z->learnTarget.load(), 297);
+    waitLearnt();
+    EXPECT_TRUE(boundTo(7, 297));
+    EXPECT_FALSE(boundTo(7, 8));
+    click(10, 540);
+
     stop = true;
     render.join();
 }
