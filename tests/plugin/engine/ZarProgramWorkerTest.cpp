@@ -193,8 +193,8 @@ TEST_F(ZarProgramWorkerTest, RequestsCoalesceToTheLatest)
 
 // The worker serves program changes while another thread runs the intake and the audio
 // path block after block, and the UI thread rescans the bank the worker reads and asks for
-// the program name and the state; the last
-// program change is always served, and destroying the instance waits for the worker.
+// the program name and the state; the last program change taken at intake is always
+// served, and destroying the instance waits for the worker.
 TEST_F(ZarProgramWorkerTest, ServesWhileAudioRunsAndBanksAreRescanned)
 {
     for (int round = 0; round < 6; ++round) {
@@ -210,7 +210,10 @@ TEST_F(ZarProgramWorkerTest, ServesWhileAudioRunsAndBanksAreRescanned)
                 if (block % 7 == 0) {
                     const int p = (int)(rng() % kPrograms);
                     programChange(*z, p);
-                    last = p;
+                    // A program change that comes while a load rewrites the controller
+                    // lists is dropped at intake; one that was taken is the request.
+                    if (z->programRequest.load() == p)
+                        last = p;
                 }
                 z->processReplacing(inputs, outputs, 256);
             }
