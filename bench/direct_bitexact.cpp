@@ -1,0 +1,208 @@
+// Bit-for-bit renders of QLDirectFilter for speed work on its sample loops: each setting
+// below is rendered and printed as one line "name hash", a 64-bit FNV-1a hash of every
+// output sample's bits and of the filter's states after the render. Run it on the code
+// before a change and after it, in each build type, and compare the two lists: any
+// difference is a changed bit.
+//
+//   bench_direct_bitexact               all settings
+//   bench_direct_bitexact NAME_PREFIX   only the settings whose names start with it
+//
+// The settings: each mode at 44.1 and 96 kHz, stereo and mono, resonance 0, 0.5, 0.85 and 1,
+// the cutoff steady (low, middle, high, in Hz) or moving on every block, over quiet noise,
+// full-scale noise, noise at four times full scale (it drives the ladder into its clip),
+// a full-scale square, noise that stops and decays through subnormals to silence, and
+// inputs with subnormals, signed zeros, infinities and NaNs. Blocks of 1 to 1000 frames
+// run in a fixed irregular order; each render goes on after a mode switch and back.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/foundation/QLMemoryManager.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+struct Hash {
+    uint64_t h = 1469598103934665603ull;
+    void add(float x)
+    {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (b >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    void add(const float* v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            add(v[i]);
+    }
+};
+
+struct Random {
+    uint32_t seed;
+    explicit Random(uint32_t s) : seed(s) {}
+    float next()  // -1..1
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 8388608.0f - 1.0f;
+    }
+};
+
+enum Input { kQuiet, kFull, kHot, kSquare, kDecay, kSpecial, kInputs };
+const char* const kInputNames[kInputs] = {"quiet", "full", "hot", "square", "decay", "special"};
+
+float subnormal(Random& rnd) { return rnd.next() * std::numeric_limits<float>::denorm_min() * 4096.0f; }
+
+// One channel's input: `frames` samples of the kind, seeded per channel.
+std::vector<float> makeInput(Input kind, int frames, float rate, uint32_t seed)
+{
+    std::vector<float> v((size_t)frames);
+    Random rnd(seed);
+    const int period = (int)(rate / 110.0f);
+    for (int i = 0; i < frames; ++i) {
+        switch (kind) {
+        case kQuiet:
+            v[i] = rnd.next() * 0.1f;
+            break;
+        case kFull:
+            v[i] = rnd.next();
+            break;
+        case kHot:
+            v[i] = rnd.next() * 4.0f;
+            break;
+        case kSquare:
+            v[i] = (i / (period / 2)) % 2 ? -1.0f : 1.0f;
+            break;
+        case kDecay:
+            // A short burst, then silence long enough for every state to pass through
+            // the subnormals; a few subnormal inputs and a negative zero late on.
+            v[i] = i < frames / 8 ? rnd.next() : 0.0f;
+            if (i > frames / 2 && i % 5003 == 0)
+                v[i] = subnormal(rnd);
+            if (i > frames / 2 && i % 7919 == 0)
+                v[i] = -0.0f;
+            break;
+        case kSpecial: {
+            // Noise with subnormals and signed zeros; the last quarter carries an
+            // infinity and then a NaN, which the filter keeps.
+            const int q = frames / 4;
+            v[i] = rnd.next() * 0.5f;
+            if (i % 97 == 0)
+                v[i] = subnormal(rnd);
+            if (i % 89 == 0)
+                v[i] = (i & 1) ? -0.0f : 0.0f;
+            if (i == 3 * q)
+                v[i] = std::numeric_limits<float>::infinity();
+            if (i == 3 * q + q / 2)
+                v[i] = -std::numeric_limits<float>::quiet_NaN();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return v;
+}
+
+constexpr int kBlocks[] = {1, 7, 16, 33, 64, 127, 512, 3, 1000, 256, 2, 61};
+
+struct TimeBase {
+    QLMemoryManager memory;
+    QLSystemInfo info;
+    explicit TimeBase(float rate) : info(16, &memory, nullptr)
+    {
+        info.controlPeriod = 16.0f;
+        info.controlPeriodInt = 16;
+        info.invControlPeriod = 1.0f / 16.0f;
+        info.setSampleRate(rate);
+    }
+};
+
+enum Cutoff { kLow, kMid, kHigh, kHz, kMoving, kCutoffs };
+const char* const kCutoffNames[kCutoffs] = {"low", "mid", "high", "hz", "moving"};
+
+float cutoffFor(Cutoff c, int block)
+{
+    switch (c) {
+    case kLow:
+        return 0.08f;
+    case kMid:
+        return 0.5f;
+    case kHigh:
+        return 0.97f;
+    case kHz:
+        return 1000.0f;
+    default:
+        // A sweep across the whole range with a jump now and then.
+        return block % 23 == 0 ? 0.95f : 0.5f + 0.45f * std::sin((float)block * 0.07f);
+    }
+}
+
+uint64_t render(int mode, float rate, bool stereo, float res, Cutoff cutoff, Input input)
+{
+    TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    const int frames = (int)(rate * 2.0f);
+    std::vector<float> l = makeInput(input, frames, rate, 11u + (uint32_t)mode);
+    std::vector<float> r = makeInput(input, frames, rate, 977u + (uint32_t)mode);
+    Hash h;
+    fx.prepare(mode, cutoffFor(cutoff, 0), res);
+    int block = 0;
+    for (int at = 0; at < frames; ++block) {
+        int n = kBlocks[block % (int)(sizeof kBlocks / sizeof kBlocks[0])];
+        if (n > frames - at)
+            n = frames - at;
+        // Once, a few blocks in another mode and back, without a prepare.
+        const int m = (block >= 40 && block < 44) ? (mode + 2) % 5 : mode;
+        if (stereo) {
+            fx.blockprocessWet(l.data() + at, r.data() + at, n, m, cutoffFor(cutoff, block), res);
+        } else {
+            fx.clock(m, cutoffFor(cutoff, block), res, n);
+            fx.blockprocessRealMono(l.data() + at, n);
+        }
+        at += n;
+    }
+    h.add(l.data(), frames);
+    if (stereo)
+        h.add(r.data(), frames);
+    h.add(fx.ladderStateA, 7);
+    h.add(fx.ladderStateB, 9);
+    h.add(fx.svfState, 6);
+    h.add(fx.lp4State, 12);
+    h.add(fx.resoSection, 10);
+    h.add(fx.dampStateL), h.add(fx.dampPrevL), h.add(fx.combOutL);
+    h.add(fx.dampStateR), h.add(fx.dampPrevR), h.add(fx.combOutR);
+    h.add(fx.coeff1), h.add(fx.coeff2);
+    return h.h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string prefix = argc > 1 ? argv[1] : "";
+    const float rates[] = {44100.0f, 96000.0f};
+    const float resonances[] = {0.0f, 0.5f, 0.85f, 1.0f};
+    for (int mode = 0; mode < 5; ++mode)
+        for (float rate : rates)
+            for (int stereo = 1; stereo >= 0; --stereo)
+                for (float res : resonances)
+                    for (int c = 0; c < kCutoffs; ++c)
+                        for (int in = 0; in < kInputs; ++in) {
+                            char name[128];
+                            std::snprintf(name, sizeof name, "mode%d_%g_%s_res%g_%s_%s", mode, rate,
+                                          stereo ? "stereo" : "mono", res, kCutoffNames[c], kInputNames[in]);
+                            if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+                                continue;
+                            const uint64_t h = render(mode, rate, stereo != 0, res, (Cutoff)c, (Input)in);
+                            std::printf("%s %016llx\n", name, (unsigned long long)h);
+                        }
+    return 0;
+}
