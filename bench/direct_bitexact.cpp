@@ -2,7 +2,9 @@
 // below is rendered and printed as one line "name hash", a 64-bit FNV-1a hash of every
 // output sample's bits and of the filter's states after the render. Run it on the code
 // before a change and after it, in each build type, and compare the two lists: any
-// difference is a changed bit.
+// difference is a changed bit. Where two NaNs of different payloads meet in one operation,
+// the one passed on follows the operand order the compiler picked, which differs between
+// build types: the "special" renders compare only between builds of the same type.
 //
 //   bench_direct_bitexact               all settings
 //   bench_direct_bitexact NAME_PREFIX   only the settings whose names start with it
@@ -10,9 +12,10 @@
 // The settings: each mode at 44.1 and 96 kHz, stereo and mono, resonance 0, 0.5, 0.85 and 1,
 // the cutoff steady (low, middle, high, in Hz) or moving on every block, over quiet noise,
 // full-scale noise, noise at four times full scale (it drives the ladder into its clip),
-// a full-scale square, noise that stops and decays through subnormals to silence, and
-// inputs with subnormals, signed zeros, infinities and NaNs. Blocks of 1 to 1000 frames
-// run in a fixed irregular order; each render goes on after a mode switch and back.
+// a full-scale square, noise that stops and decays through subnormals to silence, noise
+// with subnormals, signed zeros, an infinity and a marked NaN, and noise with the marked
+// NaN alone. Blocks of 1 to 1000 frames run in a fixed irregular order; each render goes
+// on after a mode switch and back.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -55,10 +58,20 @@ struct Random {
     }
 };
 
-enum Input { kQuiet, kFull, kHot, kSquare, kDecay, kSpecial, kInputs };
-const char* const kInputNames[kInputs] = {"quiet", "full", "hot", "square", "decay", "special"};
+enum Input { kQuiet, kFull, kHot, kSquare, kDecay, kSpecial, kNaN, kInputs };
+const char* const kInputNames[kInputs] = {"quiet", "full", "hot", "square", "decay", "special", "nan"};
 
 float subnormal(Random& rnd) { return rnd.next() * std::numeric_limits<float>::denorm_min() * 4096.0f; }
+
+// A quiet NaN with a payload of its own, told apart from the one the processor makes
+// (inf - inf): which of two NaN operands an operation passes on shows in the hash.
+float markedNaN()
+{
+    const uint32_t bits = 0x7fc0abcdu;
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 
 // One channel's input: `frames` samples of the kind, seeded per channel.
 std::vector<float> makeInput(Input kind, int frames, float rate, uint32_t seed)
@@ -91,7 +104,7 @@ std::vector<float> makeInput(Input kind, int frames, float rate, uint32_t seed)
             break;
         case kSpecial: {
             // Noise with subnormals and signed zeros; the last quarter carries an
-            // infinity and then a NaN, which the filter keeps.
+            // infinity (which turns the states into NaNs) and then a marked NaN.
             const int q = frames / 4;
             v[i] = rnd.next() * 0.5f;
             if (i % 97 == 0)
@@ -101,9 +114,13 @@ std::vector<float> makeInput(Input kind, int frames, float rate, uint32_t seed)
             if (i == 3 * q)
                 v[i] = std::numeric_limits<float>::infinity();
             if (i == 3 * q + q / 2)
-                v[i] = -std::numeric_limits<float>::quiet_NaN();
+                v[i] = markedNaN();
             break;
         }
+        case kNaN:
+            // Noise, then one marked NaN half way: the states keep it.
+            v[i] = i == frames / 2 ? markedNaN() : rnd.next() * 0.5f;
+            break;
         default:
             break;
         }
