@@ -1,21 +1,22 @@
 // Bit-for-bit renders of QLDirectFilter for speed work on its sample loops: each setting
-// below is rendered and printed as one line "name hash", a 64-bit FNV-1a hash of every
-// output sample's bits and of the filter's states after the render. Run it on the code
-// before a change and after it, in each build type, and compare the two lists: any
-// difference is a changed bit. Where two NaNs of different payloads meet in one operation,
-// the one passed on follows the operand order the compiler picked, which differs between
-// build types: the "special" renders compare only between builds of the same type.
+// below is rendered and printed as one line "name bits values", two 64-bit FNV-1a hashes of
+// every output sample and of the filter's states after the render: "bits" of their bits,
+// "values" the same with every NaN taken as one. Run it on the code before a change and
+// after it, in each build type, and compare the two lists: a different "bits" hash is a
+// changed bit. Where two NaNs of different payloads meet in one operation, the one passed
+// on follows the operand order the compiler picked (the build types differ there): a
+// "special" render whose "values" hash still matches differs in NaN payloads alone.
 //
 //   bench_direct_bitexact               all settings
 //   bench_direct_bitexact NAME_PREFIX   only the settings whose names start with it
 //
-// The settings: each mode at 44.1 and 96 kHz, stereo and mono, resonance 0, 0.5, 0.85 and 1,
-// the cutoff steady (low, middle, high, in Hz) or moving on every block, over quiet noise,
-// full-scale noise, noise at four times full scale (it drives the ladder into its clip),
-// a full-scale square, noise that stops and decays through subnormals to silence, noise
-// with subnormals, signed zeros, an infinity and a marked NaN, and noise with the marked
-// NaN alone. Blocks of 1 to 1000 frames run in a fixed irregular order; each render goes
-// on after a mode switch and back.
+// The settings: each mode at 44.1 and 96 kHz, stereo, stereo on one buffer and mono,
+// resonance 0, 0.5, 0.85 and 1, the cutoff steady (low, middle, high, in Hz) or moving on
+// every block, over quiet noise, full-scale noise, noise at four times full scale (it
+// drives the ladder into its clip), a full-scale square, noise that stops and decays
+// through subnormals to silence, noise with subnormals, signed zeros, an infinity and a
+// marked NaN, and noise with the marked NaN alone. Blocks of 1 to 1000 frames run in a
+// fixed irregular order; each render goes on after a mode switch and back.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,15 +32,21 @@
 namespace {
 
 struct Hash {
-    uint64_t h = 1469598103934665603ull;
-    void add(float x)
+    uint64_t bits = 1469598103934665603ull;
+    uint64_t values = 1469598103934665603ull;
+    static void mix(uint64_t& h, uint32_t b)
     {
-        uint32_t b;
-        std::memcpy(&b, &x, sizeof b);
         for (int i = 0; i < 4; ++i) {
             h ^= (b >> (8 * i)) & 0xffu;
             h *= 1099511628211ull;
         }
+    }
+    void add(float x)
+    {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        mix(bits, b);
+        mix(values, x != x ? 0x7fc00000u : b);
     }
     void add(const float* v, int n)
     {
@@ -162,7 +169,11 @@ float cutoffFor(Cutoff c, int block)
     }
 }
 
-uint64_t render(int mode, float rate, bool stereo, float res, Cutoff cutoff, Input input)
+enum Channels { kStereo, kShared, kMono, kChannelKinds };
+const char* const kChannelNames[kChannelKinds] = {"stereo", "shared", "mono"};
+
+// kShared hands the left buffer in as both channels.
+Hash render(int mode, float rate, Channels channels, float res, Cutoff cutoff, Input input)
 {
     TimeBase tb(rate);
     QLDirectFilter fx(tb.info);
@@ -178,8 +189,9 @@ uint64_t render(int mode, float rate, bool stereo, float res, Cutoff cutoff, Inp
             n = frames - at;
         // Once, a few blocks in another mode and back, without a prepare.
         const int m = (block >= 40 && block < 44) ? (mode + 2) % 5 : mode;
-        if (stereo) {
-            fx.blockprocessWet(l.data() + at, r.data() + at, n, m, cutoffFor(cutoff, block), res);
+        if (channels != kMono) {
+            float* right = channels == kShared ? l.data() : r.data();
+            fx.blockprocessWet(l.data() + at, right + at, n, m, cutoffFor(cutoff, block), res);
         } else {
             fx.clock(m, cutoffFor(cutoff, block), res, n);
             fx.blockprocessRealMono(l.data() + at, n);
@@ -187,7 +199,7 @@ uint64_t render(int mode, float rate, bool stereo, float res, Cutoff cutoff, Inp
         at += n;
     }
     h.add(l.data(), frames);
-    if (stereo)
+    if (channels == kStereo)
         h.add(r.data(), frames);
     h.add(fx.ladderStateA, 7);
     h.add(fx.ladderStateB, 9);
@@ -197,7 +209,7 @@ uint64_t render(int mode, float rate, bool stereo, float res, Cutoff cutoff, Inp
     h.add(fx.dampStateL), h.add(fx.dampPrevL), h.add(fx.combOutL);
     h.add(fx.dampStateR), h.add(fx.dampPrevR), h.add(fx.combOutR);
     h.add(fx.coeff1), h.add(fx.coeff2);
-    return h.h;
+    return h;
 }
 
 }  // namespace
@@ -209,17 +221,18 @@ int main(int argc, char** argv)
     const float resonances[] = {0.0f, 0.5f, 0.85f, 1.0f};
     for (int mode = 0; mode < 5; ++mode)
         for (float rate : rates)
-            for (int stereo = 1; stereo >= 0; --stereo)
+            for (int ch = 0; ch < kChannelKinds; ++ch)
                 for (float res : resonances)
                     for (int c = 0; c < kCutoffs; ++c)
                         for (int in = 0; in < kInputs; ++in) {
                             char name[128];
                             std::snprintf(name, sizeof name, "mode%d_%g_%s_res%g_%s_%s", mode, rate,
-                                          stereo ? "stereo" : "mono", res, kCutoffNames[c], kInputNames[in]);
+                                          kChannelNames[ch], res, kCutoffNames[c], kInputNames[in]);
                             if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
                                 continue;
-                            const uint64_t h = render(mode, rate, stereo != 0, res, (Cutoff)c, (Input)in);
-                            std::printf("%s %016llx\n", name, (unsigned long long)h);
+                            const Hash h = render(mode, rate, (Channels)ch, res, (Cutoff)c, (Input)in);
+                            std::printf("%s %016llx %016llx\n", name, (unsigned long long)h.bits,
+                                        (unsigned long long)h.values);
                         }
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "QLLib/filters/QLDirectFilter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "QLLib/filters/QLChamberlinStage.h"
+#include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -38,29 +40,118 @@ inline float saturate(float w)
     return w * (1.0f - 0.25f * std::fabs(w));
 }
 
-struct Ladder {
-    float xOld, y1, y1Old, y2, y2Old, y3, y3Old, y4;
-};
-
 // Where the cubic clip y - y^3 / 6 comes back to zero; past it the curve runs away and
 // the loop with it (full-scale input at high resonance), so the stage is held there.
 constexpr float kCubicReturn = 2.4494897f;  // sqrt(6)
 
-// The ladder's states decay towards zero in silence: subnormal values are flushed.
-inline float ladderTick(Ladder& s, float in, float p, float k, float r)
+// The ladder is one chain of dependent operations from each sample's output to the next
+// one's (four stages, the clip and its division), so its speed is that chain's latency.
+// Both channels therefore run together, left in lane 0 and right in lane 1 (lanes 2 and 3
+// idle), and the tests that guard the rare cases (a flush, the hold at sqrt(6)) look at
+// the two lanes' bits in an integer register, beside the chain instead of on it, before a
+// branch that is nearly always predicted.
+struct LadderLanes {
+    QLLanes xOld, y1, y1Old, y2, y2Old, y3, y3Old, y4;
+};
+
+typedef long long QLLaneLongs __attribute__((vector_size(16)));
+
+// Lanes 0 and 1 as one 64-bit word, lane 0 in the low half.
+inline uint64_t pairBits(QLLanes v) { return (uint64_t)((QLLaneLongs)v)[0]; }
+
+// flushSubnormal on lanes 0 and 1: a lane whose exponent bits are all zero becomes +0.
+// In a signal no value has a zero exponent; in silence both lanes do, and the fresh zero
+// also cuts the chain; a lane that already is +0 (one channel silent) needs nothing.
+inline QLLanes flushPair(QLLanes v)
 {
-    const float x = flushSubnormal(in - r * s.y4);
-    const float n1 = flushSubnormal(p * x + p * s.xOld - k * s.y1);
-    const float n2 = flushSubnormal(p * n1 + p * s.y1Old - k * s.y2);
-    const float n3 = flushSubnormal(p * n2 + p * s.y2Old - k * s.y3);
-    float n4 = p * n3 + p * s.y3Old - k * s.y4;
-    n4 = n4 > kCubicReturn ? kCubicReturn : (n4 < -kCubicReturn ? -kCubicReturn : n4);
-    s.y4 = flushSubnormal(n4 + (n4 * n4 * n4) / -6.0f);
+    const uint64_t bits = pairBits(v);
+    const uint64_t exponents = bits & 0x7f8000007f800000ull;
+    // Taking one from each lane's exponent borrows into the lane's top bit only when the
+    // exponent is zero (the low lane's borrow can also mark the high lane, but only when
+    // the low lane is marked itself).
+    if (((exponents - 0x0080000000800000ull) & ~exponents & 0x8000000080000000ull) == 0)
+        return v;
+    if (exponents == 0)
+        return QLLanes{};
+    const uint32_t zeroLane = (uint32_t)exponents == 0 ? (uint32_t)bits : (uint32_t)(bits >> 32);
+    return zeroLane == 0 ? v : qlFlushSubnormal(v);
+}
+
+// Whether lane 0 or 1 may lie beyond +-sqrt(6) (or is a NaN): each lane's magnitude bits
+// plus the distance from sqrt(6)'s bits to the top of the lane reach the lane's top bit
+// exactly when they are greater than sqrt(6)'s, without a carry into the other lane.
+inline bool pairMayExceedReturn(QLLanes v)
+{
+    uint32_t returnBits;
+    std::memcpy(&returnBits, &kCubicReturn, sizeof returnBits);
+    const uint64_t distance = 0x7fffffffull - returnBits;
+    const uint64_t magnitudes = pairBits(v) & 0x7fffffff7fffffffull;
+    return ((magnitudes + (distance | distance << 32)) & 0x8000000080000000ull) != 0;
+}
+
+// The ladder's states decay towards zero in silence: subnormal values are flushed.
+inline QLLanes ladderTick(LadderLanes& s, QLLanes in, QLLanes p, QLLanes k, QLLanes r)
+{
+    const QLLanes x = flushPair(in - r * s.y4);
+    const QLLanes n1 = flushPair(p * x + p * s.xOld - k * s.y1);
+    const QLLanes n2 = flushPair(p * n1 + p * s.y1Old - k * s.y2);
+    const QLLanes n3 = flushPair(p * n2 + p * s.y2Old - k * s.y3);
+    const QLLanes n4 = p * n3 + p * s.y3Old - k * s.y4;
+    // The clip of the value as it is; only where a lane may lie past sqrt(6) the clip
+    // again of the value held at +-sqrt(6), which is the result of holding it first.
+    QLLanes clipped = n4 + (n4 * n4 * n4) / -6.0f;
+    if (pairMayExceedReturn(n4)) {
+        const QLLanes held = qlMin(qlSplat(kCubicReturn), qlMax(qlSplat(-kCubicReturn), n4));
+        clipped = held + (held * held * held) / -6.0f;
+    }
+    s.y4 = flushPair(clipped);
     s.xOld = x;
     s.y1 = s.y1Old = n1;
     s.y2 = s.y2Old = n2;
     s.y3 = s.y3Old = n3;
     return s.y4;
+}
+
+// One channel's eight ladder states in the filter, in the order of LadderLanes.
+struct LadderFields {
+    float* f[8];
+    float get(int i) const { return *f[i]; }
+};
+
+LadderFields ladderFields(QLDirectFilter& d, bool right)
+{
+    float* a = d.ladderStateA;
+    float* b = d.ladderStateB;
+    if (right)
+        return {{&b[QLDirectFilter::kXOldR], &b[QLDirectFilter::kY1R], &b[QLDirectFilter::kY1OldR],
+                 &b[QLDirectFilter::kY2R], &b[QLDirectFilter::kY2OldR], &b[QLDirectFilter::kY3R],
+                 &b[QLDirectFilter::kY3OldR], &b[QLDirectFilter::kY4R]}};
+    return {{&a[QLDirectFilter::kXOldL], &b[QLDirectFilter::kY1L], &a[QLDirectFilter::kY1OldL],
+             &a[QLDirectFilter::kY2L], &a[QLDirectFilter::kY2OldL], &a[QLDirectFilter::kY3L],
+             &a[QLDirectFilter::kY3OldL], &a[QLDirectFilter::kY4L]}};
+}
+
+// Runs the ladder of channel `c0` over buffer `b0` in lane 0 and that of `c1` over `b1`
+// in lane 1. Given one channel and one buffer twice, the lanes are equal and it runs that
+// channel alone.
+void runLadder(const LadderFields& c0, const LadderFields& c1, float* b0, float* b1, int count, float p, float k,
+               float r)
+{
+    QLLanes lanes[8];
+    for (int i = 0; i < 8; ++i)
+        lanes[i] = QLLanes{c0.get(i), c1.get(i), 0.0f, 0.0f};
+    LadderLanes s{lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7]};
+    const QLLanes pl = qlSplat(p), kl = qlSplat(k), rl = qlSplat(r);
+    for (int n = 0; n < count; ++n) {
+        const QLLanes y = ladderTick(s, QLLanes{b0[n], b1[n], 0.0f, 0.0f}, pl, kl, rl);
+        b0[n] = y[0];
+        b1[n] = y[1];
+    }
+    const QLLanes out[8] = {s.xOld, s.y1, s.y1Old, s.y2, s.y2Old, s.y3, s.y3Old, s.y4};
+    for (int i = 0; i < 8; ++i) {
+        *c0.f[i] = out[i][0];
+        *c1.f[i] = out[i][1];
+    }
 }
 
 }  // namespace
@@ -386,22 +477,20 @@ void QLDirectFilter::process(float* left, float* right, int count)
         break;
     }
     case 4: {
-        const float p = ladderCoeff, k = ladderPole, r = ladderFeedback;
-        Ladder l{ladderStateA[kXOldL], ladderStateB[kY1L],    ladderStateA[kY1OldL], ladderStateA[kY2L],
-                 ladderStateA[kY2OldL], ladderStateA[kY3L], ladderStateA[kY3OldL], ladderStateA[kY4L]};
-        Ladder rr{ladderStateB[kXOldR], ladderStateB[kY1R],    ladderStateB[kY1OldR], ladderStateB[kY2R],
-                  ladderStateB[kY2OldR], ladderStateB[kY3R], ladderStateB[kY3OldR], ladderStateB[kY4R]};
-        for (int n = 0; n < count; ++n) {
-            left[n] = ladderTick(l, left[n], p, k, r);
-            if (Stereo)
-                right[n] = ladderTick(rr, right[n], p, k, r);
+        const LadderFields l = ladderFields(*this, false);
+        if (!Stereo) {
+            runLadder(l, l, left, left, count, ladderCoeff, ladderPole, ladderFeedback);
+            break;
         }
-        ladderStateA[kXOldL] = l.xOld, ladderStateB[kY1L] = l.y1, ladderStateA[kY1OldL] = l.y1Old;
-        ladderStateA[kY2L] = l.y2, ladderStateA[kY2OldL] = l.y2Old, ladderStateA[kY3L] = l.y3;
-        ladderStateA[kY3OldL] = l.y3Old, ladderStateA[kY4L] = l.y4;
-        ladderStateB[kXOldR] = rr.xOld, ladderStateB[kY1R] = rr.y1, ladderStateB[kY1OldR] = rr.y1Old;
-        ladderStateB[kY2R] = rr.y2, ladderStateB[kY2OldR] = rr.y2Old, ladderStateB[kY3R] = rr.y3;
-        ladderStateB[kY3OldR] = rr.y3Old, ladderStateB[kY4R] = rr.y4;
+        const LadderFields r = ladderFields(*this, true);
+        if (left == right) {
+            // One buffer for both channels: the right channel filters the left one's
+            // output, sample by sample, so the channels run one after the other.
+            runLadder(l, l, left, left, count, ladderCoeff, ladderPole, ladderFeedback);
+            runLadder(r, r, left, left, count, ladderCoeff, ladderPole, ladderFeedback);
+        } else {
+            runLadder(l, r, left, right, count, ladderCoeff, ladderPole, ladderFeedback);
+        }
         break;
     }
     default:

@@ -1,8 +1,11 @@
 // The direct filter: construction per rate, the worked coefficients of each mode, the
-// glides across a block, preparation, and the comb's reads.
+// glides across a block, preparation, the comb's reads and the ladder's recursion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "QLLib/filters/QLDirectFilter.h"
@@ -219,6 +222,118 @@ TEST(QLDirectFilter, LadderOutputStaysWithinTheCubicsRange)
     for (size_t i = 0; i < l.size(); ++i) {
         ASSERT_LE(std::fabs(l[i]), peak * 1.000001f) << i;
         ASSERT_LE(std::fabs(r[i]), peak * 1.000001f) << i;
+    }
+}
+
+// The ladder, one channel, as the recursion reads: the held input of the cubic, and the
+// five values that are flushed when their exponent bits are all zero. It counts the holds
+// and the flushes that change a value, so that a case shows it reaches them.
+struct PlainLadder {
+    float xOld = 0, y1 = 0, y2 = 0, y3 = 0, y4 = 0;
+    int holds = 0, flushes = 0;
+
+    float flush(float v)
+    {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        if (b & 0x7f800000u)
+            return v;
+        flushes += b != 0;
+        return 0.0f;
+    }
+    float tick(float in, float p, float k, float r)
+    {
+        const float x = flush(in - r * y4);
+        const float n1 = flush(p * x + p * xOld - k * y1);
+        const float n2 = flush(p * n1 + p * y1 - k * y2);
+        const float n3 = flush(p * n2 + p * y2 - k * y3);
+        float n4 = p * n3 + p * y3 - k * y4;
+        const float h = 2.4494897f;
+        holds += n4 > h || n4 < -h;
+        n4 = n4 > h ? h : (n4 < -h ? -h : n4);
+        y4 = flush(n4 + (n4 * n4 * n4) / -6.0f);
+        xOld = x, y1 = n1, y2 = n2, y3 = n3;
+        return y4;
+    }
+};
+
+uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Both channels at once give every bit of the plain recursion, whatever each channel does:
+// the held cubic, decays through the subnormals, one channel silent or handed subnormals
+// and negative zeros while the other plays; also with one buffer for both channels (the
+// right channel then filters the left one's output) and in the mono form.
+TEST(QLDirectFilter, LadderGivesEveryBitOfItsRecursion)
+{
+    const int frames = 24000;
+    const float tiny = 1e-40f;
+    struct Case {
+        const char* name;
+        float cutoff, res, gainL, gainR;
+        int stopL, stopR;  // frames after which the channel is silent
+        bool oddR;         // subnormals and negative zeros in the right channel instead
+        bool holds, flushes;
+    };
+    const Case cases[] = {
+        {"noise", 0.5f, 0.8f, 1.0f, 1.0f, frames, frames, false, false, false},
+        {"held", 1.0f, 1.0f, 40.0f, 4.0f, frames, frames, false, true, false},
+        {"decays", 0.3f, 0.5f, 1.0f, 1.0f, 2000, 5000, false, false, true},
+        {"left silent", 0.6f, 0.5f, 1.0f, 1.0f, 0, frames, false, false, false},
+        {"right silent", 0.6f, 0.5f, 1.0f, 1.0f, frames, 0, false, false, false},
+        {"right odd", 0.3f, 0.9f, 1.0f, 1.0f, frames, frames, true, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> inL = flttest::noise(frames, 7u), inR = flttest::noise(frames, 8u);
+        for (int i = 0; i < frames; ++i) {
+            inL[i] = i < c.stopL ? inL[i] * c.gainL : 0.0f;
+            inR[i] = i < c.stopR ? inR[i] * c.gainR : 0.0f;
+            if (c.oddR)
+                inR[i] = i % 3 == 0 ? -0.0f : (i % 3 == 1 ? tiny : -tiny);
+        }
+        TimeBase tb;
+        for (int form = 0; form < 3; ++form) {  // stereo, one buffer, mono
+            QLDirectFilter fx(tb.info);
+            fx.prepare(4, c.cutoff, c.res);
+            const float p = fx.ladderCoeff, k = fx.ladderPole, r = fx.ladderFeedback;
+            PlainLadder pl, pr;
+            std::vector<float> wantL(frames), wantR(frames);
+            for (int i = 0; i < frames; ++i) {
+                wantL[i] = pl.tick(inL[i], p, k, r);
+                wantR[i] = pr.tick(form == 1 ? wantL[i] : inR[i], p, k, r);
+            }
+            std::vector<float> l = inL, r2 = inR;
+            for (int at = 0, n = 1; at < frames; at += n, n = n * 3 % 1021) {
+                n = std::min(n, frames - at);
+                if (form == 0)
+                    fx.blockprocessWet(l.data() + at, r2.data() + at, n, 4, c.cutoff, c.res);
+                else if (form == 1)
+                    fx.blockprocessWet(l.data() + at, l.data() + at, n, 4, c.cutoff, c.res);
+                else
+                    fx.blockprocessRealMono(l.data() + at, n);
+            }
+            const std::vector<float>& gotR = form == 1 ? l : r2;
+            for (int i = 0; i < frames; ++i) {
+                const float wl = form == 1 ? wantR[i] : wantL[i];
+                ASSERT_EQ(bitsOf(l[i]), bitsOf(wl)) << c.name << " form " << form << " frame " << i;
+                if (form == 0) {
+                    ASSERT_EQ(bitsOf(gotR[i]), bitsOf(wantR[i])) << c.name << " right, frame " << i;
+                }
+            }
+            if (form == 0) {
+                EXPECT_EQ(pl.holds + pr.holds > 0, c.holds) << c.name;
+                EXPECT_EQ(pl.flushes + pr.flushes > 0, c.flushes) << c.name;
+            }
+            EXPECT_EQ(bitsOf(fx.ladderStateA[QLDirectFilter::kY4L]), bitsOf(pl.y4)) << c.name;
+            if (form == 2)
+                EXPECT_EQ(fx.ladderStateB[QLDirectFilter::kY4R], 0.0f) << c.name;  // the right fields stay
+            else
+                EXPECT_EQ(bitsOf(fx.ladderStateB[QLDirectFilter::kY4R]), bitsOf(pr.y4)) << c.name;
+        }
     }
 }
 
