@@ -43,6 +43,9 @@ inline float saturate(float w)
 // Where the cubic clip y - y^3 / 6 comes back to zero; past it the curve runs away and
 // the loop with it (full-scale input at high resonance), so the stage is held there.
 constexpr float kCubicReturn = 2.4494897f;  // sqrt(6)
+// The clip of +sqrt(6), y + y^3 / -6 with the same single-precision steps: 2^-22, as the
+// curve is back at zero there. The clip of -sqrt(6) is its negative.
+constexpr float kClipAtReturn = kCubicReturn + (kCubicReturn * kCubicReturn * kCubicReturn) / -6.0f;
 
 // The ladder is one chain of dependent operations from each sample's output to the next
 // one's (four stages, the clip and its division), so its speed is that chain's latency.
@@ -97,12 +100,18 @@ inline QLLanes ladderTick(LadderLanes& s, QLLanes in, QLLanes p, QLLanes k, QLLa
     const QLLanes n2 = flushPair(p * n1 + p * s.y1Old - k * s.y2);
     const QLLanes n3 = flushPair(p * n2 + p * s.y2Old - k * s.y3);
     const QLLanes n4 = p * n3 + p * s.y3Old - k * s.y4;
-    // The clip of the value as it is; only where a lane may lie past sqrt(6) the clip
-    // again of the value held at +-sqrt(6), which is the result of holding it first.
+    // The clip of the value as it is; where a lane lies past +-sqrt(6), the clip of the
+    // held value instead, with the sign of the lane. With both lanes held the result no
+    // longer waits for the cubic.
     QLLanes clipped = n4 + (n4 * n4 * n4) / -6.0f;
     if (pairMayExceedReturn(n4)) {
-        const QLLanes held = qlMin(qlSplat(kCubicReturn), qlMax(qlSplat(-kCubicReturn), n4));
-        clipped = held + (held * held * held) / -6.0f;
+        const QLLaneInts held = qlAbs(n4) > qlSplat(kCubicReturn);  // not a NaN
+        const QLLaneInts sign = (QLLaneInts)n4 & (int)0x80000000u;
+        const QLLanes atReturn = (QLLanes)(sign | (QLLaneInts)qlSplat(kClipAtReturn));
+        if (pairBits((QLLanes)held) == ~0ull)
+            clipped = atReturn;
+        else
+            clipped = (QLLanes)((held & (QLLaneInts)atReturn) | (~held & (QLLaneInts)clipped));
     }
     s.y4 = flushPair(clipped);
     s.xOld = x;
