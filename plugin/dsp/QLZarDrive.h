@@ -220,6 +220,16 @@ public:
     QLZAR_INLINE void processRun(int typeIndex, const RunPlan& plan, const float* inL, const float* inR,
                                  float* stageL, float* stageR, int n, float& outL, float& outR);
 
+    // A run of n samples of the Diabolic type (the selected one, its plan leaving nothing
+    // out) as processRun gives it, with other work woven in: beside(i) is called for every
+    // sample i in order, once the drive stage outputs of the samples before it are in
+    // stage[] (those of sample i and later may not be). The three clippers and beside run
+    // staggered by a sample each, so that their chains overlap. stage may be read through
+    // other pointers in beside.
+    template <class Beside>
+    QLZAR_INLINE void runDiabolicBeside(const float* inL, const float* inR, float* stageL, float* stageR, int n,
+                                        float& outL, float& outR, Beside&& beside);
+
     // Per sample, at the start of the output stage: x is the drive input, y the type's
     // output; writes the drive stage output.
     QLZAR_INLINE void outputSection(float xL, float xR, float yL, float yR, float& stageL, float& stageR)
@@ -760,6 +770,39 @@ QLZAR_INLINE void QLZarDrive::runDiabolic(const float* __restrict inL, const flo
         for (int i = 0; i < m; ++i) {
             diabolicThird(yOf[i], lpOf[i], outL, outR);
             outputSection(xL[i], xR[i], outL, outR, stageL[at + i], stageR[at + i]);
+        }
+    }
+}
+
+// Sample j's first part, sample j - 1's second, sample j - 2's third part and output
+// section, then beside(j - 1): each part still sees its samples in order, and beside(i)
+// comes after the output section of sample i - 1.
+template <class Beside>
+QLZAR_INLINE void QLZarDrive::runDiabolicBeside(const float* inL, const float* inR, float* stageL, float* stageR,
+                                                int n, float& outL, float& outR, Beside&& beside)
+{
+    constexpr int kChunk = 16;
+    __m128 hpOf[kChunk], lpOf[kChunk], y1Of[kChunk], y2Of[kChunk];
+    float gainOf[kChunk];
+    for (int at = 0; at < n; at += kChunk) {
+        const int m = n - at < kChunk ? n - at : kChunk;
+        const float* xL = inL + at;
+        const float* xR = inR + at;
+        for (int j = 0; j < m + 2; ++j) {
+            if (j < m) {
+                diabolicGain += diabolicGainStep;
+                gainOf[j] = diabolicGain;
+                y1Of[j] = diabolicFirst(xL[j], xR[j], gainOf[j], hpOf[j], lpOf[j]);
+            }
+            if (j >= 1 && j <= m)
+                y2Of[j - 1] = diabolicSecond(y1Of[j - 1], hpOf[j - 1], gainOf[j - 1]);
+            if (j >= 2) {
+                const int i = j - 2;
+                diabolicThird(y2Of[i], lpOf[i], outL, outR);
+                outputSection(xL[i], xR[i], outL, outR, stageL[at + i], stageR[at + i]);
+            }
+            if (j >= 1 && j <= m)
+                beside(at + j - 1);
         }
     }
 }

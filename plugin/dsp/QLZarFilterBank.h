@@ -138,6 +138,13 @@ public:
     // record are left as n calls of processSample<false> leave them.
     QLZAR_INLINE void processRun(int bank, int type, const float* inL, const float* inR, float* outL, float* outR,
                                  int n);
+    // The same run with its samples driven by other work: driver(step) must call step(i)
+    // once for each i from 0 to n - 1 in order, with in[i] ready at that call (the driver
+    // may be writing in[] as it goes). A bank or type that does not run gets a step that
+    // does nothing.
+    template <class Driver>
+    QLZAR_INLINE void processRunDriven(int bank, int type, const float* inL, const float* inR, float* outL,
+                                       float* outR, int n, Driver&& driver);
 
     // After a type's output went non-finite: its registers (and the comb's delay lines)
     // start again from zero with the bank's current coefficients; what attach() wired
@@ -248,47 +255,50 @@ QLZAR_INLINE void QLZarFilterBank::processSample(int bank, int type)
     }
 }
 
-QLZAR_INLINE void QLZarFilterBank::processRun(int bank, int type, const float* __restrict inL,
-                                              const float* __restrict inR, float* __restrict outL,
-                                              float* __restrict outR, int n)
+template <class Driver>
+QLZAR_INLINE void QLZarFilterBank::processRunDriven(int bank, int type, const float* inL, const float* inR,
+                                                    float* outL, float* outR, int n, Driver&& driver)
 {
     if (n <= 0)
         return;
     QLZarFilterState& s = *env.state;
-    s.filterInL = inL[n - 1];
-    s.filterInR = inR[n - 1];
+    auto idle = [](int) QLZAR_LAMBDA_INLINE {};
     // The type is chosen once for the run; a type outside 0..21 leaves the bank's output
     // pair as it was.
     if (bank == 0) {
         const bool ran = qlZarDispatchType(normalTypes, type, [&](auto& t) QLZAR_LAMBDA_INLINE {
-            for (int i = 0; i < n; ++i) {
+            driver([&](int i) QLZAR_LAMBDA_INLINE {
                 const QLLane y = t.process(laneStereo(inL[i], inR[i]), env);
                 outL[i] = laneGet(y, 0);
                 outR[i] = laneGet(y, 1);
-            }
+            });
             s.normalFilterOutL = outL[n - 1];
             s.normalFilterOutR = outR[n - 1];
         });
-        if (!ran)
+        if (!ran) {
+            driver(idle);
             for (int i = 0; i < n; ++i) {
                 outL[i] = s.normalFilterOutL;
                 outR[i] = s.normalFilterOutR;
             }
+        }
         s.filterOutL = s.normalFilterOutL;
         s.filterOutR = s.normalFilterOutR;
     } else if (bank == 1) {
         const bool ran = qlZarDispatchType(vowelTypes, type, [&](auto& t) QLZAR_LAMBDA_INLINE {
             float vL = 0.0f, vR = 0.0f;
-            for (int i = 0; i < n; ++i) {
+            driver([&](int i) QLZAR_LAMBDA_INLINE {
                 const QLLane y = t.process(laneStereo(inL[i], inR[i]), env);
                 vL = laneGet(y, 0) + laneGet(y, 2);
                 vR = laneGet(y, 1) + laneGet(y, 3);
                 outL[i] = 0.6f * vL;
                 outR[i] = 0.6f * vR;
-            }
+            });
             s.vowelFilterOutL = vL;
             s.vowelFilterOutR = vR;
         });
+        if (!ran)
+            driver(idle);
         s.filterOutL = 0.6f * s.vowelFilterOutL;
         s.filterOutR = 0.6f * s.vowelFilterOutR;
         if (!ran)
@@ -297,9 +307,22 @@ QLZAR_INLINE void QLZarFilterBank::processRun(int bank, int type, const float* _
                 outR[i] = s.filterOutR;
             }
     } else {
+        driver(idle);
         for (int i = 0; i < n; ++i) {
             outL[i] = s.filterOutL;
             outR[i] = s.filterOutR;
         }
     }
+    s.filterInL = inL[n - 1];
+    s.filterInR = inR[n - 1];
+}
+
+QLZAR_INLINE void QLZarFilterBank::processRun(int bank, int type, const float* __restrict inL,
+                                              const float* __restrict inR, float* __restrict outL,
+                                              float* __restrict outR, int n)
+{
+    processRunDriven(bank, type, inL, inR, outL, outR, n, [n](auto&& step) QLZAR_LAMBDA_INLINE {
+        for (int i = 0; i < n; ++i)
+            step(i);
+    });
 }

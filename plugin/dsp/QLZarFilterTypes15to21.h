@@ -215,12 +215,15 @@ QLZAR_INLINE QLLane QLZarType15::process(QLLane x, const QLZarFilterEnv& env)
     ladderS2 = ladderS2 + g * (ladderS1 - ladderS2);
     ladderS3 = ladderS3 + g * (ladderS2 - ladderS3);
 
-    // Second sub-step: the saturating stage through the sine.
+    // Second sub-step: the saturating stage through the sine. With four lanes of their own
+    // the sine of A goes first, on its own, so that it is ready while the stages run.
     QLLane sinS3, sinA;
-    if (stereoLanes)
+    if (stereoLanes) {
         laneSin2Stereo(k * ladderS3, k * A, sinS3, sinA);
-    else
-        laneSin2(k * ladderS3, k * A, sinS3, sinA);
+    } else {
+        sinA = laneSin(k * A);
+        sinS3 = laneSin(k * ladderS3);
+    }
     const QLLane B = A + g4 * (sinS3 - sinA);
     ladderS4 = B;
     e = b * (ladderLastB + B);

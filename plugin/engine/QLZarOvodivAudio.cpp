@@ -456,10 +456,14 @@ QLZarOvodiv::SampleRoute QLZarOvodiv::beginRun()
     return r;
 }
 
-bool QLZarOvodiv::switchFadeRunning() const
+bool QLZarOvodiv::switchFadeRunning(const SampleRoute& route) const
 {
-    return filterInFadeCount > 0 || normalTypeFadeCount > 0 || vowelTypeFadeCount > 0 || vowelModeFadeCount > 0 ||
-           driveInFadeCount > 0 || outputFadeCount > 0;
+    // A type fade runs only while its bank is heard: one started in the other bank (a type
+    // chosen there, a program loaded) waits for that bank, and must not keep this one's
+    // runs on the slower path that steps the fades.
+    const bool typeFade = route.bank == 0 ? normalTypeFadeCount > 0 : route.bank == 1 && vowelTypeFadeCount > 0;
+    return filterInFadeCount > 0 || typeFade || vowelModeFadeCount > 0 || driveInFadeCount > 0 ||
+           outputFadeCount > 0;
 }
 
 template <bool kFades>
@@ -515,8 +519,18 @@ QLZAR_INLINE bool QLZarOvodiv::stagedRun(const SampleRoute& route)
 {
     if (route.drivePost == 1 && route.filterInputSource == 0)
         return false;
+    if (woven(route))
+        return true;
     return route.bank == 0 && route.filterType >= 0 && route.filterType < QLZarFilterBank::kTypes &&
            ((kStagedNormalTypes >> route.filterType) & 1u) != 0;
+}
+
+// The Diabolic drive before the filter: its three clippers and the filter's samples are
+// woven into one loop, faster than either the two stages apart or the sample-by-sample walk
+// for every type of both banks.
+QLZAR_INLINE bool QLZarOvodiv::woven(const SampleRoute& route)
+{
+    return route.driveType == QLZarDrive::kDiabolic && route.drivePost == 0;
 }
 
 // The same samples stage by stage: the drive and the filter each over the whole run with
@@ -558,7 +572,20 @@ QLZAR_INLINE void QLZarOvodiv::runStages(const float* inL, const float* inR, flo
             driveInL = dL[n - 1];
             driveInR = dR[n - 1];
         };
-        if (route.drivePost == 1) {
+        if (woven(route)) {
+            // The drive before the filter, its Diabolic clippers woven with the filter's
+            // samples: the filter's sample i waits only for the drive stage's sample i - 1.
+            const int src = route.filterInputSource;
+            const float* fL = stageInput(src, stageL, xL, filterInL, heldL, n);
+            const float* fR = stageInput(src, stageR, xR, filterInR, heldR, n);
+            filterBank.processRunDriven(route.bank, route.filterType, fL, fR, filteredL, filteredR, n,
+                                        [&](auto&& filterStep) QLZAR_LAMBDA_INLINE {
+                                            drive.runDiabolicBeside(xL, xR, stageL + 1, stageR + 1, n, driveOutL,
+                                                                    driveOutR, filterStep);
+                                        });
+            driveInL = xL[n - 1];
+            driveInR = xR[n - 1];
+        } else if (route.drivePost == 1) {
             filterRun();
             driveRun();
         } else {
@@ -699,7 +726,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
         if (run > sampleFrames - i)
             run = sampleFrames - i;
         const SampleRoute route = beginRun();
-        if (switchFadeRunning())
+        if (switchFadeRunning(route))
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else if (stagedRun(route))
             runStages(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);

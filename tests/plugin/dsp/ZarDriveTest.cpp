@@ -366,6 +366,52 @@ TEST(ZarDrive, RunsOfEveryTypeMatchTheSampleBySampleDrive)
     }
 }
 
+TEST(ZarDrive, DiabolicRunWovenWithOtherWorkMatchesTheSampleBySampleDrive)
+{
+    // Runs of 1 to 40 samples: the same bits as process and outputSection sample by sample,
+    // and beside(i) comes once per sample, in order, with the outputs of the samples before
+    // it already written.
+    const int type = QLZarDrive::kDiabolic;
+    std::unique_ptr<QLZarDrive> run(new QLZarDrive), each(new QLZarDrive);
+    run->setup(44100.0f);
+    each->setup(44100.0f);
+    Noise noise;
+    QLZarDriveModulation mod;
+    int differing = 0, misplaced = 0;
+    for (int t = 0; t < 300; ++t) {
+        mod.overdrive = 0.5f + 0.5f * noise.next();
+        run->tick(type, mod, ticksPerMs(44100.0f));
+        each->tick(type, mod, ticksPerMs(44100.0f));
+        const int n = 1 + t % 40;
+        std::vector<float> xl(n), xr(n), rl(n, -7.0f), rr(n, -7.0f), el(n), er(n);
+        for (int i = 0; i < n; ++i) {
+            xl[i] = 1.5f * noise.next();
+            xr[i] = noise.next();
+        }
+        const QLZarDrive::RunPlan plain = each->beginRun(type);
+        for (int i = 0; i < n; ++i) {
+            float yl = 0.0f, yr = 0.0f;
+            each->process(type, xl[i], xr[i], yl, yr, plain);
+            each->outputSection(xl[i], xr[i], yl, yr, el[i], er[i]);
+        }
+        each->endRun(plain, n);
+
+        const QLZarDrive::RunPlan plan = run->beginRun(type);
+        float outL = 0.0f, outR = 0.0f;
+        int next = 0;
+        run->runDiabolicBeside(xl.data(), xr.data(), rl.data(), rr.data(), n, outL, outR, [&](int i) {
+            misplaced += i != next++;
+            misplaced += i > 0 && (std::memcmp(&rl[i - 1], &el[i - 1], 4) != 0 || rr[i - 1] != er[i - 1]);
+        });
+        run->endRun(plan, n);
+        misplaced += next != n;
+        for (int i = 0; i < n; ++i)
+            differing += std::memcmp(&rl[i], &el[i], 4) != 0 || std::memcmp(&rr[i], &er[i], 4) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(misplaced, 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Checks from outside, with numpy and scipy.
 
