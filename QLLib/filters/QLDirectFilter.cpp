@@ -141,8 +141,8 @@ LadderFields ladderFields(QLDirectFilter& d, bool right)
 }
 
 // Runs the ladder of channel `c0` over buffer `b0` in lane 0 and that of `c1` over `b1`
-// in lane 1. Given one channel and one buffer twice, the lanes are equal and it runs that
-// channel alone.
+// in lane 1, each frame read from both buffers before it is written to them. Given one
+// channel and one buffer twice, the lanes are equal and it runs that channel alone.
 void runLadder(const LadderFields& c0, const LadderFields& c1, float* b0, float* b1, int count, float p, float k,
                float r)
 {
@@ -494,9 +494,11 @@ void QLDirectFilter::process(float* left, float* right, int count)
         const LadderFields r = ladderFields(*this, true);
         if (left == right) {
             // One buffer for both channels: the right channel filters the left one's
-            // output, sample by sample, so the channels run one after the other.
-            runLadder(l, l, left, left, count, ladderCoeff, ladderPole, ladderFeedback);
-            runLadder(r, r, left, left, count, ladderCoeff, ladderPole, ladderFeedback);
+            // output, frame by frame. The right ladder runs one frame behind the left one,
+            // reading in lane 1 what lane 0 has just written.
+            runLadder(l, l, left, left, 1, ladderCoeff, ladderPole, ladderFeedback);
+            runLadder(l, r, left + 1, left, count - 1, ladderCoeff, ladderPole, ladderFeedback);
+            runLadder(r, r, left + count - 1, left + count - 1, 1, ladderCoeff, ladderPole, ladderFeedback);
         } else {
             runLadder(l, r, left, right, count, ladderCoeff, ladderPole, ladderFeedback);
         }
