@@ -519,8 +519,6 @@ QLZAR_INLINE bool QLZarOvodiv::stagedRun(const SampleRoute& route)
 {
     if (route.drivePost == 1 && route.filterInputSource == 0)
         return false;
-    if (woven(route))
-        return true;
     return route.bank == 0 && route.filterType >= 0 && route.filterType < QLZarFilterBank::kTypes &&
            ((kStagedNormalTypes >> route.filterType) & 1u) != 0;
 }
@@ -539,6 +537,7 @@ QLZAR_INLINE bool QLZarOvodiv::woven(const SampleRoute& route)
 // before; the drive after the filter takes the filter's output of the same sample (never
 // with the filter fed from the drive: that loop runs sample by sample). Each stage does
 // exactly the arithmetic of the sample-by-sample walk, and leaves the same fields behind.
+template <bool kWoven>
 QLZAR_INLINE void QLZarOvodiv::runStages(const float* inL, const float* inR, float* outL, float* outR, int begin,
                                          int end, const SampleRoute& route, bool twoBuffers, BlockOutput& acc)
 {
@@ -572,7 +571,7 @@ QLZAR_INLINE void QLZarOvodiv::runStages(const float* inL, const float* inR, flo
             driveInL = dL[n - 1];
             driveInR = dR[n - 1];
         };
-        if (woven(route)) {
+        if (kWoven) {
             // The drive before the filter, its Diabolic clippers woven with the filter's
             // samples: the filter's sample i waits only for the drive stage's sample i - 1.
             const int src = route.filterInputSource;
@@ -728,8 +727,10 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
         const SampleRoute route = beginRun();
         if (switchFadeRunning(route))
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+        else if (woven(route))
+            runStages<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else if (stagedRun(route))
-            runStages(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+            runStages<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else
             runSamples<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         drive.endRun(route.drivePlan, run);
