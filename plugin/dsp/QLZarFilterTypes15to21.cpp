@@ -3,6 +3,8 @@
 // QLZarFilterTypes15to21Comb.cpp; the per-sample steps are inline in the header.
 //
 // Real time: control tick on the audio thread; no allocation, no lock.
+#include <cstring>
+
 #include "plugin/dsp/QLZarFilterTuning.h"
 #include "plugin/dsp/QLZarFilterTypes15to21.h"
 
@@ -28,8 +30,20 @@ void QLZarType15::loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv&)
 void QLZarType15::tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env)
 {
     const QLZarFilterState& s = *env.state;
-    const QLZarPoleTuning t1 = QLZarPoleTuning::compute(f1 * s.halfOverRate, s.minusTwoPi);
-    const QLZarPoleTuning t2 = QLZarPoleTuning::compute(f2 * s.halfOverRate, s.minusTwoPi);
+    const float v1 = f1 * s.halfOverRate, v2 = f2 * s.halfOverRate;
+    // While the formants rest, the lanes are those of the last tick: the two pow calls are
+    // the bulk of the tick, and they would give the same bits again.
+    uint32_t from[4];
+    std::memcpy(&from[0], &v1, 4);
+    std::memcpy(&from[1], &v2, 4);
+    std::memcpy(&from[2], &s.minusTwoPi, 4);
+    std::memcpy(&from[3], &v.d7ResoScale, 4);
+    if (vowelFromValid && !stereoLanes && std::memcmp(from, vowelFrom, sizeof from) == 0)
+        return;
+    std::memcpy(vowelFrom, from, sizeof from);
+    vowelFromValid = true;
+    const QLZarPoleTuning t1 = QLZarPoleTuning::compute(v1, s.minusTwoPi);
+    const QLZarPoleTuning t2 = QLZarPoleTuning::compute(v2, s.minusTwoPi);
     g = laneFormants(t1.oneMinusP, t2.oneMinusP);
     g4 = laneFormants(t1.gain, t2.gain);
     c = laneFormants(t1.mQuarter, t2.mQuarter);

@@ -34,6 +34,10 @@ struct QLZarType15 {
     // Lanes 2 and 3 repeat lanes 0 and 1 (the normal bank: one stereo pair, scalar
     // coefficients), so the sines of lanes 0 and 1 serve them too.
     bool stereoLanes = false;
+    // The bits of what the vowel step's lanes were computed from (both formants over twice
+    // the rate, -2 pi, the resonance scale), valid once it ran.
+    uint32_t vowelFrom[4] = {0, 0, 0, 0};
+    bool vowelFromValid = false;
 
     void loadNormal(const QLZarNormalCoeffs& n, const QLZarFilterEnv& env);
     void tickVowel(const QLZarVowelCoeffs& v, float f1, float f2, const QLZarFilterEnv& env);

@@ -186,4 +186,36 @@ TEST(ZarFilterBank, VowelRowsOfTheSelectedTypeSoundLikeRowsOfAllTypes)
     EXPECT_EQ(differing, 0);
 }
 
+TEST(ZarFilterBank, LpTwentyFourSVowelLanesFollowEveryInput)
+{
+    // A vowel "Lp 24S" that keeps its lanes while nothing they come from moves must hold
+    // exactly the lanes of a fresh one, whichever of the formants, the rate and the
+    // resonance scale moves (or none does), and after a normal-bank load.
+    std::unique_ptr<Rig> rig(new Rig(44100.0f));
+    QLZarType15 kept;
+    QLZarVowelCoeffs v;
+    v.d7ResoScale = 0.5f;
+    float f1 = 400.0f, f2 = 1200.0f;
+    uint32_t seed = 99u;
+    int differing = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+        switch (next(seed) % 6) {
+        case 0: f1 = 200.0f + (float)(next(seed) % 800); break;
+        case 1: f2 = 800.0f + (float)(next(seed) % 2000); break;
+        case 2: v.d7ResoScale = (float)(next(seed) % 1000) * 0.00095f; break;
+        case 3: fillSetup(rig->state, rig->si, (next(seed) & 1) ? 96000.0f : 44100.0f); break;
+        case 4: kept.loadNormal(rig->bank.normal, rig->bank.env); break;
+        default: break;
+        }
+        kept.tickVowel(v, f1, f2, rig->bank.env);
+        QLZarType15 fresh;
+        fresh.tickVowel(v, f1, f2, rig->bank.env);
+        differing += std::memcmp(&kept.g, &fresh.g, sizeof(QLLane)) != 0 ||
+                     std::memcmp(&kept.g4, &fresh.g4, sizeof(QLLane)) != 0 ||
+                     std::memcmp(&kept.c, &fresh.c, sizeof(QLLane)) != 0 ||
+                     std::memcmp(&kept.b, &fresh.b, sizeof(QLLane)) != 0 || kept.stereoLanes != fresh.stereoLanes;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
