@@ -676,6 +676,16 @@ void QLZarOvodiv::processChecked(float** inputs, float** outputs, int sampleFram
 }
 
 // ---------------------------------------------------------------------------------------
+// The woven runs stand apart from the callback: their code for every type of both banks
+// would otherwise crowd the callback's own loops, which then run slower.
+QLZAR_AUDIO_CLONES void QLZarOvodiv::runWovenStages(const float* inL, const float* inR, float* outL, float* outR,
+                                                    int begin, int end, const SampleRoute& route, bool twoBuffers,
+                                                    BlockOutput& acc)
+{
+    runStages<true>(inL, inR, outL, outR, begin, end, route, twoBuffers, acc);
+}
+
+// ---------------------------------------------------------------------------------------
 QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** outputs, int sampleFrames)
 {
     // Raise our own flag before testing the loader's, so that a load either sees this
@@ -728,7 +738,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
         if (switchFadeRunning(route))
             runSamples<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else if (woven(route))
-            runStages<true>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
+            runWovenStages(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else if (stagedRun(route))
             runStages<false>(inL, inR, outL, outR, i, i + run, route, twoBuffers, acc);
         else
