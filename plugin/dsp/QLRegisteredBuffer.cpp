@@ -25,6 +25,8 @@ bool QLRegisteredBuffer::resize(uint32_t n, bool keepContents)
 {
     if (n <= capacity) {
         size = n;
+        if (!keepContents && data)
+            std::memset(data, 0, (size_t)capacity * sizeof(float));
     } else {
         release();
         // The registry records sizes as int bytes: a larger block cannot be registered.
@@ -41,7 +43,5 @@ bool QLRegisteredBuffer::resize(uint32_t n, bool keepContents)
             manager->addResetMemory(data, (int)(n * 4u));
         std::memset(data, 0, (size_t)capacity * sizeof(float));
     }
-    if (!keepContents && data)
-        std::memset(data, 0, (size_t)capacity * sizeof(float));
     return true;
 }
