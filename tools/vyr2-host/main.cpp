@@ -104,8 +104,11 @@ public:
         return got;
     }
 
-    // Frames held in memory at a time: at least the largest block.
-    static constexpr int64_t kChunkFrames = 2 * CommandLine::kMaxBlockSize;
+    // Frames held in memory at a time: at least the largest block, and as many as the
+    // file classes move in one call for a stereo file, so that a chunk is one read and
+    // one write (256 KB a channel).
+    static constexpr int64_t kChunkFrames = 65536;
+    static_assert(kChunkFrames >= 2 * CommandLine::kMaxBlockSize, "a chunk holds the largest block twice");
 
 private:
     AudioFileReader* file_;

@@ -16,9 +16,11 @@ namespace vyr2host {
 
 namespace {
 
-// Samples moved between libsndfile and the channel buffers per call (128 KB): few and
-// large reads, whatever the channel count.
-constexpr int64_t kBlockSamples = 32768;
+// Samples moved between libsndfile and the channel buffers per call (512 KB): few and
+// large reads, whatever the channel count. A system call costs far more than copying a
+// few kilobytes, and a chunk of 128 KB left a fifth of the host's time besides the
+// plug-in in the calls' own overhead.
+constexpr int64_t kBlockSamples = 131072;
 // More channels than any file we expect to meet; a header asking for more is refused
 // before anything is allocated for it.
 constexpr int kMaxChannels = 256;

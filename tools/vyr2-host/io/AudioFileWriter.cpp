@@ -16,9 +16,9 @@ namespace vyr2host {
 
 namespace {
 
-// Samples moved between the channel buffers and libsndfile per call (128 KB): few and
-// large writes, whatever the channel count.
-constexpr int64_t kBlockSamples = 32768;
+// Samples moved between the channel buffers and libsndfile per call (512 KB): few and
+// large writes, whatever the channel count (see the reader).
+constexpr int64_t kBlockSamples = 131072;
 constexpr int kMaxChannels = 256;
 
 bool fail(std::string* error, const std::string& text)
