@@ -9,7 +9,7 @@
 //
 // The settings: every filter type of both banks at 44.1 and 96 kHz (cutoff moved by the LFO,
 // full resonance, the drive coming in half way), every drive type before and after the
-// filter (fixed and modulated amount), every combination of the three routing switches,
+// filter (fixed and modulated amount) at both rates, every combination of the three routing switches,
 // each modulator on the cutoff and on the drive, filter type, bank and drive type changes
 // mid-render, a sample-rate change, and random automation. Blocks of 1 to 4096 frames run
 // in a fixed irregular order with the host's transport playing at 120 bpm.
@@ -169,20 +169,25 @@ std::vector<Setting> settings()
                 all.push_back(s);
             }
     // Every drive type before and after the filter, at a fixed amount and modulated by the
-    // envelope follower and the LFO.
+    // envelope follower and the LFO, at 44.1 kHz and at 96 kHz (where the oversampled types
+    // take one step a sample fewer).
     for (int drive = 0; drive < 7; ++drive)
         for (int post = 0; post < 2; ++post)
-            for (int mod = 0; mod < 2; ++mod) {
-                Setting s;
-                s.name = "drive" + std::to_string(drive) + (post ? "-post" : "-pre") + (mod ? "-mod" : "-fixed");
-                s.events = {{0, 314, choice(drive, 7)}, {0, 481, post ? 1.0f : 0.0f}, {0, 4, 1.0f},
-                            {0, 3, mod ? 0.3f : 1.0f}, {0, 2, 0.8f}};
-                if (mod) {
-                    s.events.push_back({0, 33, 0.95f});
-                    s.events.push_back({0, 34, 0.8f});
+            for (int mod = 0; mod < 2; ++mod)
+                for (float rate : rates) {
+                    Setting s;
+                    s.name = "drive" + std::to_string(drive) + (post ? "-post" : "-pre") + (mod ? "-mod" : "-fixed") +
+                             (rate == 44100.0f ? "" : "-" + std::to_string((int)rate));
+                    s.rate = rate;
+                    s.frames = (int)(1.5f * rate);
+                    s.events = {{0, 314, choice(drive, 7)}, {0, 481, post ? 1.0f : 0.0f}, {0, 4, 1.0f},
+                                {0, 3, mod ? 0.3f : 1.0f}, {0, 2, 0.8f}};
+                    if (mod) {
+                        s.events.push_back({0, 33, 0.95f});
+                        s.events.push_back({0, 34, 0.8f});
+                    }
+                    all.push_back(s);
                 }
-                all.push_back(s);
-            }
     // The three routing switches in every combination (the drive after the filter with the
     // filter fed from the drive is a feedback loop: the resonance stays low there).
     for (int r = 0; r < 8; ++r) {

@@ -212,7 +212,6 @@ void QLZarDrive::clearSignal()
 {
     parabolic = ParabolicState();
     for (int c = 0; c < 2; ++c) {
-        hyperbolic[c] = HyperbolicChannel();
         sine[c] = QLZarOversampledShape();
         oneBit[c] = QLZarOversampledShape();
         digitize[c] = DigitizeChannel();
@@ -220,6 +219,7 @@ void QLZarDrive::clearSignal()
         driveNotchM1[c] = 0.0f;
         driveNotchM2[c] = 0.0f;
     }
+    hyperbolic = HyperbolicState();
     diabolic = DiabolicState();
     digitizePhase = 0.0f;
 }

@@ -330,11 +330,13 @@ public:
         int pathsHeldHead = 0;
         int pathsHeldCount = 0;
     };
-    struct HyperbolicChannel {
-        float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f;
-        float lp = 0.0f, p1 = 0.0f;
-        float notchOut = 0.0f, notchM1 = 0.0f, notchM2 = 0.0f;
-        float history[11] = {};  // high-rate outputs, newest first
+    // Both channels in the lanes of each vector, (L, R, L, R): every lane runs the
+    // arithmetic of one channel.
+    struct HyperbolicState {
+        __m128 x1 = _mm_setzero_ps(), x2 = _mm_setzero_ps(), x3 = _mm_setzero_ps();
+        __m128 lp = _mm_setzero_ps(), p1 = _mm_setzero_ps();
+        __m128 notchOut = _mm_setzero_ps(), notchM1 = _mm_setzero_ps(), notchM2 = _mm_setzero_ps();
+        __m128 history[11] = {};  // high-rate outputs, newest first
     };
     // Both channels in the lanes of each vector, (L, R, L, R): every lane runs the
     // arithmetic of one channel.
@@ -350,7 +352,7 @@ public:
         float held = 0.0f;
     };
     ParabolicState parabolic;
-    HyperbolicChannel hyperbolic[2];
+    HyperbolicState hyperbolic;
     DiabolicState diabolic;
     QLZarOversampledShape sine[2];
     QLZarOversampledShape oneBit[2];
@@ -389,6 +391,16 @@ public:
             return 1.0f;
         const float u2 = u * u;
         return u * (1.0f - 0.18963f * u2 + 0.016182f * (u2 * u2));
+    }
+    // hyperbolicShape lane by lane.
+    QLZAR_INLINE __m128 hyperbolicShape4(__m128 u) const
+    {
+        const __m128 u2 = u * u;
+        const __m128 y = u * (1.0f - 0.18963f * u2 + 0.016182f * (u2 * u2));
+        const __m128 low = _mm_cmple_ps(u, _mm_set1_ps(hyperbolicClipLow));
+        const __m128 high = _mm_cmpgt_ps(u, _mm_set1_ps(hyperbolicClipHigh));
+        const __m128 clipped = _mm_or_ps(_mm_andnot_ps(high, y), _mm_and_ps(high, _mm_set1_ps(1.0f)));
+        return _mm_or_ps(_mm_andnot_ps(low, clipped), _mm_and_ps(low, _mm_set1_ps(-1.0f)));
     }
     QLZAR_INLINE float kneeClip(float p) const
     {
@@ -497,7 +509,7 @@ private:
         parabolicGain2 += parabolicGain2Step;
         parabolicOffset2 += parabolicOffset2Step;
     }
-    inline float hyperbolicChannel(HyperbolicChannel& s, float x);
+    inline void hyperbolicSample(float inL, float inR, float& outL, float& outR);
     // Runs the Parabolic paths' oversampler over the inputs held while they rested.
     void replayParabolicPaths();
     inline void diabolicSample(float inL, float inR, float& outL, float& outR);
@@ -589,32 +601,6 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(ParabolicState& s, float inL, floa
     outR = y[1];
 }
 
-// Hyperbolic: at the internal rate, a 500 Hz split; the high band through the polynomial
-// saturator, added back to the low band, notched, saturated again; then an 11-tap
-// half-band decimator.
-QLZAR_INLINE float QLZarDrive::hyperbolicChannel(HyperbolicChannel& s, float x0)
-{
-    const float G = hyperbolicGain;
-    const float O = hyperbolicOffset;
-    for (int j = 0; j < hyperbolicSubSamples; ++j) {
-        const float p = j == 0 ? -0.023438f * x0 + 0.226563f * s.x1 + 0.867f * s.x2 - 0.07f * s.x3
-                               : -0.07f * x0 + 0.867f * s.x1 + 0.226563f * s.x2 - 0.023438f * s.x3;
-        s.lp = hyperbolicSplitA * s.lp + hyperbolicSplitB * (p + s.p1);
-        s.p1 = p;
-        const float hp = p - s.lp;
-        const float h = hyperbolicShape(hp * G + O);
-        const float e = dcNyquistNotch(s.lp + h, hyperbolicNotchC, s.notchOut, s.notchM1, s.notchM2);
-        for (int k = 10; k > 0; --k)
-            s.history[k] = s.history[k - 1];
-        s.history[0] = hyperbolicShape(e);
-    }
-    s.x3 = s.x2;
-    s.x2 = s.x1;
-    s.x1 = x0;
-    const float* y = s.history;
-    return 0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8]) + 0.298639f * (y[4] + y[6]) + 0.499836f * y[5];
-}
-
 // dcNyquistNotch lane by lane.
 QLZAR_INLINE __m128 dcNyquistNotch4(__m128 u, float c, __m128& o1, __m128& m1, __m128& m2)
 {
@@ -624,6 +610,38 @@ QLZAR_INLINE __m128 dcNyquistNotch4(__m128 u, float c, __m128& o1, __m128& m1, _
     m1 = m;
     o1 = o;
     return o;
+}
+
+// Hyperbolic: at the internal rate, a 500 Hz split; the high band through the polynomial
+// saturator, added back to the low band, notched, saturated again; then an 11-tap
+// half-band decimator. Both channels at once.
+QLZAR_INLINE void QLZarDrive::hyperbolicSample(float inL, float inR, float& outL, float& outR)
+{
+    HyperbolicState& s = hyperbolic;
+    const float G = hyperbolicGain;
+    const float O = hyperbolicOffset;
+    const __m128 x0 = _mm_setr_ps(inL, inR, inL, inR);
+    for (int j = 0; j < hyperbolicSubSamples; ++j) {
+        const __m128 p = j == 0 ? -0.023438f * x0 + 0.226563f * s.x1 + 0.867f * s.x2 - 0.07f * s.x3
+                                : -0.07f * x0 + 0.867f * s.x1 + 0.226563f * s.x2 - 0.023438f * s.x3;
+        s.lp = hyperbolicSplitA * s.lp + hyperbolicSplitB * (p + s.p1);
+        s.p1 = p;
+        const __m128 hp = p - s.lp;
+        const __m128 h = hyperbolicShape4(hp * G + O);
+        const __m128 e = dcNyquistNotch4(s.lp + h, hyperbolicNotchC, s.notchOut, s.notchM1, s.notchM2);
+        for (int k = 10; k > 0; --k)
+            s.history[k] = s.history[k - 1];
+        s.history[0] = hyperbolicShape4(e);
+    }
+    s.x3 = s.x2;
+    s.x2 = s.x1;
+    s.x1 = x0;
+    const __m128* y = s.history;
+    alignas(16) float out[4];
+    _mm_store_ps(out, 0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8]) + 0.298639f * (y[4] + y[6]) +
+                          0.499836f * y[5]);
+    outL = out[0];
+    outR = out[1];
 }
 
 // Diabolic: a split whose recursion skips a sample, then three cascaded knee clippers
@@ -687,8 +705,7 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
     case kHyperbolic:
         hyperbolicGain += hyperbolicGainStep;
         hyperbolicOffset += hyperbolicOffsetStep;
-        outL = hyperbolicChannel(hyperbolic[0], inL);
-        outR = hyperbolicChannel(hyperbolic[1], inR);
+        hyperbolicSample(inL, inR, outL, outR);
         break;
     case kDiabolic:
         diabolicGain += diabolicGainStep;

@@ -255,28 +255,36 @@ TEST(ZarDrive, KneeAndPolynomialClippers)
     EXPECT_EQ(d.kneeClip(5.0f), d.kneeClip(0.501187027f + 0.997626007f));
     for (float p : {0.6f, 1.0f, 1.4f, 3.0f})
         EXPECT_EQ(d.kneeClip(-p), -d.kneeClip(p)) << p;
-    // The four-lane knee gives kneeClip's bits for every kind of float (a strided sweep of
-    // bit patterns: both signs, zeros, denormals, the thresholds' neighbourhood, NaN).
+    // The four-lane knee and polynomial give kneeClip's and hyperbolicShape's bits for every
+    // kind of float (a strided sweep of bit patterns: both signs, zeros, denormals, the
+    // thresholds' neighbourhood, NaN).
     int wrong = 0;
     for (uint64_t b = 0; b < (1ull << 32); b += 65521) {
-        alignas(16) float x[4], y[4];
+        alignas(16) float x[4], y[4], h[4];
         for (int k = 0; k < 4; ++k) {
             const uint32_t bits = (uint32_t)b + (uint32_t)k * 0x3f000000u;
             std::memcpy(&x[k], &bits, 4);
         }
         _mm_store_ps(y, d.kneeClip4(_mm_load_ps(x)));
+        _mm_store_ps(h, d.hyperbolicShape4(_mm_load_ps(x)));
         for (int k = 0; k < 4; ++k) {
             const float want = d.kneeClip(x[k]);
             if (std::memcmp(&y[k], &want, 4) != 0 && ++wrong <= 3)
                 ADD_FAILURE() << "kneeClip4 differs at " << x[k];
+            const float wantH = d.hyperbolicShape(x[k]);
+            if (std::memcmp(&h[k], &wantH, 4) != 0 && ++wrong <= 3)
+                ADD_FAILURE() << "hyperbolicShape4 differs at " << x[k];
         }
     }
-    for (float p : {0.501187027f, 0.501187086f, 1.49881303f, 1.49881315f, 1e-40f}) {
+    for (float p : {0.501187027f, 0.501187086f, 1.49881303f, 1.49881315f, 1e-40f, 1.87499988f, 1.875f, 1.87500012f}) {
         for (float v : {p, -p}) {
-            alignas(16) float y[4];
+            alignas(16) float y[4], h[4];
             _mm_store_ps(y, d.kneeClip4(_mm_set1_ps(v)));
+            _mm_store_ps(h, d.hyperbolicShape4(_mm_set1_ps(v)));
             const float want = d.kneeClip(v);
+            const float wantH = d.hyperbolicShape(v);
             EXPECT_EQ(std::memcmp(&y[0], &want, 4), 0) << v;
+            EXPECT_EQ(std::memcmp(&h[0], &wantH, 4), 0) << v;
         }
     }
     EXPECT_EQ(wrong, 0);
