@@ -160,11 +160,12 @@ struct QLZarOversampledShapePair {
 
 // The notch (1 - z^-2) / (1 - (1 - c) z^-2): zeros at DC and at the Nyquist frequency,
 // c = 2 pi f / sample rate. o1 is the previous output, m1 and m2 the tracker's previous
-// two values.
-QLZAR_INLINE float dcNyquistNotch(float u, float c, float& o1, float& m1, float& m2)
+// two values. The same steps serve a float and, lane by lane, a lane vector.
+template <class T>
+QLZAR_INLINE T dcNyquistNotch(T u, float c, T& o1, T& m1, T& m2)
 {
-    const float o = u - m1;
-    const float m = m2 + c * o1;
+    const T o = u - m1;
+    const T m = m2 + c * o1;
     m2 = m1;
     m1 = m;
     o1 = o;
@@ -601,17 +602,6 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(ParabolicState& s, float inL, floa
     outR = y[1];
 }
 
-// dcNyquistNotch lane by lane.
-QLZAR_INLINE __m128 dcNyquistNotch4(__m128 u, float c, __m128& o1, __m128& m1, __m128& m2)
-{
-    const __m128 o = u - m1;
-    const __m128 m = m2 + c * o1;
-    m2 = m1;
-    m1 = m;
-    o1 = o;
-    return o;
-}
-
 // Hyperbolic: at the internal rate, a 500 Hz split; the high band through the polynomial
 // saturator, added back to the low band, notched, saturated again; then an 11-tap
 // half-band decimator. Both channels at once.
@@ -628,7 +618,7 @@ QLZAR_INLINE void QLZarDrive::hyperbolicSample(float inL, float inR, float& outL
         s.p1 = p;
         const __m128 hp = p - s.lp;
         const __m128 h = hyperbolicShape4(hp * G + O);
-        const __m128 e = dcNyquistNotch4(s.lp + h, hyperbolicNotchC, s.notchOut, s.notchM1, s.notchM2);
+        const __m128 e = dcNyquistNotch(s.lp + h, hyperbolicNotchC, s.notchOut, s.notchM1, s.notchM2);
         for (int k = 10; k > 0; --k)
             s.history[k] = s.history[k - 1];
         s.history[0] = hyperbolicShape4(e);
@@ -656,14 +646,14 @@ QLZAR_INLINE __m128 QLZarDrive::diabolicFirst(float inL, float inR, float G, __m
     s.lp1 = lp;
     hp = x - lp;
     // Each oversampler leaves the pair in lanes 0 and 1; the next one takes it twice.
-    const __m128 u1 = dcNyquistNotch4(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
+    const __m128 u1 = dcNyquistNotch(hp * G, diabolicNotchC1, s.notch1Out, s.notch1M1, s.notch1M2);
     return s.shape1.run(u1, [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); });
 }
 
 QLZAR_INLINE __m128 QLZarDrive::diabolicSecond(__m128 y1, __m128 hp, float G)
 {
     DiabolicState& s = diabolic;
-    const __m128 u2 = dcNyquistNotch4((_mm_movelh_ps(y1, y1) + 0.077f * (hp * hp)) * G, diabolicNotchC2,
+    const __m128 u2 = dcNyquistNotch((_mm_movelh_ps(y1, y1) + 0.077f * (hp * hp)) * G, diabolicNotchC2,
                                       s.notch2Out, s.notch2M1, s.notch2M2);
     return s.shape2.run(u2, [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); });
 }
