@@ -212,14 +212,14 @@ void QLZarDrive::clearSignal()
 {
     parabolic = ParabolicState();
     for (int c = 0; c < 2; ++c) {
-        sine[c] = QLZarOversampledShape();
-        oneBit[c] = QLZarOversampledShape();
         digitize[c] = DigitizeChannel();
         driveNotchOut[c] = 0.0f;
         driveNotchM1[c] = 0.0f;
         driveNotchM2[c] = 0.0f;
     }
     hyperbolic = HyperbolicState();
+    sine = QLZarOversampledShapePair();
+    oneBit = QLZarOversampledShapePair();
     diabolic = DiabolicState();
     digitizePhase = 0.0f;
 }

@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 
 #include "plugin/dsp/QLZarLane.h"
+#include "plugin/dsp/QLZarSine.h"
 
 struct QLZarDriveModulation {
     float overdrive = 0.0f;   // raw "Overdrive" value
@@ -355,8 +356,8 @@ public:
     ParabolicState parabolic;
     HyperbolicState hyperbolic;
     DiabolicState diabolic;
-    QLZarOversampledShape sine[2];
-    QLZarOversampledShape oneBit[2];
+    QLZarOversampledShapePair sine;    // both channels, (L, R, L, R)
+    QLZarOversampledShapePair oneBit;
     float digitizePhase = 0.0f;  // shared by both channels
     DigitizeChannel digitize[2];
 
@@ -375,14 +376,11 @@ public:
         return _mm_xor_ps(r, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), sign));
     }
     // A one-point shape applied to each of four points.
-    template <class Shape>
-    QLZAR_INLINE static __m128 eachLane(__m128 p, Shape shape)
+    // The pair in lanes 0 and 1.
+    QLZAR_INLINE static void pairOut(__m128 y, float& outL, float& outR)
     {
-        alignas(16) float x[4];
-        _mm_store_ps(x, p);
-        for (float& v : x)
-            v = shape(v);
-        return _mm_load_ps(x);
+        outL = _mm_cvtss_f32(y);
+        outR = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     }
     QLZAR_INLINE float hyperbolicShape(float u) const
     {
@@ -704,9 +702,8 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
     case kSine: {
         sineGain += sineGainStep;
         const float G = sineGain;
-        auto shape = [G](__m128 p) QLZAR_LAMBDA_INLINE { return eachLane(p, [G](float x) QLZAR_LAMBDA_INLINE { return sinf(G * x); }); };
-        outL = sine[0].run(inL, shape);
-        outR = sine[1].run(inR, shape);
+        auto shape = [G](__m128 p) QLZAR_LAMBDA_INLINE { return laneSin(G * p); };
+        pairOut(sine.run(_mm_setr_ps(inL, inR, inL, inR), shape), outL, outR);
         break;
     }
     case kOneBit: {
@@ -719,8 +716,7 @@ QLZAR_INLINE void QLZarDrive::process(int typeIndex, float inL, float inR, float
                                           _mm_and_ps(_mm_cmplt_ps(p, zero), _mm_set1_ps(-1.0f)));
             return _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(M), _mm_sub_ps(sign, p)));
         };
-        outL = oneBit[0].run(inL, shape);
-        outR = oneBit[1].run(inR, shape);
+        pairOut(oneBit.run(_mm_setr_ps(inL, inR, inL, inR), shape), outL, outR);
         break;
     }
     case kCrush:

@@ -336,6 +336,34 @@ TEST(ZarDrive, ParabolicRestingPathsResumeExactly)
     EXPECT_GE(resumes, 10);
 }
 
+TEST(ZarDrive, TwoChannelOversamplersGiveEachChannelsBits)
+{
+    // The oversamplers that carry both channels in the lanes of one vector run, lane by
+    // lane, the arithmetic of the one-channel oversampler: each channel's bits.
+    auto shape = [](__m128 p) {
+        alignas(16) float x[4];
+        _mm_store_ps(x, p);
+        for (float& v : x)
+            v = std::sin(3.0f * v);
+        return _mm_load_ps(x);
+    };
+    QLZarOversampledShape left, right;
+    QLZarOversampledShapeStereo stereo;
+    QLZarOversampledShapePair pair;
+    Noise noise;
+    int differing = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const float l = 2.0f * noise.next(), r = noise.next();
+        const float wantL = left.run(l, shape), wantR = right.run(r, shape);
+        alignas(16) float s[4], p[4];
+        _mm_store_ps(s, stereo.run(_mm_setr_ps(l, r, l, r), shape));
+        _mm_store_ps(p, pair.run(_mm_setr_ps(l, r, l, r), shape));
+        for (const float* got : {s, p})
+            differing += std::memcmp(&got[0], &wantL, 4) != 0 || std::memcmp(&got[1], &wantR, 4) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(ZarDrive, RunsOfEveryTypeMatchTheSampleBySampleDrive)
 {
     // Runs of 1 to 40 samples (across the run types' inner chunks) with moving drive amounts
