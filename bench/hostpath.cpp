@@ -40,7 +40,7 @@ using vyr2host::AudioSampleFormat;
 constexpr int kRate = 44100;
 constexpr int kSeconds = 60;
 constexpr int kBlock = 512;
-constexpr int64_t kChunk = 65536;  // the host's chunk
+constexpr int64_t kChunk = 16384;  // the host's chunk: twice its largest block
 
 double threadSeconds()
 {

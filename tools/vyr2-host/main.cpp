@@ -104,11 +104,9 @@ public:
         return got;
     }
 
-    // Frames held in memory at a time: at least the largest block, and as many as the
-    // file classes move in one call for a stereo file, so that a chunk is one read and
-    // one write (256 KB a channel).
-    static constexpr int64_t kChunkFrames = 65536;
-    static_assert(kChunkFrames >= 2 * CommandLine::kMaxBlockSize, "a chunk holds the largest block twice");
+    // Frames held in memory at a time: at least the largest block. (The file classes read
+    // and write larger blocks of their own.)
+    static constexpr int64_t kChunkFrames = 2 * CommandLine::kMaxBlockSize;
 
 private:
     AudioFileReader* file_;

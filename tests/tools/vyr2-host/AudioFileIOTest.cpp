@@ -18,6 +18,8 @@
 
 #include "tests/support/TestSupport.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
+#include "tools/vyr2-host/io/AudioFileReader.h"
+#include "tools/vyr2-host/io/AudioFileWriter.h"
 
 using namespace vyr2host;
 
@@ -261,6 +263,56 @@ TEST(AudioFileIO, FailedWritesLeaveNothingBehind)
     const auto before = testsupport::readFile(kept);
     EXPECT_FALSE(AudioFileIO::write(kept, ragged, AudioFileType::Aiff, AudioSampleFormat::Int16, &error));
     EXPECT_EQ(testsupport::readFile(kept), before);
+}
+
+TEST(AudioFileIO, StreamsInPiecesOfAnySize)
+{
+    // The writer gathers frames into blocks of its own and the reader reads a block ahead:
+    // writes and reads of any sizes, across those blocks (65536 stereo frames), give back
+    // every sample in order, for the stereo path and the others.
+    testsupport::TempDir dir(false);
+    const int64_t pieces[] = {1, 4097, 65536, 3, 30000, 65537, 7};
+    for (int channels : {1, 2, 3}) {
+        SCOPED_TRACE(channels);
+        const AudioBuffer src = testBuffer(channels, 150001, 44100);
+        const std::string path = dir.file("pieces.wav");
+        std::string error;
+        AudioFileWriter writer;
+        ASSERT_TRUE(writer.open(path, AudioFileType::Wav, AudioSampleFormat::Float32, channels, 44100, &error)) << error;
+        int64_t at = 0;
+        for (size_t k = 0; at < src.frames(); ++k) {
+            const int64_t n = std::min(pieces[k % 7], src.frames() - at);
+            std::vector<const float*> from;
+            for (const auto& ch : src.channels)
+                from.push_back(ch.data() + at);
+            ASSERT_TRUE(writer.write(from.data(), n, &error)) << error;
+            at += n;
+        }
+        ASSERT_TRUE(writer.commit(&error)) << error;
+
+        AudioFileReader reader;
+        ASSERT_TRUE(reader.open(path, &error)) << error;
+        AudioBuffer back;
+        back.resize(channels, src.frames() + 10);
+        at = 0;
+        for (size_t k = 3;; ++k) {
+            std::vector<float*> to;
+            for (auto& ch : back.channels)
+                to.push_back(ch.data() + at);
+            const int64_t want = std::min(pieces[k % 7], back.frames() - at);
+            const int64_t got = reader.read(to.data(), want, &error);
+            ASSERT_GE(got, 0) << error;
+            at += got;
+            if (got < want)
+                break;
+        }
+        ASSERT_EQ(at, src.frames());
+        // Past the end every read gives nothing.
+        std::vector<float*> spare(size_t(channels), back.channels[0].data());
+        EXPECT_EQ(reader.read(spare.data(), 5, &error), 0);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_TRUE(std::equal(src.channels[c].begin(), src.channels[c].end(), back.channels[c].begin())) << c;
+    }
 }
 
 // The chunk ids of a RIFF (little-endian sizes) or FORM (big-endian) file, in file order.

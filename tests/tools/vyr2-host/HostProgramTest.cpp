@@ -280,9 +280,9 @@ TEST_F(HostProgramTest, RendersAreTheSameBytesEveryTimeAndAtEveryBlockSize)
 {
     // Without the transport the block size changes nothing, and two renders of the same
     // input give the same bytes, float files included. The render streams its input in
-    // chunks of 65536 frames, and the file classes move 65536 stereo frames a call: the
-    // float input crosses two of them, at block sizes that divide it and block sizes that
-    // do not, with MIDI events cutting blocks short.
+    // chunks of 16384 frames, and the file classes read and write 65536 stereo frames a
+    // call: the float input crosses several chunks and two of those blocks, at block sizes
+    // that divide it and block sizes that do not, with MIDI events cutting blocks short.
     testsupport::writeFile(file("notes.mid"), midiFile());
     AudioBuffer in;
     TestSignal::make(in, 44100, 1.6, 120.0, 2);

@@ -29,8 +29,11 @@ std::string lowerExtension(const std::string& path)
 
 void AudioBuffer::resize(int channelCount, int64_t frameCount)
 {
-    channels.assign(static_cast<size_t>(std::max(channelCount, 0)),
-                    std::vector<float>(static_cast<size_t>(std::max<int64_t>(frameCount, 0)), 0.0f));
+    // Each channel filled in place: no zeroed model copied into every channel (for long
+    // buffers its pages alone cost as much again).
+    channels.resize(static_cast<size_t>(std::max(channelCount, 0)));
+    for (auto& ch : channels)
+        ch.assign(static_cast<size_t>(std::max<int64_t>(frameCount, 0)), 0.0f);
 }
 
 const char* AudioFileIO::formatName(AudioSampleFormat format)

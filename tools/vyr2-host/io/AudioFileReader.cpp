@@ -16,10 +16,10 @@ namespace vyr2host {
 
 namespace {
 
-// Samples moved between libsndfile and the channel buffers per call (512 KB): few and
-// large reads, whatever the channel count. A system call costs far more than copying a
-// few kilobytes, and a chunk of 128 KB left a fifth of the host's time besides the
-// plug-in in the calls' own overhead.
+// Samples read ahead from libsndfile per call (512 KB): few and large reads, whatever the
+// channel count and however many frames each read asks for. A system call costs far more
+// than copying a few kilobytes, and reads of 128 KB left a fifth of the host's time besides
+// the plug-in in the calls' own overhead.
 constexpr int64_t kBlockSamples = 131072;
 // More channels than any file we expect to meet; a header asking for more is refused
 // before anything is allocated for it.
@@ -72,6 +72,10 @@ void AudioFileReader::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    interleaved_.release();
+    bufferedAt_ = 0;
+    bufferedFrames_ = 0;
+    ended_ = false;
 }
 
 bool AudioFileReader::open(const std::string& path, std::string* error)
@@ -117,7 +121,7 @@ bool AudioFileReader::open(const std::string& path, std::string* error)
     framesInHeader_ = std::max<int64_t>(sfinfo.frames, 0);
     info_.type = major == SF_FORMAT_AIFF ? AudioFileType::Aiff : AudioFileType::Wav;
     info_.format = follow;
-    interleaved_.assign(static_cast<size_t>(blockFrames() * channels_), 0.0f);
+    interleaved_.allocate(static_cast<size_t>(blockFrames() * channels_));
     return true;
 }
 
@@ -129,18 +133,28 @@ int64_t AudioFileReader::read(float* const* channels, int64_t frames, std::strin
     }
     int64_t done = 0;
     while (done < frames) {
-        const int64_t want = std::min(blockFrames(), frames - done);
-        const sf_count_t got = sf_readf_float(file_, interleaved_.data(), want);
-        if (got < 0 || sf_error(file_)) {
-            fail(error, "cannot read " + path_ + ": " + sf_strerror(file_));
-            return -1;
+        if (bufferedAt_ == bufferedFrames_) {
+            if (ended_)
+                break;
+            const int64_t want = blockFrames();
+            const sf_count_t got = sf_readf_float(file_, interleaved_.data(), want);
+            if (got < 0 || sf_error(file_)) {
+                fail(error, "cannot read " + path_ + ": " + sf_strerror(file_));
+                return -1;
+            }
+            bufferedAt_ = 0;
+            bufferedFrames_ = got;
+            ended_ = got < want;
+            if (got == 0)
+                break;
         }
-        const float* packed = interleaved_.data();
+        const int64_t got = std::min(frames - done, bufferedFrames_ - bufferedAt_);
+        const float* packed = interleaved_.data() + bufferedAt_ * channels_;
         if (channels_ == 2) {
             // Stereo, the common case, in one pass.
             float* left = channels[0] + done;
             float* right = channels[1] + done;
-            sf_count_t i = 0;
+            int64_t i = 0;
 #ifdef __SSE2__
             for (; i + 4 <= got; i += 4) {
                 const __m128 a = _mm_loadu_ps(packed + 2 * i);      // L0 R0 L1 R1
@@ -157,13 +171,12 @@ int64_t AudioFileReader::read(float* const* channels, int64_t frames, std::strin
             for (int c = 0; c < channels_; ++c) {
                 float* out = channels[c] + done;
                 const float* in = packed + c;
-                for (sf_count_t i = 0; i < got; ++i)
+                for (int64_t i = 0; i < got; ++i)
                     out[i] = in[i * channels_];
             }
         }
+        bufferedAt_ += got;
         done += got;
-        if (got < want)
-            break;
     }
     return done;
 }

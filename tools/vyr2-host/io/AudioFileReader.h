@@ -1,8 +1,9 @@
 #pragma once
 // An audio file read a block at a time: WAV (also WAVEX and RF64) and AIFF of linear integer
 // (8, 16, 24, 32 bit) or floating-point (32, 64 bit) samples, through libsndfile, delivered
-// as one float buffer per channel with integer samples scaled to -1..1. The memory it holds
-// is one block, whatever the file's length. Main thread only; does file I/O.
+// as one float buffer per channel with integer samples scaled to -1..1. The file is read a
+// block ahead (512 KB, in one call however few frames a read asks for), and that block is
+// all the memory it holds, whatever the file's length. Main thread only; does file I/O.
 #include <sndfile.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tools/vyr2-host/io/AudioFileIO.h"
+#include "tools/vyr2-host/io/MappedBlock.h"
 
 namespace vyr2host {
 
@@ -45,7 +47,11 @@ private:
     int sampleRate_ = 0;
     int64_t framesInHeader_ = 0;
     AudioFileInfo info_;
-    std::vector<float> interleaved_;
+    // The block read ahead: frames [bufferedAt_, bufferedFrames_) are still to be delivered.
+    MappedBlock interleaved_;
+    int64_t bufferedAt_ = 0;
+    int64_t bufferedFrames_ = 0;
+    bool ended_ = false;  // the last block read was the data's end
     // Frames per call to libsndfile.
     int64_t blockFrames() const;
 };

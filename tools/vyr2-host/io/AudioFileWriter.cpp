@@ -16,8 +16,8 @@ namespace vyr2host {
 
 namespace {
 
-// Samples moved between the channel buffers and libsndfile per call (512 KB): few and
-// large writes, whatever the channel count (see the reader).
+// Samples gathered for each call to libsndfile (512 KB): few and large writes, whatever
+// the channel count and however few frames each write brings (see the reader).
 constexpr int64_t kBlockSamples = 131072;
 constexpr int kMaxChannels = 256;
 
@@ -99,6 +99,8 @@ void AudioFileWriter::closeFile()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    interleaved_.release();
+    filled_ = 0;
 }
 
 void AudioFileWriter::discard()
@@ -148,7 +150,8 @@ bool AudioFileWriter::open(const std::string& path, AudioFileType type, AudioSam
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     else
         sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    interleaved_.assign(static_cast<size_t>(blockFrames() * channels_), 0.0f);
+    interleaved_.allocate(static_cast<size_t>(blockFrames() * channels_));
+    filled_ = 0;
     return true;
 }
 
@@ -157,9 +160,9 @@ bool AudioFileWriter::write(const float* const* channels, int64_t frames, std::s
     if (!file_)
         return fail(error, "cannot write " + path_ + ": not open");
     const int64_t block = blockFrames();
-    for (int64_t pos = 0; pos < frames; pos += block) {
-        const int64_t n = std::min(block, frames - pos);
-        float* packed = interleaved_.data();
+    for (int64_t pos = 0; pos < frames;) {
+        const int64_t n = std::min(block - filled_, frames - pos);
+        float* packed = interleaved_.data() + filled_ * channels_;
         if (channels_ == 2) {
             // Stereo, the common case, in one pass.
             const float* left = channels[0] + pos;
@@ -195,9 +198,20 @@ bool AudioFileWriter::write(const float* const* channels, int64_t frames, std::s
                 packed[i] = std::min(1.0f, std::max(-1.0f, v));
             }
         }
-        if (sf_writef_float(file_, interleaved_.data(), n) != n)
-            return fail(error, failure());
+        filled_ += n;
+        pos += n;
+        if (filled_ == block && !flush(error))
+            return false;
     }
+    return true;
+}
+
+bool AudioFileWriter::flush(std::string* error)
+{
+    const int64_t n = filled_;
+    filled_ = 0;
+    if (n > 0 && sf_writef_float(file_, interleaved_.data(), n) != n)
+        return fail(error, failure());
     return true;
 }
 
@@ -205,6 +219,10 @@ bool AudioFileWriter::commit(std::string* error)
 {
     if (!file_)
         return fail(error, "cannot write " + path_ + ": not open");
+    if (!flush(error)) {
+        discard();
+        return false;
+    }
     // Closing writes the final header; the descriptor's own close can still report a
     // failed write on some file systems.
     const int status = sf_close(file_);

@@ -4,7 +4,9 @@
 // beside its name (FileAccess) and appears under the name only at commit, so a failed or
 // abandoned write leaves nothing and keeps an older file. Integer formats clip to -1..1 and
 // write non-finite samples as silence. Float files carry no PEAK chunk (it holds a time
-// stamp), so the same samples always give the same bytes. Main thread only; does file I/O.
+// stamp), so the same samples always give the same bytes. Frames are gathered into a block
+// (512 KB) that goes to the file in one call when it is full, so a failed write can be
+// reported by a later write or by commit. Main thread only; does file I/O.
 #include <sndfile.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tools/vyr2-host/io/AudioFileIO.h"
+#include "tools/vyr2-host/io/MappedBlock.h"
 
 namespace vyr2host {
 
@@ -51,9 +54,13 @@ private:
     int ioErrno_ = 0;
     int channels_ = 0;
     bool integer_ = false;
-    std::vector<float> interleaved_;
+    // Frames gathered for the next call to libsndfile: filled_ of them.
+    MappedBlock interleaved_;
+    int64_t filled_ = 0;
     // Frames per call to libsndfile.
     int64_t blockFrames() const;
+    // Hands the gathered frames to libsndfile.
+    bool flush(std::string* error);
 };
 
 }  // namespace vyr2host
