@@ -6,7 +6,8 @@
 // writing in the kernel count) is taken around the render calls of every chunk and around
 // the whole render; "restPerCallback" is the time outside the render calls over the time inside
 // them, both from the same run. Start-up (loading the bundle, opening the insert) is not
-// part of either.
+// part of either. Two cases: the output written over the previous round's file, and into
+// a new file.
 //
 //   bench_hostpath [--benchmark_repetitions=N ...]
 #include <benchmark/benchmark.h>
@@ -107,8 +108,14 @@ void BM_HostPath(benchmark::State& state)
     AudioBuffer chunkIn, chunkOut;
     chunkIn.resize(2, kChunk);
     chunkOut.resize(2, kChunk);
+    // 0: over the file the previous round wrote, as a render repeated into one name; 1: into
+    // a new file (the previous one removed before the clock starts): replacing a file costs
+    // the system its removal of the old one's pages.
+    const bool newFile = state.range(0) == 1;
     double inside = 0.0, whole = 0.0;
     for (auto _ : state) {
+        if (newFile)
+            std::remove(out.c_str());
         const double start = threadSeconds();
         AudioFileReader reader;
         AudioFileWriter writer;
@@ -156,6 +163,6 @@ void BM_HostPath(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_HostPath)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HostPath)->ArgName("newFile")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -78,15 +78,19 @@ done
 
 # The host path besides the callback, measured inside one process (bench_hostpath): the
 # thread's processor time outside the bundle's render calls over the time inside them, for
-# a 60 s file-to-file render at default settings; the median of five.
+# a 60 s file-to-file render at default settings, over the previous round's file and into
+# a new file; the median of five.
 bench_csv=$("$build/bench_hostpath" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null)
 hostpath() {
-  awk -F, -v name="$1" 'NR == 1 { gsub(/"/, ""); for (i = 1; i <= NF; i++) if ($i == name) c = i }
-    $1 ~ /_median"?$/ { print $c }' <<<"$bench_csv"
+  awk -F, -v name="$1" -v row="newFile:$2" 'NR == 1 { gsub(/"/, ""); for (i = 1; i <= NF; i++) if ($i == name) c = i }
+    index($1, row) && $1 ~ /_median"?$/ { print $c }' <<<"$bench_csv"
 }
-printf 'host path besides the callback (bench_hostpath, processor time): callback %.3f s, the rest %.3f s (%.3f of the callback)\n' \
-  "$(hostpath callbackSeconds)" "$(hostpath restSeconds)" "$(hostpath restPerCallback)"
+for new in 0 1; do
+  printf 'host path besides the callback (bench_hostpath, processor time), %s: callback %.3f s, the rest %.3f s (%.3f of the callback)\n' \
+    "$([ "$new" = 1 ] && echo "into a new file" || echo "over the last file")" \
+    "$(hostpath callbackSeconds $new)" "$(hostpath restSeconds $new)" "$(hostpath restPerCallback $new)"
+done
 
 # Peak memory of a render, measured from outside: 60 s and 10 minutes.
 /usr/bin/time -f %M -o "$work/mem60" "$host" render "$work/in.wav" "$work/out-mem.wav" >/dev/null 2>&1
