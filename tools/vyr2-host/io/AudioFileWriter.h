@@ -28,7 +28,8 @@ public:
 
     bool open(const std::string& path, AudioFileType type, AudioSampleFormat format, int channelCount,
               int sampleRate, std::string* error);
-    // Appends `frames` frames from channels[0 .. channelCount-1].
+    // Appends `frames` frames from channels[0 .. channelCount-1]; they reach the file when
+    // a block is full, the last ones at commit.
     bool write(const float* const* channels, int64_t frames, std::string* error);
     // Completes the file and renames it into place.
     bool commit(std::string* error);
