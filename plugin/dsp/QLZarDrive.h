@@ -375,7 +375,6 @@ public:
         const __m128 r = _mm_sub_ps(_mm_set1_ps(0.98f), _mm_div_ps(_mm_set1_ps(c), _mm_add_ps(a, _mm_set1_ps(0.98f))));
         return _mm_xor_ps(r, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), sign));
     }
-    // A one-point shape applied to each of four points.
     // The pair in lanes 0 and 1.
     QLZAR_INLINE static void pairOut(__m128 y, float& outL, float& outR)
     {
