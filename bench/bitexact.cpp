@@ -9,9 +9,9 @@
 //
 // The settings: every filter type of both banks at 44.1 and 96 kHz (cutoff moved by the LFO,
 // full resonance, the drive coming in half way), every drive type before and after the
-// filter (fixed and modulated amount) at both rates, every combination of the three routing switches,
-// each modulator on the cutoff and on the drive, filter type, bank and drive type changes
-// mid-render, a sample-rate change, and random automation. Blocks of 1 to 4096 frames run
+// filter (fixed and modulated amount) at both rates, every combination of the three routing
+// switches, each modulator on the cutoff and on the drive, filter type, bank and drive type
+// changes mid-render, a sample-rate change, and random automation. Blocks of 1 to 4096 frames run
 // in a fixed irregular order with the host's transport playing at 120 bpm.
 #include <cstdint>
 #include <cstdio>
