@@ -593,10 +593,7 @@ QLZAR_INLINE void QLZarDrive::parabolicSample(ParabolicState& s, float inL, floa
     // The right channel takes the notched resonator output, the left one the plain one.
     const __m128 right = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, -1));
     const __m128 z = s.lp + _mm_or_ps(_mm_and_ps(right, s.feedback), _mm_andnot_ps(right, s.lowR));
-    alignas(16) float y[4];
-    _mm_store_ps(y, s.shapeOut.run(z, g));
-    outL = y[0];
-    outR = y[1];
+    pairOut(s.shapeOut.run(z, g), outL, outR);
 }
 
 // Hyperbolic: at the internal rate, a 500 Hz split; the high band through the polynomial
@@ -624,11 +621,8 @@ QLZAR_INLINE void QLZarDrive::hyperbolicSample(float inL, float inR, float& outL
     s.x2 = s.x1;
     s.x1 = x0;
     const __m128* y = s.history;
-    alignas(16) float out[4];
-    _mm_store_ps(out, 0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8]) + 0.298639f * (y[4] + y[6]) +
-                          0.499836f * y[5]);
-    outL = out[0];
-    outR = out[1];
+    pairOut(0.001095f * (y[0] + y[10]) - 0.058844f * (y[2] + y[8]) + 0.298639f * (y[4] + y[6]) + 0.499836f * y[5],
+            outL, outR);
 }
 
 // Diabolic: a split whose recursion skips a sample, then three cascaded knee clippers
@@ -657,11 +651,9 @@ QLZAR_INLINE __m128 QLZarDrive::diabolicSecond(__m128 y1, __m128 hp, float G)
 
 QLZAR_INLINE void QLZarDrive::diabolicThird(__m128 y2, __m128 lp, float& outL, float& outR)
 {
-    alignas(16) float y[4];
-    _mm_store_ps(y, diabolic.shape3.run(_mm_movelh_ps(y2, y2) + lp,
-                                        [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); }));
-    outL = y[0];
-    outR = y[1];
+    pairOut(diabolic.shape3.run(_mm_movelh_ps(y2, y2) + lp,
+                                [this](__m128 p) QLZAR_LAMBDA_INLINE { return kneeClip4(p); }),
+            outL, outR);
 }
 
 QLZAR_INLINE void QLZarDrive::diabolicSample(float inL, float inR, float& outL, float& outR)
