@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLPowerSyncList.h"
 
 class QLSystemInfo;
@@ -118,24 +119,3 @@ protected:
     bool tempoUsable() const;
 };
 
-// Float to integer conversions that stay defined for every input: truncation toward
-// zero, NaN gives 0, values past the type's range give its nearest limit.
-inline int qlTruncInt(double x)
-{
-    if (x != x)
-        return 0;
-    if (x <= -2147483648.0)
-        return INT_MIN;
-    if (x >= 2147483647.0)
-        return INT_MAX;
-    return (int)x;
-}
-
-inline unsigned int qlTruncUnsigned(double x)
-{
-    if (!(x > -1.0))
-        return 0u;  // also NaN
-    if (x >= 4294967295.0)
-        return UINT_MAX;
-    return (unsigned int)x;
-}

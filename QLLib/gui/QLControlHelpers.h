@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSharedValue.h"
 #include "platform/vstgui/CControl.h"
 
@@ -16,17 +17,6 @@
 // relaxed atomic load.
 inline float qlSource(const float* source) { return qlLoadShared(*source); }
 
-// trunc(v) as an int: NaN gives 0, values beyond the range give INT_MIN or INT_MAX.
-inline int qlTruncInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT_MAX;
-    if (v <= -2147483648.0)
-        return INT_MIN;
-    return (int)v;
-}
 
 // trunc(v) taken as an unsigned 32-bit number the way the controls compare frame
 // indexes: negative values wrap (through int, never straight to unsigned).
@@ -44,15 +34,6 @@ inline int qlPixels(double v)
     return t > limit ? limit : t < -limit ? -limit : t;
 }
 
-// trunc(v) as an unsigned 32-bit number, saturating: NaN and negative values give 0.
-inline uint32_t qlTruncUnsigned(double v)
-{
-    if (!(v > 0.0))
-        return 0;
-    if (v >= 4294967295.0)
-        return 0xFFFFFFFFu;
-    return (uint32_t)v;
-}
 
 // Limits v to hi, then to lo (so lo wins when the range is inverted).
 inline float qlClamp(float v, float lo, float hi)

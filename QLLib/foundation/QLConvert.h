@@ -1,0 +1,29 @@
+#pragma once
+// Float to integer conversions that stay defined for every input: truncation toward
+// zero, NaN gives 0, values past the type's range give its nearest limit. Within the
+// range the result is the plain truncation, so DSP code, controls and readers of outside
+// data can convert any float they are handed without an undefined conversion.
+#include <climits>
+#include <cstdint>
+
+// trunc(x) as an int: NaN gives 0, values beyond the range give INT_MIN or INT_MAX.
+inline int qlTruncInt(double x)
+{
+    if (x != x)
+        return 0;
+    if (x <= -2147483648.0)
+        return INT_MIN;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    return (int)x;
+}
+
+// trunc(x) as an unsigned 32-bit number, saturating: NaN and negative values give 0.
+inline uint32_t qlTruncUnsigned(double x)
+{
+    if (!(x > 0.0))
+        return 0u;  // also NaN
+    if (x >= 4294967295.0)
+        return UINT32_MAX;
+    return (uint32_t)x;
+}
