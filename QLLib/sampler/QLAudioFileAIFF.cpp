@@ -67,13 +67,26 @@ unsigned int QLAudioFileAIFF::readHeader()
             unsigned char words[8];
             if (!readExactly(words, sizeof words))
                 return refuse();
-            if (channels > 2 || channels == 0)
+            if (channels > 2 || channels == 0 || size < 8)
                 return refuse();
+            // A chunk that runs past the end of the file (a cut or damaged file) holds
+            // only the bytes present, and the frames are those that fit into them.
+            uint64_t body = (uint64_t)size - 8u;
+            const int64_t length = fileSize();
+            int64_t present = length - (offset + 16);
+            if (present < 0)
+                present = 0;
+            if (body > (uint64_t)present) {
+                body = (uint64_t)present;
+                const uint64_t frameBytes = (uint64_t)channels * bits / 8u;
+                if (frameBytes > 0 && (uint64_t)frames > body / frameBytes)
+                    frames = (uint32_t)(body / frameBytes);
+            }
             const uint64_t n = (uint64_t)channels * frames * bits / 8u;
             // The samples must fit into the chunk (after its two words) and a 32-bit size.
-            if (size < 8 || n > (uint64_t)size - 8u || n > (uint64_t)INT32_MAX)
+            if (n > body || n > (uint64_t)INT32_MAX)
                 return refuse();
-            const int64_t start = offset + 16 + (int64_t)size - 8 - (int64_t)n;
+            const int64_t start = offset + 16 + (int64_t)body - (int64_t)n;
             if (start > INT32_MAX)
                 return refuse();
             const bool mono = channels == 1;

@@ -59,14 +59,19 @@ void QLSampleData::releaseBuffers()
     right = nullptr;
 }
 
-void QLSampleData::clear()
+void QLSampleData::empty()
 {
-    replacing.store(1);
-    waitForConsumer();
     releaseBuffers();
     frames = 0;
     filePath = "empty";
     sampleName = "empty";
+}
+
+void QLSampleData::clear()
+{
+    replacing.store(1);
+    waitForConsumer();
+    empty();
     replacing.store(0);
 }
 
@@ -440,8 +445,14 @@ int QLSampleData::read(QLChunk& chunk, bool skip)
             if (!skip)
                 sampleName = name ? name : "";
             delete[] name;
-            if (chunk.failed)
+            if (chunk.failed) {
+                // A damaged name means a damaged record: keep none of its samples.
                 result = 0;
+                if (!skip) {
+                    empty();
+                    framesAsFloat = 0.0f;
+                }
+            }
         }
     }
     if (!skip) {

@@ -89,6 +89,8 @@ public:
 private:
     void waitForConsumer();
     void releaseBuffers();
+    // Drops the samples and names; the caller holds `replacing`.
+    void empty();
     // The first rising crossing of buf, or -1.
     static int firstRise(const short* buf, int count);
 };

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -379,15 +380,32 @@ TEST(AudioFileReaders, HostileFilesAreClampedOrRefused)
         testsupport::writeFile(aif, b);
         EXPECT_EQ(readWith(aif).frames, 0u);
     }
-    // A file cut inside its samples fails getData and stores nothing past the frames.
+    // A file cut inside its samples, or an SSND size beyond the file, reads only
+    // the frames whose bytes are present (58 bytes once claimed 2^28 frames).
     Bytes cut = aiff(1, 1000, 16, 2008, true);
     cut.resize(cut.size() - 1500);
-    testsupport::writeFile(aif, cut);
-    QLAudioFileAIFF r;
-    ASSERT_EQ(r.openFile(aif.c_str()), 1000u);
-    std::vector<float> a(1000), b(1000);
-    float* ch[2] = {a.data(), b.data()};
-    EXPECT_EQ(r.getData(ch), 0);
+    Bytes tiny = aiff(1, 4, 8, 12, true);
+    ASSERT_EQ(tiny.size(), 58u);
+    const Bytes huge = {0x10, 0, 0, 0};
+    std::copy(huge.begin(), huge.end(), tiny.begin() + 22);  // COMM frames 2^28
+    const Bytes far = {0x10, 0, 0, 0x08};
+    std::copy(far.begin(), far.end(), tiny.begin() + 42);  // SSND size 2^28 + 8
+    const struct {
+        const Bytes* file;
+        unsigned int frames;
+        float last;
+    } cases[] = {{&cut, 250u, (float)0x2222 / 32768.0f}, {&tiny, 4u, (float)0x22 / 256.0f}};
+    for (const auto& c : cases) {
+        testsupport::writeFile(aif, *c.file);
+        QLAudioFileAIFF r;
+        ASSERT_EQ(r.openFile(aif.c_str()), c.frames);
+        EXPECT_EQ(r.dataOffset + r.dataBytes, (int32_t)c.file->size());
+        std::vector<float> a(c.frames + 1, -9.0f), b(c.frames + 1, -9.0f);
+        float* ch[2] = {a.data(), b.data()};
+        ASSERT_EQ(r.getData(ch), 1);
+        EXPECT_EQ(a[c.frames - 1], c.last);
+        EXPECT_EQ(a[c.frames], -9.0f) << "nothing is stored past the frames";
+    }
 }
 
 TEST(AudioFileBase, GetDataBlocksAndByteOrder)

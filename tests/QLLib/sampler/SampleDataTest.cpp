@@ -191,7 +191,10 @@ TEST(SampleData, DamagedRecordsReadNothingOutside)
             EXPECT_EQ(result, 0) << "case " << i;
             EXPECT_EQ(c.failed, 1) << "case " << i;
             if (!skip) {
-                EXPECT_EQ(d.left == nullptr, d.frames == 0) << "case " << i;
+                // A damaged record, the name included, leaves the object empty.
+                EXPECT_EQ(d.left, nullptr) << "case " << i;
+                EXPECT_EQ(d.frames, 0) << "case " << i;
+                EXPECT_EQ(d.sampleName, "empty") << "case " << i;
             }
         }
     }
