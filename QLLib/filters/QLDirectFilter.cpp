@@ -256,7 +256,10 @@ void QLDirectFilter::calcFinalCoeff(int m)
         break;
     }
     case 4: {
-        const float fc = (hz + hz) / systemInfo->sampleRate;
+        // Past Nyquist (or infinite) the parabola turns the coefficient negative or NaN:
+        // the ladder holds at Nyquist.
+        const float sr = systemInfo->sampleRate;
+        const float fc = hz < sr * 0.5f ? (hz + hz) / sr : 1.0f;
         ladderCoeff = (fc * -0.8f + 1.8f) * fc;
         ladderPole = (ladderCoeff + ladderCoeff) - 1.0f;
         const float t = (1.0f - ladderCoeff) * 1.386249f;
@@ -445,7 +448,10 @@ void QLDirectFilter::process(float* left, float* right, int count)
         const float s1 = coeff1Step;
         const float fb = combFeedback;
         const unsigned int len = lineLength;
-        const float longest = (float)len;
+        // The longest delay reads the oldest sample of the right line, whose channel runs
+        // one sample behind the left: a delay of the whole line would read the sample
+        // just written, and the echo would jump to none.
+        const float longest = len >= 2 ? (float)(len - 2) : 0.0f;
         float* bufL = lineL.data;
         float* bufR = lineR.data;
         unsigned int w = writePos;
@@ -453,7 +459,7 @@ void QLDirectFilter::process(float* left, float* right, int count)
         float stR = dampStateR, prR = dampPrevR, outR = combOutR;
         for (int n = 0; n < count; ++n) {
             float d = (c1 += s1);
-            // A delay beyond the line (a cutoff in Hz below about 14 Hz, or a glide run
+            // A delay beyond the line (a cutoff in Hz below about 13.8 Hz, or a glide run
             // past its block) reads the line's far end.
             if (!(d > 0.0f))
                 d = 0.0f;

@@ -206,6 +206,52 @@ TEST(QLDirectFilter, CombReadsStayInsideTheLines)
     }
 }
 
+// Below about 13.8 Hz the comb's delay is held at the oldest sample of the lines (the
+// right channel runs one sample behind the left): the echo never jumps to the sample
+// just written.
+TEST(QLDirectFilter, CombBelowItsLowestCutoffEchoesTheOldestSample)
+{
+    for (float rate : {44100.0f, 96000.0f}) {
+        for (float hz : {13.0f, 5.0f, 1.01f}) {
+            TimeBase tb(rate);
+            QLDirectFilter fx(tb.info);
+            const int len = (int)fx.lineLength;
+            fx.prepare(3, hz, 0.0f);
+            std::vector<float> l(len + 8, 0.0f), r(len + 8, 0.0f);
+            l[0] = r[0] = 1.0f;
+            fx.blockprocessWet(l.data(), r.data(), len + 8, 3, hz, 0.0f);
+            auto firstEcho = [](const std::vector<float>& v) {
+                return (int)(std::find_if(v.begin(), v.end(), [](float x) { return x != 0.0f; }) - v.begin());
+            };
+            EXPECT_EQ(firstEcho(l), len - 2) << rate << " Hz rate, " << hz << " Hz";
+            EXPECT_EQ(firstEcho(r), len - 1) << rate << " Hz rate, " << hz << " Hz";
+            EXPECT_GT(l[len - 2], 0.1f);
+            EXPECT_EQ(r[len - 1], l[len - 2]);
+        }
+    }
+}
+
+// Past Nyquist, or infinite, the ladder's argument holds at Nyquist: its coefficients
+// stay those of Nyquist, and the output stays finite.
+TEST(QLDirectFilter, LadderArgumentPastNyquistHoldsAtNyquist)
+{
+    TimeBase tb;
+    QLDirectFilter nyquist(tb.info);
+    nyquist.clock(4, 22050.0f, 0.5f, 64);
+    ASSERT_NEAR(nyquist.ladderCoeff, 1.0f, 1e-6f);
+    for (float hz : {30000.0f, 60000.0f, 1e30f, INFINITY}) {
+        QLDirectFilter fx(tb.info);
+        fx.clock(4, hz, 0.5f, 64);
+        EXPECT_EQ(fx.ladderCoeff, nyquist.ladderCoeff) << hz;
+        EXPECT_EQ(fx.ladderPole, nyquist.ladderPole) << hz;
+        EXPECT_EQ(fx.ladderFeedback, nyquist.ladderFeedback) << hz;
+        std::vector<float> l = flttest::noise(2048, 7u), r = flttest::noise(2048, 8u);
+        fx.blockprocessReal(l.data(), r.data(), 2048);
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << hz << " " << i;
+    }
+}
+
 // The ladder's cubic clip y - y^3 / 6 folds back past sqrt(2) and runs away past
 // sqrt(6); held at sqrt(6), no output leaves the curve's range even at 40 times full scale.
 TEST(QLDirectFilter, LadderOutputStaysWithinTheCubicsRange)
