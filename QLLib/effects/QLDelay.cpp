@@ -29,7 +29,7 @@ QLDelay::QLDelay(int idIn, QLSystemInfo& info) : QLEffect(idIn, 4, info, nullptr
     for (unsigned int i = 0; i < 4; ++i)
         setParamName(i, names[i]);
     smoothChange = 1;
-    bufferSize = tempoUsable() ? qlTruncInt(info.samplesPerBeat * 4.0f) : 0;
+    bufferSize = tempoUsable() ? qlTruncInt(lengthSamplesPerBeat() * 4.0f) : 0;
     if (bufferSize < 0)
         bufferSize = 0;
     try {
@@ -238,7 +238,7 @@ void QLDelay::update(bool keepState)
 {
     if (!tempoUsable())
         return;
-    const int n = qlTruncInt(systemInfo->samplesPerBeat * 4.0f);
+    const int n = qlTruncInt(lengthSamplesPerBeat() * 4.0f);
     if (n == bufferSize || n < 0)
         return;
     bufferSize = n;

@@ -9,7 +9,7 @@
 //
 // Needs clock(). The block calls allocate nothing; update() (and so a tempo change
 // arriving on the audio thread) reallocates only when four beats exceed every
-// length allocated before. After a failed allocation (status 1) the delay leaves
+// length allocated before, and never beyond four beats at QLEffect::kLowestTempo. After a failed allocation (status 1) the delay leaves
 // the audio untouched until a rebuild succeeds.
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"

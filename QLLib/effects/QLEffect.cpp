@@ -177,3 +177,10 @@ bool QLEffect::tempoUsable() const
     const float spb = systemInfo->samplesPerBeat;
     return std::isfinite(spb) && spb > 0.0f;
 }
+
+float QLEffect::lengthSamplesPerBeat() const
+{
+    const float spb = systemInfo->samplesPerBeat;
+    const float longest = (float)((double)systemInfo->sampleRate * (60.0 / kLowestTempo));
+    return spb > longest ? longest : spb;
+}

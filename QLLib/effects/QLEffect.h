@@ -32,6 +32,9 @@ class QLBPMChangeInterface;
 class QLEffect {
 public:
     enum Status { kStatusReady = 0, kStatusAllocFailed = 1, kStatusRebuilding = 2, kStatusNoBuffer = 3 };
+    // The slowest tempo that tempo-derived buffer lengths follow (hosts go down to about
+    // 20 bpm); a slower one gives the lengths of this one.
+    static constexpr double kLowestTempo = 20.0;
 
     QLEffect(int id, int numParams, QLSystemInfo& info, QLPowerSyncList* lists);
     virtual ~QLEffect();
@@ -117,5 +120,10 @@ protected:
     // Whether the time base's samples per beat can derive lengths (finite and positive;
     // a tempo of 0 gives infinity). Tempo-derived lengths stay as they are otherwise.
     bool tempoUsable() const;
+    // The time base's samples per beat for deriving buffer lengths: no more than a beat
+    // at kLowestTempo, so that a hostile or absurdly slow host tempo (far below 1 bpm)
+    // cannot size a line in gigabytes, nor have update() allocate them on the audio
+    // thread. Meaningful when tempoUsable().
+    float lengthSamplesPerBeat() const;
 };
 

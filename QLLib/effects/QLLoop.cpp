@@ -28,7 +28,7 @@ void QLLoop::construct()
     setParamName(2, "XFade");
     loopSize = 0;
     jumpFade = 0.0f;
-    barLength = tempoUsable() ? qlTruncInt(systemInfo->samplesPerBeat * 4.0f) : 0;
+    barLength = tempoUsable() ? qlTruncInt(lengthSamplesPerBeat() * 4.0f) : 0;
     if (barLength < 0)
         barLength = 0;
     capturing = 0;
@@ -293,7 +293,7 @@ void QLLoop::update(bool)
     if (!tempoUsable())
         return;
     status = kStatusRebuilding;
-    int nb = qlTruncInt(systemInfo->samplesPerBeat * 4.0f);
+    int nb = qlTruncInt(lengthSamplesPerBeat() * 4.0f);
     if (nb < 0)
         nb = 0;
     if (nb == barLength) {

@@ -10,8 +10,8 @@
 // Owner's duties: blockcontinuescall with every block's input (also while the loop
 // is not heard, and before blockprocess overwrites the same buffers), prepare() as
 // the trigger, update() after a tempo or sample-rate change (it is no tempo
-// listener). update() reallocates (only when the bar length changes); the block
-// calls allocate nothing. After a failed allocation (status 1) the looper records
+// listener). update() reallocates (only when the bar length changes, and a bar is
+// never longer than at QLEffect::kLowestTempo); the block calls allocate nothing. After a failed allocation (status 1) the looper records
 // and plays nothing until a rebuild succeeds.
 #include "QLLib/effects/QLEffect.h"
 

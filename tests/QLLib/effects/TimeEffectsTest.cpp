@@ -265,6 +265,43 @@ TEST(QLDelay, WidthSmoothingAndResizing)
     EXPECT_EQ(fx.bufferSize, 75600);
 }
 
+// A host tempo far below 1 bpm (or a slow one, below 20) sizes the lines as four beats
+// at 20 bpm, built so or arriving as a tempo change, instead of gigabytes; a synchronised
+// time at such a tempo stays inside them.
+TEST(TempoLengths, DelayAndLooperLinesStopAtFourBeatsOf20Bpm)
+{
+    const int longest = 529200;  // four beats at 20 bpm and 44.1 kHz
+    for (double bpm : {1e-3, 1.0, 19.0}) {
+        TimeBase tb(44100.0f, 120.0);
+        QLDelay delay(1, tb.info);
+        QLLoop loop(2, tb.info);
+        tb.changeTempo(bpm);
+        loop.update(true);
+        TimeBase slow(44100.0f, bpm);
+        QLDelay built(3, slow.info);
+        QLLoop builtLoop(4, slow.info);
+        for (QLDelay* d : {&delay, &built}) {
+            EXPECT_EQ(d->bufferSize, longest) << bpm;
+            EXPECT_EQ(d->status, 0) << bpm;
+            d->setAttribute(0, 1);
+            d->setParameter(0, 1.0f);
+            EXPECT_EQ(d->delaySamples, longest - 1) << bpm;
+        }
+        EXPECT_EQ(tb.memory.entries.back().bytes, longest * 4);
+        for (QLLoop* l : {&loop, &builtLoop}) {
+            EXPECT_EQ(l->barLength, longest) << bpm;
+            EXPECT_EQ(l->status, 0) << bpm;
+            l->setAttribute(0, 1);
+            l->setParameter(0, 1.0f);
+            EXPECT_EQ(l->loopSize, longest - 1) << bpm;
+        }
+    }
+    // At 20 bpm and above the lines follow the tempo as before.
+    TimeBase tb(44100.0f, 21.0);
+    QLDelay delay(1, tb.info);
+    EXPECT_EQ(delay.bufferSize, 504000);
+}
+
 TEST(QLDelay, MixedOutputFollowsTheFilteredEchoFrameByFrame)
 {
     // Feedback 0: the echo is the input D frames earlier (plus the 1e-10 written with
