@@ -1,0 +1,79 @@
+#include "QLLib/delays/QLBitCrushTamo.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/delays/QLCrushLaws.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+QLBitCrushTamo::QLBitCrushTamo(int idIn, QLSystemInfo& info) : QLEffect(idIn, 2, info, nullptr)
+{
+    setEffectName("bitchcrush_c");
+    rateRatio = qlCrushRateRatio(info.sampleRate);
+    setParamName(0, "bit");
+    values[0] = 0.0f;
+    quantStep = (double)1e-6f;
+    quantInverse = 1.0 / quantStep;
+    setParamName(1, "srate");
+    values[1] = 0.22f;
+    phaseStep = rateRatio * 0.2125f;
+}
+
+QLBitCrushTamo::~QLBitCrushTamo() = default;
+
+void QLBitCrushTamo::setParameter(unsigned int index, float value)
+{
+    if (!storeValue(index, value))
+        return;
+    if (index == 0) {
+        const float x = qlCrushStep(value);
+        quantStep = (double)x;
+        quantInverse = 1.0 / (double)x;
+    } else if (index == 1) {
+        phaseStep = rateRatio * qlCrushRateFactor(value);
+    }
+}
+
+void QLBitCrushTamo::update(bool)
+{
+    rateRatio = qlCrushRateRatio(systemInfo->sampleRate);
+}
+
+void QLBitCrushTamo::setdrywet(float f)
+{
+    mix = f;
+}
+
+void QLBitCrushTamo::getParameterValueString(unsigned int, float, char* text)
+{
+    std::strcpy(text, "todo");
+}
+
+void QLBitCrushTamo::blockprocess(float* left, float* right, int frames)
+{
+    float phase = holdPhase;
+    float index = holdIndex;
+    float qL = quantLeft;
+    float qR = quantRight;
+    const float step = phaseStep;
+    const float m = mix;
+    for (int k = 0; k < frames; ++k) {
+        phase = phase + step;
+        if (phase >= 32.0f)
+            phase = 0.0f;
+        const float i = truncf(phase);
+        if (i != index) {
+            index = i;
+            // Truncation toward zero in double precision: 1e6 x a held value can pass
+            // the range of an int.
+            qL = (float)(std::trunc((double)left[k] * quantInverse) * quantStep);
+            qR = (float)(std::trunc((double)right[k] * quantInverse) * quantStep);
+        }
+        left[k] = (qL - left[k]) * m + left[k];
+        right[k] = (qR - right[k]) * m + right[k];
+    }
+    holdPhase = phase;
+    holdIndex = index;
+    quantLeft = qL;
+    quantRight = qR;
+}

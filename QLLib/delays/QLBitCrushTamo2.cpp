@@ -1,0 +1,180 @@
+#include "QLLib/delays/QLBitCrushTamo2.h"
+
+#include <cmath>
+
+#include "QLLib/delays/QLCrushLaws.h"
+#include "QLLib/effects/QLSvfStage.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+const double kHighPassTuning = (double)0.011859f;
+const double kLowPassTuning = (double)0.38f;
+
+// Hard edge at 2.5 (the curve is at 1.71875 there, not at its peak).
+inline float softClip(float h)
+{
+    if (fabsf(h) <= 2.5f)
+        return h * (1.0f - fabsf(h) / 8.0f);
+    return h > 0.0f ? 2.5f : -2.5f;
+}
+
+}  // namespace
+
+QLBitCrushTamo2::QLBitCrushTamo2(int idIn, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr)
+{
+    setEffectName("bitchcrush_c");
+    try {
+        highPassLeft = new QLSvfStage(info, QLSvfStage::kHigh, 1.0);
+        highPassRight = new QLSvfStage(info, QLSvfStage::kHigh, 1.0);
+        lowPassLeft = new QLSvfStage(info, QLSvfStage::kLow, 1.0);
+        lowPassRight = new QLSvfStage(info, QLSvfStage::kLow, 1.0);
+    } catch (...) {
+        releaseStages();
+        throw;
+    }
+    rateRatio = qlCrushRateRatio(info.sampleRate);
+    tuneStages();
+    setParamName(0, "bit");
+    values[0] = 0.0f;
+    quantStep = 1e-6f;
+    quantLeft = quantStep * truncf(heldLeft / quantStep);
+    quantRight = quantStep * truncf(heldRight / quantStep);
+    setParamName(1, "srate");
+    values[1] = 0.22f;
+    phaseStep = rateRatio * 0.2125f;
+    setParamName(2, "dist");
+    values[2] = 0.22f;
+    distTarget = 0.22f;
+    mixStep = 0.0f;
+    wetGain = 0.0f;
+    mix = 0.0f;
+    distAmount = 0.0f;
+    distStep = 0.0f;
+}
+
+QLBitCrushTamo2::~QLBitCrushTamo2()
+{
+    releaseStages();
+}
+
+void QLBitCrushTamo2::releaseStages()
+{
+    // Each stage withdraws its own registrations before it is freed.
+    delete highPassLeft;
+    delete highPassRight;
+    delete lowPassLeft;
+    delete lowPassRight;
+    highPassLeft = highPassRight = lowPassLeft = lowPassRight = nullptr;
+}
+
+void QLBitCrushTamo2::tuneStages()
+{
+    highPassLeft->clearStates();
+    highPassRight->clearStates();
+    lowPassLeft->clearStates();
+    lowPassRight->clearStates();
+    highPassLeft->frequency = kHighPassTuning;
+    highPassRight->frequency = kHighPassTuning;
+    lowPassLeft->frequency = kLowPassTuning;
+    lowPassRight->frequency = kLowPassTuning;
+}
+
+void QLBitCrushTamo2::reset()
+{
+    tuneStages();
+}
+
+void QLBitCrushTamo2::setParameter(unsigned int index, float value)
+{
+    if (!storeValue(index, value))
+        return;
+    switch (index) {
+    case 0:
+        quantStep = qlCrushStep(value);
+        quantLeft = quantStep * truncf(heldLeft / quantStep);
+        quantRight = quantStep * truncf(heldRight / quantStep);
+        break;
+    case 1:
+        phaseStep = rateRatio * qlCrushRateFactor(value);
+        break;
+    case 2:
+        distTarget = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void QLBitCrushTamo2::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    mixStep = (wetGain - mix) * r;
+    if (mixStep > -1e-7f && mixStep < 1e-7f) {
+        mix = wetGain;
+        mixStep = 0.0f;
+    }
+    distStep = (distTarget - distAmount) * r;
+    if (distStep > -1e-7f && distStep < 1e-7f) {
+        distAmount = distTarget;
+        distStep = 0.0f;
+    }
+}
+
+void QLBitCrushTamo2::update(bool)
+{
+    rateRatio = qlCrushRateRatio(systemInfo->sampleRate);
+}
+
+void QLBitCrushTamo2::setdrywet(float f)
+{
+    wetGain = f;
+}
+
+void QLBitCrushTamo2::getParameterValueString(unsigned int, float, char*) {}
+
+void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
+{
+    if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0)
+        return;
+    QLSvfStage::States hpL = highPassLeft->states(), hpR = highPassRight->states();
+    QLSvfStage::States lpL = lowPassLeft->states(), lpR = lowPassRight->states();
+    const double fh = highPassLeft->frequency, fhR = highPassRight->frequency;
+    const double fl = lowPassLeft->frequency, flR = lowPassRight->frequency;
+    const double qhL = highPassLeft->damping, qhR = highPassRight->damping;
+    const double qlL = lowPassLeft->damping, qlR = lowPassRight->damping;
+    float m = mix, d = distAmount, phase = holdPhase, index = holdIndex;
+    for (int k = 0; k < frames; ++k) {
+        const float xL = left[k];
+        const float xR = right[k];
+        m += mixStep;
+        d += distStep;
+        QLSvfStage::advance(hpL, (double)(xL * 50.0f), fh, qhL);
+        QLSvfStage::advance(lpL, (double)softClip((float)hpL.high), fl, qlL);
+        QLSvfStage::advance(hpR, (double)(xR * 50.0f), fhR, qhR);
+        QLSvfStage::advance(lpR, (double)softClip((float)hpR.high), flR, qlR);
+        phase += phaseStep;
+        if (phase >= 44100.0f)
+            phase = 0.0f;
+        const float i = truncf(phase + 1.0f);
+        if (i != index) {
+            index = i;
+            if (i > 0.0f) {
+                heldLeft = xL * (1.0f - d) + (float)lpL.low * 0.1f * d;
+                heldRight = xR * (1.0f - d) + (float)lpR.low * 0.1f * d;
+                quantLeft = quantStep * truncf(heldLeft / quantStep);
+                quantRight = quantStep * truncf(heldRight / quantStep);
+            }
+        }
+        left[k] = xL * (1.0f - m) + m * quantLeft;
+        right[k] = xR * (1.0f - m) + m * quantRight;
+    }
+    highPassLeft->setStates(hpL);
+    highPassRight->setStates(hpR);
+    lowPassLeft->setStates(lpL);
+    lowPassRight->setStates(lpR);
+    mix = m;
+    distAmount = d;
+    holdPhase = phase;
+    holdIndex = index;
+}
