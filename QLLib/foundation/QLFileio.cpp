@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/macos/Carbon.h"
+
 namespace {
 
 inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -246,8 +248,10 @@ int QLFileio::writetopath(const char* path, const void* buffer, int n)
 
 std::string QLFileio::getPersonalPath()
 {
-    const char* home = std::getenv("HOME");
-    return home ? std::string(home) : std::string();
+    // The same home the preferences use: $HOME, else the account's home from the password
+    // database. An unset or empty HOME must not put the content folders at the file
+    // system's root.
+    return macos::folderPath(macos::Folder::Home);
 }
 
 std::string QLFileio::getDesktopPath() { return getPersonalPath() + "/Desktop"; }

@@ -48,7 +48,8 @@ public:
     // complete. 0 when anything failed (the old file is then untouched), else 1.
     static int writetopath(const char* path, const void* buffer, int n);
 
-    // $HOME ("" when it is not set), $HOME + "/Desktop", "/tmp/".
+    // The home folder ($HOME when set and not empty, else the account's home from the
+    // password database; "" only when neither exists), home + "/Desktop", "/tmp/".
     static std::string getPersonalPath();
     static std::string getDesktopPath();
     static std::string getTmpPath();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/macos/Carbon.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -190,8 +191,18 @@ TEST(QLFileio, HomeDesktopAndTemporaryFolders)
     std::string longHome = "/" + std::string(400, 'h');
     setenv("HOME", longHome.c_str(), 1);
     EXPECT_EQ(QLFileio::getDesktopPath(), longHome + "/Desktop");
-    unsetenv("HOME");
-    EXPECT_EQ(QLFileio::getPersonalPath(), "");
+    // Without HOME, or with an empty one, the account's home stands in, as for the
+    // preferences: never a folder at the file system's root.
+    const std::string account = macos::accountHome();
+    ASSERT_FALSE(account.empty()) << "the test's account has a home folder";
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value)
+            setenv("HOME", value, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(QLFileio::getPersonalPath(), account);
+        EXPECT_EQ(QLFileio::getDesktopPath(), account + "/Desktop");
+    }
 
     std::string volume;
     EXPECT_EQ(QLFileio::getHDName(volume), 1);
