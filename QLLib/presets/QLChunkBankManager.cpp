@@ -138,13 +138,17 @@ void QLChunkBank::scanPath(char* path, std::string extension, int minVersion, in
     char** files = io.scandir(path, &n, nullptr);
     if (!files || n <= 0)
         return;
-    sortCaseInsensitive(files, static_cast<unsigned>(n));
+    // Only the presets are sorted: a bank folder may also hold thousands of other files,
+    // and the sort takes time with the square of the names it is given. The presets come
+    // in the same case-insensitive order either way.
+    std::vector<char*> presets;
+    for (int i = 0; i < n; ++i)
+        if (endsWith(files[i], extension))
+            presets.push_back(files[i]);
+    sortCaseInsensitive(presets.data(), static_cast<unsigned>(presets.size()));
 
     std::string folder(path);
-    for (int i = 0; i < n; ++i) {
-        const char* file = files[i];
-        if (!endsWith(file, extension))
-            continue;
+    for (const char* file : presets) {
         QLChunkEntry* entry = readEntry(folder + file, file, minVersion, contentId);
         if (!entry)
             continue;

@@ -16,6 +16,11 @@ namespace {
 
 constexpr char kProductName[] = "VYR2";
 constexpr unsigned kFolderBufferSize = 1024;
+// The search for a preset's bank folder runs when an instance is created or a state
+// loaded, and a name that matches no file would walk the whole tree: banks lie one or two
+// folders below the root, and no preset tree holds more names than this.
+constexpr int kPresetSearchDepth = 4;
+constexpr long kPresetSearchNames = 32768;
 
 }  // namespace
 
@@ -24,11 +29,15 @@ std::string QLZarOvodiv::getFolderForPreset(std::string root, std::string fileNa
     // An empty root would list the file system's root.
     if (root.empty())
         return "";
-    return findPresetFolder(root, fileName, layer, 0);
+    long budget = kPresetSearchNames;
+    return findPresetFolder(root, fileName, layer, 0, budget);
 }
 
-std::string QLZarOvodiv::findPresetFolder(const std::string& root, const std::string& fileName, int layer, int depth)
+std::string QLZarOvodiv::findPresetFolder(const std::string& root, const std::string& fileName, int layer, int depth,
+                                          long& budget)
 {
+    if (depth > kPresetSearchDepth || budget <= 0)
+        return "";
     std::string folder = root;
     if (folder.back() != '/')
         folder += '/';
@@ -41,6 +50,7 @@ std::string QLZarOvodiv::findPresetFolder(const std::string& root, const std::st
     char** names = io.scanfolder(path.data(), &n);
     if (!names || n <= 0)
         return "";
+    budget -= n;
     std::vector<std::string> entries;
     std::vector<bool> isFolder;
     for (int i = 0; i < n; ++i) {
@@ -51,7 +61,7 @@ std::string QLZarOvodiv::findPresetFolder(const std::string& root, const std::st
 
     for (size_t i = 0; i < entries.size(); ++i) {
         if (isFolder[i]) {
-            const std::string found = findPresetFolder(folder + entries[i] + "/", fileName, layer, depth + 1);
+            const std::string found = findPresetFolder(folder + entries[i] + "/", fileName, layer, depth + 1, budget);
             if (!found.empty())
                 return found;
         } else if (entries[i] == fileName) {

@@ -386,4 +386,40 @@ TEST_F(ZarPresetsTest, PresetFolders)
     EXPECT_EQ(z->choosePresetDir(dst, 0), 0);
 }
 
+TEST_F(ZarPresetsTest, CrowdedBankFoldersKeepTheirOrderAndTheSearchIsBounded)
+{
+    // A bank folder that also holds 40,000 other files: its presets come in name order
+    // (case-insensitive), and a folder below it is past the search's limit of names.
+    writePreset("Crowded/b.vyr", 0.2f);
+    writePreset("Crowded/A.vyr", 0.3f);
+    writePreset("Crowded/c.vyr", 0.4f);
+    writePreset("Crowded/Below/hidden.vyr", 0.5f);
+    for (int i = 0; i < 40000; ++i) {
+        const std::string name = root + "Crowded/" + std::string(i % 2 ? "a" : "Z") + std::to_string(i) + ".txt";
+        FILE* f = std::fopen(name.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    // Four folders below the searched one, and five: past the search's depth.
+    writePreset("Tree/1/2/3/4/four.vyr", 0.6f);
+    writePreset("Tree/1/2/3/4/5/five.vyr", 0.7f);
+
+    auto z = make();
+    int crowded = -1;
+    for (int b = 0; b < z->bankManager->bankCount; ++b)
+        if (z->bankManager->banks[b].name == "Crowded")
+            crowded = b;
+    ASSERT_GE(crowded, 0);
+    std::vector<std::string> names;
+    for (const QLChunkEntry* e : z->bankManager->banks[crowded].entries)
+        names.push_back(e->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"}));
+
+    EXPECT_EQ(z->getFolderForPreset(root + "Tree/", "four.vyr", 0), "4");
+    EXPECT_EQ(z->getFolderForPreset(root + "Tree/", "five.vyr", 0), "") << "searched deeper than a preset tree goes";
+    EXPECT_EQ(z->getFolderForPreset(root + "Crowded/", "hidden.vyr", 0), "")
+        << "searched on after listing more names than a preset tree holds";
+    EXPECT_EQ(z->getFolderForPreset(root + "Crowded/Below/", "hidden.vyr", 0), "Below");
+}
+
 }  // namespace
