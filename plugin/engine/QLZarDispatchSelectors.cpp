@@ -96,6 +96,20 @@ void selVowelMode(QLZarOvodiv& z, float v, int)
     z.vowelModeShown = z.vowelModeStep;
 }
 
+// The filter's input as the audio reads it. With the drive after the filter, a filter fed
+// from the drive would take its own output back through the drive (most drive types fall
+// silent in that loop): it takes the dry input then, whatever order a host sets the
+// switches in, and goes back to the drive when the drive moves before it. The parameter
+// keeps the value the host set.
+void applyFilterInput(QLZarOvodiv& z)
+{
+    const float v = z.drivePost == 1 ? 1.0f : z.filterInputSourceValue;
+    const float keep = z.filterInputSourceValue;
+    routingSwitch(z, v, z.filterInputSourceValue, z.filterInputSource, z.filterInHeldL,
+                  z.filterInHeldR, z.filterInL, z.filterInR, z.filterInFadeCount);
+    z.filterInputSourceValue = keep;
+}
+
 void selDrivePost(QLZarOvodiv& z, float v, int)
 {
     z.drivePostStep = (float)selector(2, v);
@@ -108,12 +122,13 @@ void selDrivePost(QLZarOvodiv& z, float v, int)
         z.drivePostShift1 = 0.0f;
         z.drivePostShift2 = 24.0f;
     }
+    applyFilterInput(z);
 }
 
 void selFilterInput(QLZarOvodiv& z, float v, int)
 {
-    routingSwitch(z, v, z.filterInputSourceValue, z.filterInputSource, z.filterInHeldL,
-                  z.filterInHeldR, z.filterInL, z.filterInR, z.filterInFadeCount);
+    z.filterInputSourceValue = v;
+    applyFilterInput(z);
 }
 
 void selOutputSource(QLZarOvodiv& z, float v, int)

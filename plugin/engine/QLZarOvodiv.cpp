@@ -129,6 +129,10 @@ void QLZarOvodiv::setSampleRate(float rate)
     if (rateAccepted(rate))
         computeTimeBase(rate);
     CalcInit(false);
+    // The normal bank's coefficients otherwise follow the rate only when the cutoff or the
+    // resonance next moves: a settled instance would keep playing the old rate's tuning.
+    cutoffCoefficients();
+    resonanceCoefficients();
 }
 
 void QLZarOvodiv::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)

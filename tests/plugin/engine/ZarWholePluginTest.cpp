@@ -247,6 +247,80 @@ TEST_F(ZarWholePluginTest, OversampledTypesAtHighRatesPlayTheirDirectOutput)
             }
 }
 
+// An instance that settled at 44.1 kHz and is moved to another rate plays that rate's
+// tuning at once, with the cutoff and the resonance at rest: after the filters forget
+// their histories, its output is that of an instance created at the new rate, for the
+// type heard at the change and for one selected after it.
+TEST_F(ZarWholePluginTest, NormalBankRetunesAtASampleRateChange)
+{
+    // The largest difference of the second halves, relative to the fresh output's peak.
+    auto mismatch = [](const std::vector<float>& a, const std::vector<float>& b) {
+        float worst = 0.0f, peak = 0.0f;
+        for (size_t i = a.size() / 2; i < a.size(); ++i) {
+            worst = std::max(worst, std::fabs(a[i] - b[i]));
+            peak = std::max(peak, std::fabs(a[i]));
+        }
+        return peak > 0.05f ? worst / peak : 1.0f;
+    };
+    for (float rate : {48000.0f, 96000.0f})
+        for (int type : {0, 3, 8, 10, 17}) {
+            const std::string where = std::to_string((int)rate) + " Hz, type " + std::to_string(type);
+            std::unique_ptr<QLZarOvodiv> fresh = make(rate), moved = make(44100.0f);
+            for (QLZarOvodiv* fx : {fresh.get(), moved.get()}) {
+                select(*fx, 0, type, 1, false);
+                fx->setParameter(3, 0.0f);  // no drive
+                fx->setParameter(1, 0.4f);  // Cutoff
+                fx->setParameter(2, 0.5f);  // Resonance
+                render(*fx, 1, 8 * kBlock);
+            }
+            AEffect* e = moved->getAeffect();
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
+            const int n = (int)(0.2f * rate) / kBlock * kBlock;
+            EXPECT_LT(mismatch(render(*fresh, 2, n), render(*moved, 2, n)), 1e-4f) << where;
+            // Another type, selected after the change, is brought up to date at the new rate.
+            const int other = type == 17 ? 2 : 17;
+            for (QLZarOvodiv* fx : {fresh.get(), moved.get()})
+                fx->setParameter(381, choice(other, 22));
+            EXPECT_LT(mismatch(render(*fresh, 3, n), render(*moved, 3, n)), 1e-4f) << where << " then " << other;
+        }
+}
+
+// The three routing switches set one at a time, as a host automates them: every
+// combination keeps the chain open (no stage is fed its own output) and every drive type
+// gives a sound. With the drive after the filter, the filter takes the dry input whatever
+// its switch says; the switch keeps its value, and counts again once the drive moves
+// back before the filter.
+TEST_F(ZarWholePluginTest, NoRoutingMakesTheChainFeedItself)
+{
+    auto rms = [](const std::vector<float>& v) {
+        double sum = 0.0;
+        for (size_t i = v.size() / 2; i < v.size(); ++i)
+            sum += (double)v[i] * v[i];
+        return std::sqrt(sum / (double)(v.size() - v.size() / 2));
+    };
+    for (int drive = 0; drive < 7; ++drive)
+        for (int combination = 0; combination < 8; ++combination) {
+            const float post = (float)(combination & 1), filterIn = (float)((combination >> 1) & 1),
+                        out = (float)((combination >> 2) & 1);
+            const std::string where = "drive " + std::to_string(drive) + ", 362/363/364 = " +
+                                      std::to_string((int)post) + std::to_string((int)filterIn) +
+                                      std::to_string((int)out);
+            std::unique_ptr<QLZarOvodiv> fx = make(44100.0f);
+            select(*fx, 0, 0, drive, false);
+            fx->setParameter(1, 0.8f);  // Cutoff
+            fx->setParameter(3, 0.5f);  // Overdrive
+            fx->setParameter(363, filterIn);
+            fx->setParameter(364, out);
+            fx->setParameter(362, post);
+            EXPECT_FALSE(fx->drivePost == 1 && fx->filterInputSource == 0) << where;
+            EXPECT_EQ(fx->filterInputSourceValue, filterIn) << where;
+            EXPECT_GT(rms(render(*fx, 7, 8 * kBlock, 0.5f)), 0.01) << where;
+            // The drive back before the filter: the filter's own switch counts again.
+            fx->setParameter(362, 0.0f);
+            EXPECT_EQ(fx->filterInputSource, (int)filterIn) << where;
+        }
+}
+
 // One NaN, +inf, -inf or 1e30 input frame, before or after the drive: the output stays
 // finite and, after a short settle, is what an instance that never saw it gives. Every
 // filter type of both banks, every drive type.
