@@ -1,0 +1,155 @@
+#include "QLLib/delays/QLDelay16.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+QLDelay16::QLDelay16(int idIn, QLSystemInfo& info, QLPowerSyncList* list) : QLEffect(idIn, 3, info, list)
+{
+    setEffectName("Delay16");
+    const float spb = tempoUsable() ? lengthSamplesPerBeat() : 0.0f;
+    lineLength = qlTruncUnsigned(spb * 4.0f + 4.0f);
+    lineL.create(info.memoryManager, lineLength + 1, 1, 1);
+    lineR.create(info.memoryManager, lineLength + 1, 1, 1);
+    doUpdate();
+    const char* names[] = {"Delay_Left", "Delay_Right", "Feedback"};
+    const float start[] = {0.5f, 0.5f, 0.78f};
+    qlNameAndApply(*this, names, start, 3, true);
+    addTempoListener(this);
+}
+
+QLDelay16::~QLDelay16()
+{
+    removeTempoListener(this);
+    lineR.release();
+    lineL.release();
+}
+
+double QLDelay16::sixteenths(float value) const
+{
+    // Values outside 0..1 keep to the 1..16 sixteenths the lines are built for.
+    float n = truncf(value * 15.0f + 0.5f);
+    if (!(n >= 0.0f))
+        n = 0.0f;
+    if (n > 15.0f)
+        n = 15.0f;
+    return (double)((n + 1.0f) * 0.25f * lengthSamplesPerBeat());
+}
+
+void QLDelay16::setParameter(unsigned int index, float value)
+{
+    if (!storeValue(index, value))
+        return;
+    switch (index) {
+    case 0:
+        if (tempoUsable())
+            delayTimeTargetL = sixteenths(value);
+        break;
+    case 1:
+        if (tempoUsable())
+            delayTimeTargetR = sixteenths(value);
+        break;
+    case 2:
+        feedbackGain = value * 0.99f;
+        break;
+    default:
+        break;
+    }
+}
+
+void QLDelay16::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    glideStep[0] = (mixTarget - glideValue[0]) * r;
+    if (glideStep[0] > -1e-7f && glideStep[0] < 1e-7f) {
+        glideStep[0] = 0.0f;
+        glideValue[0] = mixTarget;
+    }
+    const double targets[2] = {delayTimeTargetL, delayTimeTargetR};
+    for (int lane = 1; lane <= 2; ++lane) {
+        const float step = (float)((targets[lane - 1] - (double)glideValue[lane]) * (double)r);
+        glideStep[lane] = step;
+        if (step > -1e-7f && step < 1e-7f) {
+            glideStep[lane] = 0.0f;
+            glideValue[lane] = (float)targets[lane - 1];
+        }
+    }
+}
+
+void QLDelay16::update(bool)
+{
+    doUpdate();
+}
+
+void QLDelay16::doUpdate()
+{
+    // A tempo that gives no length leaves the ring and the times as they were.
+    if (!tempoUsable())
+        return;
+    lineLength = qlTruncUnsigned(lengthSamplesPerBeat() * 4.0f + 4.0f);
+    lineL.setSize(lineLength);
+    lineR.setSize(lineLength);
+    setParameter(0, values[0]);
+    setParameter(1, values[1]);
+    if (!((float)lineLength > glideValue[1]))
+        glideValue[1] = (float)delayTimeTargetL;
+    if (!((float)lineLength > glideValue[2]))
+        glideValue[2] = (float)delayTimeTargetR;
+    if (writePos >= lineLength)
+        writePos = 0;
+}
+
+void QLDelay16::setdrywet(float value)
+{
+    mixTarget = value;
+}
+
+void QLDelay16::getParameterValueString(unsigned int, float, char* text)
+{
+    std::strcpy(text, "todo");
+}
+
+
+void QLDelay16::blockprocess(float* left, float* right, int frames)
+{
+    const unsigned int n = lineLength;
+    float* dl = lineL.getData();
+    float* dr = lineR.getData();
+    if (frames <= 0 || n == 0 || !dl || !dr)
+        return;
+    const float nf = (float)n;
+    float m = glideValue[0], tL = glideValue[1], tR = glideValue[2];
+    const float sm = glideStep[0], sL = glideStep[1], sR = glideStep[2];
+    const float fb = feedbackGain;
+    float yL = lastDelayedL, yR = lastDelayedR;
+    unsigned int w = writePos;
+    for (int k = 0; k < frames; ++k) {
+        m += sm;
+        tL += sL;
+        tR += sR;
+        const float dry = 1.0f - m;
+        dl[w] = qlSaturateLineInput(fb * yL + left[k]);
+        float r = (float)w - tL;
+        if (r < 0.0f)
+            r += nf;
+        yL = qlReadLaterWeighted(dl, qlIntoLine(r, nf), n);
+        left[k] = dry * left[k] + m * yL;
+        dr[w] = qlSaturateLineInput(fb * yR + right[k]);
+        r = (float)w - tR;
+        if (r < 0.0f)
+            r += nf;
+        yR = qlReadLaterWeighted(dr, qlIntoLine(r, nf), n);
+        right[k] = dry * right[k] + m * yR;
+        if (++w >= n)
+            w = 0;
+    }
+    glideValue[0] = m;
+    glideValue[1] = tL;
+    glideValue[2] = tR;
+    lastDelayedL = yL;
+    lastDelayedR = yR;
+    writePos = w;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Read positions of the synchronised delays' lines. A position is wrapped once by
+// the line's length L as each effect's own read does; what that leaves outside
+// 0 <= r < L (a position that rounds to exactly L after the wrap, or a delay that
+// a tempo or rate change left longer than the line) is brought into the line here,
+// so that no read ever leaves its block. The common case costs two compares.
+#include <cmath>
+
+// r after its single wrap below 0; returns a position in [0, L) for L > 0.
+inline float qlIntoLine(float r, float L)
+{
+    if (r >= L)
+        r -= L;
+    if (r >= 0.0f && r < L)
+        return r;
+    r = fmodf(r, L);
+    if (r < 0.0f)
+        r += L;
+    // fmodf of a tiny negative plus L can round up to L; NaN lands at 0.
+    return (r >= 0.0f && r < L) ? r : 0.0f;
+}
+
+inline double qlIntoLine(double r, double L)
+{
+    if (r >= L)
+        r -= L;
+    if (r >= 0.0 && r < L)
+        return r;
+    r = std::fmod(r, L);
+    if (r < 0.0)
+        r += L;
+    return (r >= 0.0 && r < L) ? r : 0.0;
+}
+
+// The fractional read of the sixteenth and pitch delays, r in [0, n): the later
+// sample takes the weight 1 - f, so a whole position r reads line[r + 1] alone.
+inline float qlReadLaterWeighted(const float* line, float r, unsigned int n)
+{
+    const unsigned int i = (unsigned int)r;
+    const unsigned int j = i + 1 < n ? i + 1 : 0;
+    const float f = r - (float)i;
+    return line[i] + (line[j] - line[i]) * (1.0f - f);
+}
+
+// What the sixteenth and pitch delays store for a line input x (soft saturation
+// that turns over beyond |x| = 2) plus the denormal guard.
+inline float qlSaturateLineInput(float x)
+{
+    return x * (1.0f - fabsf(x) / 4.0f) + 1e-18f;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Helpers of the delays' tests on top of the effects' ones: signals handed to numpy
+// through raw float files, and the python judge that must be present.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace delaytest {
+
+// Writes a signal as raw native float32 (numpy.fromfile(path, np.float32)).
+inline void writeRaw(const std::string& path, const std::vector<float>& v)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(v.data(), sizeof(float), v.size(), f), v.size());
+    std::fclose(f);
+}
+
+// Runs a numpy/scipy program and returns the numbers it prints; a missing python,
+// numpy or scipy fails the calling test.
+inline std::vector<double> judge(const std::string& program)
+{
+    const std::string py = fxtest::scipyPython();
+    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is needed";
+    if (py.empty())
+        return {};
+    std::string out;
+    EXPECT_EQ(fxtest::runPython(py, "import numpy as np\nimport scipy.signal\n" + program, out), 0) << out;
+    return fxtest::numbers(out);
+}
+
+// Prints, for a raw file, the centroid of each isolated pulse above `threshold`
+// (the part of the signal within `radius` samples of each local maximum).
+inline std::string centroidsProgram(const std::string& path, double threshold, int radius)
+{
+    return "x = np.abs(np.fromfile('" + path + "', np.float32).astype(float))\n"
+           "p, _ = scipy.signal.find_peaks(x, height=" + std::to_string(threshold) +
+           ", distance=" + std::to_string(2 * radius) + ")\n"
+           "for i in p:\n"
+           "    a, b = max(0, i - " + std::to_string(radius) + "), i + " + std::to_string(radius + 1) + "\n"
+           "    w = x[a:b]\n"
+           "    print(repr(float((np.arange(a, a + len(w)) * w).sum() / w.sum())))\n";
+}
+
+}  // namespace delaytest
