@@ -88,9 +88,14 @@ void selVowelMode(QLZarOvodiv& z, float v, int)
     z.vowelMode = v;
     const int mode = selector(2, v);
     z.vowelModeStep = (float)mode;
-    if (mode != z.vowelModeIndex)
+    if (mode != z.vowelModeIndex) {
         startFade(z, z.vowelModeFadeHeldL, z.vowelModeFadeHeldR, z.filterOutL, z.filterOutR,
                   z.vowelModeFadeCount);
+        // A type fade waits while its bank is not heard (a type chosen there, one cut short
+        // by a change of mode): its held value is stale by now, and the change of mode
+        // fades between the banks.
+        (mode == 0 ? z.normalTypeFadeCount : z.vowelTypeFadeCount) = 0;
+    }
     z.vowelModeIndex = mode;
     refreshEditor(z);
     z.vowelModeShown = z.vowelModeStep;

@@ -321,6 +321,35 @@ TEST_F(ZarWholePluginTest, NoRoutingMakesTheChainFeedItself)
         }
 }
 
+// A filter type chosen in the bank that is not heard (a host automating it, a program
+// loaded in vowel mode), or a type fade cut short by a change of mode: when the bank is
+// switched on, it does not fade from the value it held when it was last heard. After
+// loud noise through the normal bank and a long silence in the vowel bank, switching
+// back gives silence, not a click of the old level.
+TEST_F(ZarWholePluginTest, ATypeChosenInTheBankNotHeardStartsItClean)
+{
+    for (bool cutShort : {false, true}) {
+        std::unique_ptr<QLZarOvodiv> fx = make(44100.0f);
+        select(*fx, 0, 0, 0, false);
+        fx->setParameter(1, 0.9f);  // Cutoff
+        fx->setParameter(3, 0.0f);  // no drive
+        render(*fx, 1, 4 * kBlock);
+        ASSERT_GT(std::fabs(fx->normalFilterOutL) + std::fabs(fx->normalFilterOutR), 0.05f);
+        if (cutShort)
+            fx->setParameter(381, choice(5, 22));  // its fade has not run a sample yet
+        fx->setParameter(380, choice(1, 2));       // the vowel bank
+        render(*fx, 2, 40 * kBlock, 0.0f);
+        if (!cutShort)
+            fx->setParameter(381, choice(5, 22));
+        render(*fx, 3, 2 * kBlock, 0.0f);
+        fx->setParameter(380, choice(0, 2));  // the normal bank again, on a type that never ran
+        float peak = 0.0f;
+        for (float v : render(*fx, 4, kBlock, 0.0f))
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_LT(peak, 1e-4f) << (cutShort ? "a fade cut short" : "a type chosen while not heard");
+    }
+}
+
 // One NaN, +inf, -inf or 1e30 input frame, before or after the drive: the output stays
 // finite and, after a short settle, is what an instance that never saw it gives. Every
 // filter type of both banks, every drive type.
