@@ -1,0 +1,182 @@
+#include "QLLib/delays/QLLevelDelay.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+QLLevelDelay::QLLevelDelay(int idIn, QLSystemInfo& info, QLPowerSyncList* list) : QLEffect(idIn, 5, info, list)
+{
+    setEffectName("Tamodelay");
+    values[0] = 0.0f;
+    values[1] = 0.2699f;
+    values[2] = 0.1499f;
+    values[3] = 0.7198f;
+    values[4] = 1.0f;
+    std::memcpy(divisions, kQLNoteDivisions, sizeof divisions);
+    const float spb = tempoUsable() ? lengthSamplesPerBeat() : 0.0f;
+    lineR.create(info.memoryManager, qlTruncUnsigned(6.0f * spb), 1, 1);
+    lineL.create(info.memoryManager, qlTruncUnsigned(6.0f * spb), 1, 1);
+    addTempoListener(this);
+    lineLength = qlTruncUnsigned(4.0f * spb) + 65;
+    setLength();
+    const char* names[] = {"Time_Le", "diff", "Feedbac", "width", "dry"};
+    const float start[] = {0.0f, 0.2699f, 0.1499f, 0.7198f, 0.0f};
+    qlNameAndApply(*this, names, start, 5, true);
+}
+
+QLLevelDelay::~QLLevelDelay()
+{
+    removeTempoListener(this);
+    lineL.release();
+    lineR.release();
+}
+
+void QLLevelDelay::setLength()
+{
+    lineR.setSize(lineLength);
+    lineL.setSize(lineLength);
+}
+
+void QLLevelDelay::setParameter(unsigned int index, float value)
+{
+    if (!storeValue(index, value))
+        return;
+    switch (index) {
+    case 0:
+        // A tempo that gives no time leaves the times where they were.
+        if (tempoUsable())
+            timeTargetA = lengthSamplesPerBeat() / divisions[qlNoteDivisionIndex(value)];
+        widthScale = 1.0f - value * 0.9f;
+        widthOffset = widthScale * (widthParam * 64.0f);
+        timeTargetB = widthOffset + timeTargetA;
+        break;
+    case 1:
+        crossGain = value * 0.19f;
+        break;
+    case 2:
+        feedbackGain = value * 0.79f;
+        break;
+    case 3:
+        widthParam = value;
+        widthOffset = value * 64.0f * widthScale;
+        timeTargetB = widthOffset + timeTargetA;
+        break;
+    case 4:
+        dryLevelTarget = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void QLLevelDelay::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    const float count = systemInfo->controlTicksPerMs * 32.0f;
+    qlGlideTick(timeTargetA, timeA, timeStepA, timeGoalA, timeTicksA, count);
+    qlRampTo(timeA, delayA, delayStepA, r, 1e-7f);
+    qlGlideTick(timeTargetB, timeB, timeStepB, timeGoalB, timeTicksB, count);
+    qlRampTo(timeB, delayB, delayStepB, r, 1e-7f);
+    qlRampTo(mixTarget, mix, mixStep, r, 1e-7f);
+    qlRampTo(dryLevelTarget, dryLevel, dryLevelStep, r, 1e-7f);
+}
+
+void QLLevelDelay::update(bool)
+{
+    if (!tempoUsable())
+        return;
+    lineLength = qlTruncUnsigned(4.0f * lengthSamplesPerBeat()) + 65;
+    setLength();
+}
+
+void QLLevelDelay::onBPMChange()
+{
+    update(true);
+    setParameter(0, values[0]);
+    setParameter(3, values[3]);
+}
+
+void QLLevelDelay::setdrywet(float value)
+{
+    mixTarget = value;
+}
+
+void QLLevelDelay::getParameterValueString(unsigned int, float, char* text)
+{
+    std::strcpy(text, "todo");
+}
+
+namespace {
+
+// The level delay's plain linear read at t (wrapped once below 0; a position a
+// tempo rise left outside the line is brought in modulo its length).
+inline float readPlain(const float* line, float t, unsigned int n)
+{
+    const float nf = (float)n;
+    if (t < 0.0f)
+        t += nf;
+    t = qlIntoLine(t, nf);
+    unsigned int i = (unsigned int)t;
+    const float f = t - (float)i;
+    if (i >= n)
+        i -= n;
+    unsigned int i1 = i + 1;
+    if (i1 >= n)
+        i1 -= n;
+    return line[i] + (line[i1] - line[i]) * f;
+}
+
+inline float fold(float a)
+{
+    return a * (1.0f - 0.25f * fabsf(a));
+}
+
+}  // namespace
+
+void QLLevelDelay::blockprocess(float* left, float* right, int frames)
+{
+    const unsigned int n = lineLength;
+    float* dl = lineL.getData();
+    float* dr = lineR.getData();
+    if (frames <= 0 || n == 0 || !dl || !dr)
+        return;
+    const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
+    unsigned int w = writePos < cap ? writePos : 0;
+    if (mix <= 0.0f && mixStep <= 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) {
+        for (int k = 0; k < frames; ++k) {
+            dl[w] = 0.0f;
+            dr[w] = 0.0f;
+            if (++w >= n)
+                w = 0;
+        }
+        writePos = w;
+        return;
+    }
+    float yL = lastDelayedL, yR = lastDelayedR;
+    const float fb = feedbackGain, cross = crossGain;
+    for (int k = 0; k < frames; ++k) {
+        const float xl = left[k];
+        const float xr = right[k];
+        float a = xr + fb * yR + cross * yL;
+        delayB += delayStepB;
+        delayA += delayStepA;
+        mix += mixStep;
+        dryLevel += dryLevelStep;
+        dr[w] = fold(a) + 1e-18f;
+        yR = readPlain(dr, (float)w - delayB, n);
+        float b = xl + fb * yL + cross * yR;
+        dl[w] = fold(b) + 1e-18f;
+        yL = readPlain(dl, (float)w - delayA, n);
+        if (++w >= n)
+            w = 0;
+        left[k] = yL * mix + dryLevel * xl;
+        right[k] = yR * mix + dryLevel * xr;
+    }
+    lastDelayedL = yL;
+    lastDelayedR = yR;
+    writePos = w;
+}
