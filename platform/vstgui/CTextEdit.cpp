@@ -68,7 +68,10 @@ void CTextEdit::takeFocus()
         return;
     editing = true;
     editText = text;
-    if (pParentFrame && pParentFrame->isChild(this))
+    // While it edits it holds the keyboard, as the platform's text field does, also when
+    // it is embedded in a control rather than a child of the frame: keys sent through the
+    // frame reach it first.
+    if (pParentFrame)
         pParentFrame->setFocusView(this);
     setDirty(true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The kit's single-line text editor, headless.
 //
-// A click inside it or takeFocus() starts editing with its text; while editing, keys
+// A click inside it or takeFocus() starts editing with its text and makes it the
+// frame's focus view (also when it is embedded in another control); while editing, keys
 // type characters, Backspace removes the last one, Return commits (the text takes the
 // typed characters and the listener is told), Escape cancels; looseFocus() commits.
 // Texts hold at most 255 characters.

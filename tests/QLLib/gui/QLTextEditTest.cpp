@@ -14,23 +14,15 @@ using controltest::Fixture;
 
 class TextField : public Fixture {
 protected:
-    // Types into the platform's text field the way its key events arrive.
-    static void type(CTextEdit& edit, const std::string& text, bool clear = true)
+    // Types as a user does: every key goes to the frame, which hands it to the field
+    // that edits (each key is taken).
+    void type(const std::string& text, bool clear = true)
     {
-        VstKeyCode key;
-        if (clear) {
-            key.virt = VKEY_BACK;
-            for (int i = 0; i < 40; ++i)
-                edit.onKeyDown(key);
-        }
-        key.virt = 0;
-        for (char c : text) {
-            key.character = (unsigned char)c;
-            edit.onKeyDown(key);
-        }
-        key.character = 0;
-        key.virt = VKEY_RETURN;
-        edit.onKeyDown(key);
+        for (int i = 0; clear && i < 40; ++i)
+            EXPECT_EQ(frame->injectKeyDown(0, VKEY_BACK), 1);
+        for (char c : text)
+            EXPECT_EQ(frame->injectKeyDown((unsigned char)c), 1) << c;
+        EXPECT_EQ(frame->injectKeyDown(0, VKEY_RETURN), 1);
     }
 };
 
@@ -48,14 +40,13 @@ TEST_F(TextField, ClickRaisesTheKeyGrabAndLooseFocusLowersIt)
     EXPECT_TRUE(editor->grabAllKeys);
     EXPECT_STREQ(field->textEdit.getText(), "invalid");
     EXPECT_TRUE(field->textEdit.isEditing());
-    VstKeyCode key;
-    key.character = 'x';
-    EXPECT_EQ(frame->onKeyDown(key), -1);  // the frame's keys do not type: the platform field takes them
-    type(field->textEdit, "Deep Bass");
+    type("Deep Bass");
     ASSERT_EQ(listener.count(), 1u);
     EXPECT_EQ(listener.controls[0], &field->textEdit);
     EXPECT_STREQ(field->textEdit.getText(), "Deep Bass");
     EXPECT_TRUE(editor->grabAllKeys);  // until the field loses the focus
+    EXPECT_EQ(frame->injectKeyDown('x'), -1);  // an ended edit takes no more keys
+    EXPECT_STREQ(field->textEdit.getText(), "Deep Bass");
     field->looseFocus(static_cast<CDrawContext*>(nullptr));
     EXPECT_FALSE(editor->grabAllKeys);
     field->takeFocus(static_cast<CDrawContext*>(nullptr));
@@ -86,7 +77,7 @@ TEST_F(TextField, TypedTemposAgainstFloat32)
         timeBase.samplesPerBeat = 1.0f;
         bpm->takeFocus(static_cast<CDrawContext*>(nullptr));
         EXPECT_FALSE(editor->grabAllKeys);
-        type(bpm->textEdit, t);
+        type(t);
         char fields[256];
         std::snprintf(fields, sizeof fields, "%s %a %a %a %a %a %a %a\n", t, timeBase.bpm,
                       (double)timeBase.samplesPerBeat, (double)timeBase.controlTicksPerBeat,
