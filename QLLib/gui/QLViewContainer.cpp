@@ -430,6 +430,14 @@ void QLViewContainer::looseFocus()
     hoverChild = nullptr;
 }
 
+void QLViewContainer::looseFocus(CDrawContext* context)
+{
+    if (frame && frame->modalControl == this)
+        looseFocus();
+    else
+        QLControl::looseFocus(context);
+}
+
 bool QLViewContainer::isTypeOf(const char* type) const { return type && std::strcmp(type, "QLVC") == 0; }
 
 void QLViewContainer::setViewSize(CRect rect)

@@ -37,7 +37,10 @@ public:
     long onKeyDown(VstKeyCode& keyCode) override;
     long onKeyUp(VstKeyCode& keyCode) override;
     void looseFocus() override;
-    using QLControl::looseFocus;
+    // Ending its modality (the frame taking the focus away, the modal chain unwinding)
+    // closes a container that is shown modally, so a closed pop-up never stays in the
+    // frame; otherwise (a container inside another, not shown) it is the base's.
+    void looseFocus(CDrawContext* context) override;
     bool isTypeOf(const char* type) const override;
     void showModal(QLModalMode mode, CPoint* where, int tag, CRect* rect) override;
     bool isViewContainer() const override { return true; }

@@ -175,6 +175,36 @@ TEST_F(GuiFixture, ModalPopupTakesClicksMeantForAKnobBelowAndRedrawsToAFullPictu
     delete popup;
 }
 
+// A pop-up whose modality ends from outside (the frame losing the focus, one call per
+// pop-up of the chain) closes: it leaves the frame, and a click reaches the control
+// below it. A container inside it is no pop-up and stays as it is.
+TEST_F(GuiFixture, PopupsClosedByTheFrameLeaveIt)
+{
+    Probe* knob = new Probe(CRect(200, 200, 300, 300), frame, 5);
+    frame->addView(knob);
+    QLViewContainer* popup = new QLViewContainer(CRect(200, 200, 300, 300), nullptr, 9, frame);
+    QLViewContainer* inner = new QLViewContainer(CRect(0, 0, 40, 40), nullptr, 10, frame);
+    popup->addControl(inner, 10, 10);
+    QLViewContainer* second = new QLViewContainer(CRect(400, 400, 450, 450), nullptr, 11, frame);
+    popup->showModal(kModalCloseOnClickOutside, nullptr, 0, nullptr);
+    second->showModal(kModalCloseOnClickOutside, nullptr, 0, nullptr);
+    frame->looseFocus();
+    EXPECT_FALSE(second->isAttached());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(frame->modalControl, popup);
+    EXPECT_TRUE(popup->isAttached());
+    frame->looseFocus();
+    EXPECT_EQ(frame->modalControl, nullptr);
+    EXPECT_FALSE(popup->isAttached());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(inner->isVisible());
+    frame->idle();
+    EXPECT_EQ(frame->injectMouseDown(CPoint(250, 250), kLButton), kMouseEventHandled);
+    EXPECT_EQ(knob->presses, 1);
+    delete second;
+    delete popup;
+}
+
 TEST_F(GuiFixture, ContainerTicksHoverWheelKeysDragsAndForgetsRemovedChildren)
 {
     QLViewContainer* box = new QLViewContainer(CRect(0, 0, 200, 100), nullptr, 9, frame);
