@@ -1,0 +1,244 @@
+#include "QLLib/delays/QLTonalDelay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "QLLib/effects/QLSvfStage.h"
+#include "QLLib/foundation/QLAligned.h"
+#include "QLLib/foundation/QLScales.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+QLTonalDelay::QLTonalDelay(int idIn, QLSystemInfo& info) : QLEffect(idIn, 5, info, nullptr)
+{
+    setEffectName("Delay");
+    const char* names[] = {"Delay", "Feedback", "Width", "Cutoff", "Level"};
+    for (unsigned int i = 0; i < 5; ++i)
+        setParamName(i, names[i]);
+    glideMode = 1;
+    bufferLength = 21576;
+    // The wet level waits for setdrywet: the comb starts silent and blocks pass untouched.
+    wetGain = 0.0f;
+    try {
+        filterL = new QLSvfStage(info, QLSvfStage::kHigh, (double)0.89f);
+        filterR = new QLSvfStage(info, QLSvfStage::kHigh, (double)0.89f);
+        bufferL = QLAlocAlignedQLFloat(bufferLength);
+        bufferR = QLAlocAlignedQLFloat(bufferLength);
+        if (!bufferL || !bufferR) {
+            status = kStatusAllocFailed;
+        } else {
+            registerBlock(bufferL, 4 * bufferLength);
+            registerBlock(bufferR, 4 * bufferLength);
+        }
+    } catch (const std::bad_alloc&) {
+        status = kStatusAllocFailed;
+    }
+    if (filterL)
+        filterL->clearStates();
+    if (filterR)
+        filterR->clearStates();
+    clearBuffers();
+}
+
+QLTonalDelay::~QLTonalDelay()
+{
+    unregisterBlock(bufferL);
+    unregisterBlock(bufferR);
+    QLDeAlocAligned(bufferL);
+    QLDeAlocAligned(bufferR);
+    delete filterL;
+    delete filterR;
+}
+
+void QLTonalDelay::clearBuffers()
+{
+    if (bufferL)
+        std::memset(bufferL, 0, sizeof(float) * (size_t)bufferLength);
+    if (bufferR)
+        std::memset(bufferR, 0, sizeof(float) * (size_t)bufferLength);
+}
+
+void QLTonalDelay::setParameter(unsigned int index, float value)
+{
+    if (!storeValue(index, value))
+        return;
+    switch (index) {
+    case 0: {
+        float note = truncf(value * 126.0f + 0.5f);
+        // Values outside 0..1 keep to the notes the table holds.
+        if (!(note >= 0.0f))
+            note = 0.0f;
+        if (note > 126.0f)
+            note = 126.0f;
+        const float hz = systemInfo->noteFrequencies[(int)note + 36].frequency;
+        int length = qlTruncInt(systemInfo->sampleRate / hz);
+        // The period stays below the buffer (the lowest notes above about 176 kHz).
+        if (length >= bufferLength)
+            length = bufferLength - 1;
+        delayLength = length < 0 ? 0 : length;
+        if (glideMode == 0) {
+            readPos = (float)(writePos - delayLength);
+            if (readPos < 0.0f)
+                readPos += (float)bufferLength;
+            readRate = 1.0f;
+        } else {
+            float d = (float)writePos - readPos;
+            while (d < 0.0f)
+                d += (float)bufferLength;
+            readRate = (d + systemInfo->controlPeriod) / (float)(delayLength + systemInfo->controlPeriodInt);
+        }
+        break;
+    }
+    case 1:
+        feedbackGain = value * 0.97f;
+        break;
+    case 2:
+        crossShare = value;
+        ownShare = 1.0f - value;
+        break;
+    case 3: {
+        const float c = value * (value * (value * value));
+        if (c <= 1.0f && filterL && filterR)
+            filterL->frequency = filterR->frequency = (double)c;
+        break;
+    }
+    case 4:
+        dryLevelTarget = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void QLTonalDelay::setAttribute(int attribute, int value)
+{
+    if (attribute == -1)
+        glideMode = value;
+}
+
+float QLTonalDelay::getNumSteps(unsigned int index) const
+{
+    return index == 0 ? 127.0f : 0.0f;
+}
+
+void QLTonalDelay::setdrywet(float value)
+{
+    wetGain = value;
+}
+
+void QLTonalDelay::getParameterValueString(unsigned int index, float value, char* text)
+{
+    if (index == 0)
+        converttonotes(value * 126.0f + 0.5f, text);
+    else if (index <= 4)
+        std::sprintf(text, "%3.2f %%", (double)(value * 100.0f));
+}
+
+void QLTonalDelay::reset()
+{
+    dryLevelStep = readPos = crossShare = wetLevelStep = wetLevel = 0.0f;
+    writePos = delayLength = 0;
+    feedbackGain = 0.5f;
+    dryLevel = ownShare = readRate = 1.0f;
+    if (filterL) {
+        filterL->clearStates();
+        filterL->frequency = 0.0;
+    }
+    if (filterR) {
+        filterR->clearStates();
+        filterR->frequency = 0.0;
+    }
+    clearBuffers();
+}
+
+void QLTonalDelay::update(bool keepState)
+{
+    if (!keepState)
+        reset();
+}
+
+bool QLTonalDelay::prepare()
+{
+    clearBuffers();
+    readRate = 1.0f;
+    readPos = 0.0f;
+    writePos = delayLength;
+    return true;
+}
+
+void QLTonalDelay::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    wetLevelStep = (wetGain - wetLevel) * r;
+    if (wetLevelStep > -1e-7f && wetLevelStep < 1e-7f) {
+        wetLevel = wetGain;
+        wetLevelStep = 0.0f;
+    }
+    dryLevelStep = (dryLevelTarget - dryLevel) * r;
+    if (dryLevelStep > -1e-7f && dryLevelStep < 1e-7f) {
+        dryLevel = dryLevelTarget;
+        dryLevelStep = 0.0f;
+    }
+    int d = qlTruncInt((float)writePos - readPos);
+    while (d < 0)
+        d += bufferLength;
+    if (d == delayLength)
+        return;
+    const int p = systemInfo->controlPeriodInt;
+    readRate = (float)(d + p) / (float)(delayLength + p);
+    if ((float)(delayLength - d) > systemInfo->controlPeriod)
+        readRate = readRate * readRate;
+}
+
+void QLTonalDelay::blockprocess(float* left, float* right, int frames)
+{
+    if ((wetLevel == 0.0f && wetLevelStep == 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) || frames <= 0)
+        return;
+    // Without its buffers and stages the effect passes the input dry.
+    if (!ready())
+        return;
+    const int n = bufferLength;
+    const float nf = (float)n;
+    QLSvfStage::States sL = filterL->states(), sR = filterR->states();
+    const double cL = filterL->frequency, cR = filterR->frequency;
+    const double qL = filterL->damping, qR = filterR->damping;
+    const float fb = feedbackGain, own = ownShare, cross = crossShare;
+    float rp = readPos;
+    int w = writePos;
+    for (int k = 0; k < frames; ++k) {
+        wetLevel += wetLevelStep;
+        dryLevel += dryLevelStep;
+        while (rp >= nf)
+            rp -= nf;
+        while (w >= n)
+            w -= n;
+        int i = (int)rp;
+        if (i >= n)
+            i = n - 1;
+        const float f = rp - (float)i;
+        const int j = i + 1 == n ? 0 : i + 1;
+        const float dL = (1.0f - f) * bufferL[i] + f * bufferL[j];
+        const float dR = (1.0f - f) * bufferR[i] + f * bufferR[j];
+        QLSvfStage::advance(sL, (double)dL, cL, qL);
+        const float xl = left[k], xr = right[k];
+        bufferL[w] = wetLevel * (dL * fb + xl + 1e-18f);
+        bufferR[w] = wetLevel * (dR * fb + xr + 1e-18f);
+        QLSvfStage::advance(sR, (double)dR, cR, qR);
+        ++w;
+        const float hL = (float)sL.high * wetLevel;
+        const float hR = (float)sR.high * wetLevel;
+        left[k] = dryLevel * xl + own * hL + cross * hR;
+        right[k] = dryLevel * xr + own * hR + cross * hL;
+        rp += readRate;
+    }
+    filterL->setStates(sL);
+    filterR->setStates(sR);
+    readPos = rp;
+    writePos = w;
+    for (float* ch : {left, right})
+        for (int k = 0; k < frames; ++k) {
+            const float x = ch[k];
+            ch[k] = x > 2.0f ? 1.0f : x < -2.0f ? -1.0f : x * (1.0f - 0.25f * fabsf(x));
+        }
+}

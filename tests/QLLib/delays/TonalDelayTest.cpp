@@ -1,0 +1,177 @@
+// The tonal delay: the note law, jump and glide modes, the clock's read-rate servo,
+// texts, the untouched and clipped blocks, the dry pass of a failed construction,
+// and the ringing periods against note periods (numpy).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "QLLib/delays/QLTonalDelay.h"
+#include "QLLib/effects/QLSvfStage.h"
+#include "tests/QLLib/delays/DelayTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+TEST(QLTonalDelay, ConstructionLawsAndTexts)
+{
+    TimeBase tb;
+    {
+        QLTonalDelay fx(1, tb.info);
+        EXPECT_STREQ(fx.effectName, "Delay");
+        EXPECT_EQ(fxtest::paramName(fx, 4), "Level");
+        EXPECT_EQ(fx.getDefaultValue(0), 0.5f);
+        EXPECT_EQ(fx.getNumSteps(0), 127.0f);
+        EXPECT_EQ(fx.getNumSteps(1), 0.0f);
+        EXPECT_EQ(fx.status, 0);
+        EXPECT_EQ(tb.memory.entries.size(), 10u);  // two stages of four values, two buffers
+        EXPECT_TRUE(tb.hasEntry(fx.bufferL));
+
+        struct Case {
+            float v;
+            int length;
+        } cases[] = {{69.0f / 126.0f, 100}, {0.5f, 141}, {0.0f, 5393}, {1.0f, 3}, {-4.0f, 5393}, {9.0f, 3}};
+        for (const Case& c : cases) {
+            fx.setParameter(0, c.v);
+            EXPECT_EQ(fx.delayLength, c.length) << c.v;
+        }
+        EXPECT_EQ(fxtest::text(fx, 0, 0.5f), "D#3");
+        EXPECT_EQ(fxtest::text(fx, 0, 1.0f), "F#8");
+        EXPECT_EQ(fxtest::text(fx, 2, 0.25f), "25.00 %");
+        EXPECT_EQ(fxtest::text(fx, 4, 0.5f), "50.00 %");
+        EXPECT_EQ(fxtest::text(fx, 5, 0.5f), "<untouched>");
+
+        fx.setParameter(3, 0.5f);
+        EXPECT_EQ(fx.filterL->frequency, 0.0625);
+        fx.setParameter(3, 1.5f);
+        EXPECT_EQ(fx.filterR->frequency, 0.0625);
+        fx.setParameter(1, 1.0f);
+        EXPECT_EQ(fx.feedbackGain, 0.97f);
+        fx.update(true);
+        EXPECT_EQ(fx.feedbackGain, 0.97f);
+        fx.update(false);
+        EXPECT_EQ(fx.feedbackGain, 0.5f);
+        EXPECT_EQ(fx.filterL->frequency, 0.0);
+
+        fx.setAttribute(0, 0);
+        EXPECT_EQ(fx.glideMode, 1);
+        fx.setAttribute(-1, 0);
+        EXPECT_EQ(fx.glideMode, 0);
+    }
+    EXPECT_TRUE(tb.memory.entries.empty());
+}
+
+TEST(QLTonalDelay, JumpAndGlideModesAndTheClockServo)
+{
+    TimeBase tb;
+    QLTonalDelay fx(1, tb.info);
+    fx.setAttribute(-1, 0);
+    fx.writePos = 10;
+    fx.setParameter(0, 69.0f / 126.0f);
+    EXPECT_EQ(fx.readPos, (float)(10 - 100 + 21576));
+    EXPECT_EQ(fx.readRate, 1.0f);
+
+    fx.setAttribute(-1, 1);
+    fx.writePos = 300;
+    fx.readPos = 200.0f;
+    // A note of period 200: 44100 / 200 = 220.5 Hz lies between notes 57 and 58.
+    fx.delayLength = 0;
+    fx.setParameter(0, 57.0f / 126.0f);
+    const int target = fx.delayLength;
+    EXPECT_EQ(fx.readRate, 116.0f / (float)(target + 16));
+
+    struct Case {
+        int distance;
+        bool squared;
+    } cases[] = {{target - 16, false}, {target - 17, true}, {target + 40, false}};
+    for (const Case& c : cases) {
+        fx.writePos = 1000;
+        fx.readPos = (float)(1000 - c.distance);
+        fx.clock();
+        const float plain = (float)(c.distance + 16) / (float)(target + 16);
+        EXPECT_EQ(fx.readRate, c.squared ? plain * plain : plain) << c.distance;
+    }
+    // A distance within one sample above the target counts as equal: the rate stays.
+    fx.readRate = 0.97f;
+    fx.readPos = (float)(1000 - target) - 0.5f;
+    fx.clock();
+    EXPECT_EQ(fx.readRate, 0.97f);
+}
+
+// Until the levels move, blocks pass untouched (even above 2); processed samples
+// are soft-clipped; a failed construction passes the input dry.
+TEST(QLTonalDelay, UntouchedClippedAndFailedBlocks)
+{
+    TimeBase tb;
+    QLTonalDelay fx(1, tb.info);
+    float l[3] = {3.0f, 1.0f, -2.0f}, r[3] = {3.0f, 1.0f, -2.0f};
+    fxtest::run(fx, l, r, 3);
+    EXPECT_EQ(l[0], 3.0f);
+    EXPECT_EQ(fx.wetLevel, 0.0f);
+    fx.setdrywet(1e-30f);  // a wet level that moves the effect but adds nothing audible
+    fxtest::run(fx, l, r, 3);
+    EXPECT_FLOAT_EQ(l[0], 1.0f);
+    EXPECT_FLOAT_EQ(l[1], 0.75f);
+    EXPECT_FLOAT_EQ(l[2], -1.0f);
+
+    QLTonalDelay failed(2, tb.info);
+    failed.status = QLEffect::kStatusAllocFailed;
+    failed.setdrywet(1.0f);
+    failed.setParameter(4, 0.0f);
+    std::vector<float> a = fxtest::noise(64, 4), b = fxtest::noise(64, 5), a0 = a;
+    fxtest::run(failed, a.data(), b.data(), 64);
+    EXPECT_EQ(a, a0);
+}
+
+// At 192 kHz the lowest notes' periods pass the buffer: the period stays below it,
+// so a jump-mode read stays inside.
+TEST(QLTonalDelay, PeriodStaysBelowTheBuffer)
+{
+    TimeBase tb(192000.0f);
+    QLTonalDelay fx(1, tb.info);
+    fx.setAttribute(-1, 0);
+    fx.setParameter(0, 0.0f);
+    EXPECT_LT(fx.delayLength, fx.bufferLength);
+    fx.setdrywet(1.0f);
+    std::vector<float> l = fxtest::noise(512, 6), r = fxtest::noise(512, 7);
+    fxtest::run(fx, l.data(), r.data(), 512);
+    EXPECT_TRUE(fxtest::allFinite(l));
+}
+
+// The comb rings at the note's period: pulse spacing by numpy, both rates.
+TEST(QLTonalDelay, RingsAtNotePeriods)
+{
+    testsupport::TempDir dir(false);
+    std::string prog;
+    std::vector<double> expected;
+    for (float sr : {44100.0f, 96000.0f})
+        for (int note : {33, 45, 57, 69, 81}) {
+            TimeBase tb(sr);
+            QLTonalDelay fx(1, tb.info);
+            fx.setAttribute(-1, 0);
+            fx.setParameter(0, (float)note / 126.0f);
+            fx.setParameter(1, 0.9f);
+            fx.setParameter(4, 0.0f);
+            fx.setdrywet(1.0f);
+            fx.prepare();
+            // The period is the note's, in whole samples.
+            const double period = sr / (440.0 * std::pow(2.0, (note - 69) / 12.0));
+            EXPECT_NEAR(fx.delayLength, period, 1.0) << note;
+            std::vector<float> l(fx.delayLength * 8 + 64, 0.0f), r(l.size(), 0.0f);
+            l[32] = 0.3f;
+            fxtest::run(fx, l.data(), r.data(), (int)l.size());
+            const std::string file = dir.file("t" + std::to_string(expected.size()) + ".raw");
+            delaytest::writeRaw(file, l);
+            prog += "x = np.abs(np.fromfile('" + file + "', np.float32).astype(float))\n"
+                    "p, _ = scipy.signal.find_peaks(x, height=0.02, distance=2)\n"
+                    "print(repr(float(np.median(np.diff(p)))))\n";
+            expected.push_back(fx.delayLength);
+        }
+    const std::vector<double> got = delaytest::judge(prog);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << i;
+}
+
+}  // namespace
