@@ -1,0 +1,227 @@
+#include "QLLib/loopers/QLTapeFingerX.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/DefSyncListCreator.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/loopers/QLLooperSupport.h"
+
+QLTapeFingerX::QLTapeFingerX(int idIn, QLSystemInfo& info, QLPowerSyncList* list)
+    : QLEffect(idIn, 3, info, list ? list : getDefaultPowerSyncListOneBeatNoP())
+{
+    setEffectName("Tapefinger");
+    if (!qlloop::growClear(bufferLeft, ringSize()) || !qlloop::growClear(bufferRight, ringSize()))
+        status = kStatusAllocFailed;
+    bufferLeft.clear();
+    bufferRight.clear();
+    setParamName(0, "Time");
+    defaults[0] = 0.0f;
+    setParameter(0, 0.0f);
+    setParamName(1, "Slope");
+    defaults[1] = 0.5f;
+    setParameter(1, 0.5f);
+    start();
+    primed = 1;
+    dryGain = 1.0f;
+    wetGain = 0.0f;
+    stopLevel = 1.0f;
+    addTempoListener(this);
+}
+
+QLTapeFingerX::~QLTapeFingerX()
+{
+    removeTempoListener(this);
+    bufferRight.release();
+    bufferLeft.release();
+}
+
+uint64_t QLTapeFingerX::ringSize() const
+{
+    // About 21.3 seconds at any rate.
+    return 16ull * qlTruncUnsigned((double)systemInfo->sampleRate / 0.75) + 1ull;
+}
+
+void QLTapeFingerX::update(bool keep)
+{
+    if (!qlloop::growClear(bufferLeft, ringSize()) || !qlloop::growClear(bufferRight, ringSize())) {
+        status = kStatusAllocFailed;
+        return;
+    }
+    if (!keep) {
+        bufferLeft.clear();
+        bufferRight.clear();
+    }
+    status = kStatusReady;
+}
+
+void QLTapeFingerX::onBPMChange()
+{
+    update(true);
+    setParameter(0, values[0]);
+}
+
+void QLTapeFingerX::start()
+{
+    readPosition = 0.0f;
+    tickCount = 0;
+    writeIndex = 0;
+    progress = 0.0f;
+    hpLeft = bpLeft = lpLeft = hpRight = bpRight = lpRight = 0.0f;
+    if (primed) {
+        holdFade = 1.0f;
+        holdFadeStep = -0.25f * systemInfo->invControlPeriod;
+    } else {
+        heldLeft = heldRight = 0.0f;
+        holdFade = 0.0f;
+    }
+    primed = 1;
+    stopped = 0;
+    stopLevel = 1.0f;
+}
+
+bool QLTapeFingerX::internalprepare()
+{
+    start();
+    return true;
+}
+
+void QLTapeFingerX::setParameter(unsigned int index, float v)
+{
+    if (index >= 3 || (index == 2 && v != v))
+        return;
+    values[index] = v;
+    if (index == 0) {
+        const QLSyncList* list = qlloop::syncList(*this);
+        const int e = qlloop::entryDown(list, v);
+        const float spb = systemInfo->samplesPerBeat;
+        if (e < 0 || !std::isfinite(spb) || !(spb > 0.0f))
+            return;
+        const float samples = (float)((double)spb * list->entries[e].value);
+        const float ms = samples / (systemInfo->sampleRate * 0.001f);
+        stopTicks = ms * systemInfo->controlTicksPerMs + 1e-18f;
+    } else if (index == 1) {
+        const float s = v <= 0.5f ? (float)((double)v * 0.636) : v * 0.682f + 0.318f;
+        slopeExponent = s * 2.2f + 0.3f;
+    } else if (v != lastGate) {
+        lastGate = v;
+        if (v == 0.0f)
+            unprepare();
+        else
+            start();
+    }
+}
+
+void QLTapeFingerX::setAttribute(int attribute, int value)
+{
+    if (attribute == 0)
+        passAfterStop = (float)value;
+}
+
+int QLTapeFingerX::getAttribute(int attribute) const
+{
+    if (attribute == 0)
+        return passAfterStop != 0.0f ? 1 : 0;
+    return -1;
+}
+
+void QLTapeFingerX::clock()
+{
+    const float inv = systemInfo->invControlPeriod;
+    qlloop::rampTo(wetLevel, wetStep, wetGain, inv, -1e-7f, 1e-7f);
+    if (holdFade <= 1e-7f) {
+        holdFade = 0.0f;
+        holdFadeStep = 0.0f;
+    }
+    if (stopped)
+        return;
+    ++tickCount;
+    const float t = (float)tickCount;
+    if (t < stopTicks)
+        progress = (float)pow((double)(t / stopTicks), (double)slopeExponent);
+    else
+        stopped = 1;
+    const float target = (1.0f - progress) * 3.0f;
+    if (target >= 1.0f) {
+        stopLevel = 1.0f;
+        stopLevelStep = 0.0f;
+    } else {
+        qlloop::rampTo(stopLevel, stopLevelStep, target, inv, -1e-7f, 1e-7f);
+    }
+}
+
+void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
+{
+    if (wetGain == 0.0f && wetStep == 0.0f)
+        return;
+    const float rate = 1.0f - progress;
+    const float c = rate * rate * 0.9f + 0.1f;
+    if (frames <= 0 || status != kStatusReady)
+        return;
+    float* bl = bufferLeft.getData();
+    float* br = bufferRight.getData();
+    const unsigned int cap = bufferLeft.getCapacity() < bufferRight.getCapacity() ? bufferLeft.getCapacity()
+                                                                                 : bufferRight.getCapacity();
+    const float fcap = (float)cap;
+    for (int k = 0; k < frames; ++k) {
+        const float inL = left[k];
+        const float inR = right[k];
+        wetLevel += wetStep;
+        holdFade += holdFadeStep;
+        stopLevel += stopLevelStep;
+        const float dry = 1.0f - wetLevel;
+        if (!stopped) {
+            bl[writeIndex] = inL;
+            br[writeIndex] = inR;
+            if (++writeIndex >= cap)
+                writeIndex = 0;
+            // The read wraps like the write, so a stop longer than the rings stays inside.
+            if (!(readPosition < fcap))
+                readPosition = readPosition >= fcap ? readPosition - fcap : 0.0f;
+            unsigned int i = (unsigned int)readPosition;
+            if (i >= cap)
+                i = cap - 1;
+            const float frac = readPosition - (float)i;
+            const unsigned int i1 = i + 1 >= cap ? 0 : i + 1;
+            const float xl = bl[i] + (bl[i1] - bl[i]) * frac + 1e-18f;
+            const float xr = br[i] + (br[i1] - br[i]) * frac + 1e-18f;
+            hpLeft = xl - 0.73f * bpLeft - lpLeft;
+            bpLeft = bpLeft + c * hpLeft;
+            lpLeft = lpLeft + c * bpLeft;
+            hpRight = xr - 0.73f * bpRight - lpRight;
+            bpRight = bpRight + c * hpRight;
+            lpRight = lpRight + c * bpRight;
+            float wl = lpLeft * (stopLevel * wetLevel);
+            float wr = lpRight * (stopLevel * wetLevel);
+            wl = (1.0f - holdFade) * wl + holdFade * heldLeft;
+            wr = (1.0f - holdFade) * wr + holdFade * heldRight;
+            heldLeft = wl;
+            heldRight = wr;
+            left[k] = inL * dry + wl;
+            right[k] = inR * dry + wr;
+            readPosition += rate;
+        } else if (passAfterStop == 0.0f) {
+            left[k] = inL * dry;
+            right[k] = inR * dry;
+        }
+    }
+}
+
+void QLTapeFingerX::getParameterValueString(unsigned int index, float v, char* text)
+{
+    if (index == 0) {
+        qlloop::sizeText(*this, v, text);
+    } else if (index == 1) {
+        qlloop::bipolarText(v, text);
+    }
+}
+
+void QLTapeFingerX::fillParamMenu(unsigned int index, std::vector<std::string>& items) const
+{
+    qlloop::sizeMenu(*this, index, items);
+}
+
+float QLTapeFingerX::getNumSteps(unsigned int index) const
+{
+    return qlloop::sizeSteps(*this, index);
+}

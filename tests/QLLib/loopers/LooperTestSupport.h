@@ -1,0 +1,83 @@
+#pragma once
+// The nine gate-triggered effects behind one table, and small drivers shared by the
+// loopers' tests: gates opened at a known frame, signals built from ramps and clicks.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/loopers/QLBeatStretcher.h"
+#include "QLLib/loopers/QLLooperX.h"
+#include "QLLib/loopers/QLLooperX2.h"
+#include "QLLib/loopers/QLRepeater.h"
+#include "QLLib/loopers/QLReverserX.h"
+#include "QLLib/loopers/QLReverserX2.h"
+#include "QLLib/loopers/QLScratchLooper.h"
+#include "QLLib/loopers/QLTapeFingerX.h"
+#include "QLLib/loopers/QLVinyl.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+
+namespace looptest {
+
+struct Maker {
+    std::string name;
+    int gate;  // index of the gate parameter, -1 for none
+    std::function<QLEffect*(QLSystemInfo&, QLPowerSyncList*)> make;
+};
+
+inline std::vector<Maker> makers()
+{
+    return {
+        {"QLLooperX", 4, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLLooperX(1, i, l); }},
+        {"QLLooperX2", 4, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLLooperX2(1, i, l); }},
+        {"QLRepeater", 4, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLRepeater(1, i, l); }},
+        {"QLReverserX", 3, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLReverserX(1, i, l); }},
+        {"QLReverserX2", 3, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLReverserX2(1, i, l); }},
+        {"QLBeatStretcher", 3, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLBeatStretcher(1, i, l); }},
+        {"QLScratchLooper", 5, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLScratchLooper(1, i, l); }},
+        {"QLTapeFingerX", 2, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLTapeFingerX(1, i, l); }},
+        {"QLVinyl", 3, [](QLSystemInfo& i, QLPowerSyncList* l) { return new QLVinyl(1, i, l); }},
+    };
+}
+
+// A ramp n x step: every sample tells the frame it was recorded at.
+inline std::vector<float> ramp(size_t n, float step = 1e-5f)
+{
+    std::vector<float> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = (float)i * step;
+    return v;
+}
+
+// Runs frames of left/right through the effect in control periods, clock() first.
+inline void runStereo(QLEffect& fx, std::vector<float>& l, std::vector<float>& r, size_t from, size_t to)
+{
+    fxtest::run(fx, l.data() + from, r.data() + from, (int)(to - from));
+}
+
+// The same signal in both channels, processed with the gate parameter set at frame
+// `at` (a multiple of 16) to `value`; returns the left output.
+inline std::vector<float> gated(QLEffect& fx, int gateIndex, const std::vector<float>& in, size_t at,
+                                float value = 1.0f)
+{
+    std::vector<float> l = in, r = in;
+    runStereo(fx, l, r, 0, at);
+    fx.setParameter((unsigned int)gateIndex, value);
+    runStereo(fx, l, r, at, l.size());
+    return l;
+}
+
+// Writes samples as text for a python judge: one number a line.
+inline std::string numbersText(const std::vector<float>& v)
+{
+    std::string s;
+    s.reserve(v.size() * 14);
+    char buf[32];
+    for (float x : v) {
+        std::snprintf(buf, sizeof buf, "%.9g\n", (double)x);
+        s += buf;
+    }
+    return s;
+}
+
+}  // namespace looptest
