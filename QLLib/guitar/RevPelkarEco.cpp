@@ -1,0 +1,77 @@
+#include "QLLib/guitar/RevPelkarEco.h"
+
+#include <cstdio>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+
+RevPelkarEco::RevPelkarEco(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
+    : QLEffect(idIn, 3, info, syncList), net(info, info.memoryManager)
+{
+    setEffectName("Reverb HQ");
+    RevPelkarEco::update(false);
+    net.unprepare();
+    const char* names[] = {"Room Size", "Reverb Time", "Reflectivity"};
+    const float defs[] = {0.61f, 0.5f, 0.5489f};
+    for (unsigned int i = 0; i < 3; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = defs[i];
+        setParameter(i, defs[i]);
+    }
+}
+
+RevPelkarEco::~RevPelkarEco() = default;
+
+void RevPelkarEco::update(bool)
+{
+    status = net.update(*systemInfo) ? kStatusReady : kStatusAllocFailed;
+}
+
+void RevPelkarEco::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    net.setParameter(*systemInfo, index, v, false);
+}
+
+void RevPelkarEco::clock()
+{
+    mixStep = (mixTarget - mixPosition) * (double)systemInfo->invControlPeriod;
+    if (mixStep > -(double)1e-8f && mixStep < (double)1e-8f) {
+        mixPosition = mixTarget;
+        mixStep = 0.0;
+    }
+    net.tick(*systemInfo);
+}
+
+void RevPelkarEco::setdrywet(float f)
+{
+    net.drywetValue = f;
+    mixTarget = (double)f;
+}
+
+void RevPelkarEco::blockprocess(float* left, float* right, int frames)
+{
+    if (frames <= 0 || status == kStatusAllocFailed)
+        return;
+    double position = mixPosition;
+    const double step = mixStep;
+    net.process(left, right, frames, 1.0f, [&](int i, float wetL, float wetR) {
+        position += step;
+        const float m = (float)position;
+        const float inL = left[i], inR = right[i];
+        left[i] = inL + m * (wetL - inL);
+        right[i] = inR + m * (wetR - inR);
+    });
+    mixPosition = position;
+}
+
+void revPelkarEcoValueString(unsigned int index, float value, char* text)
+{
+    if (index <= 2)
+        std::snprintf(text, 9, "%8.2f", (double)(value * 100.0f));
+}
+
+void RevPelkarEco::getParameterValueString(unsigned int index, float value, char* text)
+{
+    revPelkarEcoValueString(index, value, text);
+}

@@ -1,0 +1,375 @@
+#include "QLLib/guitar/RevPelkarEcoNetwork.h"
+
+#include <cmath>
+
+#include "QLLib/effects/QLDSPWindow.h"
+#include "QLLib/foundation/QLConvert.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+constexpr float kNoLength = -1234.1234f;  // a value no length takes
+
+inline float limit01(float v)
+{
+    if (!(v > 0.0f))
+        return 0.0f;  // also NaN
+    return v > 1.0f ? 1.0f : v;
+}
+
+// The note table's frequency at a fractional note.
+inline float noteFrequency(const QLSystemInfo& info, float note)
+{
+    const float x = note + 36.0f;
+    const int i = (int)x;
+    const QLSystemInfo::NoteFrequency& e = info.noteFrequencies[i];
+    return e.frequency + (x - (float)i) * e.delta;
+}
+
+inline QLEcoLanes noteFrequencies(const QLSystemInfo& info, QLEcoLanes notes)
+{
+    QLEcoLanes f;
+    for (int k = 0; k < 4; ++k)
+        f[k] = noteFrequency(info, notes[k]);
+    return f;
+}
+
+// A frequency's note number against 8.1758 Hz, 39.88409351 per decade.
+inline float noteOf(float frequency)
+{
+    return (float)(std::log10((double)(frequency + 1e-8f) / 8.1758) * 39.88409351);
+}
+
+inline QLEcoLanes lanes(float a, float b, float c, float d) { return QLEcoLanes{a, b, c, d}; }
+
+// Lanes 0 and 2 of the upper set, then of the lower one (left); 1 and 3 (right).
+inline QLEcoLanes leftOf(QLEcoLanes upper, QLEcoLanes lower) { return lanes(upper[0], upper[2], lower[0], lower[2]); }
+inline QLEcoLanes rightOf(QLEcoLanes upper, QLEcoLanes lower) { return lanes(upper[1], upper[3], lower[1], lower[3]); }
+
+// A length's per-sample ramp over one control period, snapped below 1e-8.
+inline void rampLane(float target, float& length, float& step, float inv)
+{
+    step = (target - length) * inv;
+    if (step > -1e-8f && step < 1e-8f) {
+        length = target;
+        step = 0.0f;
+    }
+}
+
+inline void ramp(QLEcoLanes target, QLEcoLanes& length, QLEcoLanes& step, float inv)
+{
+    for (int k = 0; k < 4; ++k) {
+        float l = length[k], s;
+        rampLane(target[k], l, s, inv);
+        length[k] = l;
+        step[k] = s;
+    }
+}
+
+}  // namespace
+
+RevPelkarEcoNetwork::RevPelkarEcoNetwork(QLSystemInfo& info, QLMemoryManager* manager)
+{
+    primeIndexTable = getPrime44100();
+    primeTable = getPrime4590();
+    const QLEcoLanes none = {kNoLength, kNoLength, kNoLength, kNoLength};
+    lastLongLengthUpper = lastPrimeUpper = lastLongLengthUpperAp = lastPrimeUpperAp = none;
+    lastLongLengthLower = lastPrimeLower = lastLongLengthLowerAp = lastPrimeLowerAp = none;
+
+    const int allpassLength = qlTruncInt(info.sampleRateRatio * 3500.0f);
+    const int delayLength = qlTruncInt(info.sampleRateRatio * 8900.0f);
+    allpassLengthL = allpassLengthR = allpassLength;
+    delayLengthL = delayLengthR = delayLength;
+    const unsigned int ap = allpassLength > 0 ? (unsigned int)allpassLength : 0u;
+    const unsigned int dl = delayLength > 0 ? (unsigned int)delayLength : 0u;
+    for (QLResetBuffer& b : allpassLinesL)
+        b.allocate(manager, ap);
+    for (QLResetBuffer& b : delayLinesL)
+        b.allocate(manager, dl);
+    for (QLResetBuffer& b : allpassLinesR)
+        b.allocate(manager, ap);
+    for (QLResetBuffer& b : delayLinesR)
+        b.allocate(manager, dl);
+}
+
+bool RevPelkarEcoNetwork::linesReady() const
+{
+    if (allpassLengthL <= 0 || delayLengthL <= 0)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (!allpassLinesL[k].data || !delayLinesL[k].data || !allpassLinesR[k].data || !delayLinesR[k].data)
+            return false;
+    return true;
+}
+
+void RevPelkarEcoNetwork::sizeLines(const QLSystemInfo& info)
+{
+    const int allpassLength = qlTruncInt(info.sampleRateRatio * 3500.0f);
+    const int delayLength = qlTruncInt(info.sampleRateRatio * 8900.0f);
+    const unsigned int ap = allpassLength > 0 ? (unsigned int)allpassLength : 0u;
+    const unsigned int dl = delayLength > 0 ? (unsigned int)delayLength : 0u;
+    allpassLengthL = allpassLengthR = allpassLength;
+    for (QLResetBuffer& b : allpassLinesL)
+        b.setSize(ap);
+    if (allpassWritePosL >= allpassLengthL)
+        allpassWritePosL = 0;
+    delayLengthL = delayLengthR = delayLength;
+    for (QLResetBuffer& b : delayLinesL)
+        b.setSize(dl);
+    if (delayWritePosL >= delayLengthL)
+        delayWritePosL = 0;
+    for (QLResetBuffer& b : allpassLinesR)
+        b.setSize(ap);
+    if (allpassWritePosR >= allpassLengthR)
+        allpassWritePosR = 0;
+    for (QLResetBuffer& b : delayLinesR)
+        b.setSize(dl);
+    if (delayWritePosR >= delayLengthR)
+        delayWritePosR = 0;
+}
+
+bool RevPelkarEcoNetwork::update(const QLSystemInfo& info)
+{
+    baseTimeScale = 0.002994012f;
+    const QLSystemInfo::NoteFrequency& zero = info.noteFrequencies[36];
+    noteZeroFrequency = zero.frequency + 0.0f * zero.delta;
+    noteZeroPeriod = 1.0f / noteZeroFrequency;
+    upperLineNumbers = lanes(4.0f, 5.0f, 6.0f, 7.0f);
+    sampleTime = 1.0f / info.sampleRate;
+    const double ratio = (double)0.9229f;
+    for (int k = 0; k < 4; ++k) {
+        spreadUpperAp[k] = 0.381966f * (float)std::pow(ratio, (double)(3 - k));
+        spreadLowerAp[k] = 0.381966f * (float)std::pow(ratio, (double)(7 - k));
+    }
+    lowerLineNumbers = lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    allpassCoeff = -0.667f;
+    sizeLines(info);
+    crossGain = 0.70710677f;
+
+    if (tuned) {
+        retune(info);
+        delayReadOffsetL = delayReadTargetL;
+        allpassReadOffsetL = allpassReadTargetL;
+        delayReadOffsetR = delayReadTargetR;
+        allpassReadOffsetR = allpassReadTargetR;
+        delayReadStepL = allpassReadStepL = delayReadStepR = allpassReadStepR = QLEcoLanes{};
+    }
+    return linesReady();
+}
+
+void RevPelkarEcoNetwork::computeDecayTime()
+{
+    reverbTimeScaled = reverbTimeRatio * baseTime;
+    decayTimeRaw = reverbTimeScaled * 40.0f;
+    if (decayTimeRaw > 60.0f)
+        decayTime = 60.0f;
+    else if (decayTimeRaw < sampleTime)
+        decayTime = sampleTime;
+    else
+        decayTime = decayTimeRaw;
+}
+
+void RevPelkarEcoNetwork::applyDamping()
+{
+    for (int k = 0; k < 4; ++k) {
+        dampRawL[k] = decayLogGainL[k] * reflectivityFactor;
+        dampRawR[k] = decayLogGainR[k] * reflectivityFactor;
+    }
+    for (int k = 0; k < 4; ++k) {
+        dampFbL[k] = dampRawL[k] > 1.0f ? 1.0f : (dampRawL[k] < 0.0f ? 0.0f : dampRawL[k]);
+        dampFbR[k] = dampRawR[k] > 1.0f ? 1.0f : (dampRawR[k] < 0.0f ? 0.0f : dampRawR[k]);
+    }
+    dampFbComplementL = 1.0f - dampFbL;
+    dampFbComplementR = 1.0f - dampFbR;
+    dampInL = lineGainL * dampFbComplementL;
+    dampInR = lineGainR * dampFbComplementR;
+}
+
+void RevPelkarEcoNetwork::applyDecayRule()
+{
+    decayLogGainL = decayExponentL / decayTime;
+    decayLogGainR = decayExponentR / decayTime;
+    for (int k = 0; k < 4; ++k) {
+        lineGainL[k] = (float)std::pow(10.0, (double)decayLogGainL[k]);
+        lineGainR[k] = (float)std::pow(10.0, (double)decayLogGainR[k]);
+    }
+    applyDamping();
+}
+
+// The length of a line in samples: its longer candidate (unrounded, above 44099) or
+// the largest prime not above the shorter one, whichever changed last.
+void RevPelkarEcoNetwork::PrimeRounding::round(const float* indexTable, const float* primes, QLEcoLanes length)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (length[k] > 44099.0f)
+            longLength[k] = length[k];
+        else
+            shortLength[k] = length[k];
+    }
+    for (int k = 0; k < 4; ++k) {
+        primeIndex[k] = indexTable[qlTruncInt(shortLength[k])];
+        prime[k] = primes[(int)primeIndex[k]];
+    }
+    for (int k = 0; k < 4; ++k)
+        if (longLength[k] != lastLong[k])
+            chosen[k] = lastLong[k] = longLength[k];
+    for (int k = 0; k < 4; ++k)
+        if (prime[k] != lastPrime[k])
+            chosen[k] = lastPrime[k] = prime[k];
+}
+
+// The main lines of one set: lane k lies numbers[k] eighths of the span above the room.
+void RevPelkarEcoNetwork::tuneSet(const QLSystemInfo& info, QLEcoLanes numbers, QLEcoLanes& noteOffset,
+                                  QLEcoLanes& note, QLEcoLanes& frequency, QLEcoLanes& period, QLEcoLanes& length,
+                                  PrimeRounding rounding, QLEcoLanes& seconds, QLEcoLanes& target)
+{
+    noteOffset = numbers * noteStep;
+    note = lowNote + noteOffset;
+    frequency = noteFrequencies(info, note);
+    period = 1.0f / frequency;
+    length = period * info.sampleRate;
+    rounding.round(primeIndexTable, primeTable, length);
+    seconds = rounding.chosen * sampleTime;
+    target = rounding.chosen - sampleTime;
+}
+
+// The all-pass lines of one set: fixed fractions of the unrounded main periods.
+void RevPelkarEcoNetwork::tuneAllpassSet(const QLSystemInfo& info, QLEcoLanes mainPeriod, QLEcoLanes spread,
+                                         QLEcoLanes& period, QLEcoLanes& length, PrimeRounding rounding,
+                                         QLEcoLanes& target)
+{
+    period = mainPeriod * spread;
+    length = period * info.sampleRate;
+    rounding.round(primeIndexTable, primeTable, length);
+    target = rounding.chosen - sampleTime;
+}
+
+void RevPelkarEcoNetwork::retune(const QLSystemInfo& info)
+{
+    tuned = 1;
+    baseLevelDb = fmaf(roomSizeSmoothed, 20.0f, 14.0f);
+    baseLevel = (float)std::pow(10.0, (double)(baseLevelDb / 20.0f));
+    baseTime = baseLevel * baseTimeScale;
+    computeDecayTime();
+
+    lowFrequency = 1.0f / baseTime;
+    lowNote = noteOf(lowFrequency);
+    highTime = baseTime * 1.375f;
+    highFrequency = 1.0f / highTime;
+    highNote = noteOf(highFrequency);
+    noteSpan = highNote - lowNote;
+    noteStep = noteSpan * 0.125f;
+
+    tuneSet(info, upperLineNumbers, noteOffsetUpper, noteUpper, frequencyUpper, periodUpper, lengthUpper,
+            PrimeRounding{longLengthUpper, shortLengthUpper, primeIndexUpper, primeUpper, chosenLengthUpper,
+                          lastLongLengthUpper, lastPrimeUpper},
+            secondsUpper, targetUpper);
+    tuneAllpassSet(info, periodUpper, spreadUpperAp, periodUpperAp, lengthUpperAp,
+                   PrimeRounding{longLengthUpperAp, shortLengthUpperAp, primeIndexUpperAp, primeUpperAp,
+                                 chosenLengthUpperAp, lastLongLengthUpperAp, lastPrimeUpperAp},
+                   targetUpperAp);
+    tuneSet(info, lowerLineNumbers, noteOffsetLower, noteLower, frequencyLower, periodLower, lengthLower,
+            PrimeRounding{longLengthLower, shortLengthLower, primeIndexLower, primeLower, chosenLengthLower,
+                          lastLongLengthLower, lastPrimeLower},
+            secondsLower, targetLower);
+    tuneAllpassSet(info, periodLower, spreadLowerAp, periodLowerAp, lengthLowerAp,
+                   PrimeRounding{longLengthLowerAp, shortLengthLowerAp, primeIndexLowerAp, primeLowerAp,
+                                 chosenLengthLowerAp, lastLongLengthLowerAp, lastPrimeLowerAp},
+                   targetLowerAp);
+
+    delayReadTargetL = leftOf(targetUpper, targetLower);
+    delayReadTargetR = rightOf(targetUpper, targetLower);
+    allpassReadTargetL = leftOf(targetUpperAp, targetLowerAp);
+    allpassReadTargetR = rightOf(targetUpperAp, targetLowerAp);
+    delaySecondsL = leftOf(secondsUpper, secondsLower);
+    delaySecondsR = rightOf(secondsUpper, secondsLower);
+
+    decayExponentL = delaySecondsL * -3.0f;
+    decayExponentR = delaySecondsR * -3.0f;
+    applyDecayRule();
+}
+
+void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
+{
+    if (roomSize != roomSizeTarget) {
+        roomSizeTarget = roomSize;
+        roomSizeTicks = info.controlTicksPerMs * 35.0f;
+        roomSizeStep = -(roomSize - roomSizeSmoothed) / roomSizeTicks;
+    }
+    if (roomSizeSmoothed != roomSizeTarget) {
+        roomSizeTicks = roomSizeTicks - 1.0f;
+        roomSizeSmoothed = roomSizeSmoothed - roomSizeStep;
+        if (roomSizeTicks <= 0.0f) {
+            roomSizeStep = 0.0f;
+            roomSizeSmoothed = roomSizeTarget;
+        }
+        retune(info);
+    } else if (!tuned) {
+        // A room of 0 set before the first tick starts no glide: tune it here, or the
+        // lines stay at length 0 with unity gains and the tail never decays.
+        retune(info);
+    }
+
+    const float inv = info.invControlPeriod;
+    ramp(delayReadTargetL, delayReadOffsetL, delayReadStepL, inv);
+    ramp(allpassReadTargetL, allpassReadOffsetL, allpassReadStepL, inv);
+    ramp(delayReadTargetR, delayReadOffsetR, delayReadStepR, inv);
+    ramp(allpassReadTargetR, allpassReadOffsetR, allpassReadStepR, inv);
+}
+
+void RevPelkarEcoNetwork::setParameter(const QLSystemInfo& info, unsigned int index, float v, bool quantised)
+{
+    switch (index) {
+    case 0:
+        // A larger room would read beyond the lines.
+        roomSize = limit01(v);
+        break;
+    case 1:
+        setReverbTime(info, v);
+        break;
+    case 2:
+        if (quantised) {
+            reflectivity = (float)qlTruncInt(v / 0.001f) * 0.001f;
+        } else {
+            reflectivityInput = v;
+            reflectivity = v;
+        }
+        applyReflectivity();
+        break;
+    default:
+        break;
+    }
+}
+
+void RevPelkarEcoNetwork::setReverbTime(const QLSystemInfo& info, float v)
+{
+    reverbTime = limit01(v);
+    reverbTimeSemitones = fmaf(reverbTime, 24.0f, -12.0f);
+    reverbTimeFrequency = noteFrequency(info, reverbTimeSemitones);
+    reverbTimeRatio = reverbTimeFrequency * noteZeroPeriod;
+    computeDecayTime();
+    applyDecayRule();
+}
+
+void RevPelkarEcoNetwork::applyReflectivity()
+{
+    reflectivityMapped = fmaf(reflectivity, 0.91f, 0.09f);
+    reflectivityRoot = sqrtf(reflectivityMapped);
+    reflectivityLevel = reflectivityRoot * reflectivityRoot;
+    reflectivityInverse = 1.0f / reflectivityLevel;
+    reflectivityComplement = 1.0f - reflectivityInverse;
+    reflectivityFactor = reflectivityComplement * 0.575646f;
+    applyDamping();
+}
+
+void RevPelkarEcoNetwork::unprepare()
+{
+    for (int k = 0; k < 4; ++k) {
+        allpassLinesL[k].clear();
+        delayLinesL[k].clear();
+        allpassLinesR[k].clear();
+        delayLinesR[k].clear();
+    }
+    allpassTapOldL = QLEcoLanes{};
+    allpassTapOldR = QLEcoLanes{};
+}

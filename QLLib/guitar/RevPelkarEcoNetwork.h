@@ -1,0 +1,307 @@
+#pragma once
+// The network both echo reverbs run: per channel four lines, each an all-pass stage
+// (0.667 around a modulatable delay) followed by a plain modulatable delay and a
+// one-pole damping filter, the four damped values mixed by a Householder reflection
+// and the two channels crossed by a sum/difference butterfly into the next frame's
+// feedback. The eight main lengths lie in equal pitch steps between the room's basic
+// period and 1.375 times it, rounded down to primes, the all-pass lengths fixed
+// fractions of them; each line's gain falls 60 dB over the decay time.
+//
+// RevPelkarEco and RevPelkarEcoShot hold one as a member and add their own mix.
+// Every group of four lines is one four-lane vector; the owner keeps the object on a
+// 16-byte boundary (QLAligned). Allocation happens only in the constructor and
+// update(); tick(), the parameter setters and process() allocate nothing, take no
+// lock and do no I/O.
+#include "QLLib/effects/QLDSPBuffer.h"
+
+class QLSystemInfo;
+class QLMemoryManager;
+
+typedef float QLEcoLanes __attribute__((vector_size(16)));
+typedef int QLEcoLaneInts __attribute__((vector_size(16)));
+
+class RevPelkarEcoNetwork {
+public:
+    // Allocates the 16 lines (registered, zeroed) in the order left all-pass 0..3,
+    // left delay 0..3, right all-pass 0..3, right delay 0..3. The owner then calls
+    // update() and applies its parameters.
+    RevPelkarEcoNetwork(QLSystemInfo& info, QLMemoryManager* manager);
+    RevPelkarEcoNetwork(const RevPelkarEcoNetwork&) = delete;
+    RevPelkarEcoNetwork& operator=(const RevPelkarEcoNetwork&) = delete;
+
+    // Sample-rate dependent values and line sizes. Once the network has been tuned it
+    // is tuned again for the new rate at once, so that no read offset is left in
+    // samples of the old rate (beyond a shortened line, or half a room off after a
+    // rise). False when a line has no block.
+    bool update(const QLSystemInfo& info);
+    // One control tick without the owner's mix: room glide, tuning while it moves
+    // (and on the first tick whatever the room size), the sixteen length ramps.
+    void tick(const QLSystemInfo& info);
+    // The three shared parameters: 0 the room's goal, 1 the decay time and the decay
+    // rule, 2 the damping (cut to a multiple of 0.001 when quantised). Room size and
+    // reverb time are limited to 0..1 first.
+    void setParameter(const QLSystemInfo& info, unsigned int index, float v, bool quantised);
+    // Zeros over every line's capacity and over the newest all-pass read-outs.
+    void unprepare();
+    bool linesReady() const;
+
+    // Runs frames through both networks. Each input enters its channel's four lines at
+    // (input x 0.25) x inputGate; mix(i, wetL, wetR) writes frame i's output (the
+    // inputs are still in left[i] and right[i] when it is called).
+    template <class Mix>
+    void process(const float* left, const float* right, int frames, float inputGate, Mix&& mix);
+
+    // Parameter copies.
+    float roomSize = 0.61f;
+    float reverbTime = 0.5f;
+    float reflectivity = 0.5489f;
+    float reflectivityInput = 0.5489f;
+    float drywetValue = 0.5597f;
+
+    // Room-size glide and base time.
+    float roomSizeSmoothed = 0.0f, roomSizeStep = 0.0f, roomSizeTarget = 0.0f, roomSizeTicks = 0.0f;
+    float baseTimeScale = 0.0f;
+    float baseLevelDb = 0.0f, baseLevel = 0.0f, baseTime = 0.0f;
+    float reverbTimeSemitones = 0.0f, reverbTimeFrequency = 0.0f;
+    float noteZeroFrequency = 0.0f, noteZeroPeriod = 0.0f;
+    float reverbTimeRatio = 0.0f, reverbTimeScaled = 0.0f, decayTimeRaw = 0.0f;
+    float reflectivityMapped = 0.0f, reflectivityRoot = 0.0f;
+    float lowFrequency = 0.0f, lowNote = 0.0f;
+    QLEcoLanes upperLineNumbers = {};
+    float highTime = 0.0f, highFrequency = 0.0f, highNote = 0.0f;
+    float noteSpan = 0.0f, noteStep = 0.0f;
+
+    // Upper set (steps 4..7).
+    QLEcoLanes noteOffsetUpper = {}, noteUpper = {}, frequencyUpper = {}, periodUpper = {}, lengthUpper = {},
+               longLengthUpper = {}, shortLengthUpper = {};
+    const float* primeIndexTable = nullptr;
+    int primeIndexCount = 44100;
+    QLEcoLanes primeIndexUpper = {};
+    const float* primeTable = nullptr;
+    int primeCount = 4590;
+    QLEcoLanes primeUpper = {}, chosenLengthUpper = {}, lastLongLengthUpper = {}, lastPrimeUpper = {};
+    float sampleTime = 0.0f;
+    QLEcoLanes secondsUpper = {}, targetUpper = {};
+
+    // Upper all-pass set.
+    QLEcoLanes spreadUpperAp = {}, periodUpperAp = {}, lengthUpperAp = {}, longLengthUpperAp = {},
+               shortLengthUpperAp = {}, primeIndexUpperAp = {}, primeUpperAp = {}, chosenLengthUpperAp = {},
+               lastLongLengthUpperAp = {}, lastPrimeUpperAp = {}, targetUpperAp = {};
+    QLEcoLanes lowerLineNumbers = {};
+
+    // Lower set (steps 0..3).
+    QLEcoLanes noteOffsetLower = {}, noteLower = {}, frequencyLower = {}, periodLower = {}, lengthLower = {},
+               longLengthLower = {}, shortLengthLower = {}, primeIndexLower = {}, primeLower = {},
+               chosenLengthLower = {}, lastLongLengthLower = {}, lastPrimeLower = {}, secondsLower = {},
+               targetLower = {};
+
+    // Lower all-pass set.
+    QLEcoLanes spreadLowerAp = {}, periodLowerAp = {}, lengthLowerAp = {}, longLengthLowerAp = {},
+               shortLengthLowerAp = {}, primeIndexLowerAp = {}, primeLowerAp = {}, chosenLengthLowerAp = {},
+               lastLongLengthLowerAp = {}, lastPrimeLowerAp = {}, targetLowerAp = {};
+
+    QLEcoLanes delaySecondsL = {}, delaySecondsR = {};
+
+    // Left network (lanes: steps 4, 6, 0, 2).
+    QLEcoLanes delayReadTargetL = {}, delayReadOffsetL = {}, delayReadStepL = {};
+    QLEcoLanes allpassReadTargetL = {}, allpassReadOffsetL = {}, allpassReadStepL = {};
+    QLEcoLanes allpassOutL = {};
+    float allpassCoeff = 0.0f;
+    QLEcoLanes allpassTapL = {};
+    int allpassWritePosL = 0;
+    int allpassLengthL = 0;
+    QLResetBuffer allpassLinesL[4];
+    QLEcoLanes allpassTapOlderL = {}, allpassTapOldL = {};
+    QLEcoLanes delayTapL = {};
+    int delayWritePosL = 0;
+    int delayLengthL = 0;
+    QLResetBuffer delayLinesL[4];
+
+    // Right network (lanes: steps 5, 7, 1, 3).
+    QLEcoLanes delayReadTargetR = {}, delayReadOffsetR = {}, delayReadStepR = {};
+    QLEcoLanes allpassReadTargetR = {}, allpassReadOffsetR = {}, allpassReadStepR = {};
+    QLEcoLanes allpassOutR = {};
+    QLEcoLanes allpassTapR = {};
+    int allpassWritePosR = 0;
+    int allpassLengthR = 0;
+    QLResetBuffer allpassLinesR[4];
+    QLEcoLanes allpassTapOlderR = {}, allpassTapOldR = {};
+    QLEcoLanes delayTapR = {};
+    int delayWritePosR = 0;
+    int delayLengthR = 0;
+    QLResetBuffer delayLinesR[4];
+
+    // Damping.
+    QLEcoLanes decayExponentL = {};
+    float decayTime = 0.0f;
+    QLEcoLanes decayLogGainL = {}, lineGainL = {};
+    float reflectivityLevel = 0.0f, reflectivityInverse = 0.0f, reflectivityComplement = 0.0f,
+          reflectivityFactor = 0.0f;
+    QLEcoLanes dampRawL = {}, dampFbL = {}, dampFbComplementL = {}, dampInL = {}, dampStateL = {};
+    QLEcoLanes decayExponentR = {}, decayLogGainR = {}, lineGainR = {}, dampRawR = {}, dampFbR = {},
+               dampFbComplementR = {}, dampInR = {}, dampStateR = {};
+
+    // Mixing and output.
+    float halfSumL = 0.0f;
+    QLEcoLanes rotatedL = {};
+    float halfSumR = 0.0f;
+    QLEcoLanes rotatedR = {};
+    float crossGain = 0.0f;
+    QLEcoLanes feedbackR = {}, feedbackL = {};
+    float wetL = 0.0f, wetR = 0.0f;
+
+    // 0 until the network has been tuned once.
+    int tuned = 0;
+
+private:
+    // The fields one prime rounding works on, for one set of four lines.
+    struct PrimeRounding {
+        QLEcoLanes &longLength, &shortLength, &primeIndex, &prime, &chosen, &lastLong, &lastPrime;
+        void round(const float* indexTable, const float* primes, QLEcoLanes length);
+    };
+
+    void setReverbTime(const QLSystemInfo& info, float v);
+    void applyReflectivity();
+    void tuneSet(const QLSystemInfo& info, QLEcoLanes numbers, QLEcoLanes& noteOffset, QLEcoLanes& note,
+                 QLEcoLanes& frequency, QLEcoLanes& period, QLEcoLanes& length, PrimeRounding rounding,
+                 QLEcoLanes& seconds, QLEcoLanes& target);
+    void tuneAllpassSet(const QLSystemInfo& info, QLEcoLanes mainPeriod, QLEcoLanes spread, QLEcoLanes& period,
+                        QLEcoLanes& length, PrimeRounding rounding, QLEcoLanes& target);
+    void retune(const QLSystemInfo& info);
+    void computeDecayTime();
+    void applyDecayRule();
+    void applyDamping();
+    void sizeLines(const QLSystemInfo& info);
+};
+
+namespace qlEco {
+
+// Reads four lines after the write at pos, each `offset` samples back: the difference
+// truncated toward zero, wrapped once by the length when negative.
+inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoLanes offset)
+{
+    const QLEcoLanes at = (float)pos - offset;
+    QLEcoLaneInts p = __builtin_convertvector(at, QLEcoLaneInts);
+    p += (p < 0) & length;
+    return QLEcoLanes{lines[0][p[0]], lines[1][p[1]], lines[2][p[2]], lines[3][p[3]]};
+}
+
+inline void writeLanes(float* const (&lines)[4], int pos, QLEcoLanes v)
+{
+    lines[0][pos] = v[0];
+    lines[1][pos] = v[1];
+    lines[2][pos] = v[2];
+    lines[3][pos] = v[3];
+}
+
+#if defined(__clang__)
+inline QLEcoLanes rotateDown1(QLEcoLanes v) { return __builtin_shufflevector(v, v, 1, 2, 3, 0); }
+inline QLEcoLanes rotateDown3(QLEcoLanes v) { return __builtin_shufflevector(v, v, 3, 0, 1, 2); }
+#else
+inline QLEcoLanes rotateDown1(QLEcoLanes v) { return __builtin_shuffle(v, QLEcoLaneInts{1, 2, 3, 0}); }
+inline QLEcoLanes rotateDown3(QLEcoLanes v) { return __builtin_shuffle(v, QLEcoLaneInts{3, 0, 1, 2}); }
+#endif
+
+// One channel's network for one frame: all-pass stage, delay stage, damping and the
+// Householder mix. Returns the four mixed values.
+struct Channel {
+    QLEcoLanes delayOffset, delayStep, allpassOffset, allpassStep;
+    QLEcoLanes allpassOut, allpassTap, tapOlder, tapOld, delayTap, dampIn, dampFb, dampState, feedback;
+    float* allpass[4];
+    float* delay[4];
+    int allpassPos, allpassLength, delayPos, delayLength;
+    float halfSum;
+
+    QLEcoLanes frame(float x, float coeff)
+    {
+        const QLEcoLanes u = feedback + x;
+        const QLEcoLanes v = u * 0.667f + tapOlder;
+        allpassOut = v;
+        writeLanes(allpass, allpassPos, coeff * v + u);
+        allpassTap = readTaps(allpass, allpassPos, allpassLength, allpassOffset);
+        if (++allpassPos >= allpassLength)
+            allpassPos = 0;
+        tapOlder = tapOld;
+        tapOld = allpassTap;
+
+        writeLanes(delay, delayPos, v);
+        delayTap = readTaps(delay, delayPos, delayLength, delayOffset);
+        if (++delayPos >= delayLength)
+            delayPos = 0;
+
+        dampState = dampIn * delayTap - dampFb * dampState;
+        const QLEcoLanes h = dampState;
+        halfSum = ((((0.0f + h[0]) + h[1]) + h[2]) + h[3]) * 0.5f;
+        return h - (halfSum + 1e-18f);
+    }
+};
+
+}  // namespace qlEco
+
+template <class Mix>
+void RevPelkarEcoNetwork::process(const float* left, const float* right, int frames, float inputGate, Mix&& mix)
+{
+    qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
+                      allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
+                      delayTapL,        dampInL,        dampFbL,            dampStateL,
+                      feedbackL,
+                      {allpassLinesL[0].data, allpassLinesL[1].data, allpassLinesL[2].data, allpassLinesL[3].data},
+                      {delayLinesL[0].data, delayLinesL[1].data, delayLinesL[2].data, delayLinesL[3].data},
+                      allpassWritePosL, allpassLengthL, delayWritePosL, delayLengthL, halfSumL};
+    qlEco::Channel cr{delayReadOffsetR, delayReadStepR, allpassReadOffsetR, allpassReadStepR,
+                      allpassOutR,      allpassTapR,    allpassTapOlderR,   allpassTapOldR,
+                      delayTapR,        dampInR,        dampFbR,            dampStateR,
+                      feedbackR,
+                      {allpassLinesR[0].data, allpassLinesR[1].data, allpassLinesR[2].data, allpassLinesR[3].data},
+                      {delayLinesR[0].data, delayLinesR[1].data, delayLinesR[2].data, delayLinesR[3].data},
+                      allpassWritePosR, allpassLengthR, delayWritePosR, delayLengthR, halfSumR};
+    const float coeff = allpassCoeff;
+    const float cross = crossGain;
+    QLEcoLanes rotL = rotatedL, rotR = rotatedR;
+    float wl = wetL, wr = wetR;
+    for (int i = 0; i < frames; ++i) {
+        cl.delayOffset += cl.delayStep;
+        cl.allpassOffset += cl.allpassStep;
+        cr.delayOffset += cr.delayStep;
+        cr.allpassOffset += cr.allpassStep;
+        const float xl = (left[i] * 0.25f) * inputGate;
+        const float xr = (right[i] * 0.25f) * inputGate;
+        const QLEcoLanes ml = cl.frame(xl, coeff);
+        const QLEcoLanes mr = cr.frame(xr, coeff);
+        rotL = qlEco::rotateDown1(ml);
+        rotR = qlEco::rotateDown3(mr);
+        cl.feedback = cross * (rotL + rotR);
+        cr.feedback = cross * (rotL - rotR);
+        wl = ((cr.feedback[0] + cr.feedback[1]) + cl.feedback[2]) + cl.feedback[3];
+        wr = ((cl.feedback[0] + cl.feedback[1]) + cr.feedback[2]) + cr.feedback[3];
+        mix(i, wl, wr);
+    }
+    delayReadOffsetL = cl.delayOffset;
+    allpassReadOffsetL = cl.allpassOffset;
+    allpassOutL = cl.allpassOut;
+    allpassTapL = cl.allpassTap;
+    allpassTapOlderL = cl.tapOlder;
+    allpassTapOldL = cl.tapOld;
+    delayTapL = cl.delayTap;
+    dampStateL = cl.dampState;
+    feedbackL = cl.feedback;
+    allpassWritePosL = cl.allpassPos;
+    delayWritePosL = cl.delayPos;
+    halfSumL = cl.halfSum;
+    delayReadOffsetR = cr.delayOffset;
+    allpassReadOffsetR = cr.allpassOffset;
+    allpassOutR = cr.allpassOut;
+    allpassTapR = cr.allpassTap;
+    allpassTapOlderR = cr.tapOlder;
+    allpassTapOldR = cr.tapOld;
+    delayTapR = cr.delayTap;
+    dampStateR = cr.dampState;
+    feedbackR = cr.feedback;
+    allpassWritePosR = cr.allpassPos;
+    delayWritePosR = cr.delayPos;
+    halfSumR = cr.halfSum;
+    rotatedL = rotL;
+    rotatedR = rotR;
+    wetL = wl;
+    wetR = wr;
+}

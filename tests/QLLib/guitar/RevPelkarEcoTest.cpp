@@ -1,0 +1,643 @@
+// The two echo reverbs: construction, tuning, the network's frames, both mixes, and
+// their decay and echo pattern judged from outside by numpy and scipy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/effects/QLDSPWindow.h"
+#include "QLLib/guitar/RevPelkarEco.h"
+#include "QLLib/guitar/RevPelkarEcoShot.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/guitar/ReverbMeasureSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+std::string num(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return b;
+}
+
+// The sixteen current read offsets (or their targets) of a network, as one list.
+std::vector<float> readLengths(const RevPelkarEcoNetwork& n, bool targets)
+{
+    std::vector<float> v;
+    const QLEcoLanes* groups[2][4] = {
+        {&n.delayReadOffsetL, &n.allpassReadOffsetL, &n.delayReadOffsetR, &n.allpassReadOffsetR},
+        {&n.delayReadTargetL, &n.allpassReadTargetL, &n.delayReadTargetR, &n.allpassReadTargetR}};
+    for (const QLEcoLanes* l : groups[targets])
+        for (int k = 0; k < 4; ++k)
+            v.push_back((*l)[k]);
+    return v;
+}
+std::vector<float> offsets(const RevPelkarEcoNetwork& n) { return readLengths(n, false); }
+std::vector<float> targets(const RevPelkarEcoNetwork& n) { return readLengths(n, true); }
+
+void settle(QLEffect& fx, int frames)
+{
+    std::vector<float> l(frames), r(frames);
+    fxtest::run(fx, l.data(), r.data(), frames);
+}
+
+bool isPrime(int n)
+{
+    if (n < 2)
+        return false;
+    for (int d = 2; d * d <= n; ++d)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+TEST(RevPelkarEco, LinesRegistryAndParametersOfBothClasses)
+{
+    struct Case {
+        float rate;
+        int allpass, delay;
+    } cases[] = {{44100.0f, 3500, 8900}, {48000.0f, 3809, 9687}, {96000.0f, 7619, 19374}};
+    for (const Case& c : cases) {
+        TimeBase tb(c.rate);
+        tb.memory.addResetMemory(&tb, 4);
+        {
+            std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+            const RevPelkarEcoNetwork& n = fx->net;
+            EXPECT_EQ(n.allpassLengthL, c.allpass);
+            EXPECT_EQ(n.delayLengthR, c.delay);
+            ASSERT_EQ(tb.memory.entries.size(), 17u);
+            const QLResetBuffer* order[16];
+            for (int k = 0; k < 4; ++k) {
+                order[k] = &n.allpassLinesL[k];
+                order[4 + k] = &n.delayLinesL[k];
+                order[8 + k] = &n.allpassLinesR[k];
+                order[12 + k] = &n.delayLinesR[k];
+            }
+            for (int e = 0; e < 16; ++e) {
+                EXPECT_EQ(tb.memory.entries[1 + e].block, order[e]->data) << e;
+                EXPECT_EQ(tb.memory.entries[1 + e].bytes, (e % 8 < 4 ? c.allpass : c.delay) * 4) << e;
+            }
+            EXPECT_EQ(((uintptr_t)&n.feedbackL) % 16, 0u);
+        }
+        ASSERT_EQ(tb.memory.entries.size(), 1u);
+        EXPECT_EQ(tb.memory.entries[0].block, (void*)&tb);
+    }
+
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEco> eco(new RevPelkarEco(1, tb.info, nullptr));
+    std::unique_ptr<RevPelkarEcoShot> shot(new RevPelkarEcoShot(2, tb.info, nullptr));
+    EXPECT_STREQ(eco->effectName, "Reverb HQ");
+    EXPECT_STREQ(shot->effectName, "Reverb HQ");
+    EXPECT_EQ(eco->numParams, 3);
+    EXPECT_EQ(shot->numParams, 4);
+    const char* names[] = {"Room Size", "Reverb Time", "Reflectivity", "Input"};
+    const float defs[] = {0.61f, 0.5f, 0.5489f, 1.0f};
+    for (unsigned int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fxtest::paramName(*shot, i), names[i]);
+        EXPECT_EQ(shot->getDefaultValue((int)i), defs[i]);
+        EXPECT_EQ(shot->values[i], defs[i]);
+        if (i < 3) {
+            EXPECT_EQ(eco->values[i], defs[i]);
+        }
+    }
+    EXPECT_EQ(eco->net.drywetValue, 0.5597f);
+    // Before the first tick nothing is tuned: unit input gains, no damping feedback.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(eco->net.dampInL[k], 1.0f);
+        EXPECT_EQ(eco->net.dampFbR[k], 0.0f);
+    }
+    EXPECT_TRUE(eco->needsClock());
+    EXPECT_TRUE(shot->needsClock());
+
+    // Reflectivity: 1 leaves no damping, 0 gives a treble ratio of 0.3; the Shot cuts
+    // the value to a multiple of 0.001.
+    eco->setParameter(2, 1.0f);
+    EXPECT_EQ(eco->net.reflectivityRoot, 1.0f);
+    EXPECT_EQ(eco->net.reflectivityFactor, 0.0f);
+    eco->setParameter(2, 0.0f);
+    EXPECT_EQ(eco->net.reflectivityRoot, sqrtf(0.09f));
+    EXPECT_NEAR(eco->net.reflectivityFactor, -5.82, 0.01);
+    eco->setParameter(2, 0.12345f);
+    EXPECT_EQ(eco->net.reflectivity, 0.12345f);
+    EXPECT_EQ(eco->net.reflectivityInput, 0.12345f);
+    shot->setParameter(2, 0.12345f);
+    EXPECT_EQ(shot->net.reflectivity, 123.0f * 0.001f);
+    EXPECT_EQ(shot->net.reflectivityInput, 0.5489f);
+
+    // Reverb time: 0.5 .. 2 times the reference; the decay time follows the room.
+    struct Time {
+        float v, ratio;
+    } times[] = {{0.0f, 0.5f}, {0.5f, 1.0f}, {1.0f, 2.0f}};
+    for (const Time& t : times) {
+        eco->setParameter(1, t.v);
+        EXPECT_NEAR(eco->net.reverbTimeRatio, t.ratio, 1e-5) << t.v;
+    }
+    eco->setParameter(0, 1.0f);
+    settle(*eco, 16 * 120);
+    EXPECT_NEAR(eco->net.decayTimeRaw, 40.0 * 0.15006 * 2.0, 0.01);
+
+    // Value texts, and the index check of setParameter.
+    EXPECT_EQ(fxtest::text(*eco, 2, 0.5489f), "   54.89");
+    EXPECT_EQ(fxtest::text(*eco, 0, 0.61f), "   61.00");
+    EXPECT_EQ(fxtest::text(*shot, 3, 1.0f), "<untouched>");
+    EXPECT_EQ(fxtest::text(*eco, 7, 1.0f), "<untouched>");
+    eco->setParameter(3, 0.2f);   // beyond the three values: stores nothing (the
+    shot->setParameter(9, 0.2f);  // sanitized build sees a write past them)
+    EXPECT_EQ(shot->values[3], 1.0f);
+}
+
+TEST(RevPelkarEco, FirstFramesOfTheUntunedNetwork)
+{
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+    fx->mixPosition = 1.0;
+    float l[3] = {1.0f, 0.0f, 0.0f}, r[3] = {0.0f, 0.0f, 0.0f};
+    fx->blockprocess(l, r, 3);
+    const float want[3] = {-0.47164f, 0.22244f, -0.60235f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(l[i], want[i], 1e-5) << i;
+        EXPECT_NEAR(r[i], want[i], 1e-5) << i;
+    }
+    // A frame count of 0 or less changes nothing; reset() keeps the state.
+    float a = 0.7f, b = -0.3f;
+    fx->blockprocess(&a, &b, 0);
+    fx->blockprocess(&a, &b, -4);
+    EXPECT_EQ(a, 0.7f);
+    EXPECT_EQ(b, -0.3f);
+}
+
+TEST(RevPelkarEco, ReadOffsetsTruncateBeforeTheOneWrap)
+{
+    // Lane 0's delay line holds its index; the tap shows which sample was read.
+    struct Case {
+        int pos;
+        float offset;
+        int index;
+    } cases[] = {{10, 2.5f, 7}, {1, 2.5f, 8900 - 1}, {5, 0.0f, 5}, {0, 1.0f, 8900 - 1}};
+    for (const Case& c : cases) {
+        TimeBase tb;
+        std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+        RevPelkarEcoNetwork& n = fx->net;
+        float* line = n.delayLinesL[0].data;
+        for (int i = 0; i < n.delayLengthL; ++i)
+            line[i] = (float)i + 0.5f;
+        n.delayWritePosL = c.pos;
+        n.delayReadOffsetL[0] = c.offset;
+        float l = 0.0f, r = 0.0f;
+        fx->blockprocess(&l, &r, 1);
+        const float got = n.delayTapL[0];
+        if (c.offset == 0.0f)
+            EXPECT_EQ(got, 0.0f) << "the sample written in the same frame";
+        else
+            EXPECT_EQ(got, (float)c.index + 0.5f) << c.pos << " " << c.offset;
+        EXPECT_EQ(n.delayWritePosL, c.pos + 1);
+    }
+}
+
+TEST(RevPelkarEco, TuningGlideAndPrimes)
+{
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+    RevPelkarEcoNetwork& n = fx->net;
+    // The first tick glides from 0 to 0.61 over 35 ms: 96.5 ticks, done on the 97th.
+    int ticks = 0;
+    while (n.roomSizeSmoothed != n.roomSizeTarget || ticks == 0) {
+        fx->clock();
+        ++ticks;
+        ASSERT_LT(ticks, 200);
+    }
+    EXPECT_EQ(ticks, 97);
+    EXPECT_EQ(n.roomSizeSmoothed, 0.61f);
+    EXPECT_NEAR(n.baseTime, 0.06113, 1e-4);
+    EXPECT_NEAR(n.decayTime, 2.44, 0.01);
+    EXPECT_NEAR(n.noteSpan, -5.5, 0.05);
+
+    struct Case {
+        float rate, room;
+    } cases[] = {{44100.0f, 0.0f}, {44100.0f, 0.61f}, {44100.0f, 1.0f}, {96000.0f, 1.0f}, {196000.0f, 1.0f}};
+    for (const Case& c : cases) {
+        TimeBase t(c.rate);
+        std::unique_ptr<RevPelkarEcoShot> s(new RevPelkarEcoShot(1, t.info, nullptr));
+        s->setParameter(0, c.room);
+        settle(*s, 16 * 130);
+        const RevPelkarEcoNetwork& m = s->net;
+        for (int k = 0; k < 4; ++k)
+            for (QLEcoLanes v : {m.chosenLengthUpper, m.chosenLengthLower, m.chosenLengthUpperAp,
+                                 m.chosenLengthLowerAp})
+                EXPECT_TRUE(isPrime((int)v[k]) && (float)(int)v[k] == v[k]) << v[k];
+        // The read goals lie a sample period below the primes: at 44.1 kHz that rounds
+        // away for the main lines; the settled offsets stand at the goals.
+        EXPECT_EQ(m.delayReadOffsetL[0], m.delayReadTargetL[0]);
+        if (c.rate == 44100.0f) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(m.targetUpper[k], m.chosenLengthUpper[k]);
+        }
+        if (c.rate == 44100.0f && c.room == 1.0f) {
+            EXPECT_NEAR(m.chosenLengthUpper[3], 8740.0f, 30.0f);
+            EXPECT_NEAR(m.chosenLengthUpperAp[3], 3340.0f, 30.0f);
+        }
+        if (c.rate == 44100.0f && c.room == 0.0f) {
+            EXPECT_NEAR(m.chosenLengthLower[0], 660.0f, 10.0f);
+        }
+        for (float v : offsets(m))
+            EXPECT_LT(v, (float)m.delayLengthL);
+    }
+
+    // A new room during a glide restarts the 35 ms from where the glide stands.
+    fx->setParameter(0, 0.2f);
+    for (int i = 0; i < 10; ++i)
+        fx->clock();
+    const float mid = n.roomSizeSmoothed;
+    fx->setParameter(0, 0.9f);
+    fx->clock();
+    EXPECT_NEAR(n.roomSizeStep, -(0.9f - mid) / (tb.info.controlTicksPerMs * 35.0f), 1e-7);
+    // The same room again changes nothing.
+    for (int i = 0; i < 100; ++i)
+        fx->clock();
+    const std::vector<float> before = targets(n);
+    fx->setParameter(0, 0.9f);
+    fx->clock();
+    EXPECT_EQ(targets(n), before);
+}
+
+TEST(RevPelkarEco, RoomZeroBeforeTheFirstTickStillDecays)
+{
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
+    fx->setParameter(0, 0.0f);
+    fx->setdrywet(1.0f);
+    const std::vector<float> h = revtest::impulseResponse(*fx, 44100 * 3, 0);
+    EXPECT_GT(fx->net.delayReadTargetL[2], 600.0f);
+    double early = 0.0, late = 0.0;
+    for (int i = 0; i < 22050; ++i)
+        early += (double)h[i] * h[i];
+    for (size_t i = h.size() - 22050; i < h.size(); ++i)
+        late += (double)h[i] * h[i];
+    // About 1.2 s of decay time: the last half second lies far below the first.
+    EXPECT_LT(late, early * 1e-4);
+}
+
+TEST(RevPelkarEco, RateStepsRetuneAtOnceAndStayInsideTheLines)
+{
+    TimeBase tb(96000.0f);
+    std::unique_ptr<RevPelkarEco> eco(new RevPelkarEco(1, tb.info, nullptr));
+    std::unique_ptr<RevPelkarEcoShot> shot(new RevPelkarEcoShot(2, tb.info, nullptr));
+    for (QLEffect* fx : {(QLEffect*)eco.get(), (QLEffect*)shot.get()}) {
+        fx->setParameter(0, 1.0f);
+        fx->setParameter(1, 1.0f);
+        fx->setdrywet(0.7f);
+    }
+    std::vector<float> l = fxtest::noise(96000 / 2, 3), r = fxtest::noise(96000 / 2, 4);
+    fxtest::run(*eco, l.data(), r.data(), (int)l.size());
+    fxtest::run(*shot, l.data(), r.data(), (int)l.size());
+    int toggles = 0;
+    for (float rate : {44100.0f, 22050.0f, 96000.0f, 11050.0f}) {
+        tb.info.setSampleRate(rate);
+        eco->update(true);
+        shot->update(true);
+        for (RevPelkarEcoNetwork* n : {&eco->net, &shot->net}) {
+            // The goals of the new rate, reached at once.
+            const std::vector<float> o = offsets(*n), t = targets(*n);
+            EXPECT_EQ(o, t) << rate;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_LT(o[i], (float)((i / 4) % 2 ? n->allpassLengthL : n->delayLengthL)) << rate << " " << i;
+            EXPECT_NEAR(n->sampleTime, 1.0f / rate, 1e-12);
+        }
+        for (int k = 0; k < 4; ++k) {
+            std::vector<float> a = fxtest::noise(4000, 10 + k), b = fxtest::noise(4000, 20 + k);
+            shot->setParameter(3, (toggles++ % 2) ? 1.0f : 0.0f);
+            fxtest::run(*eco, a.data(), b.data(), 4000);
+            fxtest::run(*shot, a.data(), b.data(), 4000);
+            ASSERT_TRUE(fxtest::allFinite(a) && fxtest::allFinite(b));
+        }
+    }
+}
+
+TEST(RevPelkarEco, ValuesOutsideTheRangeAreLimited)
+{
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
+    struct Case {
+        float v, room, time;
+    } cases[] = {{1.7f, 1.0f, 1.0f}, {-3.0f, 0.0f, 0.0f}, {NAN, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f}};
+    for (const Case& c : cases) {
+        fx->setParameter(0, c.v);
+        fx->setParameter(1, c.v);
+        EXPECT_EQ(fx->net.roomSize, c.room);
+        EXPECT_EQ(fx->net.reverbTime, c.time);
+    }
+    // The cross-fade never leaves its table of sources.
+    struct Mix {
+        float p;
+        const float* from;
+        const float* to;
+        float frac;
+    } mixes[] = {{2.5f, &fx->mixWetL, &fx->mixWetL, 0.0f},
+                 {-1.5f, &fx->mixDryL, &fx->mixWetL, 0.0f},
+                 {NAN, &fx->mixDryL, &fx->mixWetL, 0.0f},
+                 {1.0f, &fx->mixWetL, &fx->mixWetL, 0.0f},
+                 {0.25f, &fx->mixDryL, &fx->mixWetL, 0.25f}};
+    for (const Mix& m : mixes) {
+        fx->setdrywet(m.p);
+        EXPECT_EQ(fx->mixFromL, m.from) << m.p;
+        EXPECT_EQ(fx->mixToL, m.to) << m.p;
+        EXPECT_EQ(fx->mixFracL, m.frac) << m.p;
+        EXPECT_EQ(fx->mixFracR, m.frac) << m.p;
+    }
+}
+
+TEST(RevPelkarEco, AMissingLineLeavesTheBlockAsItIs)
+{
+    TimeBase tb;
+    tb.info.sampleRateRatio = 200000.0f;  // lines beyond what the allocator grants
+    std::unique_ptr<RevPelkarEco> eco(new RevPelkarEco(1, tb.info, nullptr));
+    std::unique_ptr<RevPelkarEcoShot> shot(new RevPelkarEcoShot(2, tb.info, nullptr));
+    EXPECT_TRUE(tb.memory.entries.empty());
+    for (QLEffect* fx : {(QLEffect*)eco.get(), (QLEffect*)shot.get()}) {
+        EXPECT_EQ(fx->status, QLEffect::kStatusAllocFailed);
+        fx->setdrywet(1.0f);
+        std::vector<float> l = fxtest::noise(64, 1), r = fxtest::noise(64, 2);
+        const std::vector<float> l0 = l, r0 = r;
+        fxtest::run(*fx, l.data(), r.data(), 64);
+        EXPECT_EQ(l, l0);
+        EXPECT_EQ(r, r0);
+    }
+    // Back at a rate the allocator grants, the lines come and the status clears.
+    tb.info.setSampleRate(44100.0f);
+    eco->update(false);
+    EXPECT_EQ(eco->status, QLEffect::kStatusReady);
+    EXPECT_EQ(tb.memory.entries.size(), 16u);
+}
+
+TEST(RevPelkarEco, EcoMixRampsAndPassesDryBeforeTheFirstMix)
+{
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+    std::vector<float> l = fxtest::noise(256, 5), r = fxtest::noise(256, 6);
+    const std::vector<float> l0 = l, r0 = r;
+    fxtest::run(*fx, l.data(), r.data(), 256);
+    EXPECT_EQ(l, l0);
+    EXPECT_EQ(r, r0);
+
+    fx->setdrywet(1.0f);
+    fx->clock();
+    EXPECT_EQ(fx->mixStep, 0.0625);
+    std::vector<float> a(16, 0.5f), b(16, 0.5f);
+    fx->blockprocess(a.data(), b.data(), 16);
+    EXPECT_EQ(fx->mixPosition, 1.0);
+    fx->clock();
+    EXPECT_EQ(fx->mixStep, 0.0);
+    EXPECT_EQ(fx->net.drywetValue, 1.0f);
+    // Fully wet: the output is the network's alone.
+    float x = 0.9f, y = -0.4f;
+    fx->blockprocess(&x, &y, 1);
+    EXPECT_NEAR(x, fx->net.wetL, 1e-6);
+    EXPECT_NEAR(y, fx->net.wetR, 1e-6);
+}
+
+TEST(RevPelkarEcoShot, CrossFadeInputSwitchAndUpdate)
+{
+    TimeBase tb;
+    std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
+    std::vector<float> l = fxtest::noise(512, 7), r = fxtest::noise(512, 8);
+    fxtest::run(*fx, l.data(), r.data(), 512);
+    for (float v : l)
+        ASSERT_EQ(v, 0.0f);  // silent until the first setdrywet
+    for (float v : r)
+        ASSERT_EQ(v, 0.0f);
+
+    // Each mix position against the network's wet values of the same frame.
+    for (float p : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        fx->setdrywet(p);
+        for (int i = 0; i < 32; ++i) {
+            float a = 0.3f + 0.01f * (float)i, b = -0.2f;
+            fx->blockprocess(&a, &b, 1);
+            const float inL = 0.3f + 0.01f * (float)i;
+            const float wantL = p == 1.0f ? fx->net.wetL : (fx->net.wetL - inL) * p + inL;
+            const float wantR = p == 1.0f ? fx->net.wetR : (fx->net.wetR - -0.2f) * p + -0.2f;
+            ASSERT_EQ(a, wantL) << p;
+            ASSERT_EQ(b, wantR) << p;
+        }
+    }
+
+    // "Input": 0.5 is off, 0.500001 on. Off, the networks hear nothing; the dry passes.
+    fx->unprepare();
+    fx->setParameter(3, 0.5f);
+    fx->setdrywet(0.0f);
+    std::vector<float> a = fxtest::noise(64, 9), b = fxtest::noise(64, 10);
+    const std::vector<float> a0 = a, b0 = b;
+    fx->net.feedbackL = fx->net.feedbackR = QLEcoLanes{};
+    fx->net.dampStateL = fx->net.dampStateR = fx->net.allpassTapOlderL = fx->net.allpassTapOlderR = QLEcoLanes{};
+    fxtest::run(*fx, a.data(), b.data(), 64);
+    EXPECT_EQ(a, a0);
+    EXPECT_EQ(b, b0);
+    EXPECT_LT(std::fabs(fx->net.wetL), 1e-15f);
+    fx->setParameter(3, 0.500001f);
+    fxtest::run(*fx, a.data(), b.data(), 64);
+    EXPECT_GT(std::fabs(fx->net.allpassOutL[0]), 1e-3f);
+
+    // Two blocks of n equal one of 2n.
+    TimeBase t2;
+    std::unique_ptr<RevPelkarEcoShot> x(new RevPelkarEcoShot(1, t2.info, nullptr)),
+        y(new RevPelkarEcoShot(1, t2.info, nullptr));
+    for (RevPelkarEcoShot* s : {x.get(), y.get()}) {
+        s->setdrywet(0.8f);
+        settle(*s, 2048);
+    }
+    std::vector<float> p = fxtest::noise(16, 11), q = fxtest::noise(16, 12), p2 = p, q2 = q;
+    x->clock();
+    y->clock();
+    x->blockprocess(p.data(), q.data(), 16);
+    y->blockprocess(p2.data(), q2.data(), 8);
+    y->blockprocess(p2.data() + 8, q2.data() + 8, 8);
+    EXPECT_EQ(p, p2);
+    EXPECT_EQ(q, q2);
+
+    // update clears the lines and the newest read-outs, keeps parameters and mix.
+    fx->setParameter(2, 0.7f);
+    fx->setdrywet(0.3f);
+    fx->update(true);
+    for (int k = 0; k < 4; ++k) {
+        const RevPelkarEcoNetwork& n = fx->net;
+        for (const QLResetBuffer* buf : {&n.allpassLinesL[k], &n.delayLinesL[k], &n.allpassLinesR[k], &n.delayLinesR[k]})
+            for (unsigned int i = 0; i < buf->capacity; ++i)
+                ASSERT_EQ(buf->data[i], 0.0f);
+        EXPECT_EQ(n.allpassTapOldL[k], 0.0f);
+        EXPECT_EQ(n.allpassTapOldR[k], 0.0f);
+    }
+    EXPECT_EQ(fx->values[2], 0.7f);
+    EXPECT_EQ(fx->net.reflectivity, 699.0f * 0.001f);
+    EXPECT_EQ(fx->mixFracL, 0.3f);
+}
+
+TEST(RevPelkarEco, DecayTimesBySchroederIntegration)
+{
+    testsupport::TempDir dir(false);
+    std::string program;
+    std::vector<double> want;  // pairs of decay time and predicted band ratio
+    int file = 0;
+    for (float rate : {44100.0f, 96000.0f}) {
+        const int sr = (int)rate;
+        struct Lines {
+            QLEcoLanes dampInL, dampFbL, dampInR, dampFbR, delayL, delayR, allpassL, allpassR;
+        };
+        auto response = [&](float time, float reflectivity, float seconds, Lines* out) {
+            TimeBase tb(rate);
+            std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+            fx->setParameter(1, time);
+            fx->setParameter(2, reflectivity);
+            fx->setdrywet(1.0f);
+            const std::vector<float> h = revtest::impulseResponse(*fx, (int)(seconds * rate), 16 * 200);
+            const std::string path = dir.file("h" + std::to_string(file++) + ".f32");
+            revtest::writeFloats(path, h);
+            if (out) {
+                const RevPelkarEcoNetwork& n = fx->net;
+                *out = Lines{n.dampInL,          n.dampFbL,          n.dampInR,            n.dampFbR,
+                             n.delayReadTargetL, n.delayReadTargetR, n.allpassReadTargetL, n.allpassReadTargetR};
+            }
+            return std::make_pair(path, fx->net.decayTime);
+        };
+        const auto half = response(0.5f, 1.0f, 3.2f, nullptr);
+        const auto full = response(1.0f, 1.0f, 6.0f, nullptr);
+        Lines lines;
+        const auto damped = response(0.5f, 0.3f, 2.5f, &lines);
+        want.push_back(half.second);
+        // The damped lines: per line the one-pole's input gain and feedback, and the
+        // loop's length in samples (main line, all-pass line and its two frames).
+        std::string din = "[", dfb = "[", len = "[";
+        for (int k = 0; k < 4; ++k) {
+            din += num(lines.dampInL[k]) + "," + num(lines.dampInR[k]) + ",";
+            dfb += num(lines.dampFbL[k]) + "," + num(lines.dampFbR[k]) + ",";
+            len += num(lines.delayL[k] + lines.allpassL[k] + 3.0f) + "," +
+                   num(lines.delayR[k] + lines.allpassR[k] + 3.0f) + ",";
+        }
+        program += "sr=" + std::to_string(sr) + "\n";
+        program += "a=rt60(load('" + half.first + "'),sr); b=rt60(load('" + full.first + "'),sr)\n";
+        program += "h=load('" + damped.first + "'); lo=rt60(h,sr,[250,500]); hi=rt60(h,sr,[8000,16000])\n";
+        program += "din=np.array(" + din + "]); dfb=np.array(" + dfb + "]); D=np.array(" + len + "])\n";
+        program += "def rate(f0,f1):\n"
+                   "    w=2*np.pi*np.geomspace(f0,f1,64)[:,None]/sr\n"
+                   "    g=20*np.log10(np.abs(din/(1+dfb*np.exp(-1j*w))))\n"
+                   "    return np.mean(g/(D/sr))\n";
+        program += "print(a, b/a, lo/hi, rate(8000,16000)/rate(250,500))\n";
+    }
+    const std::vector<double> v = revtest::measure(program);
+    ASSERT_EQ(v.size(), 8u);
+    for (double x : v)
+        std::printf("%g ", x);
+    std::printf("| %g %g\n", want[0], want[1]);
+    for (int i = 0; i < 2; ++i) {
+        const double rt = v[i * 4], ratio = v[i * 4 + 1], band = v[i * 4 + 2], predicted = v[i * 4 + 3];
+        EXPECT_GE(rt, 1.0 * want[i]) << i;
+        EXPECT_LE(rt, 1.5 * want[i]) << i;
+        EXPECT_NEAR(ratio, 2.0, 0.1) << i;
+        EXPECT_LT(band, 1.0) << "the lows decay faster " << i;
+        EXPECT_NEAR(band, predicted, 0.15 * predicted) << i;
+    }
+}
+
+TEST(RevPelkarEco, EchoesArriveAtTheMainLinePrimes)
+{
+    testsupport::TempDir dir(false);
+    std::string program =
+        "def primes_below(n):\n"
+        "    s=np.ones(n+1,bool); s[:2]=False\n"
+        "    for i in range(2,int(n**0.5)+1):\n"
+        "        if s[i]: s[i*i::i]=False\n"
+        "    return np.nonzero(s)[0]\n"
+        "P=primes_below(50000)\n"
+        "def note_freq(n):\n"
+        "    x=n+36; i=np.floor(x); f=lambda k:440.0*2**((k-36-69)/12)\n"
+        "    return f(i)+(x-i)*(f(i+1)-f(i))\n"
+        "def lines(room,sr):\n"
+        "    T=10**((room*20+14)/20)*0.002994012\n"
+        "    note=lambda fr:np.log10((fr+1e-8)/8.1758)*39.88409351\n"
+        "    lo=note(1/T); step=(note(1/(T*1.375))-lo)*0.125\n"
+        "    L=sr/note_freq(lo+np.arange(8)*step)\n"
+        "    return [int(P[P<=l].max()) for l in L]\n"
+        "def peaks(x,y,lim):\n"
+        "    n=len(x); c=np.fft.irfft(np.fft.rfft(y,2*n)*np.conj(np.fft.rfft(x,2*n)))[:lim]\n"
+        "    c=np.abs(c)/np.sqrt(np.sum(x*x)*np.sum(y*y)); floor=np.median(c)*1.4826\n"
+        "    return set(int(i) for i in np.nonzero(c>12*floor)[0])\n";
+    int file = 0;
+    std::vector<std::vector<float>> chosen;
+    for (float room : {0.0f, 0.61f}) {
+        TimeBase tb;
+        std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
+        fx->setParameter(0, room);
+        fx->setParameter(1, 0.0f);
+        fx->setdrywet(1.0f);
+        settle(*fx, 16 * 200);
+        const int n = 44100 * 2;
+        std::vector<float> inL = fxtest::noise(n, 31), inR = fxtest::noise(n, 32), l = inL, r = inR;
+        fxtest::run(*fx, l.data(), r.data(), n);
+        const std::string base = dir.file("x" + std::to_string(file++));
+        revtest::writeFloats(base + "il", inL);
+        revtest::writeFloats(base + "ir", inR);
+        revtest::writeFloats(base + "ol", l);
+        revtest::writeFloats(base + "or", r);
+        std::vector<float> c;
+        for (int k = 0; k < 4; ++k)
+            c.push_back(fx->net.chosenLengthLower[k]);
+        for (int k = 0; k < 4; ++k)
+            c.push_back(fx->net.chosenLengthUpper[k]);
+        chosen.push_back(c);
+        program += "p=lines(" + num(room) + ",44100); print(*p)\n";
+        program += "for ch,mine in (('l',[p[4],p[6],p[0],p[2]]),('r',[p[5],p[7],p[1],p[3]])):\n"
+                   "    s=peaks(load('" + base + "i'+ch),load('" + base + "o'+ch),4000)\n"
+                   "    print(min(s), *[int(m in s) for m in mine])\n";
+    }
+    const std::vector<double> v = revtest::measure(program);
+    ASSERT_EQ(v.size(), 2u * (8 + 2 * 5));
+    for (int room = 0; room < 2; ++room) {
+        const double* p = &v[room * 18];
+        for (int s = 0; s < 8; ++s)
+            EXPECT_EQ(p[s], chosen[room][s]) << "room " << room << " step " << s;
+        const double firstL = std::min(std::min(p[4], p[6]), std::min(p[0], p[2]));
+        const double firstR = std::min(std::min(p[5], p[7]), std::min(p[1], p[3]));
+        EXPECT_EQ(p[8], firstL) << room;
+        EXPECT_EQ(p[13], firstR) << room;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(p[9 + k], 1.0) << "left line " << k << " room " << room;
+            EXPECT_EQ(p[14 + k], 1.0) << "right line " << k << " room " << room;
+        }
+    }
+}
+
+TEST(RevPelkarEco, LoudNoiseThenSilenceStaysFiniteAndNormal)
+{
+    TimeBase tb(22050.0f);
+    struct Case {
+        float room, time, reflectivity;
+    } cases[] = {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
+        fx->setParameter(0, c.room);
+        fx->setParameter(1, c.time);
+        fx->setParameter(2, c.reflectivity);
+        fx->setdrywet(1.0f);
+        const int block = 22050;
+        for (int s = 0; s < 10; ++s) {
+            std::vector<float> l = fxtest::noise(block, 100 + s), r = fxtest::noise(block, 200 + s);
+            fxtest::run(*fx, l.data(), r.data(), block);
+            ASSERT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << s;
+        }
+        std::vector<float> l(block), r(block);
+        for (int s = 0; s < 60; ++s) {
+            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(r.begin(), r.end(), 0.0f);
+            fxtest::run(*fx, l.data(), r.data(), block);
+        }
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_NE(std::fpclassify(l[i]), FP_SUBNORMAL) << i;
+        for (QLEcoLanes v : {fx->net.dampStateL, fx->net.dampStateR, fx->net.feedbackL, fx->net.allpassTapOlderR})
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NE(std::fpclassify(v[k]), FP_SUBNORMAL);
+    }
+}
+
+}  // namespace
