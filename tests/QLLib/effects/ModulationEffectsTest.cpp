@@ -183,6 +183,21 @@ TEST(QLChorus, WetRampSilentPathAndTaps)
     fx.setAttribute(0, 1);
     fx.setParameter(0, 9.0f / 15.0f);
     EXPECT_EQ(fx.phaseInc, 6.2831855f / 22050.0f);
+
+    // Synchronised periods of one and of zero frames (1/32 at 8 and at 4 samples per
+    // beat) stop the LFO instead of dividing by them; the output stays finite.
+    for (double spb : {8.0, 4.0}) {
+        tb.info.setBPM(44100.0 * 60.0 / spb);
+        fx.setParameter(0, 9.0f / 15.0f);
+        fx.setParameter(0, 1.0f);
+        EXPECT_EQ(fx.phaseInc, 0.0f) << spb;
+        const float phase = fx.phase;
+        std::vector<float> p = fxtest::noise(64, 11), q = fxtest::noise(64, 12);
+        fx.setdrywet(1.0f);
+        fx.blockprocess(p.data(), q.data(), 64);
+        EXPECT_EQ(fx.phase, phase) << spb;
+        EXPECT_TRUE(fxtest::allFinite(p) && fxtest::allFinite(q)) << spb;
+    }
 }
 
 TEST(QLChorus, ShapeChangeKeepsTheLfoValue)

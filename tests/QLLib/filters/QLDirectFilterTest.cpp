@@ -231,6 +231,28 @@ TEST(QLDirectFilter, CombBelowItsLowestCutoffEchoesTheOldestSample)
     }
 }
 
+// Driven far past its turning point (input 20, full feedback), the comb's loop
+// saturator holds every written sample within the parabola's range at |w| = 8.
+TEST(QLDirectFilter, CombSaturatorHoldsPastEight)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    fx.prepare(3, 500.0f, 1.0f);
+    std::vector<float> l = flttest::noise(8192, 9u), r = flttest::noise(8192, 10u);
+    for (size_t k = 0; k < l.size(); ++k) {
+        l[k] = l[k] < 0.0f ? -20.0f : 20.0f;
+        r[k] *= 20.0f;
+    }
+    fx.blockprocessWet(l.data(), r.data(), (int)l.size(), 3, 500.0f, 1.0f);
+    float peak = 0.0f;
+    for (const QLDSPBuffer* line : {&fx.lineL, &fx.lineR})
+        for (unsigned int i = 0; i < fx.lineLength; ++i)
+            peak = std::max(peak, std::fabs(line->data[i]));
+    EXPECT_GT(peak, 7.9f);  // the loop does reach the limit
+    EXPECT_LE(peak, 8.0f);
+    EXPECT_TRUE(std::isfinite(fx.combOutL) && std::isfinite(fx.combOutR));
+}
+
 // Past Nyquist, or infinite, the ladder's argument holds at Nyquist: its coefficients
 // stay those of Nyquist, and the output stays finite.
 TEST(QLDirectFilter, LadderArgumentPastNyquistHoldsAtNyquist)

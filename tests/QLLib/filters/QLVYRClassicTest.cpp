@@ -150,19 +150,37 @@ TEST(QLVYRClassic, SelectorsPickEachResponseAndTheMixTheInput)
 
 // Full resonance near the top of the cutoff range asks the first low-pass stage (fixed
 // damping 0.45) for an f past 1.6, where it would never settle; it runs at 1.58.
+// Below the limit (resonance 0.9 keeps f at about 1.44) the stage runs at f itself; the
+// stage's states equal, bit for bit, those of a stage run alone at the f expected.
 TEST(QLVYRClassic, FirstLowPassStageStaysStableAtFullResonance)
 {
-    for (float f : {0.93f, 0.95f, 0.97f}) {
+    const struct {
+        float cutoff, resonance;
+        bool limited;
+    } cases[] = {{0.93f, 1.0f, true}, {0.95f, 1.0f, true}, {0.97f, 1.0f, true}, {0.97f, 0.9f, false}};
+    for (const auto& c : cases) {
         TimeBase tb;
         QLVYRClassic fx(0, tb.info, nullptr);
-        fx.setParameter(0, f);
+        fx.setParameter(0, c.cutoff);
+        fx.setParameter(2, c.resonance);
         fx.setParameter(1, 0.0f);  // the low-pass response
-        EXPECT_GT(fx.frequencyCoeff, 1.6f) << f;  // f * f + 0.9 * f > 4
+        if (c.limited) {
+            EXPECT_GT(fx.frequencyCoeff, 1.6f) << c.cutoff;  // f * f + 0.9 * f > 4
+        } else {
+            EXPECT_NEAR(fx.frequencyCoeff, 1.44f, 0.01f);
+        }
+        const float stageF = c.limited ? 1.58f : fx.frequencyCoeff;
         std::vector<float> l = flttest::noise(44100, 1u), r = flttest::noise(44100, 2u);
+        QLChamberlinStage alone;
+        for (float x : l)
+            alone.tick(x, stageF, 0.45f);
         flttest::run(fx, l.data(), r.data(), (int)l.size());
         for (size_t i = 0; i < l.size(); i += 97)
-            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << f << " at " << i;
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << c.cutoff << " at " << i;
         EXPECT_LT(std::fabs(fx.lowStageL1.low), 100.0f);
+        EXPECT_EQ(fx.lowStageL1.low, alone.low) << c.cutoff << " " << c.resonance;
+        EXPECT_EQ(fx.lowStageL1.band, alone.band) << c.cutoff << " " << c.resonance;
+        EXPECT_EQ(fx.lowStageL1.high, alone.high) << c.cutoff << " " << c.resonance;
     }
 }
 

@@ -2,6 +2,7 @@
 // glide and renewal schedule, the mixer and the sample-rate update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -353,6 +354,40 @@ TEST(QLVYRFilter, RateChangesMidStreamKeepEveryReadInsideItsLine)
                     ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << mode << " " << type << " " << rate;
             }
         }
+    }
+}
+
+// Driven far past the saturator's turning point (input 20, full feedback), the comb
+// loops hold each written sample within the parabola's range at |s| = 8 (the curve runs
+// away beyond it), in the single comb of type 6 and in the paired combs of vowel
+// variant 6, and their states stay finite.
+TEST(QLVYRFilter, CombSaturatorsHoldPastEight)
+{
+    for (int vowel : {0, 1}) {
+        TimeBase tb;
+        QLVYRFilter fx(0, tb.info, nullptr);
+        fx.setParameter(3, (float)vowel);
+        fx.setParameter(2, 0.65f);
+        fx.setParameter(1, 1.0f);
+        fx.setParameter(0, 0.5f);
+        flttest::settle(fx, 100);
+        std::vector<float> l = flttest::noise(8192, 3u), r = flttest::noise(8192, 4u);
+        for (size_t k = 0; k < l.size(); ++k) {
+            l[k] = l[k] < 0.0f ? -20.0f : 20.0f;
+            r[k] *= 20.0f;
+        }
+        flttest::run(fx, l.data(), r.data(), (int)l.size());
+        const QLDSPBuffer* lines[2][2] = {{&fx.combBufferL, &fx.combBufferR},
+                                          {&fx.vowelCombBufferL, &fx.vowelComb2BufferR}};
+        float peak = 0.0f;
+        for (const QLDSPBuffer* line : lines[vowel])
+            for (unsigned int i = 0; i < line->size; ++i)
+                peak = std::max(peak, std::fabs(line->data[i]));
+        EXPECT_GT(peak, 7.9f) << vowel;  // the loop does reach the limit
+        EXPECT_LE(peak, 8.0f) << vowel;
+        const QLVYRFilter::CombLine& c = vowel ? fx.vowelComb : fx.comb;
+        EXPECT_TRUE(std::isfinite(c.combReturnL) && std::isfinite(c.combReturnR)) << vowel;
+        EXPECT_LE(std::fabs(c.combReturnL), 8.0f) << vowel;
     }
 }
 
