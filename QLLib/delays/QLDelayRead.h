@@ -48,3 +48,21 @@ inline float qlSaturateLineInput(float x)
 {
     return x * (1.0f - fabsf(x) / 4.0f) + 1e-18f;
 }
+
+// The plain linear read of the level delay, the choruses, the flanger and the
+// filter delay, r in [0, n): the sample after the last one is sample 0.
+inline float qlReadLinear(const float* line, float r, unsigned int n)
+{
+    const unsigned int k = (unsigned int)r;
+    const unsigned int k1 = k + 1 < n ? k + 1 : 0;
+    return line[k] + (line[k1] - line[k]) * (r - (float)k);
+}
+
+// qlReadLinear after the single wrap below 0 that these effects do.
+inline float qlReadWrapped(const float* line, float r, unsigned int n)
+{
+    const float nf = (float)n;
+    if (r < 0.0f)
+        r += nf;
+    return qlReadLinear(line, qlIntoLine(r, nf), n);
+}

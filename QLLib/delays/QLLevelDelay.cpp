@@ -112,24 +112,6 @@ void QLLevelDelay::getParameterValueString(unsigned int, float, char* text)
 
 namespace {
 
-// The level delay's plain linear read at t (wrapped once below 0; a position a
-// tempo rise left outside the line is brought in modulo its length).
-inline float readPlain(const float* line, float t, unsigned int n)
-{
-    const float nf = (float)n;
-    if (t < 0.0f)
-        t += nf;
-    t = qlIntoLine(t, nf);
-    unsigned int i = (unsigned int)t;
-    const float f = t - (float)i;
-    if (i >= n)
-        i -= n;
-    unsigned int i1 = i + 1;
-    if (i1 >= n)
-        i1 -= n;
-    return line[i] + (line[i1] - line[i]) * f;
-}
-
 inline float fold(float a)
 {
     return a * (1.0f - 0.25f * fabsf(a));
@@ -167,10 +149,10 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
         mix += mixStep;
         dryLevel += dryLevelStep;
         dr[w] = fold(a) + 1e-18f;
-        yR = readPlain(dr, (float)w - delayB, n);
+        yR = qlReadWrapped(dr, (float)w - delayB, n);
         float b = xl + fb * yL + cross * yR;
         dl[w] = fold(b) + 1e-18f;
-        yL = readPlain(dl, (float)w - delayA, n);
+        yL = qlReadWrapped(dl, (float)w - delayA, n);
         if (++w >= n)
             w = 0;
         left[k] = yL * mix + dryLevel * xl;

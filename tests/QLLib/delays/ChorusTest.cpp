@@ -1,0 +1,291 @@
+// The two Tamo choruses: laws, glides, idle and untouched blocks, line growth,
+// reads outside the lines at low rates, and the synced LFO rates measured from the
+// instantaneous frequency of a sine (scipy hilbert) at two tempi.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "QLLib/delays/QLChorusTamo.h"
+#include "QLLib/delays/QLChorusTamo2.h"
+#include "tests/QLLib/delays/DelayTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+TEST(QLChorusTamo, ConstructionLawsAndTexts)
+{
+    TimeBase tb;
+    {
+        QLChorusTamo fx(1, tb.info);
+        EXPECT_STREQ(fx.effectName, "chorus");
+        EXPECT_EQ(fxtest::paramName(fx, 1), "dpth");
+        EXPECT_EQ(fx.getDefaultValue(2), 0.5f);
+        EXPECT_EQ(fx.values[2], 0.16f);
+        EXPECT_EQ(tb.memory.entries.size(), 8u);
+        EXPECT_EQ(fx.lineLengthL1, 2000);
+        EXPECT_EQ(fx.rateScale, 0.25f);
+        EXPECT_FLOAT_EQ(fx.feedbackGain, 0.072f);
+        EXPECT_FLOAT_EQ(fx.widthSamples, 22.05f);
+        EXPECT_EQ(fx.secondTapOffset, 128.0f);
+        EXPECT_EQ(fxtest::text(fx, 9, 0.0f), "todo");
+        struct Case {
+            float v, hz;
+        } cases[] = {{0.0f, 0.0625f}, {0.5f, 2.0f}, {1.0f, 32.0f}, {-1.0f, 0.0625f}, {5.0f, 32.0f}, {NAN, 0.0625f}};
+        for (const Case& c : cases) {
+            fx.setParameter(0, c.v);
+            EXPECT_EQ(fx.lfoHz, c.hz) << c.v;
+        }
+        fx.setParameter(2, 1.0f);
+        EXPECT_EQ(fx.feedbackGain, 0.45f);
+        fx.setdrywet(0.5f);
+        EXPECT_EQ(fx.mixTarget, 0.25f);
+        // A tempo change at a constant rate value changes the LFO at once: half the
+        // tempo, twice the rate.
+        fx.setParameter(0, 0.5f);
+        tb.changeTempo(60.0);
+        EXPECT_EQ(fx.lfoHz, 4.0f);
+    }
+    EXPECT_TRUE(tb.memory.entries.empty());
+    EXPECT_TRUE(tb.tempo.listeners.empty());
+}
+
+// The mix reaches its target at the next tick; the glides restart with a count of
+// 661.5 at a period of 16; the output is the input until setdrywet; a wet gain of
+// exactly 0 leaves the block and the state alone.
+TEST(QLChorusTamo, TicksGlidesAndUntouchedBlocks)
+{
+    TimeBase tb;
+    QLChorusTamo fx(1, tb.info);
+    std::vector<float> l = fxtest::noise(64, 1), r = fxtest::noise(64, 2), l0 = l, r0 = r;
+    fx.blockprocess(l.data(), r.data(), 64);
+    EXPECT_EQ(l, l0);
+    EXPECT_EQ(r, r0);
+    EXPECT_FLOAT_EQ(fx.glideLCount, 661.5f - 1.0f);  // the moving goal restarts it every tick
+    fx.setdrywet(1.0f);
+    fx.blockprocess(l.data(), r.data(), 16);
+    EXPECT_EQ(fx.mixCurrent, 1.0f);
+    fx.wetGain = 0.0f;
+    const unsigned int counter = fx.clockCounter;
+    fx.blockprocess(l0.data(), r0.data(), 64);
+    EXPECT_EQ(fx.clockCounter, counter);
+    EXPECT_EQ(l0, fxtest::noise(64, 1));
+}
+
+// A wet sum beyond +-3 is clamped before it is mixed and fed back; a read at -0.25
+// interpolates between the last entry and entry 0.
+TEST(QLChorusTamo, ClampAndWrappedRead)
+{
+    TimeBase tb;
+    QLChorusTamo fx(1, tb.info);
+    fx.setdrywet(1.0f);
+    fx.setParameter(2, 0.0f);
+    float l = 0.0f, r = 0.0f;
+    fx.blockprocess(&l, &r, 1);  // the first tick
+    fx.mixCurrent = 1.0f;
+    fx.mixStep = fx.delayLStep = fx.delayRStep = 0.0f;
+    fx.secondTapOffset = 0.0f;
+    fx.delayL = (float)fx.writePosL1 + 0.25f;
+    float* line = fx.lineL1.getData();
+    line[1999] = 4.0f;
+    line[0] = 0.0f;
+    fx.lowCutOutL = fx.lowCutInL = 0.0f;
+    l = 0.0f;
+    const int p = fx.writePosL1;
+    ASSERT_EQ(p, 1);
+    fx.delayL = 1.25f;
+    fx.lineL2.getData()[1999] = 4.0f;
+    fx.blockprocess(&l, &r, 1);
+    EXPECT_FLOAT_EQ(fx.tapL1, 4.0f + (line[0] - 4.0f) * 0.75f);
+    EXPECT_EQ(fx.wetL, 2.0f);
+}
+
+TEST(QLChorusTamo2, ConstructionLawsAndIdle)
+{
+    TimeBase tb;
+    {
+        QLChorusTamo2 fx(1, tb.info, nullptr);
+        EXPECT_STREQ(fx.effectName, "ql_cr2");
+        EXPECT_EQ(fx.getDefaultValue(0), 0.2899f);
+        EXPECT_EQ(fx.lineLength, 2200u);
+        EXPECT_EQ(tb.memory.entries.size(), 4u);
+        EXPECT_EQ(fxtest::text(fx, 1, 0.0f), "todo");
+        struct Case {
+            float v, beats;
+        } cases[] = {{0.0f, 16.0f}, {0.5f, 0.5f}, {0.2899f, 1.5f}, {1.0f, 0.020833f}, {-2.0f, 16.0f}, {3.0f, 0.020833f}};
+        for (const Case& c : cases) {
+            fx.setParameter(0, c.v);
+            EXPECT_FLOAT_EQ(fx.lfoHz, 44100.0f / (c.beats * 22050.0f)) << c.v;
+        }
+        fx.setParameter(1, 0.0f);
+        EXPECT_EQ(fx.centerTarget, 32.0f);
+        fx.setParameter(1, 1.0f);
+        EXPECT_EQ(fx.centerTarget, 544.0f);
+        fx.setParameter(2, 1.0f);
+        EXPECT_EQ(fx.feedTarget, 0.8f);
+        fx.setdrywet(1.0f);
+        EXPECT_EQ(fx.mixTarget, 0.99f);
+        fx.setdrywet(0.0f);
+
+        // Idle: untouched, not even the clock counter moves.
+        std::vector<float> l = fxtest::noise(64, 3), r = fxtest::noise(64, 4), l0 = l;
+        const unsigned int counter = fx.clockCounter;
+        fx.blockprocess(l.data(), r.data(), 64);
+        EXPECT_EQ(l, l0);
+        EXPECT_EQ(fx.clockCounter, counter);
+
+        // Growth keeps the content.
+        fx.lineL1.getData()[2199] = 0.5f;
+        tb.info.setSampleRate(48000.0f);
+        fx.update(true);
+        EXPECT_EQ(fx.lineLength, 2394u);
+        EXPECT_EQ(fx.lineL1.getData()[2199], 0.5f);
+        EXPECT_EQ(fx.lineL1.getData()[2393], 0.0f);
+    }
+    EXPECT_TRUE(tb.memory.entries.empty());
+}
+
+// The first block after the mix leaves 0 restarts the filters, taps and phase; a
+// depth change glides over 36 ms (99.225 ticks at 44.1 kHz and 16 frames).
+TEST(QLChorusTamo2, RestartAndGlides)
+{
+    TimeBase tb;
+    QLChorusTamo2 fx(1, tb.info, nullptr);
+    fx.tapL1 = 0.3f;
+    fx.lfoPhase = 0.4f;
+    fx.setdrywet(1.0f);
+    std::vector<float> l(16, 0.0f), r(16, 0.0f);
+    fx.blockprocess(l.data(), r.data(), 0);
+    EXPECT_EQ(fx.tapL1, 0.0f);
+    EXPECT_EQ(fx.lfoPhase, 0.0f);
+    EXPECT_EQ(fx.clockCounter, 16u);
+    fx.blockprocess(l.data(), r.data(), 1);
+    EXPECT_FLOAT_EQ(fx.centerCount, 99.225f - 1.0f);
+    for (int t = 0; t < 100; ++t)
+        fx.internalclock();
+    EXPECT_EQ(fx.center, fx.centerTarget);
+    EXPECT_EQ(fx.centerStep, 0.0f);
+    // Width 0.5: no right modulation, the first right delay 2 x center + 8.
+    fx.setParameter(3, 0.5f);
+    for (int t = 0; t < 101; ++t)
+        fx.internalclock();
+    EXPECT_NEAR(fx.lfoRight, 0.0f, 1e-6f);
+    EXPECT_NEAR(fx.delayR1Target, 2.0f * fx.center + 8.0f, 1e-3f);
+}
+
+// Below 18.5 kHz (chorus) and 37.1 kHz (chorus 2) the longest second taps pass the
+// lines after a rate fall: every read stays inside.
+TEST(TamoChoruses, ReadsStayInsideAtLowRates)
+{
+    for (float sr : {11050.0f, 16000.0f, 22050.0f}) {
+        TimeBase tb(44100.0f);
+        QLChorusTamo c1(1, tb.info);
+        QLChorusTamo2 c2(2, tb.info, nullptr);
+        for (QLEffect* fx : {(QLEffect*)&c1, (QLEffect*)&c2}) {
+            fx->setParameter(1, 1.0f);
+            fx->setParameter(3, 1.0f);
+            fx->setdrywet(1.0f);
+        }
+        std::vector<float> l = fxtest::noise(20000, 5), r = fxtest::noise(20000, 6);
+        fxtest::run(c1, l.data(), r.data(), 20000);
+        fxtest::run(c2, l.data(), r.data(), 20000);
+        tb.info.setSampleRate(sr);
+        c1.update(true);
+        c2.update(true);
+        fxtest::run(c1, l.data(), r.data(), 20000);
+        fxtest::run(c2, l.data(), r.data(), 20000);
+        EXPECT_TRUE(fxtest::allFinite(l)) << sr;
+        EXPECT_TRUE(fxtest::allFinite(r)) << sr;
+    }
+}
+
+}  // namespace
+
+namespace delaytest {
+
+// The LFO rate of a modulated delay from the instantaneous frequency (scipy's
+// hilbert) of a 1 kHz sine through it: the strongest component of the frequency
+// deviation between 0.2 and 40 Hz. Each entry of `runs` makes, drives and returns
+// the wet output for one case.
+std::vector<double> lfoRates(const std::vector<std::function<std::vector<float>(const std::string&)>>& runs)
+{
+    testsupport::TempDir dir(false);
+    std::string prog;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string file = dir.file("lfo" + std::to_string(i) + ".raw");
+        std::vector<float> out = runs[i](file);
+        writeRaw(file, out);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string file = dir.file("lfo" + std::to_string(i) + ".raw");
+        prog += "x = np.fromfile('" + file + "', np.float32).astype(float)\n"
+                "sr = x[0]; x = x[1:]\n"
+                "f = np.diff(np.unwrap(np.angle(scipy.signal.hilbert(x)))) * sr / (2 * np.pi)\n"
+                "f = f[1000:-1000]; f = f - f.mean()\n"
+                "n = 1 << 22\n"
+                "s = np.abs(np.fft.rfft(f * np.hanning(len(f)), n))\n"
+                "fr = np.arange(len(s)) * sr / n\n"
+                "band = (fr > 0.2) & (fr < 40)\n"
+                "print(repr(float(fr[band][np.argmax(s[band])])))\n";
+    }
+    return judge(prog);
+}
+
+}  // namespace delaytest
+
+namespace {
+
+// Drives an effect fully wet with a 1 kHz sine; returns the sample rate followed by
+// the output after `settle` seconds.
+std::vector<float> sineThrough(QLEffect& fx, float sr, double seconds, double settle)
+{
+    const int total = (int)((seconds + settle) * sr);
+    std::vector<float> l(total), r(total);
+    for (int i = 0; i < total; ++i)
+        l[i] = r[i] = 0.5f * (float)std::sin(2.0 * M_PI * 1000.0 * i / sr);
+    fxtest::run(fx, l.data(), r.data(), total);
+    std::vector<float> out(1, sr);
+    out.insert(out.end(), l.begin() + (long)(settle * sr), l.end());
+    return out;
+}
+
+TEST(TamoChoruses, SyncedLfoRatesFromInstantaneousFrequency)
+{
+    struct Case {
+        int kind;
+        float sr;
+        double bpm, expected;
+    };
+    std::vector<Case> cases = {
+        // "rat" 0.5 picks 8 x half a beat in seconds: 2 Hz at 120 bpm, 4 Hz at 60.
+        {1, 44100.0f, 120.0, 2.0}, {1, 96000.0f, 60.0, 4.0},
+        // "rate" 10/26 picks one beat: 2 Hz at 120 bpm, 1.5 Hz at 90.
+        {2, 44100.0f, 120.0, 2.0}, {2, 96000.0f, 90.0, 1.5},
+    };
+    std::vector<std::function<std::vector<float>(const std::string&)>> runs;
+    for (const Case& c : cases)
+        runs.push_back([c](const std::string&) {
+            TimeBase tb(c.sr, c.bpm);
+            std::unique_ptr<QLEffect> fx;
+            if (c.kind == 1) {
+                fx.reset(new QLChorusTamo(1, tb.info));
+                fx->setParameter(0, 0.5f);
+                fx->setParameter(2, 0.0f);
+            } else {
+                fx.reset(new QLChorusTamo2(1, tb.info, nullptr));
+                fx->setParameter(0, 10.0f / 26.0f);
+                fx->setParameter(1, 1.0f);
+            }
+            fx->setdrywet(1.0f);
+            return sineThrough(*fx, c.sr, 3.0, 0.6);
+        });
+    const std::vector<double> got = delaytest::lfoRates(runs);
+    ASSERT_EQ(got.size(), cases.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], cases[i].expected, 0.03 * cases[i].expected) << i;
+}
+
+}  // namespace
