@@ -1,0 +1,156 @@
+#include "QLLib/guitar/QLChorusX.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLAligned.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLChorusTaps.h"
+#include "QLLib/guitar/QLGuitarMath.h"
+
+namespace {
+
+float* zeroedQuad()
+{
+    float* block = QLAlocAlignedQLFloat(4);
+    if (block)
+        std::memset(block, 0, 4 * sizeof(float));
+    return block;
+}
+
+}  // namespace
+
+QLChorusX::QLChorusX(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
+{
+    setEffectName("QLChorusX");
+    tapTargets = zeroedQuad();
+    tapLengths = zeroedQuad();
+    tapSteps = zeroedQuad();
+    tapValues = zeroedQuad();
+    ringLength = qlguitar::chorusRingLength(info);
+    // The ring stays registered with the time base's registry, whatever setMemReset says later.
+    try {
+        ring.allocate(info.memoryManager, (unsigned int)ringLength);
+    } catch (...) {
+        ring.release();
+        QLDeAlocAligned(tapTargets);
+        QLDeAlocAligned(tapLengths);
+        QLDeAlocAligned(tapSteps);
+        QLDeAlocAligned(tapValues);
+        throw;
+    }
+    update(false);
+    static const char* const names[3] = {"F", "depth", "ster"};
+    for (unsigned int i = 0; i < 3; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = 1.0f;
+        setParameter(i, 1.0f);
+    }
+}
+
+QLChorusX::~QLChorusX()
+{
+    QLDeAlocAligned(tapTargets);
+    QLDeAlocAligned(tapLengths);
+    QLDeAlocAligned(tapSteps);
+    QLDeAlocAligned(tapValues);
+    ring.release();
+}
+
+void QLChorusX::updateStatus()
+{
+    const bool ready = tapTargets && tapLengths && tapSteps && tapValues && ring.getData() && ringLength > 0 &&
+                       (unsigned int)ringLength <= ring.getCapacity();
+    status = ready ? kStatusReady : kStatusAllocFailed;
+}
+
+void QLChorusX::update(bool)
+{
+    samplesPerMs = systemInfo->sampleRate * 0.001f;
+    // 1/sqrt(3): each side sums three voices.
+    inputGain = (float)std::pow(10.0, -(10.0 * std::log10(3.0)) / 20.0);
+    ringLength = qlguitar::chorusRingLength(*systemInfo);
+    ring.setSize((unsigned int)ringLength);
+    if (writeIndex >= ringLength)
+        writeIndex = 0;
+    updateStatus();
+}
+
+void QLChorusX::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    if (index == 0)
+        qlguitar::chorusRate(*this, v);
+    else if (index == 1)
+        qlguitar::chorusDepth(*this, v);
+    else
+        stereoTarget = v;
+}
+
+void QLChorusX::setdrywet(float f)
+{
+    dryWetTarget = f;
+}
+
+void QLChorusX::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    qlguitar::rampTo(stereoTarget, stereoLevel, stereoStep, r);
+    qlguitar::rampTo(dryWetTarget, dryWetLevel, dryWetStep, r);
+    if (status != kStatusReady)
+        return;
+    qlguitar::chorusLfos(*this);
+    tapDown = centerDelay - lfoOffset;
+    tapUp = lfoOffset + centerDelay;
+    tapDown2 = centerDelay2 - lfo2Offset;
+    tapUp2 = lfo2Offset + centerDelay2;
+    tapTargets[0] = tapUp;
+    tapTargets[1] = tapDown;
+    tapTargets[2] = tapUp2;
+    tapTargets[3] = tapDown2;
+    for (int k = 0; k < 4; ++k)
+        qlguitar::rampTo(tapTargets[k], tapLengths[k], tapSteps[k], r);
+}
+
+void QLChorusX::blockprocess(float* left, float* right, int frames)
+{
+    if (frames <= 0 || status != kStatusReady)
+        return;
+    float* const buffer = ring.getData();
+    const int length = ringLength;
+    const float gain = inputGain;
+    float* const lengths = tapLengths;
+    const float* const steps = tapSteps;
+    for (int n = 0; n < frames; ++n) {
+        stereoLevel += stereoStep;
+        dryWetLevel += dryWetStep;
+        const float l = left[n];
+        leftInput = l;
+        for (int k = 0; k < 4; ++k)
+            lengths[k] += steps[k];
+        dryVoice = gain * l;
+        const float y = 1.53846f * dryVoice - 0.35f * (preEmphasisState + 1e-18f);
+        preEmphasisState = y;
+        buffer[writeIndex] = y;
+        for (int k = 0; k < 4; ++k)
+            tapValues[k] = qlguitar::readTap(buffer, writeIndex, length, lengths[k]);
+        if (++writeIndex >= length)
+            writeIndex = 0;
+
+        leftSum = tapValues[0] + dryVoice + tapValues[2];
+        rightSum = dryVoice + tapValues[1] + tapValues[3];
+        leftWet = l + dryWetLevel * (leftSum - l);
+        rightWet = l + dryWetLevel * (rightSum - l);
+        monoSum = (leftWet + rightWet) * 0.707107f;
+        leftOut = monoSum + stereoLevel * (leftWet - monoSum);
+        rightOut = monoSum + stereoLevel * (rightWet - monoSum);
+        left[n] = leftOut;
+        right[n] = rightOut;
+    }
+}
+
+void QLChorusX::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}

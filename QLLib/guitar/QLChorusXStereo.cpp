@@ -1,0 +1,146 @@
+#include "QLLib/guitar/QLChorusXStereo.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLAligned.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLChorusTaps.h"
+#include "QLLib/guitar/QLGuitarMath.h"
+
+QLChorusXStereo::QLChorusXStereo(long idIn, QLSystemInfo& info, QLPowerSyncList* lists)
+    : QLEffect((int)idIn, 2, info, lists)
+{
+    setEffectName("QLChorusXStereo");
+    tapLengths = QLAlocAlignedQLFloat(4);
+    tapSteps = QLAlocAlignedQLFloat(4);
+    for (float* block : {tapLengths, tapSteps})
+        if (block)
+            std::memset(block, 0, 4 * sizeof(float));
+    ringLength = qlguitar::chorusRingLength(info);
+    try {
+        for (QLResetBuffer& ring : rings)
+            ring.allocate(info.memoryManager, (unsigned int)ringLength);
+    } catch (...) {
+        releaseBlocks();
+        throw;
+    }
+    update(false);
+    static const char* const names[2] = {"F", "depth"};
+    for (unsigned int i = 0; i < 2; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = 1.0f;
+        setParameter(i, 1.0f);
+    }
+}
+
+QLChorusXStereo::~QLChorusXStereo()
+{
+    releaseBlocks();
+}
+
+void QLChorusXStereo::releaseBlocks()
+{
+    QLDeAlocAligned(tapLengths);
+    QLDeAlocAligned(tapSteps);
+    tapLengths = tapSteps = nullptr;
+    for (int k = 3; k >= 0; --k)
+        rings[k].release();
+}
+
+void QLChorusXStereo::updateStatus()
+{
+    bool ready = tapLengths && tapSteps && ringLength > 0;
+    for (const QLResetBuffer& ring : rings)
+        ready = ready && ring.getData() && (unsigned int)ringLength <= ring.getCapacity();
+    status = ready ? kStatusReady : kStatusAllocFailed;
+}
+
+void QLChorusXStereo::update(bool)
+{
+    inputGain = (float)std::pow(10.0, -(10.0 * std::log10(3.0)) / 20.0);
+    samplesPerMs = systemInfo->sampleRate * 0.001f;
+    ringLength = qlguitar::chorusRingLength(*systemInfo);
+    for (QLResetBuffer& ring : rings)
+        ring.setSize((unsigned int)ringLength);
+    if (writeIndex >= ringLength)
+        writeIndex = 0;
+    updateStatus();
+}
+
+void QLChorusXStereo::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    if (index == 0)
+        qlguitar::chorusRate(*this, v);
+    else
+        qlguitar::chorusDepth(*this, v);
+}
+
+void QLChorusXStereo::setdrywet(float f)
+{
+    dryWetTarget = f;
+}
+
+void QLChorusXStereo::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    qlguitar::rampTo(dryWetTarget, dryWetLevel, dryWetStep, r);
+    if (status != kStatusReady)
+        return;
+    qlguitar::chorusLfos(*this);
+    tapTargets[0] = lfoOffset + centerDelay;
+    tapTargets[1] = centerDelay - lfoOffset;
+    tapTargets[2] = lfo2Offset + centerDelay2;
+    tapTargets[3] = centerDelay2 - lfo2Offset;
+    for (int k = 0; k < 4; ++k) {
+        if (tapTargets[k] < 0.0f)
+            tapTargets[k] = 0.0f;
+        qlguitar::rampTo(tapTargets[k], tapLengths[k], tapSteps[k], r);
+    }
+}
+
+void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
+{
+    // A mix at rest at 0 leaves the block and every state as they are.
+    if (dryWetLevel == 0.0f && dryWetStep == 0.0f)
+        return;
+    if (frames <= 0 || status != kStatusReady)
+        return;
+    float* const data[4] = {rings[0].getData(), rings[1].getData(), rings[2].getData(), rings[3].getData()};
+    const int length = ringLength;
+    const float gain = inputGain;
+    float* const lengths = tapLengths;
+    const float* const steps = tapSteps;
+    for (int n = 0; n < frames; ++n) {
+        const float l = left[n], r = right[n];
+        dryWetLevel += dryWetStep;
+        for (int k = 0; k < 4; ++k)
+            lengths[k] += steps[k];
+        const float dryLeft = gain * l;
+        const float dryRight = gain * r;
+        const float yl = 1.53846f * dryLeft - 0.35f * (preEmphasisLeft + 1e-18f);
+        preEmphasisLeft = yl;
+        const float yr = 1.53846f * dryRight - 0.35f * (preEmphasisRight + 1e-18f);
+        preEmphasisRight = yr;
+        data[0][writeIndex] = yl;
+        data[1][writeIndex] = yl;
+        data[2][writeIndex] = yr;
+        data[3][writeIndex] = yr;
+        for (int k = 0; k < 4; ++k) {
+            if (lengths[k] < 0.0f)
+                lengths[k] = 0.0f;
+            tapValues[k] = qlguitar::readTap(data[k], writeIndex, length, lengths[k]);
+        }
+        if (++writeIndex >= length)
+            writeIndex = 0;
+        left[n] = l + dryWetLevel * (dryLeft + tapValues[0] + tapValues[1] - l);
+        right[n] = r + dryWetLevel * (dryRight + tapValues[2] + tapValues[3] - r);
+    }
+}
+
+void QLChorusXStereo::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A pedal wah: one parameter, "wah", the pedal position, tunes a two-pole resonator
+// fed with the differentiated left input: a narrow peak at 450 Hz with input gain
+// 0.08 at the heel, a wider one near 2216 Hz with gain 0.32 at the toe. The output is
+// the resonator alone, one sample late, on both channels; the right input is not read
+// and the dry/wet amount is ignored. After a sample-rate change the tuning follows
+// only when "wah" is set again.
+// clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
+#include "QLLib/effects/QLEffect.h"
+
+class QLCryBaby : public QLEffect {
+public:
+    QLCryBaby(long id, QLSystemInfo& info, QLPowerSyncList* lists);
+    ~QLCryBaby() override;
+
+    void blockprocess(float* left, float* right, int frames) override;
+    void setParameter(unsigned int index, float value) override;
+    void reset() override {}
+    void clock() override {}
+    void update(bool keepState) override;
+    bool needsClock() const override { return true; }
+    void setdrywet(float) override {}
+    void getParameterValueString(unsigned int index, float value, char* text) override;
+    using QLEffect::getParameterValueString;
+
+    float piOverRate = 0.0f;
+    float inputGain = 0.0f;
+    float feedback2 = 0.0f;
+    float feedback1 = 0.0f;
+    float previousInput = 0.0f;
+    float feedbackOutput = 0.0f;
+    float delayedOutput = 0.0f;
+    float newestOutput = 0.0f;
+};

@@ -1,0 +1,122 @@
+#pragma once
+// Small single-precision helpers shared by the guitar effects: the control-rate ramp,
+// the one-pole smoothing gain, the interpolated 1024-point sine and the note table.
+// All of them are plain arithmetic on their arguments: no allocation, no lock, safe
+// on the audio thread.
+#include <cmath>
+#include <cstdint>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/foundation/QLWaveTables.h"
+
+namespace qlguitar {
+
+// One control period's step towards a target; a step too small to matter lands the
+// value on its target, so a settled ramp stays exactly there.
+inline void rampTo(float target, float& current, float& step, float invControlPeriod)
+{
+    step = (target - current) * invControlPeriod;
+    if (step > -1e-7f && step < 1e-7f) {
+        current = target;
+        step = 0.0f;
+    }
+}
+
+// Gain (1 - pole) of the one-pole low-pass y += gain * (x - y) with its -3 dB point at
+// fc, for radiansPerHz = 2 pi / sample rate.
+inline float onePoleGain(float radiansPerHz, float fc)
+{
+    const float b = 2.0f - cosf(radiansPerHz * fc);
+    float pole = b - sqrtf(b * b - 1.0f);
+    if (pole > 1.0f)
+        pole = 1.0f;
+    if (pole < 0.0f)
+        pole = 0.0f;
+    return 1.0f - pole;
+}
+
+// The library's sine at a phase in cycles (0..1), linearly interpolated between the
+// 1024 points. A phase that is not a finite non-negative number reads point 0, so a
+// broken rate can never index outside the table.
+inline float sineAt(float phase)
+{
+    float x = phase * 1024.0f;
+    if (!(x >= 0.0f && x < 4294967040.0f))
+        x = 0.0f;
+    const uint32_t i = (uint32_t)x;
+    const uint32_t k = i & 1023u;
+    return sine[k] + (x - (float)i) * sinestep[k];
+}
+
+// Frequency of a note number held to 4..127 (entry note + 36 of the time base's
+// table, linearly interpolated). The caller clamps; this only reads.
+inline float noteFrequency(const QLSystemInfo& info, float note)
+{
+    const float p = note + 36.0f;
+    const int k = (int)p;
+    return info.noteFrequencies[k].frequency + (p - (float)k) * info.noteFrequencies[k].delta;
+}
+
+// The series w + 0.333333 w^3 + c w^5 for tan(w), summed as the amps' filters do:
+// the two terms first, then w.
+inline float seriesTangent(float w, float w2, float w3, float c)
+{
+    const float w5 = w3 * w2;
+    return (w3 * 0.333333f + w5 * c) + w;
+}
+
+// One frame of the bilinear one-pole low-pass in the form with one internal value:
+// v = norm (x - fb state), output t (v + state), state = v.
+inline float bilinearLowpass(float x, float norm, float fb, float t, float& state)
+{
+    const float v = norm * (x - fb * state);
+    const float y = t * (v + state);
+    state = v;
+    return y;
+}
+
+// The amps' input shelf: gain G = 1.059^exponent below a low-pass corner at
+// numerator / G (held to 0..sample rate), mixed in with G^2 - 1.
+template <class Amp>
+inline void designInputShelf(Amp& a, double exponent, float numerator, float sr)
+{
+    a.inShelfGain = (float)std::pow((double)1.059f, exponent);
+    a.inShelfFreq = numerator / a.inShelfGain;
+    if (a.inShelfFreq > sr)
+        a.inShelfFreq = sr;
+    if (a.inShelfFreq < 0.0f)
+        a.inShelfFreq = 0.0f;
+    a.inShelfMix = a.inShelfGain * a.inShelfGain - 1.0f;
+    a.piOverRate = 3.141593f / sr;
+    a.inShelfW = a.piOverRate * a.inShelfFreq;
+    a.inShelfW2 = a.inShelfW * a.inShelfW;
+    a.inShelfW3 = a.inShelfW2 * a.inShelfW;
+    a.inShelfT = seriesTangent(a.inShelfW, a.inShelfW2, a.inShelfW3, 0.133333f);
+    a.inShelfNorm = 1.0f / (a.inShelfT + 1.0f);
+    a.inShelfFb = a.inShelfT - 1.0f;
+}
+
+// The amps' output low-pass at `corner` (or the sample rate when lower); this stage's
+// series takes pi as 3.14159 and 1.333333 for its fifth-order term.
+template <class Amp>
+inline void designOutputLowpass(Amp& a, float corner, float sr)
+{
+    a.lowpassW = (sr < corner ? sr : corner) * (3.14159f / sr);
+    a.lowpassW2 = a.lowpassW * a.lowpassW;
+    a.lowpassW3 = a.lowpassW2 * a.lowpassW;
+    a.lowpassT = seriesTangent(a.lowpassW, a.lowpassW2, a.lowpassW3, 1.333333f);
+    a.lowpassNorm = 1.0f / (a.lowpassT + 1.0f);
+    a.lowpassFb = a.lowpassT - 1.0f;
+}
+
+// Holds a note to 4..127; a note that is not a number becomes 4.
+inline float clampNote(float note)
+{
+    if (note > 127.0f)
+        return 127.0f;
+    if (!(note >= 4.0f))
+        return 4.0f;
+    return note;
+}
+
+}  // namespace qlguitar

@@ -1,0 +1,217 @@
+#include "QLLib/guitar/QLMetalAmp.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
+
+namespace {
+
+// The rate-dependent half of a peaking band at `centre` (or at the sample rate when
+// that is lower).
+void designBand(float centre, float sr, float piOverRate, float& w, float& w2, float& w3, float& t, float& t2,
+                float& t2Plus1, float& t2Minus1, float& fb1)
+{
+    w = (sr < centre ? sr : centre) * piOverRate;
+    w2 = w * w;
+    w3 = w2 * w;
+    t = qlguitar::seriesTangent(w, w2, w3, 0.133333f);
+    t2 = t * t;
+    t2Plus1 = t2 + 1.0f;
+    t2Minus1 = t2 - 1.0f;
+    fb1 = t2Minus1 + t2Minus1;
+}
+
+// The gain-dependent half, for a gain of g dB, bandwidth divisor d and Q numerator n.
+// A boost narrows the band and a cut widens it, since Q is divided by the amplitude.
+struct BandGain {
+    float& gain;
+    float& gainBw;
+    float& qRaw;
+    float& q;
+    float& gainSq;
+    float& gainSqMinus1;
+    float& tq;
+    float& denom;
+    float& norm;
+    float& fb2;
+    float& mix;
+
+    void apply(float g, float d, float n, float t, float t2Plus1)
+    {
+        gain = (float)std::pow((double)1.05925f, (double)g);
+        gainBw = gain * d;
+        qRaw = n / gainBw;
+        q = qRaw;
+        if (q > 100.0f)
+            q = 100.0f;
+        if (q < 0.01f)
+            q = 0.01f;
+        tq = t * q;
+        gainSq = gain * gain;
+        denom = tq + t2Plus1;
+        fb2 = t2Plus1 - tq;
+        gainSqMinus1 = gainSq - 1.0f;
+        norm = 1.0f / denom;
+        mix = q * gainSqMinus1;
+    }
+};
+
+// One frame of a peaking band: the input plus mix x its band-pass (whose output carries
+// the 1e-18 that keeps silence out of the denormal range).
+inline float peak(float u, float& in1, float& in2, float t, float norm, float fb1, float fb2, float& out1, float& out2,
+                  float mix)
+{
+    const float y = norm * ((u - in2) * t - fb1 * out1 - fb2 * out2) + 1e-18f;
+    out2 = out1;
+    out1 = y;
+    in2 = in1;
+    in1 = u;
+    return u + mix * y;
+}
+
+}  // namespace
+
+QLMetalAmp::QLMetalAmp(long idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect((int)idIn, 4, info, lists)
+{
+    setEffectName("QLMetalAmp");
+    update(false);
+    static const char* const names[4] = {"DrvdB", "L", "M", "T"};
+    static const float defaultValues[4] = {1.0f, 0.1799f, 0.5999f, 1.0f};
+    for (unsigned int i = 0; i < 4; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = defaultValues[i];
+        setParameter(i, defaultValues[i]);
+    }
+}
+
+QLMetalAmp::~QLMetalAmp() = default;
+
+void QLMetalAmp::update(bool)
+{
+    const float sr = systemInfo->sampleRate;
+    qlguitar::designInputShelf(*this, -6.0, 180.0f, sr);
+
+    midBw = 1.4142135f;
+    shaperExponent = 0.4f;
+    midBwDenom = 1.4142135f;
+    midBwSq = midBw * midBw;
+    midQNum = midBwSq - 1.0f;
+    designBand(750.0f, sr, piOverRate, midW, midW2, midW3, midT, midT2, midT2Plus1, midT2Minus1, midFb1);
+    designBand(3600.0f, sr, piOverRate, trebleCutW, trebleCutW2, trebleCutW3, trebleCutT, trebleCutT2, trebleCutT2Plus1,
+               trebleCutT2Minus1, trebleCutFb1);
+    designBand(240.0f, sr, piOverRate, lowW, lowW2, lowW3, lowT, lowT2, lowT2Plus1, lowT2Minus1, lowFb1);
+    lowBw = midBw * midBw;
+    lowBwSq = lowBw * lowBw;
+    lowQNum = lowBwSq - 1.0f;
+
+    qlguitar::designOutputLowpass(*this, 4500.0f, sr);
+}
+
+void QLMetalAmp::levelStepUpdate()
+{
+    levelDb = levelDbDrive - levelLowComp;
+    levelGain = (float)std::pow(10.0, (double)(levelDb / 20.0f));
+    levelTarget = levelGain * 1.4f;
+}
+
+void QLMetalAmp::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    if (index == 0) {
+        drive = v;
+        driveScaled = v * 60.0f;
+        driveDb = driveScaled - 12.0f;
+        driveTarget = (float)std::pow(10.0, (double)(driveDb / 20.0f));
+        levelDbRaw = v * -48.0f + 10.0f;
+        levelDbDrive = levelDbRaw;
+        if (levelDbDrive > 40.0f)
+            levelDbDrive = 40.0f;
+        if (levelDbDrive < -14.0f)
+            levelDbDrive = -14.0f;
+        levelStepUpdate();
+    } else if (index == 1) {
+        low = v;
+        lowDb = v * 30.0f - 12.0f;
+        BandGain{lowGain, lowGainBw, lowQRaw, lowQ, lowGainSq, lowGainSqMinus1, lowTQ, lowDenom, lowNorm, lowFb2, lowMix}
+            .apply(lowDb, lowBw, lowQNum, lowT, lowT2Plus1);
+        levelLowComp = lowDb * 0.4f;
+        levelStepUpdate();
+    } else if (index == 2) {
+        mid = v;
+        midScaled = v * 36.0f;
+        midDb = midScaled - 18.0f;
+        BandGain{midGain, midGainBw, midQRaw, midQ, midGainSq, midGainSqMinus1, midTQ, midDenom, midNorm, midFb2, midMix}
+            .apply(midDb, midBwDenom, midQNum, midT, midT2Plus1);
+    } else {
+        treble = v;
+        trebleDb = v * 24.0f;
+        trebleCutDb = v * -4.0f;
+        trebleGain = (float)std::pow((double)1.05925f, (double)trebleDb);
+        trebleFreqRaw = trebleGain * 1400.0f;
+        trebleFreq = trebleFreqRaw;
+        if (trebleFreq > systemInfo->sampleRate)
+            trebleFreq = systemInfo->sampleRate;
+        if (trebleFreq < 0.0f)
+            trebleFreq = 0.0f;
+        trebleW = trebleFreq * piOverRate;
+        trebleGainSq = trebleGain * trebleGain;
+        trebleW2 = trebleW * trebleW;
+        trebleW3 = trebleW2 * trebleW;
+        trebleMix = trebleGainSq - 1.0f;
+        trebleW5 = trebleW3 * trebleW2;
+        trebleTerm5 = trebleW5 * 0.133333f;
+        trebleTerm3 = trebleW3 * 0.333333f;
+        trebleTermSum = trebleTerm3 + trebleTerm5;
+        trebleT = trebleTermSum + trebleW;
+        trebleTPlus1 = trebleT + 1.0f;
+        trebleFb = trebleT - 1.0f;
+        trebleNorm = 1.0f / (trebleT + 1.0f);
+        BandGain{trebleCutGain, trebleCutGainBw, trebleCutQRaw, trebleCutQ, trebleCutGainSq, trebleCutGainSqMinus1,
+                 trebleCutTQ, trebleCutDenom, trebleCutNorm, trebleCutFb2, trebleCutMix}
+            .apply(trebleCutDb, midBwDenom, midQNum, trebleCutT, trebleCutT2Plus1);
+    }
+}
+
+void QLMetalAmp::clock()
+{
+    const float r = systemInfo->invControlPeriod;
+    qlguitar::rampTo(driveTarget, driveNow, driveStep, r);
+    qlguitar::rampTo(levelTarget, levelNow, levelStep, r);
+}
+
+void QLMetalAmp::blockprocess(float* left, float* right, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        driveNow = driveNow + driveStep;
+        const float x = driveNow * left[i];
+        const float u1 = x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, lowShelfState);
+        const float u2 = peak(u1, midIn1, midIn2, midT, midNorm, midFb1, midFb2, midOut1, midOut2, midMix);
+
+        // Treble shelf: the input plus mix x its high-pass part.
+        const float v = trebleNorm * (u2 - trebleFb * trebleShelfState);
+        const float hp = v - trebleShelfState;
+        trebleShelfState = v;
+        const float u3 = u2 + trebleMix * hp;
+
+        const float m = (float)std::pow((double)fabsf(u3), 2.5);
+        const float p = (float)std::pow((double)(m + 1.0f), (double)shaperExponent);
+        const float d = u3 / p;
+
+        const float u4 = peak(d, trebleCutIn1, trebleCutIn2, trebleCutT, trebleCutNorm, trebleCutFb1, trebleCutFb2,
+                              trebleCutOut1, trebleCutOut2, trebleCutMix);
+        const float u5 = peak(u4, lowIn1, lowIn2, lowT, lowNorm, lowFb1, lowFb2, lowOut1, lowOut2, lowMix);
+        levelNow = levelNow + levelStep;
+        const float w = u5 * levelNow;
+        const float y = qlguitar::bilinearLowpass(w, lowpassNorm, lowpassFb, lowpassT, outLowpassState);
+        left[i] = y;
+        right[i] = y;
+    }
+}
+
+void QLMetalAmp::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}

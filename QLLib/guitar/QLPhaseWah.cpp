@@ -1,0 +1,113 @@
+#include "QLLib/guitar/QLPhaseWah.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/guitar/QLWahEnvelope.h"
+
+QLPhaseWah::QLPhaseWah(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
+{
+    setEffectName("QLPhaseWah");
+    update(false);
+    static const char* const names[3] = {"attack", "color", "depth"};
+    static const float defaultValues[3] = {0.1299f, 1.0f, 0.3f};
+    for (unsigned int i = 0; i < 3; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = defaultValues[i];
+        setParameter(i, defaultValues[i]);
+    }
+}
+
+QLPhaseWah::~QLPhaseWah() = default;
+
+void QLPhaseWah::update(bool)
+{
+    const float sr = systemInfo->sampleRate;
+    qlguitar::wahEnvelopeRates(*this, *systemInfo);
+    svfGrid.setRow(0.1f);
+    smootherInputGain = 25.0f / 51.0f;
+    feedbackGain = 0.70710677f;
+    const float w = 6.2831855f / sr;
+    lowCutGain = qlguitar::onePoleGain(w, 160.0f);
+    highCutGain = qlguitar::onePoleGain(w, 4500.0f);
+    maxFrequency = sr * 0.5f;
+    piOverRate = 3.141593f / sr;
+}
+
+void QLPhaseWah::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    if (index == 0) {
+        qlguitar::wahAttack(*this, v);
+    } else if (index == 1) {
+        colorNote = v * 36.0f + 46.0f;
+    } else {
+        depthGain = qlguitar::wahDepthGain(v);
+    }
+}
+
+void QLPhaseWah::clock()
+{
+    // A control value that is not a number (a non-finite input reaches it through the
+    // envelope) tunes to note 4 like any note below the range.
+    const float note = qlguitar::clampNote((depthGain * 36.0f) * controlSignal + colorNote);
+    float f = qlguitar::noteFrequency(*systemInfo, note);
+    if (f > maxFrequency)
+        f = maxFrequency;
+    if (f < 1.0f)
+        f = 1.0f;
+    const float w = f * piOverRate;
+    const float w2 = w * w;
+    const float w3 = w2 * w;
+    const float t = (w + w3 * 0.333333f) + (w2 * 0.133333f) * w3;
+    allpassCoefficient = -((1.0f - t) / (1.0f + t));
+}
+
+void QLPhaseWah::setdrywet(float f)
+{
+    const float h = f * 0.5f;
+    dryGain = sinf((1.0f - h) * 1.570796f);
+    wetGain = sinf(h * 1.570796f);
+}
+
+void QLPhaseWah::blockprocess(float* left, float* right, int frames)
+{
+    const float d = 1e-18f;
+    const float a = allpassCoefficient;
+    float* m = allpassMemories;
+    for (int i = 0; i < frames; ++i) {
+        const float x = left[i];
+        const float difference = qlguitar::wahEnvelope(*this, x);
+        if (difference > controlPeak) {
+            // The hold starts at half the capture and empties in 90 ms.
+            controlPeak = 0.5f * difference;
+            controlStep = difference * controlRelease;
+        }
+        controlSignal = difference + controlPeak;
+
+        const float fb = feedbackGain * m[7];
+        const float h = lowCutState + d;
+        lowCutState = h + lowCutGain * (fb - h);
+        const float hp = fb - lowCutState;
+        const float l = highCutState + d;
+        highCutState = l + highCutGain * (hp - l);
+        float in = x + highCutState;
+        for (int s = 0; s < 8; s += 2) {
+            const float o = m[s] + a * (in - m[s + 1]) + d;
+            m[s] = in;
+            m[s + 1] = o;
+            in = o;
+        }
+        const float out = dryGain * x + wetGain * in;
+        left[i] = out;
+        right[i] = out;
+    }
+}
+
+void QLPhaseWah::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}

@@ -1,0 +1,123 @@
+#include "QLLib/guitar/QLPhaser2.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
+
+QLPhaser2::QLPhaser2(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
+{
+    setEffectName("QLPhaser2");
+    update(false);
+    static const char* const names[3] = {"F", "color", "depth"};
+    static const float defaultValues[3] = {0.6299f, 0.4499f, 0.49f};
+    for (unsigned int i = 0; i < 3; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = defaultValues[i];
+        setParameter(i, defaultValues[i]);
+    }
+}
+
+QLPhaser2::~QLPhaser2() = default;
+
+void QLPhaser2::update(bool)
+{
+    const float sr = systemInfo->sampleRate;
+    feedbackGain = 0.70710677f;
+    feedbackSmoothing = qlguitar::onePoleGain(6.2831855f / sr, 160.0f);
+    nyquist = sr * 0.5f;
+    piOverSampleRate = 3.141593f / sr;
+}
+
+void QLPhaser2::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    if (index == 0) {
+        lfoRate = (v * v * v) * 8.0f;
+    } else if (index == 1) {
+        colorNote = v * 36.0f + 46.0f;
+        centerNote = colorNote + halfDepth;
+    } else {
+        const float width = v * 48.0f + 12.0f;
+        halfDepth = width * 0.5f;
+        centerNote = halfDepth + colorNote;
+    }
+}
+
+namespace {
+
+// All-pass coefficient -(1 - t)/(t + 1) of a section at f (held to 1 Hz .. nyquist).
+float sectionCoefficient(float f, float nyquist, float piOverSampleRate)
+{
+    if (f > nyquist)
+        f = nyquist;
+    if (f < 1.0f)
+        f = 1.0f;
+    const float w = f * piOverSampleRate;
+    const float w2 = w * w;
+    const float w3 = w2 * w;
+    const float w5 = w3 * w2;
+    const float t = w + w3 * 0.333333f + w5 * 0.133333f;
+    return -((1.0f - t) / (t + 1.0f));
+}
+
+}  // namespace
+
+void QLPhaser2::clock()
+{
+    lfoPhase = lfoPhase + lfoRate * systemInfo->controlPeriodSeconds;
+    while (lfoPhase > 1.0f)
+        lfoPhase -= 1.0f;
+    const float lfo = qlguitar::sineAt(lfoPhase);
+    const float note = qlguitar::clampNote(lfo * halfDepth + centerNote);
+    coefA = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note), nyquist, piOverSampleRate);
+    coefB = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note - 3.50995f), nyquist, piOverSampleRate);
+}
+
+void QLPhaser2::setdrywet(float f)
+{
+    const float h = f * 0.5f;
+    dryGain = sinf((1.0f - h) * 1.570796f);
+    wetGain = sinf(h * 1.570796f);
+}
+
+void QLPhaser2::blockprocess(float* left, float* right, int frames)
+{
+    const float e = 1e-18f;
+    const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
+    const float dry = dryGain, wet = wetGain;
+    for (int i = 0; i < frames; ++i) {
+        const float x = left[i];
+        const float fb = fbGain * apStateLow[7];
+        const float base = feedbackLow + e;
+        feedbackLow = (fb - base) * smooth + base;
+        float h = fb - feedbackLow;
+        if (h > 2.0f)
+            h = 2.0f;
+        if (h < -2.0f)
+            h = -2.0f;
+        float v = -(x + h);
+        for (int s = 0; s < 8; s += 2) {
+            const float y = (v - apStateHigh[s + 1]) * a + apStateHigh[s] + e;
+            apStateHigh[s] = v;
+            apStateHigh[s + 1] = y;
+            v = y;
+        }
+        for (int s = 0; s < 8; s += 2) {
+            const float y = (v - apStateLow[s + 1]) * b + apStateLow[s] + e;
+            apStateLow[s] = v;
+            apStateLow[s + 1] = y;
+            v = y;
+        }
+        const float out = dry * x + wet * v;
+        left[i] = out;
+        right[i] = out;
+    }
+}
+
+void QLPhaser2::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}

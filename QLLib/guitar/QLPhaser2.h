@@ -1,0 +1,43 @@
+#pragma once
+// A mono eight-stage phaser with a sine LFO: the left input runs through eight
+// first-order all-pass stages with a high-passed feedback from the last stage; the
+// first four sit at the frequency of a swept note, the last four 3.50995 semitones
+// lower. The chain's output is mixed with the dry left input by an equal-power law that
+// reaches half and half at 1, and written to both channels; the right input is not
+// read. Silent until the first setdrywet.
+// clock() moves the LFO and retunes the stages once per control period; clock,
+// blockprocess and setParameter allocate nothing and lock nothing.
+#include "QLLib/effects/QLEffect.h"
+
+class QLPhaser2 : public QLEffect {
+public:
+    QLPhaser2(int id, QLSystemInfo& info, QLPowerSyncList* lists);
+    ~QLPhaser2() override;
+
+    void blockprocess(float* left, float* right, int frames) override;
+    void setParameter(unsigned int index, float value) override;
+    void reset() override {}
+    void clock() override;
+    void update(bool keepState) override;
+    bool needsClock() const override { return true; }
+    void setdrywet(float f) override;
+    void getParameterValueString(unsigned int index, float value, char* text) override;
+    using QLEffect::getParameterValueString;
+
+    float colorNote = 0.0f;
+    float halfDepth = 0.0f;
+    float lfoRate = 0.0f;
+    float lfoPhase = 0.0f;
+    float centerNote = 0.0f;
+    float feedbackGain = 0.0f;
+    float feedbackSmoothing = 0.0f;
+    float feedbackLow = 0.0f;
+    float nyquist = 0.0f;
+    float piOverSampleRate = 0.0f;
+    float coefA = 0.0f;
+    float apStateHigh[8] = {};  // {previous input, previous output} of stages 1-4
+    float coefB = 0.0f;
+    float apStateLow[8] = {};   // the same of stages 5-8
+    float dryGain = 0.0f;       // the class's own gains; the base's stay unused
+    float wetGain = 0.0f;
+};

@@ -1,0 +1,79 @@
+#include "QLLib/guitar/QLTone.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
+
+QLTone::QLTone(int idIn, QLSystemInfo& info, QLPowerSyncList* lists)
+    : QLEffect(idIn, 1, info, lists), parts{&low, &high, &high}, firstPart(&low), secondPart(&low)
+{
+    setEffectName("QLTone");
+    update(false);
+    setParamName(0, "tone");
+    defaults[0] = 1.0f;
+    setParameter(0, 1.0f);
+}
+
+QLTone::~QLTone() = default;
+
+void QLTone::update(bool)
+{
+    lowCoefficient = qlguitar::onePoleGain(6.283186f / systemInfo->sampleRate, 1160.0f);
+}
+
+namespace {
+
+// Index into the three parts for a sum whose whole part picks the part. Values from
+// just above -1 to just below 3 select as truncation does; anything else, a value that
+// is not a number included, takes the nearest end of the table.
+unsigned int partIndex(double sum)
+{
+    if (sum >= 3.0)
+        return 2u;
+    if (!(sum > -1.0))
+        return 0u;
+    return (unsigned int)sum;
+}
+
+}  // namespace
+
+void QLTone::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    toneValue = v;
+    firstPart = parts[partIndex((double)v + 0.000001)];
+    secondPart = parts[partIndex((double)(v + 0.999999f))];
+    fraction = v - (float)partIndex((double)v);
+}
+
+void QLTone::blockprocess(float* left, float* right, int frames)
+{
+    if (frames <= 0)
+        return;
+    // The parts are read through the pointers chosen when the block starts.
+    const bool firstIsLow = firstPart == &low, secondIsLow = secondPart == &low;
+    const float a = lowCoefficient, frac = fraction;
+    float lp = low, hp = high, out = output;
+    for (int i = 0; i < frames; ++i) {
+        const float x = left[i];
+        const float s = lp + 1e-18f;
+        lp = s + a * (x - s);
+        hp = x - lp;
+        const float f = firstIsLow ? lp : hp;
+        const float g = secondIsLow ? lp : hp;
+        out = ((g - f) * frac + f) * 1.6f;
+        left[i] = out;
+        right[i] = out;
+    }
+    low = lp;
+    high = hp;
+    output = out;
+}
+
+void QLTone::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}
