@@ -1,0 +1,78 @@
+#pragma once
+// Shared by the view tests: the GUI tests' frame fixture with a temporary folder, the
+// message boxes shown, queued dialog answers, and python picture checks that fail (never
+// skip) when python3 with numpy and PIL is missing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/macos/CFUserNotification.h"
+#include "platform/vstgui/CNewFileSelector.h"
+#include "tests/QLLib/gui/ControlTestKit.h"
+#include "tests/support/TestSupport.h"
+
+namespace viewtest {
+
+#define EXPECT_VIEW_PYTHON_CHECK(script, ...)                                           \
+    do {                                                                                \
+        std::string pythonResult = controltest::runPythonCheck(script, {__VA_ARGS__}); \
+        EXPECT_NE(pythonResult, "skip") << "python3 with numpy and PIL is needed";      \
+        if (pythonResult != "skip") {                                                   \
+            EXPECT_EQ(pythonResult, "");                                                \
+        }                                                                               \
+    } while (0)
+
+class ViewFixture : public controltest::Fixture {
+protected:
+    void SetUp() override
+    {
+        controltest::Fixture::SetUp();
+        macos::clearShownBoxes();
+        macos::setPrintNotices(false);
+        CNewFileSelector::clearAnswers();
+    }
+    void TearDown() override
+    {
+        CNewFileSelector::clearAnswers();
+        macos::setPrintNotices(true);
+        controltest::Fixture::TearDown();
+    }
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> m;
+        for (const macos::ShownBox& b : macos::shownBoxes())
+            m.push_back(b.message);
+        return m;
+    }
+    void writeWords(const std::string& path, const std::vector<uint32_t>& words, size_t dropBytes = 0)
+    {
+        std::vector<unsigned char> bytes(words.size() * 4);
+        for (size_t i = 0; i < words.size(); ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[4 * i + b] = (unsigned char)(words[i] >> (8 * b));
+        bytes.resize(bytes.size() - dropBytes);
+        testsupport::writeFile(path, bytes);
+    }
+    std::vector<uint32_t> readWords(const std::string& path)
+    {
+        const std::vector<unsigned char> bytes = testsupport::readFile(path);
+        std::vector<uint32_t> words(bytes.size() / 4);
+        for (size_t i = 0; i < words.size(); ++i)
+            for (int b = 0; b < 4; ++b)
+                words[i] |= (uint32_t)bytes[4 * i + b] << (8 * b);
+        return words;
+    }
+    static uint32_t bits(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        return u;
+    }
+
+    testsupport::TempDir dir;
+};
+
+}  // namespace viewtest
