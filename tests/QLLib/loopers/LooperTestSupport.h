@@ -1,6 +1,9 @@
 #pragma once
 // The nine gate-triggered effects behind one table, and small drivers shared by the
 // loopers' tests: gates opened at a known frame, signals built from ramps and clicks.
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,17 +70,27 @@ inline std::vector<float> gated(QLEffect& fx, int gateIndex, const std::vector<f
     return l;
 }
 
-// Writes samples as text for a python judge: one number a line.
-inline std::string numbersText(const std::vector<float>& v)
+// Writes samples as raw 32-bit floats (this machine's order) for numpy.fromfile.
+inline void writeFloats(const std::string& path, const std::vector<float>& v)
 {
-    std::string s;
-    s.reserve(v.size() * 14);
-    char buf[32];
-    for (float x : v) {
-        std::snprintf(buf, sizeof buf, "%.9g\n", (double)x);
-        s += buf;
-    }
-    return s;
+    std::vector<unsigned char> bytes(v.size() * sizeof(float));
+    if (!v.empty())
+        std::memcpy(bytes.data(), v.data(), bytes.size());
+    testsupport::writeFile(path, bytes);
+}
+
+// Runs a numpy/scipy program over the files in dir; its printed numbers come back.
+// Fails the test (no skip) when python with scipy is missing.
+inline std::vector<double> judge(const std::string& program)
+{
+    const std::string py = fxtest::scipyPython();
+    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is needed";
+    if (py.empty())
+        return {};
+    std::string out;
+    const int rc = fxtest::runPython(py, "import numpy as np\nimport scipy.signal as sg\n" + program, out);
+    EXPECT_EQ(rc, 0) << out;
+    return fxtest::numbers(out);
 }
 
 }  // namespace looptest
