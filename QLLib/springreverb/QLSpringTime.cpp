@@ -1,0 +1,384 @@
+#include "QLLib/springreverb/QLSpringTime.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "QLLib/effects/QLDSPWindow.h"
+#include "QLLib/foundation/QLConvert.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+constexpr float kAllpass = -0.61803f;  // the negative of the lattice gain: an exact all-pass
+constexpr float kEpsilon = 1e-18f;      // keeps silence off subnormal numbers
+
+inline float limit01(float v)
+{
+    if (!(v > 0.0f))
+        return 0.0f;  // also NaN
+    return v > 1.0f ? 1.0f : v;
+}
+
+inline float powf64(float base, float exponent) { return (float)std::pow((double)base, (double)exponent); }
+
+// One all-pass stage's read: the line has just been written at pos; the value delay
+// samples back, weighted between the two samples around it.
+inline float fractionalRead(const float* buffer, int pos, int length, float delay)
+{
+    const int di = (int)delay;
+    const float f = delay - (float)di;
+    int p = pos - di;
+    const float newer = buffer[p < 0 ? p + length : p];
+    --p;
+    const float older = buffer[p < 0 ? p + length : p];
+    return older + (newer - older) * (1.0f - f);
+}
+
+inline int advance(int pos, int length) { return ++pos == length ? 0 : pos; }
+
+}  // namespace
+
+QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
+    : QLEffect(idIn, 4, info, syncList)
+{
+    setEffectName("springtime");
+    std::memcpy(primeIndexTable, getPrime44100(), sizeof(primeIndexTable));
+    std::memcpy(primeTable, getPrime4590(), sizeof(primeTable));
+    const int length = qlTruncInt(info.sampleRateRatio * 44100.0f);
+    const unsigned int count = length > 0 ? (unsigned int)length : 0u;
+    delay1Length = delay2Length = delay3Length = delay4Length = length;
+    delay1Buffer.allocate(info.memoryManager, count);
+    delay2Buffer.allocate(info.memoryManager, count);
+    delay3Buffer.allocate(info.memoryManager, count);
+    delay4Buffer.allocate(info.memoryManager, count);
+    QLSpringTime::update(false);
+    const char* names[] = {"decay", "Len", "LoCut", "HiCut"};
+    const float defs[] = {0.8499f, 0.0f, 0.8999f, 0.9099f};
+    for (unsigned int i = 0; i < 4; ++i) {
+        setParamName(i, names[i]);
+        defaults[i] = defs[i];
+        setParameter(i, defs[i]);
+    }
+}
+
+// The buffers are members declared line 1 first, so line 4 is released first.
+QLSpringTime::~QLSpringTime() = default;
+
+bool QLSpringTime::linesReady() const
+{
+    return delay1Length > 0 && delay1Buffer.data && delay2Buffer.data && delay3Buffer.data && delay4Buffer.data;
+}
+
+float QLSpringTime::primeAtMost(float x, float& index) const
+{
+    uint32_t i = qlTruncUnsigned(x);
+    if (i >= 44100u)
+        i = 44099u;
+    index = primeIndexTable[i];
+    return primeTable[(int)index];
+}
+
+float QLSpringTime::noteFrequency(float note) const
+{
+    const float x = note + 36.0f;
+    const int k = (int)x;
+    const QLSystemInfo::NoteFrequency& e = systemInfo->noteFrequencies[k];
+    return e.frequency + (x - (float)k) * e.delta;
+}
+
+float QLSpringTime::cutCoefficient(float frequency, float (&t)[8]) const
+{
+    t[0] = frequency * angularStep;
+    t[1] = cosf(t[0]);
+    t[2] = 2.0f - t[1];
+    t[3] = t[2] * t[2];
+    t[4] = t[3] - 1.0f;
+    t[5] = sqrtf(t[4]);
+    t[6] = t[2] - t[5];
+    t[7] = t[6] > 1.0f ? 1.0f : (t[6] < 0.0f ? 0.0f : t[6]);
+    return 1.0f - t[7];
+}
+
+void QLSpringTime::setParameter(unsigned int index, float v)
+{
+    if (index <= 3)
+        storeValue(index, v);
+    switch (index) {
+    case 0:
+        decayValue = v;
+        decayLevelDb = v * 19.5f - 10.0f;
+        decayTime = powf64(10.0f, decayLevelDb / 20.0f);
+        inverseDecayTime = 1.0f / decayTime;
+        decayExponent = decayExponentBase * inverseDecayTime;
+        loopGain = powf64(2.718f, decayExponent);
+        break;
+    case 1:
+        // Beyond 0..1 the lengths would leave the prime tables and the lines.
+        v = limit01(v);
+        lenValue = v;
+        lenLevelDb = v * 8.0f - 32.0f;
+        lenFactor = powf64(10.0f, lenLevelDb / 20.0f);
+        lenSamples = lenFactor * systemInfo->sampleRate;
+        delay1Offset = primeAtMost(lenSamples, lenPrimeIndex);
+        loopSeconds = delay1Offset * sampleTime;
+        decayExponentBase = loopSeconds * -6.91f;
+        decayExponent = decayExponentBase * inverseDecayTime;
+        loopGain = powf64(2.718f, decayExponent);
+        shortDelay1 = delay1Offset * 0.723607f;
+        shortDelay2 = shortDelay1 * 0.723607f;
+        shortDelay3 = shortDelay2 * 0.723607f;
+        delay3Offset = primeAtMost(shortDelay3, delay3PrimeIndex);
+        delay2Offset = primeAtMost(shortDelay2, delay2PrimeIndex);
+        delay4Offset = delay1Offset * 0.623607f;
+        break;
+    case 2:
+        v = limit01(v);  // keeps the note inside the note table
+        loCutValue = v;
+        loCutNote = v * 52.0f + 2.0f;
+        loCutFrequency = noteFrequency(loCutNote);
+        loCutCoefficient = cutCoefficient(loCutFrequency, loCutTerms);
+        break;
+    case 3:
+        v = limit01(v);
+        hiCutValue = v;
+        hiCutNote = v * 15.0f + 100.0f;
+        hiCutFrequency = noteFrequency(hiCutNote);
+        hiCutCoefficient = cutCoefficient(hiCutFrequency, hiCutTerms);
+        break;
+    case 4:
+        setdrywet(v);
+        break;
+    default:
+        break;
+    }
+}
+
+void QLSpringTime::setdrywet(float mix)
+{
+    mixValue = mix;
+    mixDryShare = 1.0f - mix;
+    mixDryAngle = mixDryShare * 1.570796f;
+    dryGain = sinf(mixDryAngle);
+    mixWetAngle = mix * 1.570796f;
+    wetGain = sinf(mixWetAngle);
+}
+
+void QLSpringTime::update(bool)
+{
+    allpassGain = 0.61803f;
+    const float sr = systemInfo->sampleRate;
+    sampleTime = 1.0f / sr;
+    const int length = qlTruncInt(systemInfo->sampleRateRatio * 44100.0f);
+    const unsigned int count = length > 0 ? (unsigned int)length : 0u;
+    struct Line {
+        int& length;
+        QLResetBuffer& buffer;
+        int& pos;
+    } lines[] = {{delay1Length, delay1Buffer, delay1WritePos},
+                 {delay2Length, delay2Buffer, delay2WritePos},
+                 {delay3Length, delay3Buffer, delay3WritePos},
+                 {delay4Length, delay4Buffer, delay4WritePos}};
+    for (Line& l : lines) {
+        l.length = length;
+        l.buffer.setSize(count);
+        if (l.pos >= length)
+            l.pos = 0;
+    }
+    // Until the owner applies the parameters again the distances are in samples of the
+    // old rate: after a fall they must still lie inside the shortened lines.
+    const float longest = (float)(length > 1 ? length - 1 : 0);
+    for (float* d : {&delay1Offset, &delay2Offset, &delay3Offset, &delay4Offset})
+        if (*d > longest)
+            *d = longest;
+    status = linesReady() ? kStatusReady : kStatusAllocFailed;
+
+    halfRate = sr * 0.5f;
+    dispersionFrequency = halfRate < 2150.0f ? halfRate : 2150.0f;
+    piPerRate = 3.141593f / sr;
+    dispersionX = piPerRate * dispersionFrequency;
+    dispersionX2 = dispersionX * dispersionX;
+    dispersionX3 = dispersionX2 * dispersionX;
+    dispersionX5 = dispersionX3 * dispersionX2;
+    dispersionCubic = dispersionX3 * 0.333333f;
+    dispersionSeries = dispersionX5 * 0.133333f + dispersionCubic;
+    dispersionT = dispersionSeries + dispersionX;
+    dispersionOneMinusT = 1.0f - dispersionT;
+    dispersionOnePlusT = 1.0f + dispersionT;
+    dispersionA = dispersionOneMinusT / dispersionOnePlusT;
+    dispersionCoefficient = -dispersionA;
+    twoPi = 6.283186f;
+    angularStep = 6.283186f / sr;
+}
+
+void QLSpringTime::getParameterValueString(unsigned int, float, char* text)
+{
+    std::memcpy(text, "todo", 5);
+}
+
+namespace {
+
+// One lattice all-pass stage: its node value from the input and the read-out of two
+// samples back, the line written with gain x node + input and read at its delay,
+// the read-outs shifted. Returns the node value.
+inline float allpassStage(float in, float gain, float* line, int& pos, int length, float delay, float& out,
+                          float& lag2, float& lag1)
+{
+    const float node = kAllpass * in + lag2;
+    line[pos] = gain * node + in;
+    out = fractionalRead(line, pos, length, delay);
+    pos = advance(pos, length);
+    lag2 = lag1;
+    lag1 = out;
+    return node;
+}
+
+}  // namespace
+
+// Stages 1 to 3 of one sample: the feedback through stage 1, the input joining it
+// into stage 2, stage 3; leaves in allpass3Out the value that enters the plain delay.
+inline void QLSpringTime::stages(float x)
+{
+    allpass1Out = allpassStage(feedbackLowpass, allpassGain, delay1Buffer.data, delay1WritePos, delay1Length,
+                               delay1Offset, delay1Out, delay1Lag2, delay1Lag1);
+    allpass2Out = allpassStage(loopGain * allpass1Out + x, allpassGain, delay2Buffer.data, delay2WritePos,
+                               delay2Length, delay2Offset, delay2Out, delay2Lag2, delay2Lag1);
+    allpass3Out = allpassStage(allpass2Out, allpassGain, delay3Buffer.data, delay3WritePos, delay3Length,
+                               delay3Offset, delay3Out, delay3Lag2, delay3Lag1);
+}
+
+// The low cut and the two high-cut poles after the dispersion output u; the wet
+// signal leaves after the first pole, the feedback after the second.
+inline float QLSpringTime::cuts(float u, float x)
+{
+    float p = loCutLowpass + kEpsilon;
+    p = p + loCutCoefficient * (u - p);
+    loCutLowpassIn = p;
+    loCutLowpass = p;
+    loCutOut = u - p;
+    float q = wetLowpass + kEpsilon;
+    q = q + hiCutCoefficient * (loCutOut - q);
+    wetLowpassIn = q;
+    wetLowpass = q;
+    float w = feedbackLowpass + kEpsilon;
+    w = w + hiCutCoefficient * (q - w);
+    feedbackLowpassIn = w;
+    feedbackLowpass = w;
+    lastOutput = dryGain * x + wetGain * wetLowpass;
+    return lastOutput;
+}
+
+void QLSpringTime::processScalar(float* left, float* right, int frames)
+{
+    float* const line4 = delay4Buffer.data;
+    const float a = dispersionCoefficient;
+    for (int i = 0; i < frames; ++i) {
+        const float x = left[i];
+        lastInputLeft = x;
+        lastInputRight = right[i];
+        stages(x);
+        line4[delay4WritePos] = allpass3Out;
+        int r = (int)((float)delay4WritePos - delay4Offset);
+        if (r < 0)
+            r += delay4Length;
+        delay4Out = line4[r];
+        delay4WritePos = advance(delay4WritePos, delay4Length);
+
+        float u = delay4Out + kEpsilon;
+        const int bank = dispersionRow;
+        for (int j = 0; j < kSections; ++j) {
+            const float s = dispersionStates[j][bank];
+            const float t = u + a * s;
+            u = s - a * t;
+            dispersionStates[j][bank] = t;
+        }
+        dispersionRow = bank + 1 > 3 ? 0 : bank + 1;
+        left[i] = cuts(u, x);
+        right[i] = 0.0f;
+    }
+}
+
+namespace {
+
+// Four samples' dispersion chains in the lanes of one vector (one bank each), G such
+// groups in a wavefront: group g+1 takes each section's state right after group g has
+// left it, as the samples in turn would. The lanes' arithmetic is the scalar chain's.
+template <int G>
+inline void disperse(QLSpringLanes* states, QLSpringLanes (&u)[G], float a)
+{
+    for (int j = 0; j < QLSpringTime::kSections; ++j) {
+        QLSpringLanes s = states[j];
+        for (int g = 0; g < G; ++g) {
+            const QLSpringLanes t = u[g] + a * s;
+            u[g] = s - a * t;
+            s = t;
+        }
+        states[j] = s;
+    }
+}
+
+}  // namespace
+
+void QLSpringTime::processLanes(float* left, float* right, int frames)
+{
+    // The plain delay's read lies at least delay4Offset - 1 samples back, so for a run of
+    // frames whose count is below that, every tap the run reads was written before it.
+    float* const line4 = delay4Buffer.data;
+    const float a = dispersionCoefficient;
+    constexpr int kRun = 16;
+    alignas(16) float chain[kRun];
+    int at = 0;
+    while (at < frames) {
+        const int n = frames - at >= kRun ? kRun : 4;
+        int pos = delay4WritePos;
+        for (int k = 0; k < n; ++k) {
+            int r = (int)((float)pos - delay4Offset);
+            if (r < 0)
+                r += delay4Length;
+            delay4Out = line4[r];
+            chain[k] = delay4Out + kEpsilon;
+            pos = advance(pos, delay4Length);
+        }
+        if (n == kRun) {
+            QLSpringLanes u[4];
+            std::memcpy(u, chain, sizeof(u));
+            disperse<4>(dispersionStates, u, a);
+            std::memcpy(chain, u, sizeof(u));
+        } else {
+            QLSpringLanes u[1];
+            std::memcpy(u, chain, sizeof(u));
+            disperse<1>(dispersionStates, u, a);
+            std::memcpy(chain, u, sizeof(u));
+        }
+        for (int k = 0; k < n; ++k) {
+            const int i = at + k;
+            const float x = left[i];
+            lastInputLeft = x;
+            lastInputRight = right[i];
+            stages(x);
+            line4[delay4WritePos] = allpass3Out;
+            delay4WritePos = advance(delay4WritePos, delay4Length);
+            left[i] = cuts(chain[k], x);
+            right[i] = 0.0f;
+        }
+        at += n;
+    }
+}
+
+void QLSpringTime::blockprocess(float* left, float* right, int frames)
+{
+    if (frames < 1 || status == kStatusAllocFailed)
+        return;
+    int at = 0;
+    // Samples up to the first bank 0 one by one, then groups of four (one per bank).
+    while (at < frames && dispersionRow != 0) {
+        processScalar(left + at, right + at, 1);
+        ++at;
+    }
+    const int grouped = (frames - at) & ~3;
+    if (grouped > 0 && delay4Offset > 17.0f) {
+        processLanes(left + at, right + at, grouped);
+        at += grouped;
+    }
+    if (at < frames)
+        processScalar(left + at, right + at, frames - at);
+}

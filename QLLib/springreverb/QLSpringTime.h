@@ -1,0 +1,115 @@
+#pragma once
+// The library's spring reverb "springtime": one feedback loop of three all-pass stages
+// on delay lines read at prime distances, a plain delay, 128 first-order all-pass
+// sections whose unit delay spans four samples (the spring's dispersion), a low cut
+// and two high-cut poles (the wet signal after the first, the feedback after the
+// second). Mono: it reads the left channel, writes dry plus wet there and silence to
+// the right one. Silent until the mix is set.
+//
+// Parameters "decay", "Len", "LoCut", "HiCut" (0..1; Len and the cuts are limited to
+// it) and the mix (index 4 or setdrywet). The object carries its own prime tables
+// (about 190 KB), so allocate it on the heap. Allocation happens only in the
+// constructor and update(); blockprocess, clock and setParameter allocate nothing,
+// take no lock and do no I/O. When a line cannot be allocated the status is 1 and
+// blocks pass unchanged.
+#include "QLLib/effects/QLDSPBuffer.h"
+#include "QLLib/effects/QLEffect.h"
+
+typedef float QLSpringLanes __attribute__((vector_size(16)));
+
+class QLSpringTime : public QLEffect {
+public:
+    static constexpr int kSections = 128;
+
+    QLSpringTime(int id, QLSystemInfo& info, QLPowerSyncList* syncList);
+    ~QLSpringTime() override;
+
+    void blockprocess(float* left, float* right, int frames) override;
+    void setParameter(unsigned int index, float value) override;
+    void reset() override {}
+    void clock() override {}
+    void update(bool keepState) override;
+    bool needsClock() const override { return true; }
+    void setdrywet(float mix) override;
+    void getParameterValueString(unsigned int index, float value, char* text) override;
+    using QLEffect::getParameterValueString;
+
+    // The largest prime not above x (2 below 2), for 0 <= x < 44100.
+    float primeAtMost(float x, float& index) const;
+
+    // Parameter values.
+    float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = 0.2599f;
+    // Parameter terms.
+    float decayLevelDb = 0.0f, decayTime = 0.0f, lenLevelDb = 0.0f, lenFactor = 0.0f, hiCutNote = 0.0f,
+          hiCutFrequency = 0.0f, loCutNote = 0.0f, loCutFrequency = 0.0f, lenSamples = 0.0f;
+    alignas(16) float primeIndexTable[44100];
+    int primeIndexCount = 44100;
+    float lenPrimeIndex = 0.0f;
+    alignas(16) float primeTable[4590];
+    int primeCount = 4590;
+    float delay1Offset = 0.0f;
+    float sampleTime = 0.0f;
+    // Loop-gain terms.
+    float loopSeconds = 0.0f, decayExponentBase = 0.0f, inverseDecayTime = 0.0f, decayExponent = 0.0f,
+          loopGain = 0.0f;
+    float allpass1Out = 0.0f;
+    float allpassGain = 0.0f;
+    float delay1Out = 0.0f;
+    int delay1WritePos = 0;
+    int delay1Length = 0;
+    QLResetBuffer delay1Buffer;
+    float delay1Lag2 = 0.0f, delay1Lag1 = 0.0f;
+    // Short-delay terms.
+    float shortDelay1 = 0.0f, shortDelay2 = 0.0f, shortDelay3 = 0.0f, delay3PrimeIndex = 0.0f;
+    float delay3Offset = 0.0f;
+    float delay2PrimeIndex = 0.0f;
+    float delay2Offset = 0.0f;
+    float allpass2Out = 0.0f;
+    float delay2Out = 0.0f;
+    int delay2WritePos = 0;
+    int delay2Length = 0;
+    QLResetBuffer delay2Buffer;
+    float delay2Lag2 = 0.0f, delay2Lag1 = 0.0f;
+    float allpass3Out = 0.0f;
+    float delay3Out = 0.0f;
+    int delay3WritePos = 0;
+    int delay3Length = 0;
+    QLResetBuffer delay3Buffer;
+    float delay3Lag2 = 0.0f, delay3Lag1 = 0.0f;
+    float delay4Offset = 0.0f;
+    float delay4Out = 0.0f;
+    int delay4WritePos = 0;
+    int delay4Length = 0;
+    QLResetBuffer delay4Buffer;
+    // Dispersion terms.
+    float halfRate = 0.0f, dispersionFrequency = 0.0f, piPerRate = 0.0f, dispersionX = 0.0f, dispersionX2 = 0.0f,
+          dispersionX3 = 0.0f, dispersionX5 = 0.0f, dispersionCubic = 0.0f, dispersionSeries = 0.0f,
+          dispersionT = 0.0f, dispersionOneMinusT = 0.0f, dispersionOnePlusT = 0.0f, dispersionA = 0.0f;
+    float dispersionCoefficient = 0.0f;
+    float twoPi = 0.0f;
+    float angularStep = 0.0f;
+    // LoCut terms: w, cos w, c, c^2, c^2 - 1, its root, r, r clamped.
+    float loCutTerms[8] = {};
+    float loCutCoefficient = 0.0f;
+    float loCutLowpassIn = 0.0f, loCutLowpass = 0.0f, loCutOut = 0.0f;
+    float hiCutTerms[8] = {};
+    float hiCutCoefficient = 0.0f;
+    float wetLowpassIn = 0.0f, wetLowpass = 0.0f, feedbackLowpassIn = 0.0f, feedbackLowpass = 0.0f;
+    // Mix terms and gains (the base's own dry and wet gains stay unused).
+    float mixDryShare = 0.0f, mixDryAngle = 0.0f, dryGain = 0.0f, mixWetAngle = 0.0f, wetGain = 0.0f;
+    float lastOutput = 0.0f;
+    // The 128 sections' states of the four banks: lane b of entry j is section j of
+    // bank b, so that four consecutive samples (one per bank) run side by side.
+    QLSpringLanes dispersionStates[kSections] = {};
+    int dispersionRow = 0;
+    float lastInputLeft = 0.0f, lastInputRight = 0.0f;
+
+private:
+    float cutCoefficient(float frequency, float (&terms)[8]) const;
+    void stages(float x);
+    float cuts(float u, float x);
+    float noteFrequency(float note) const;
+    void processScalar(float* left, float* right, int frames);
+    void processLanes(float* left, float* right, int frames);
+    bool linesReady() const;
+};
