@@ -358,6 +358,35 @@ void QLVYR2Browser::random()
 
 void QLVYR2Browser::step(int direction)
 {
+    // A preset the plug-in refuses (foreign, newer, cut short) is stepped past: the lists
+    // would follow the plug-in back to the preset it still holds, and next or previous
+    // could never get beyond it. One round through every folder at most.
+    moveSelection(direction);
+    const int firstFolder = folderList->selected, firstPreset = presetList->selected;
+    int folderChanges = 0;
+    for (;;) {
+        std::string wanted;
+        const bool listed = getFolderPath(wanted, folderList->selected) &&
+                            (unsigned)presetList->selected < (unsigned)count(presetList);
+        if (listed)
+            wanted += presetList->detail->entries[(size_t)presetList->selected] + "." + kExtension;
+        loadCurrentSelectedPreset();
+        if (!plugin || (listed && plugin->presetPath == wanted))
+            break;
+        const int folder = folderList->selected;
+        moveSelection(direction);
+        if (folderList->selected != folder)
+            ++folderChanges;
+        if ((folderList->selected == firstFolder && presetList->selected == firstPreset) ||
+            folderChanges > count(folderList))
+            break;
+    }
+    presetList->moveScrollToSelected();
+    folderList->moveScrollToSelected();
+}
+
+void QLVYR2Browser::moveSelection(int direction)
+{
     std::string path;
     if (folderList->selected == -1) {
         select(folderList, 0);
@@ -383,9 +412,6 @@ void QLVYR2Browser::step(int direction)
         presetList->selected = direction < 0 ? count(presetList) - 1 : 0;
     }
     changed(presetList);
-    loadCurrentSelectedPreset();
-    presetList->moveScrollToSelected();
-    folderList->moveScrollToSelected();
 }
 
 void QLVYR2Browser::save()

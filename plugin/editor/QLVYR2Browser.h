@@ -66,6 +66,8 @@ private:
     void selectByName();
     void random();
     void step(int direction);
+    // The next or previous entry across the folders, wrapping; loads nothing.
+    void moveSelection(int direction);
     void save();
     void init();
 };

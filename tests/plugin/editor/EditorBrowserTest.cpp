@@ -291,6 +291,60 @@ TEST_F(EditorBrowser, PreviousAndNextWrapAcrossFolders)
     }
 }
 
+// Next and previous step past presets the plug-in refuses (not a preset, cut short) to the
+// next one it loads, across folders, instead of bouncing back to the preset it holds;
+// when no other preset loads, the browser stays on the one shown.
+TEST_F(EditorBrowser, NextAndPreviousStepPastPresetsThatFailToLoad)
+{
+    const std::vector<unsigned char>& good = presetBytes(0.5f);
+    const std::vector<unsigned char> foreign(64, 0x5a);
+    const std::vector<unsigned char> cut(good.begin(), good.begin() + (long)good.size() / 2);
+    testsupport::makeDirs(root + "/A");
+    testsupport::makeDirs(root + "/B");
+    testsupport::writeFile(root + "/A/a1.vyr", good);
+    testsupport::writeFile(root + "/A/a2.vyr", foreign);
+    testsupport::writeFile(root + "/A/a3.vyr", cut);
+    testsupport::writeFile(root + "/A/a4.vyr", good);
+    testsupport::writeFile(root + "/B/b1.vyr", foreign);
+    start();
+    const int a = folderIndex("A");
+    ASSERT_GE(a, 0);
+    clickRow(b->folderList, a);
+    // The presets of A in list order: a1 and a4 load, the two between them do not.
+    const std::vector<std::string> names = presets();
+    std::vector<std::string> loading;
+    for (const std::string& n : names)
+        if (n == "a1" || n == "a4")
+            loading.push_back(n);
+    ASSERT_EQ(loading.size(), 2u);
+    clickRow(b->presetList, int(std::find(names.begin(), names.end(), loading[0]) - names.begin()));
+    ed->idle();
+    expectShown("A", loading[0]);
+    // Two presets load: every step lands on the other one, passing B's refused preset
+    // when it wraps.
+    const struct {
+        int tag;
+        size_t shown;
+    } steps[] = {{QLVYR2Browser::kTagNext, 1},
+                 {QLVYR2Browser::kTagNext, 0},
+                 {QLVYR2Browser::kTagPrevious, 1},
+                 {QLVYR2Browser::kTagPrevious, 0}};
+    for (const auto& st : steps) {
+        press(st.tag);
+        ed->idle();
+        expectShown("A", loading[st.shown]);
+    }
+
+    // Only refused presets besides the one shown: the browser stays on it.
+    testsupport::writeFile(root + "/A/" + loading[1] + ".vyr", foreign);
+    for (int tag : {QLVYR2Browser::kTagNext, QLVYR2Browser::kTagPrevious}) {
+        const std::string before = z->programName;
+        press(tag);
+        ed->idle();
+        expectShown("A", before);
+    }
+}
+
 // One folder: next on its last preset and previous on its first stay inside it. A click
 // on an empty row below the entries loads nothing and leaves the preset list as it is.
 TEST_F(EditorBrowser, ASingleFolderWrapsOntoItself)

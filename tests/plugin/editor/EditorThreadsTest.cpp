@@ -4,6 +4,7 @@
 // closes the window. Run in the sanitized builds, where a race on the editor's own words
 // or a freed bitmap would show.
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -47,6 +48,42 @@ protected:
         list.numEvents = 1;
         list.events[0] = &e;
         z.processEvents(&list);
+    }
+
+    // The step buttons' line in a saved state (marker, version, layers, steps, edit layer,
+    // range, then the values) given `layers` layers of `steps` steps, every value on.
+    static std::vector<unsigned char> reshapeStepLine(std::vector<unsigned char> bytes, uint32_t layers,
+                                                      uint32_t steps)
+    {
+        const unsigned char marker[4] = {0x0D, 0x8B, 0x79, 0x05};
+        for (size_t at = 4; at + 24 <= bytes.size(); at += 4) {
+            if (std::memcmp(&bytes[at], marker, 4) != 0)
+                continue;
+            uint32_t oldLayers, oldSteps;
+            std::memcpy(&oldLayers, &bytes[at + 8], 4);
+            std::memcpy(&oldSteps, &bytes[at + 12], 4);
+            // The entry's length word, just before the line, counts its words.
+            uint32_t entryWords;
+            std::memcpy(&entryWords, &bytes[at - 4], 4);
+            EXPECT_EQ(entryWords, 6 + oldLayers * oldSteps) << "the line fills its entry";
+            entryWords = 6 + layers * steps;
+            std::memcpy(&bytes[at - 4], &entryWords, 4);
+            std::memcpy(&bytes[at + 8], &layers, 4);
+            std::memcpy(&bytes[at + 12], &steps, 4);
+            const float on = 1.0f;
+            std::vector<unsigned char> values(4 * (size_t)layers * steps);
+            for (size_t i = 0; i < values.size(); i += 4)
+                std::memcpy(&values[i], &on, 4);
+            const size_t from = at + 24, to = from + 4 * (size_t)oldLayers * oldSteps;
+            bytes.erase(bytes.begin() + (long)from, bytes.begin() + (long)to);
+            bytes.insert(bytes.begin() + (long)from, values.begin(), values.end());
+            // The chunk-file header's first word: the size in words.
+            const uint32_t words = (uint32_t)(bytes.size() / 4);
+            std::memcpy(&bytes[0], &words, 4);
+            return bytes;
+        }
+        ADD_FAILURE() << "no step line in the state";
+        return bytes;
     }
 
     std::string root;
@@ -107,6 +144,73 @@ TEST_F(EditorThreads, RenderAndProgramChangesWhileTheWindowComesAndGoes)
     EXPECT_EQ(z->cutoffDisplayFrame, std::trunc(z->cutoff * 128.0f) * 230.0f);
     ed->close();
     EXPECT_EQ(QLBitmapFactory::references, 0);
+}
+
+// States whose step line has other shapes (more steps, more layers, fewer steps), loaded
+// by the program-change worker while the open editor shows and draws the SEQ page: the
+// line keeps the 16 steps of one layer that the engine and the views read, and nothing
+// reads or writes outside it (the sanitized builds would show).
+TEST_F(EditorThreads, StepLinesOfOtherShapesLoadBesideTheOpenEditor)
+{
+    root = temp.file("Presets") + "/";
+    testsupport::makeDirs(root + "Midi Programs");
+    const uint32_t shapes[][2] = {{3, 32}, {1, 16}, {2, 4}, {1, 64}};
+    {
+        std::unique_ptr<QLZarOvodiv> maker(new QLZarOvodiv(hostCallback, false));
+        maker->setParameter(493, 0.5f);  // the SEQ page
+        for (int k = 0; k < 4; ++k) {
+            maker->setParameter(1, 0.125f * float(k + 1));  // Cutoff: tells the programs apart
+            void* data = nullptr;
+            const VstInt32 bytes = maker->getChunk(&data);
+            std::vector<unsigned char> state((const unsigned char*)data, (const unsigned char*)data + bytes);
+            testsupport::writeFile(root + "Midi Programs/P0" + std::to_string(k) + ".vyr",
+                                   reshapeStepLine(state, shapes[k][0], shapes[k][1]));
+        }
+    }
+    z->setRegEntryValue(0, 0, false);  // program changes are taken
+    std::vector<char> path(root.begin(), root.end());
+    path.resize(path.size() + 2, 0);
+    z->bankManager->scanFolder(path.data(), true);
+    z->resume();
+    z->setParameter(493, 0.5f);
+
+    QLBitmapFactory::addRef();
+    ASSERT_TRUE(ed->open(&window));
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        std::vector<float> inL(128, 0.1f), inR(128, -0.1f), outL(128), outR(128);
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        for (int n = 0; !stop.load(); ++n) {
+            if (n % 4 == 0)
+                programChange(*z, (n / 4) % 4);
+            z->processReplacing(in, out, 128);
+        }
+    });
+    for (int i = 0; i < 12; ++i) {
+        ed->idle();
+        ed->draw(nullptr);
+        click(241 + 16 * (i % 16), 368);  // a step button
+    }
+    stop = true;
+    render.join();
+    // Last, the program with three layers of 32 steps.
+    auto settle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((z->programThreadBusy.load() || z->programWorkers.load()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    settle();
+    programChange(*z, 0);
+    settle();
+    ed->idle();
+    ed->draw(nullptr);
+    ed->close();
+    QLBitmapFactory::remRef();
+    EXPECT_EQ(z->cutoff, 0.125f) << "the last program was loaded";
+    EXPECT_EQ(z->stepButtons.steps, 16u);
+    EXPECT_EQ(z->stepButtons.layerCount, 1u);
+    EXPECT_EQ(z->stepButtons.editLayer, 0u);
 }
 
 }  // namespace
