@@ -1,0 +1,297 @@
+#include "QLLib/delays/QLFilterDelayTamo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/foundation/QLSyncList.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+
+namespace {
+
+// The names of the 16 bar divisions, for an effect without a sync list.
+const char* const kDivisionNames[16] = {"4 bars", "3.33 bars", "2 bars", "1 bar", "1/2",  "1/3",  "1/4",  "1/6",
+                                        "1/8",    "1/12",      "1/16",   "1/24",  "1/32", "1/48", "1/64", "1/128"};
+
+// trunc(v x (count - 1) + 0.5) as one fused multiply-add, kept inside the list.
+int stepOf(float v, float count)
+{
+    const float k = truncf(fmaf(v, count - 1.0f, 0.5f));
+    if (!(k >= 0.0f))
+        return 0;
+    return k > count - 1.0f ? (int)(count - 1.0f) : (int)k;
+}
+
+// Integer part of (x - 0.5), clamped, and the weight of the next cell.
+void lookup(float x, float& floorOut, float& index, float& weight)
+{
+    float f = truncf(x - 0.5f);
+    if (!std::isfinite(f))
+        f = 0.0f;
+    floorOut = f;
+    index = f < 0.0f ? 0.0f : f > 10.0f ? 10.0f : f;
+    weight = f >= 10.0f ? 0.0f : x - f;
+}
+
+}  // namespace
+
+QLFilterDelayTamo::QLFilterDelayTamo(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
+    : QLEffect(idIn, 4, info, syncList)
+{
+    setEffectName("filterdelay");
+    clockCounter = (unsigned int)info.controlPeriodInt;
+    lineL.create(info.memoryManager, 641457, 1, 1);
+    lineR.create(info.memoryManager, 641457, 1, 1);
+    for (float* word : {&lastDelayedL, &lastDelayedR, &highL, &highR, &bandL, &lowL, &bandR, &lowR})
+        registerBlock(word, 4);
+    for (int i = 0; i < kFilterTableEntries; ++i) {
+        frequencyTable[i] = _ftable88table[(size_t)i];
+        dampingTable[i] = _ftable222table[(size_t)i];
+    }
+    toneSelectorL.setSources(&lowOutL, &highL, &highL);
+    mixSelectorL.setSources(&inputL, &wetL, &wetL);
+    toneSelectorR.setSources(&lowOutR, &highR, &highR);
+    mixSelectorR.setSources(&inputR, &wetR, &wetR);
+    update(false);
+    const char* names[] = {"Size", "Feedback", "Tone", "Resonance"};
+    const float start[] = {0.4799f, 0.6898f, 0.37f, 0.8398f};
+    qlNameAndApply(*this, names, start, 4, false);
+}
+
+QLFilterDelayTamo::~QLFilterDelayTamo()
+{
+    for (float* word : {&lastDelayedL, &lastDelayedR, &highL, &highR, &bandL, &lowL, &bandR, &lowR})
+        unregisterBlock(word);
+    lineR.release();
+    lineL.release();
+}
+
+const QLSyncList* QLFilterDelayTamo::selectedList() const
+{
+    if (!powerSyncList)
+        return nullptr;
+    const int mode = (int)syncMode;
+    if (mode < 0 || mode > 3)
+        return nullptr;
+    return powerSyncList->lists[mode];
+}
+
+void QLFilterDelayTamo::applySize(float v)
+{
+    if (!tempoUsable())
+        return;
+    const float spb = systemInfo->samplesPerBeat;
+    if (!powerSyncList) {
+        targetDelay = (spb * 4.0f) * (1.0f / divisions[stepOf(v, 16.0f)]);
+        return;
+    }
+    // A list that is missing or empty changes nothing.
+    const QLSyncList* list = selectedList();
+    if (!list || list->count <= 0 || !list->entries)
+        return;
+    targetDelay = (float)((double)spb * list->entries[stepOf(v, list->countF)].value);
+}
+
+float QLFilterDelayTamo::tableAt(const FilterTableEntry* table, float cell) const
+{
+    int c = qlTruncInt(cell);
+    c = c < 0 ? 0 : c >= kFilterTableEntries ? kFilterTableEntries - 1 : c;
+    return table[c].value;
+}
+
+void QLFilterDelayTamo::evaluateGrid()
+{
+    cell00 = columnIndex + rowOffset;
+    cell01 = cell00 + 1.0f;
+    cell10 = cell00 + 11.0f;
+    cell11 = cell00 + 12.0f;
+    cell10Clamped = cell10 < 0.0f ? 0.0f : cell10 > 120.0f ? 120.0f : cell10;
+    cell11Clamped = cell11 < 0.0f ? 0.0f : cell11 > 120.0f ? 120.0f : cell11;
+    weight00 = columnWeightComplement * rowWeightComplement;
+    weight01 = columnWeight * rowWeightComplement;
+    weight10 = columnWeightComplement * rowWeight;
+    weight11 = columnWeight * rowWeight;
+    frequencyCoeff = (weight00 * tableAt(frequencyTable, cell00) + weight01 * tableAt(frequencyTable, cell01)) +
+                     (weight10 * tableAt(frequencyTable, cell10Clamped) +
+                      weight11 * tableAt(frequencyTable, cell11Clamped));
+    dampingLowerSum = weight00 * tableAt(dampingTable, cell00) + weight01 * tableAt(dampingTable, cell01);
+}
+
+void QLFilterDelayTamo::setParameter(unsigned int index, float v)
+{
+    if (!storeValue(index, v))
+        return;
+    switch (index) {
+    case 0:
+        sizeParam = v;
+        applySize(v);
+        break;
+    case 1:
+        feedbackGain = v * 0.9f;
+        break;
+    case 2:
+        toneCurve = (v * (v * v)) * 0.8f;
+        columnPosition = ((toneCurve + 0.01f) * srScale) * 10.0f;
+        lookup(columnPosition, columnFloor, columnIndex, columnWeight);
+        columnWeightComplement = 1.0f - columnWeight;
+        evaluateGrid();
+        toneSelectorL.setPosition(toneCurve, 0.000001);
+        toneSelectorR.setPosition(toneCurve, 0.000001);
+        break;
+    case 3:
+        rowPosition = (v * 0.8f) * 10.0f;
+        lookup(rowPosition, rowFloor, rowIndex, rowWeight);
+        rowOffset = truncf(rowIndex * 11.0f);
+        rowWeightComplement = 1.0f - rowWeight;
+        evaluateGrid();
+        break;
+    default:
+        break;
+    }
+}
+
+void QLFilterDelayTamo::internalclock()
+{
+    applySize(sizeParam);
+    qlRampTo(targetDelay, currentDelay, delayStep, systemInfo->invControlPeriod, 1e-7f);
+    damping = dampingLowerSum +
+              (tableAt(dampingTable, cell11Clamped) * weight11 + tableAt(dampingTable, cell10Clamped) * weight10);
+}
+
+void QLFilterDelayTamo::update(bool keep)
+{
+    const float needed = systemInfo->sampleRateRatio * 641456.0f;
+    if (needed > (float)lineL.getCapacity()) {
+        const unsigned int n = qlTruncUnsigned(needed + 1.0f);
+        lineL.setSize(n);
+        if (!keep)
+            lineL.clear();
+        lineR.setSize(n);
+        if (!keep)
+            lineR.clear();
+    }
+    lineLength = qlTruncUnsigned(needed);
+    lineLengthF = (double)lineLength;
+    srScale = systemInfo->sampleRate * (1.0f / 44100.0f);
+}
+
+void QLFilterDelayTamo::setdrywet(float value)
+{
+    mixSelectorL.setPosition(value, 0.000001);
+    mixSelectorR.setPosition(value, 0.000001);
+}
+
+void QLFilterDelayTamo::getParameterValueString(unsigned int index, float value, char* text)
+{
+    if (index == 0) {
+        if (!powerSyncList) {
+            std::strcpy(text, kDivisionNames[stepOf(value, 16.0f)]);
+            return;
+        }
+        const QLSyncList* list = selectedList();
+        if (list && list->count > 0 && list->entries)
+            std::strcpy(text, list->entries[stepOf(value, list->countF)].name);
+    } else if (index <= 4) {
+        std::sprintf(text, "%3.2f %%", (double)(value * 100.0f));
+    }
+}
+
+void QLFilterDelayTamo::fillParamMenu(unsigned int index, std::vector<std::string>& menu) const
+{
+    if (index != 0)
+        return;
+    if (!powerSyncList) {
+        menu.insert(menu.end(), kDivisionNames, kDivisionNames + 16);
+        return;
+    }
+    const QLSyncList* list = selectedList();
+    if (!list || !list->entries)
+        return;
+    menu.reserve(menu.size() + (size_t)(list->count > 0 ? list->count : 0));
+    for (int i = 0; i < list->count; ++i)
+        menu.push_back(list->entries[i].name);
+}
+
+float QLFilterDelayTamo::getNumSteps(unsigned int index) const
+{
+    if (index != 0)
+        return 0.0f;
+    if (!powerSyncList)
+        return 16.0f;
+    const QLSyncList* list = selectedList();
+    return list ? list->countF : 0.0f;
+}
+
+void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
+{
+    float* dl = lineL.getData();
+    float* dr = lineR.getData();
+    const unsigned int n = lineLength;
+    if (frames <= 0 || !dl || !dr || n < 2)
+        return;
+    const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
+    const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
+    const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
+    const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
+    unsigned int w = writePos < cap ? writePos : 0;
+    for (int i = 0; i < frames; ++i) {
+        if (++clockCounter >= period) {
+            clockCounter = 0;
+            internalclock();
+        }
+        inputL = left[i];
+        inputR = right[i];
+        currentDelay += delayStep;
+        float r = (float)w - currentDelay;
+        if (r < 0.0f)
+            r = (float)((double)r + lineLengthF);
+        // A position still outside the line after its one wrap reads the first
+        // sample; one that rounds to the length or beyond reads one length earlier.
+        unsigned int k = 0, k1 = 1;
+        float f = 0.0f;
+        if (r >= 0.0f && r < 4294967296.0f) {
+            k = (unsigned int)r;
+            f = r - (float)k;
+            if (k >= n) {
+                k -= n;
+                if (k >= n) {
+                    k = 0;
+                    if (f > 1.0f || f < 0.0f)
+                        f = 0.0f;
+                }
+            }
+            k1 = k + 1;
+        }
+        if (k1 >= n)
+            k1 -= n;
+        dl[w] = feedbackGain * lastDelayedL + inputL;
+        lastDelayedL = dl[k] + (dl[k1] - dl[k]) * f;
+        dr[w] = feedbackGain * lastDelayedR + inputR;
+        lastDelayedR = dr[k] + (dr[k1] - dr[k]) * f;
+        if (++w >= n)
+            w = 0;
+
+        bandL += frequencyCoeff * highL;
+        bandOutL = bandL;
+        bandL += 1e-18f;
+        lowL += frequencyCoeff * bandL;
+        lowOutL = lowL;
+        lowL += 1e-18f;
+        highL = lastDelayedL - (bandL * damping + lowL);
+        bandR += frequencyCoeff * highR;
+        bandOutR = bandR;
+        bandR += 1e-18f;
+        lowR += frequencyCoeff * bandR;
+        lowOutR = lowR;
+        lowR += 1e-18f;
+        highR = lastDelayedR - (bandR * damping + lowR);
+
+        wetL = toneL.value();
+        left[i] = mixL.value();
+        wetR = toneR.value();
+        right[i] = mixR.value();
+    }
+    writePos = w;
+}

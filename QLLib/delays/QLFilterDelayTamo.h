@@ -1,0 +1,77 @@
+#pragma once
+// The tempo-synchronised stereo filter delay of the Tamo family: per channel a
+// long line with feedback, read at a note value of the tempo ("Size", from the
+// sync list of the sync mode, or from 16 bar divisions without a list) that glides
+// to a new length over one control period. The read passes a resonant
+// state-variable filter tuned from two 11 x 11 coefficient tables ("Tone" picks the
+// column, "Resonance" the row, read bilinearly) and cross-faded from low-pass
+// towards high-pass by "Tone"; the result is cross-faded linearly with the input.
+// The control tick runs inside blockprocess (no clock() needed). Processing
+// allocates nothing; update() grows the lines when the sample rate rises. No locks.
+#include "QLLib/delays/QLCrossfadeSelector.h"
+#include "QLLib/effects/QLDSPBuffer.h"
+#include "QLLib/effects/QLEffect.h"
+#include "QLLib/filters/QLFilterTables.h"
+
+class QLFilterDelayTamo : public QLEffect {
+public:
+    QLFilterDelayTamo(int id, QLSystemInfo& info, QLPowerSyncList* syncList);
+    ~QLFilterDelayTamo() override;
+
+    void blockprocess(float* left, float* right, int frames) override;
+    void setParameter(unsigned int index, float value) override;
+    void reset() override {}
+    // Grows short lines for the sample rate; false also clears lines that grow.
+    void update(bool keep) override;
+    bool needsClock() const override { return false; }
+    void setdrywet(float value) override;
+    void getParameterValueString(unsigned int index, float value, char* text) override;
+    using QLEffect::getParameterValueString;
+    // Without a sync list, "Size" steps through the 16 bar divisions.
+    void fillParamMenu(unsigned int index, std::vector<std::string>& menu) const override;
+    float getNumSteps(unsigned int index) const override;
+
+    // One control tick: the delay's target and glide, and the upper damping row.
+    void internalclock();
+
+    unsigned int clockCounter = 0;
+    float sizeParam = 0.4799f;
+    float toneCurve = 0.0f;
+    float divisions[16] = {0.25f, 0.3f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f,
+                           8.0f, 12.0f, 16.0f, 24.0f, 32.0f, 48.0f, 64.0f, 128.0f};
+    float targetDelay = 0.0f;
+    float currentDelay = 0.0f;
+    float delayStep = 0.0f;
+    float feedbackGain = 0.0f;
+    float lastDelayedL = 0.0f, lastDelayedR = 0.0f;
+    unsigned int writePos = 0;
+    unsigned int lineLength = 641456;
+    double lineLengthF = 641456.0;
+    QLDSPBuffer lineL, lineR;
+    float srScale = 1.0f;
+    float columnPosition = 0.0f, columnFloor = 0.0f, columnIndex = 0.0f, columnWeight = 0.0f;
+    float rowPosition = 0.0f, rowFloor = 0.0f, rowIndex = 0.0f, rowWeight = 0.0f, rowOffset = 0.0f;
+    float cell00 = 0.0f, columnWeightComplement = 0.0f, rowWeightComplement = 0.0f, weight00 = 0.0f;
+    float cell01 = 0.0f, weight01 = 0.0f, cell10 = 0.0f, weight10 = 0.0f, cell11 = 0.0f, weight11 = 0.0f;
+    FilterTableEntry frequencyTable[kFilterTableEntries];
+    float cell10Clamped = 0.0f, cell11Clamped = 0.0f;
+    float frequencyCoeff = 0.0f;
+    FilterTableEntry dampingTable[kFilterTableEntries];
+    float dampingLowerSum = 0.0f;
+    float damping = 0.0f;
+    float bandOutL = 0.0f, bandL = 0.0f, lowOutL = 0.0f, lowL = 0.0f, highL = 0.0f;
+    float bandOutR = 0.0f, bandR = 0.0f, lowOutR = 0.0f, lowR = 0.0f, highR = 0.0f;
+    float wetL = 0.0f;
+    CrossfadeSelector toneSelectorL, mixSelectorL;
+    float wetR = 0.0f;
+    CrossfadeSelector toneSelectorR, mixSelectorR;
+    float inputL = 0.0f, inputR = 0.0f;
+
+private:
+    // The sync list of the sync mode, or null without one (or when it is empty).
+    const QLSyncList* selectedList() const;
+    // targetDelay from a "Size" value; unchanged when the tempo or the list gives none.
+    void applySize(float v);
+    void evaluateGrid();
+    float tableAt(const FilterTableEntry* table, float cell) const;
+};

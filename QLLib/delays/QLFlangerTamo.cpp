@@ -1,0 +1,163 @@
+#include "QLLib/delays/QLFlangerTamo.h"
+
+#include <cmath>
+
+#include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/foundation/QLWaveTables.h"
+
+QLFlangerTamo::QLFlangerTamo(int idIn, QLSystemInfo& info) : QLEffect(idIn, 5, info, nullptr)
+{
+    setEffectName("flanger");
+    lineL.create(info.memoryManager, 88200, 1, 1);
+    mixSelectorL.setSources(&inputL, &lastDelayedL, &lastDelayedL);
+    lineR.create(info.memoryManager, 88200, 1, 1);
+    registerBlock(&lastDelayedR, 4);
+    registerBlock(&lastDelayedL, 4);
+    mixSelectorR.setSources(&inputR, &lastDelayedR, &lastDelayedR);
+    update(false);
+    const char* names[] = {"dpth", "feed", "rate", "offs", "wide"};
+    const float start[] = {0.7798f, 0.5198f, 0.5198f, 0.32f, 0.4899f};
+    qlNameAndApply(*this, names, start, 5, false);
+}
+
+QLFlangerTamo::~QLFlangerTamo()
+{
+    unregisterBlock(&lastDelayedL);
+    unregisterBlock(&lastDelayedR);
+    lineR.release();
+    lineL.release();
+}
+
+void QLFlangerTamo::setParameter(unsigned int index, float value)
+{
+    if (!storeValue(index, value))
+        return;
+    switch (index) {
+    case 0:
+        depthParam = value;
+        depthSamples = value * offsetSamples * 0.9f;
+        break;
+    case 1: {
+        feedbackParam = value;
+        const float t = value * 0.97f;
+        feedTarget = t > 1.0f ? 1.0f : t < 0.0f ? 0.0f : t;
+        break;
+    }
+    case 2: {
+        rateParam = value;
+        // Values outside 0..1 keep to the table's ends.
+        float step = truncf(value * 15.0f + 0.5f);
+        if (!(step >= 0.0f))
+            step = 0.0f;
+        if (step > 15.0f)
+            step = 15.0f;
+        lfoHz = rateTable[(int)step] * rateScale;
+        break;
+    }
+    case 3:
+        offsetParam = value;
+        offsetSamples = (value + 0.1f) * offsetBase;
+        depthSamples = offsetSamples * depthParam * 0.9f;
+        break;
+    case 4:
+        widthParam = value;
+        widthSamples = value * 0.5f * samplesPerMs;
+        break;
+    default:
+        break;
+    }
+}
+
+void QLFlangerTamo::update(bool)
+{
+    const QLSystemInfo& si = *systemInfo;
+    offsetBase = si.sampleRate * 0.004f;
+    if (tempoUsable()) {
+        msPerBeat = si.samplesPerBeat / (si.sampleRate * 0.001f);
+        rateScale = msPerBeat * 0.0005f;
+    }
+    const float length = si.sampleRateRatio * 44100.0f;
+    // A length that is not whole reaches one element past its truncation: the
+    // lines hold it.
+    const unsigned int n = qlTruncUnsigned(ceilf(length));
+    lineL.setSize(n);
+    lineLengthL = length;
+    if ((float)++writePosL >= lineLengthL)
+        writePosL = 0;
+    samplesPerMs = si.sampleRate * 0.001f;
+    lineR.setSize(n);
+    lineLengthR = length;
+    if ((float)++writePosR >= lineLengthR)
+        writePosR = 0;
+}
+
+void QLFlangerTamo::clock()
+{
+    const QLSystemInfo& si = *systemInfo;
+    const float r = si.invControlPeriod;
+    lfoPhase += lfoHz * si.controlPeriodSeconds;
+    while (lfoPhase > 1.0f)
+        lfoPhase -= 1.0f;
+    const float x = lfoPhase * 1024.0f;
+    const int i = qlTruncInt(x);
+    const int k = i & 1023;
+    lfoValue = (getTriTable()[k] + (x - (float)i) * getTriStep()[k]) * depthSamples;
+    delayLTarget = lfoValue + offsetSamples;
+    qlRampTo(delayLTarget, delayL, delayLStep, r, 1e-7f);
+    qlRampTo(feedTarget, feedCurrent, feedStep, r, 1e-7f);
+    delayRTarget = delayLTarget + widthSamples;
+    qlRampTo(delayRTarget, delayR, delayRStep, r, 1e-7f);
+}
+
+void QLFlangerTamo::setdrywet(float value)
+{
+    mixParam = value;
+    mixSelectorL.setPosition(value, 0.000001);
+    mixSelectorR.setPosition(value, 0.000001);
+}
+
+void QLFlangerTamo::getParameterValueString(unsigned int, float, char*) {}
+
+namespace {
+
+// One flanger line: write, read `delay` behind (folded into the line), advance.
+inline float flangeLine(float* line, unsigned int& w, float length, float v, float delay)
+{
+    line[w] = v;
+    float r = (float)w - delay;
+    if (r < 0.0f)
+        r += length;
+    r = qlIntoLine(r, length);
+    const unsigned int k = (unsigned int)r;
+    const float e0 = line[k];
+    const float e1 = (float)(k + 1) < length ? line[k + 1] : line[0];
+    if ((float)++w >= length)
+        w = 0;
+    return e0 + (e1 - e0) * (r - (float)k);
+}
+
+}  // namespace
+
+void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
+{
+    float* dl = lineL.getData();
+    float* dr = lineR.getData();
+    if (frames <= 0 || !dl || !dr || lineLengthL <= 0.0f)
+        return;
+    for (int i = 0; i < frames; ++i) {
+        inputL = left[i];
+        inputR = right[i];
+        feedCurrent += feedStep;
+        delayL += delayLStep;
+        lastDelayedL = flangeLine(dl, writePosL, lineLengthL, feedCurrent * lastDelayedL + inputL + 1e-18f, delayL);
+        outputL = mixSelectorL.value();
+        delayR += delayRStep;
+        lastDelayedR = flangeLine(dr, writePosR, lineLengthR, feedCurrent * lastDelayedR + inputR + 1e-18f, delayR);
+        outputR = mixSelectorR.value();
+        left[i] = outputL;
+        right[i] = outputR;
+    }
+}
