@@ -5,6 +5,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
@@ -52,13 +53,7 @@ void QLChorusTamo::setParameter(unsigned int index, float value)
     switch (index) {
     case 0: {
         rateParam = value;
-        // Values outside 0..1 keep to the table's ends.
-        float step = truncf(value * 15.0f + 0.5f);
-        if (!(step >= 0.0f))
-            step = 0.0f;
-        if (step > 15.0f)
-            step = 15.0f;
-        lfoHz = rateTable[(int)step] * rateScale;
+        lfoHz = rateTable[qlRateStep(value)] * rateScale;
         break;
     }
     case 1:
@@ -129,12 +124,8 @@ void QLChorusTamo::internalclock()
     const float a = depthParam * 12.0f + 1.0f;
     lfoAmplitude = a;
     lfoPhase += lfoHz * si.controlPeriodSeconds;
-    while (lfoPhase > 1.0f)
-        lfoPhase -= 1.0f;
-    const float x = lfoPhase * 1024.0f;
-    const int i = qlTruncInt(x);
-    const int k = i & 1023;
-    lfoValue = (getTriTable()[k] + (x - (float)i) * getTriStep()[k]) * a;
+    lfoPhase = qlWrapPhase(lfoPhase);
+    lfoValue = qlWaveAt(getTriTable(), getTriStep(), lfoPhase) * a;
     const float count = si.controlTicksPerMs * 240.0f;
     qlGlideTick((a + lfoValue + a) * samplesPerMs, glideL, glideLStep, glideLGoal, glideLCount, count);
     qlRampTo(glideL, delayL, delayLStep, r, 1e-7f);

@@ -5,6 +5,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
@@ -106,11 +107,8 @@ void QLChorusTamo2::internalclock()
     qlRampTo(mixTarget, mixCurrent, mixStep, r, 1e-7f);
     qlGlideTick(centerTarget, center, centerStep, centerGoal, centerCount, count);
     lfoPhase = fmaf(lfoHz, si.controlPeriodSeconds, lfoPhase);
-    while (lfoPhase > 1.0f)
-        lfoPhase -= 1.0f;
-    const float x = lfoPhase * 1024.0f;
-    const int k = qlTruncInt(x);
-    lfoValue = getSineTable()[k & 1023] + (x - (float)k) * getSineStep()[k & 1023];
+    lfoPhase = qlWrapPhase(lfoPhase);
+    lfoValue = qlWaveAt(getSineTable(), getSineStep(), lfoPhase);
     delayL1Target = (lfoValue + 2.0f) * center;
     qlRampTo(delayL1Target, delayL1, delayL1Step, r, 1e-7f);
     qlRampTo(feedTarget, feedCurrent, feedStep, r, 1e-7f);

@@ -4,6 +4,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
@@ -48,13 +49,7 @@ void QLFlangerTamo::setParameter(unsigned int index, float value)
     }
     case 2: {
         rateParam = value;
-        // Values outside 0..1 keep to the table's ends.
-        float step = truncf(value * 15.0f + 0.5f);
-        if (!(step >= 0.0f))
-            step = 0.0f;
-        if (step > 15.0f)
-            step = 15.0f;
-        lfoHz = rateTable[(int)step] * rateScale;
+        lfoHz = rateTable[qlRateStep(value)] * rateScale;
         break;
     }
     case 3:
@@ -99,12 +94,8 @@ void QLFlangerTamo::clock()
     const QLSystemInfo& si = *systemInfo;
     const float r = si.invControlPeriod;
     lfoPhase += lfoHz * si.controlPeriodSeconds;
-    while (lfoPhase > 1.0f)
-        lfoPhase -= 1.0f;
-    const float x = lfoPhase * 1024.0f;
-    const int i = qlTruncInt(x);
-    const int k = i & 1023;
-    lfoValue = (getTriTable()[k] + (x - (float)i) * getTriStep()[k]) * depthSamples;
+    lfoPhase = qlWrapPhase(lfoPhase);
+    lfoValue = qlWaveAt(getTriTable(), getTriStep(), lfoPhase) * depthSamples;
     delayLTarget = lfoValue + offsetSamples;
     qlRampTo(delayLTarget, delayL, delayLStep, r, 1e-7f);
     qlRampTo(feedTarget, feedCurrent, feedStep, r, 1e-7f);
