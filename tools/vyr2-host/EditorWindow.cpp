@@ -1,5 +1,7 @@
 #include "tools/vyr2-host/EditorWindow.h"
 
+#include "tools/vyr2-host/io/FileAccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -92,20 +94,9 @@ bool writePngFile(const std::string& path, const uint32_t* pixels, int width, in
     chunk(png, "IDAT", z);
     chunk(png, "IEND", {});
 
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        if (error)
-            *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(path.c_str());
-        if (error)
-            *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    // Through a temporary file, as every output of the host: a failed write keeps the
+    // older picture, and a device or fifo is written into, never replaced.
+    return FileAccess::writeWhole(path, png, error);
 }
 
 EditorWindow::EditorWindow(RTASHostInstance& insert, bool audio) : insert_(insert), audio_(audio) {}

@@ -108,6 +108,18 @@ bool HostSession::currentState(PluginStateSummary* summary, std::string* error) 
     return true;
 }
 
+bool HostSession::settleProgramChange(std::string* error)
+{
+    // Channel pointers the empty block may not use, but must be given.
+    float unused[2][1] = {};
+    float* inputs[2] = {unused[0], unused[1]};
+    float* outputs[2] = {unused[0], unused[1]};
+    if (!instance_->render(inputs, outputs, 0))
+        return fail(error, "the plug-in refused to render a block");
+    std::vector<uint8_t> record;
+    return saveState(&record, error);
+}
+
 bool HostSession::loadPreset(const std::string& path, std::string* error)
 {
     // The kit offers the host no preset call; a preset file is the plug-in's state chunk

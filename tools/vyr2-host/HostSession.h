@@ -48,6 +48,13 @@ public:
     // Loads a preset file: checked, then restored as described in PluginStateFile::readPreset.
     bool loadPreset(const std::string& path, std::string* error);
 
+    // Waits until the plug-in has applied a MIDI program change delivered since the last
+    // block. The plug-in applies one on a worker thread and keeps its output silent
+    // meanwhile, so a render that went on at once would differ from run to run: a block
+    // of no frames hands the change over, and saving the project chunk waits for the
+    // worker (the plug-in never saves a program half applied).
+    bool settleProgramChange(std::string* error);
+
     // A control value as the plug-in converts it to a parameter value.
     static float toParameterValue(long controlValue);
 

@@ -4,16 +4,14 @@
 // stand-in window, applies mouse gestures and writes its picture ("editor").
 //
 // Everything the user gives is checked before anything is written: a render that fails, or
-// is ended by SIGINT or SIGTERM, leaves neither an output file nor a state file behind and
-// keeps the older ones. A render streams its audio, so its memory does not grow with the
+// is ended by a signal (Interrupts), leaves neither an output file nor a state file behind
+// and keeps the older ones. A render streams its audio, so its memory does not grow with the
 // file's length. Exit status: 0 done, 1 failed, 2 unusable command line, 128 + the signal's
 // number when interrupted.
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +25,7 @@
 #include "tools/vyr2-host/io/AudioFileWriter.h"
 #include "tools/vyr2-host/io/CommandLine.h"
 #include "tools/vyr2-host/io/FileAccess.h"
+#include "tools/vyr2-host/io/Interrupts.h"
 #include "tools/vyr2-host/io/MidiFileReader.h"
 #include "tools/vyr2-host/io/PluginStateFile.h"
 #include "tools/vyr2-host/io/ProgressBar.h"
@@ -117,29 +116,6 @@ private:
     std::vector<float> right_;
 };
 
-// SIGINT and SIGTERM during a render end it between two blocks, discarding what it wrote.
-volatile std::sig_atomic_t gInterruptedBy = 0;
-
-void onInterrupt(int signal) { gInterruptedBy = signal; }
-
-void catchInterrupts()
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-int interrupted(const std::string& output)
-{
-    std::fprintf(stderr, "vyr2-host: interrupted by %s; %s was not written\n",
-                 gInterruptedBy == SIGINT ? "SIGINT" : "SIGTERM", output.c_str());
-    return 128 + gInterruptedBy;
-}
-
 int runParams(const std::string& bundle)
 {
     HostSession session;
@@ -198,6 +174,7 @@ int runEditor(const CommandLineOptions& options, const std::string& bundle)
     std::string error;
     if (const int why = folderProblem(parentFolder(options.pngPath)))
         return failWith(FileAccess::writeError(options.pngPath, why));
+    Interrupts::catchAll(options.pngPath + " was not written");
     HostSession session;
     if (!session.open(bundle, 44100, false, &error))
         return failWith(error);
@@ -271,6 +248,10 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
             if (const int why = folderProblem(parentFolder(*output)))
                 return failWith(FileAccess::writeError(*output, why));
 
+    Interrupts::catchAll(options.outputPath +
+                         (options.saveStatePath.empty() ? " was" : " and " + options.saveStatePath + " were") +
+                         " not written");
+
     std::vector<MidiEventAt> midi;
     if (!options.midiPath.empty() && !MidiFileReader::readFile(options.midiPath, sampleRate, midi, &error))
         return failWith(error);
@@ -282,6 +263,12 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     InsertSetup setup;
     if (!checkInsertSetup(options, session, &setup, &error))
         return failWith(error);
+    // A WAV file that needs more than 4 GiB becomes an RF64 file; an AIFF file cannot.
+    const int64_t maxFrames = AudioFileWriter::maxFrames(info.format, session.instance().numOutputs());
+    if (outputType == AudioFileType::Aiff && expectedFrames > maxFrames)
+        return failWith("cannot write " + options.outputPath + ": the render's " + std::to_string(expectedFrames) +
+                        " frames do not fit an AIFF file (at most " + std::to_string(maxFrames) +
+                        " frames of this format, 4 GiB); write a WAV file instead");
 
     // 3. The session's transport, then the insert's state: the project's state first, a
     // preset over it, single parameters last.
@@ -312,9 +299,8 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     std::vector<float*> inPointers(size_t(std::max(inputs, 2)));
     std::vector<float*> outPointers(size_t(std::max(outputs, 2)));
 
-    catchInterrupts();
     AudioFileWriter writer;
-    if (!writer.open(options.outputPath, outputType, info.format, outputs, sampleRate, &error))
+    if (!writer.open(options.outputPath, outputType, info.format, outputs, sampleRate, &error, expectedFrames))
         return failWith(error);
     ProgressBar progress("rendering", expectedFrames);
     int64_t chunkStart = 0;   // the frame that in's first sample holds
@@ -324,8 +310,6 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
     size_t nextEvent = 0;
     int64_t position = 0;
     for (;;) {
-        if (gInterruptedBy)
-            return interrupted(options.outputPath);
         // The chunk is refilled when the next block could reach past it; what it holds from
         // `position` on moves to its front.
         if (!inputEnded && chunkStart + chunkFrames < position + options.blockSize) {
@@ -345,10 +329,14 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
         const int64_t available = chunkStart + chunkFrames;
         if (position >= available)
             break;
+        bool programChange = false;
         while (nextEvent < midi.size() && midi[nextEvent].frame <= position) {
             insert.deliverMIDI(midi[nextEvent].data, 3);
+            programChange = programChange || (midi[nextEvent].data[0] & 0xF0) == 0xC0;
             ++nextEvent;
         }
+        if (programChange && !session.settleProgramChange(&error))
+            return failWith(error);
         int64_t end = std::min<int64_t>(position + options.blockSize, available);
         if (nextEvent < midi.size() && midi[nextEvent].frame < end)
             end = midi[nextEvent].frame;
@@ -375,24 +363,22 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
         return failWith(error);
     progress.finish();
 
-    // 5. The results: the state beside its place first, then the audio file, then the state
-    // into place, so that a failure leaves neither.
-    std::string stateTemporary;
+    // 5. The results: both files complete beside their places, then put in place together,
+    // so that a failure or a signal leaves neither.
+    std::vector<FileAccess::Output> results(2);
+    results[0].path = options.outputPath;
+    results[1].path = options.saveStatePath;
+    if (!writer.finish(&results[0].temporary, &error))
+        return failWith(error);
     if (!options.saveStatePath.empty()) {
         std::vector<uint8_t> record;
         if (!session.saveState(&record, &error) ||
-            !PluginStateFile::writeTemporary(options.saveStatePath, record, &stateTemporary, &error))
+            !PluginStateFile::writeTemporary(options.saveStatePath, record, &results[1].temporary, &error)) {
+            FileAccess::discard(results[0].temporary);
             return failWith(error);
+        }
     }
-    if (gInterruptedBy) {
-        PluginStateFile::discard(stateTemporary);
-        return interrupted(options.outputPath);
-    }
-    if (!writer.commit(&error)) {
-        PluginStateFile::discard(stateTemporary);
-        return failWith(error);
-    }
-    if (!stateTemporary.empty() && !PluginStateFile::commit(stateTemporary, options.saveStatePath, &error))
+    if (!FileAccess::commitAll(results, &error))
         return failWith(error);
     std::printf("wrote %s: %.2f s, %d channel%s, %d Hz, %s\n", options.outputPath.c_str(),
                 static_cast<double>(position) / sampleRate, outputs, outputs == 1 ? "" : "s", sampleRate,

@@ -332,6 +332,56 @@ std::vector<std::string> chunkIds(const std::vector<unsigned char>& d)
     return ids;
 }
 
+TEST(AudioFileIO, WavFilesBeyondFourGigabytesAreRF64WithoutATimeStamp)
+{
+    // The limit of a plain WAV or AIFF file: 4 GiB of header sizes, less the header's room.
+    EXPECT_EQ(AudioFileWriter::maxFrames(AudioSampleFormat::Int16, 2), (int64_t(0xffffffff) - 4096) / 4);
+    EXPECT_EQ(AudioFileWriter::maxFrames(AudioSampleFormat::Int24, 1), (int64_t(0xffffffff) - 4096) / 3);
+    EXPECT_EQ(AudioFileWriter::maxFrames(AudioSampleFormat::Float32, 2), (int64_t(0xffffffff) - 4096) / 8);
+
+    // A file expected past the limit is written as RF64 from its start (a few frames stand
+    // in for the gigabytes); one expected within it stays a plain WAV file. libsndfile reads
+    // both back, and the RF64 float file's PEAK chunk carries no time stamp.
+    testsupport::TempDir dir(false);
+    const AudioBuffer src = testBuffer(2, 1000, 44100);
+    for (const AudioSampleFormat format : {AudioSampleFormat::Int16, AudioSampleFormat::Float32}) {
+        const int64_t limit = AudioFileWriter::maxFrames(format, 2);
+        for (const int64_t expected : {limit, limit + 1}) {
+            SCOPED_TRACE(::testing::PrintToString(expected) + " " + AudioFileIO::formatName(format));
+            const std::string path = dir.file("big.wav");
+            std::string error;
+            AudioFileWriter writer;
+            ASSERT_TRUE(writer.open(path, AudioFileType::Wav, format, 2, 44100, &error, expected)) << error;
+            EXPECT_EQ(writer.isRF64(), expected > limit);
+            const float* from[2] = {src.channels[0].data(), src.channels[1].data()};
+            ASSERT_TRUE(writer.write(from, src.frames(), &error)) << error;
+            ASSERT_TRUE(writer.commit(&error)) << error;
+            const std::vector<unsigned char> bytes = testsupport::readFile(path);
+            ASSERT_GT(bytes.size(), 64u);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), expected > limit ? "RF64" : "RIFF");
+            AudioBuffer back;
+            ASSERT_TRUE(AudioFileIO::read(path, back, &error)) << error;
+            EXPECT_EQ(back.frames(), src.frames());
+            bool peak = false;
+            for (size_t i = 12; i + 16 <= bytes.size();) {
+                const std::string id(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
+                if (id == "data")
+                    break;
+                if (id == "PEAK") {
+                    peak = true;
+                    EXPECT_TRUE(std::all_of(bytes.begin() + long(i) + 12, bytes.begin() + long(i) + 16,
+                                            [](unsigned char b) { return b == 0; }))
+                        << "a time stamp in the PEAK chunk";
+                }
+                const uint32_t n = uint32_t(bytes[i + 4]) | uint32_t(bytes[i + 5]) << 8 |
+                                   uint32_t(bytes[i + 6]) << 16 | uint32_t(bytes[i + 7]) << 24;
+                i += 8 + n + (n & 1);
+            }
+            EXPECT_EQ(peak, format == AudioSampleFormat::Float32 && expected > limit);
+        }
+    }
+}
+
 TEST(AudioFileIO, FloatFilesCarryNoTimeStampedPeakChunk)
 {
     testsupport::TempDir dir(false);

@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +67,60 @@ int hostWithErrors(const std::vector<std::string>& args, const std::string& fold
     err->assign(text.begin(), text.end());
     std::filesystem::remove(folder + "/.stderr");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits at most `seconds` for a started host to end, then ends it; its exit status, -1 when
+// a signal (or the test) ended it.
+int waitForHost(pid_t pid, int seconds)
+{
+    int status = 0;
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Runs the host with a fifo (made here) among its outputs and reads what it writes there
+// meanwhile; answers the host's exit status.
+int hostIntoFifo(const std::vector<std::string>& args, const std::string& fifo, const std::string& folder,
+                 Bytes* got)
+{
+    got->clear();
+    if (mkfifo(fifo.c_str(), 0600) != 0)
+        return -2;
+    // Open without a writer: reads answer "nothing yet" until the host opens it.
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const pid_t pid = startHost(args, "/dev/null", folder + "/.stderr");
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 6000; ++i) {
+        pollfd p = {fd, POLLIN, 0};
+        poll(&p, 1, 10);
+        unsigned char buffer[65536];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            got->insert(got->end(), buffer, buffer + n);
+            continue;
+        }
+        if (ended)
+            break;
+        if (n == 0)  // no writer yet, or no more: a poll answers at once then
+            usleep(10000);
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            ended = true;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+    }
+    if (!ended)
+        status = waitForHost(pid, 0);
+    close(fd);
+    std::filesystem::remove(folder + "/.stderr");
+    return status;
 }
 
 mode_t fileMode(const std::string& path)
@@ -481,10 +537,11 @@ TEST_F(HostProgramTest, BadInputFailsAndWritesNothing)
 
 TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporaryOne)
 {
-    // The input is a pipe that the test feeds, so that the render is surely under way (its
-    // temporary output exists) when the signal comes; the pipe then ends.
-    for (const int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig);
+    // The input is a pipe that the test feeds one second of audio and then holds open, so
+    // that the render is surely under way (its temporary output exists) and then waits for
+    // input when the signal comes: every signal that ends the program ends it there too.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(strsignal(sig));
         testsupport::TempDir work(false);
         const std::string in = work.file("in.wav"), out = work.file("out.wav"), state = work.file("s.qlv2");
         testsupport::writeFile(out, std::string("the old render"));
@@ -511,16 +568,25 @@ TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporary
         bool started = false;
         for (int i = 0; i < 3000 && !started; ++i) {
             for (const auto& name : listDir(work.path()))
-                started = started || name.rfind("out.wav.part", 0) == 0;
+                started = started || name.rfind(".vyr2-", 0) == 0;
             if (!started)
                 usleep(10000);
         }
         EXPECT_TRUE(started);
         kill(pid, sig);
+        // The pipe stays open: a host that waits on in its read never ends by itself.
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 3000 && !ended; ++i)
+            if (!(ended = waitpid(pid, &status, WNOHANG) == pid))
+                usleep(10000);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         close(fifo);
         signal(SIGPIPE, oldPipe);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        ASSERT_TRUE(ended) << "the host went on waiting for its input";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
         const Bytes err = testsupport::readFile(work.file("err.txt"));
@@ -530,6 +596,105 @@ TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporary
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old render");
         EXPECT_EQ(fileMode(out), 0600u);
     }
+}
+
+TEST_F(HostProgramTest, OutputsThatAreNoRegularFileAreWrittenIntoNotReplaced)
+{
+    // A fifo as the render's output, its state's, and the editor's picture: each stays a
+    // fifo and receives the bytes a regular file would hold; the temporary file, in the
+    // temporary folder, is gone afterwards.
+    const std::string tmp = file("tmp");
+    testsupport::makeDirs(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    ASSERT_EQ(host({"render", file("plain.wav"), "--set", "Cutoff=0.3", "--save-state", file("plain.qlv2")}), 0);
+    ASSERT_EQ(host({"editor", "--png", file("plain.png")}), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* regular;
+    } cases[] = {
+        {{"render", file("fifo.wav"), "--set", "Cutoff=0.3"}, "plain.wav"},
+        {{"render", file("out.wav"), "--set", "Cutoff=0.3", "--save-state", file("fifo.wav")}, "plain.qlv2"},
+        {{"editor", "--png", file("fifo.wav")}, "plain.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Bytes got;
+        EXPECT_EQ(hostIntoFifo(c.args, file("fifo.wav"), dir.path(), &got), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(file("fifo.wav").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the fifo was replaced";
+        EXPECT_TRUE(got == testsupport::readFile(file(c.regular))) << got.size() << " bytes";
+        EXPECT_TRUE(listDir(tmp).empty());
+        std::filesystem::remove(file("fifo.wav"));
+    }
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST_F(HostProgramTest, OutputNamesUpToTheFoldersLimitAreWritten)
+{
+    // Names of 245 to 255 bytes, the longest a folder takes: the temporary file beside
+    // them needs a name of its own that fits.
+    for (const size_t length : {245u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string out = file(std::string(length - 4, 'o') + ".wav");
+        const std::string state = file(std::string(length, 's'));
+        const std::string png = file(std::string(length - 4, 'p') + ".png");
+        ASSERT_EQ(host({"render", out, "--save-state", state}), 0);
+        ASSERT_EQ(host({"render", file("out.wav"), "--state", state}), 0);
+        EXPECT_TRUE(testsupport::readFile(out) == testsupport::readFile(file("out.wav")));
+        ASSERT_EQ(host({"editor", "--png", png}), 0);
+        EXPECT_GT(testsupport::readFile(png).size(), 1000u);
+    }
+}
+
+TEST_F(HostProgramTest, AnAiffOutputBeyondFourGigabytesIsRefusedBeforeTheRender)
+{
+    // A mono 8-bit input of 1.2 GB (sparse: no disk taken) renders to 16-bit stereo, 4.8 GB:
+    // more than an AIFF file's sizes hold. The refusal comes at once and names the limit.
+    const uint32_t dataBytes = 1200000000u;
+    Bytes header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                    0x44, 0xac, 0, 0, 0x44, 0xac, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    putWord(header, 1, dataBytes + 36);
+    putWord(header, 10, dataBytes);
+    testsupport::writeFile(file("huge.wav"), header);
+    ASSERT_EQ(truncate(file("huge.wav").c_str(), off_t(header.size()) + off_t(dataBytes)), 0);
+    const pid_t pid = startHost({"render", file("huge.wav"), file("out.aif")}, "/dev/null", file("err.txt"));
+    EXPECT_EQ(waitForHost(pid, 60), 1) << "the render was not refused";
+    const Bytes err = testsupport::readFile(file("err.txt"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find("do not fit an AIFF file"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file("out.aif")));
+}
+
+TEST_F(HostProgramTest, AFailedPictureKeepsTheOlderOneAndSaysWhy)
+{
+    // The picture cannot be written whole (a file size limit, as a full disk would): the
+    // older picture stays, nothing else is left, and the reason is given.
+    testsupport::TempDir work(false);
+    const std::string shot = work.file("shot.png"), errors = work.file("err.txt");
+    testsupport::writeFile(shot, std::string("the old picture"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct rlimit small = {100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        execl(VYR2_HOST_PATH, VYR2_HOST_PATH, "editor", "--png", shot.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    const int status = waitForHost(pid, 60);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1) << "ended by the signal itself";
+    const Bytes kept = testsupport::readFile(shot);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old picture");
+    EXPECT_EQ(listDir(work.path()), (std::vector<std::string>{"err.txt", "shot.png"}));
+    const Bytes err = testsupport::readFile(errors);
+    EXPECT_NE(std::string(err.begin(), err.end()).find("shot.png was not written"), std::string::npos)
+        << std::string(err.begin(), err.end());
 }
 
 TEST_F(HostProgramTest, ReplacedOutputsKeepTheirModeNewOnesFollowTheUmask)

@@ -30,6 +30,16 @@ bool fail(std::string* error, const std::string& text)
 
 }  // namespace
 
+int64_t AudioFileWriter::maxFrames(AudioSampleFormat format, int channelCount)
+{
+    const int64_t bytesPerFrame = int64_t(std::max(channelCount, 1)) * (format == AudioSampleFormat::Int16   ? 2
+                                                                        : format == AudioSampleFormat::Int24 ? 3
+                                                                                                             : 4);
+    // The RIFF/FORM and data sizes are 32-bit, and the header takes a few dozen bytes of them.
+    constexpr int64_t kHeaderRoom = 4096;
+    return (int64_t(0xffffffffu) - kHeaderRoom) / bytesPerFrame;
+}
+
 int64_t AudioFileWriter::blockFrames() const
 {
     return std::max<int64_t>(1, kBlockSamples / std::max(channels_, 1));
@@ -111,7 +121,7 @@ void AudioFileWriter::discard()
 }
 
 bool AudioFileWriter::open(const std::string& path, AudioFileType type, AudioSampleFormat format,
-                           int channelCount, int sampleRate, std::string* error)
+                           int channelCount, int sampleRate, std::string* error, int64_t expectedFrames)
 {
     discard();
     path_ = path;
@@ -124,7 +134,13 @@ bool AudioFileWriter::open(const std::string& path, AudioFileType type, AudioSam
     std::memset(&sfinfo, 0, sizeof sfinfo);
     sfinfo.samplerate = sampleRate;
     sfinfo.channels = channelCount;
-    const int major = type == AudioFileType::Wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF;
+    maxFrames_ = maxFrames(format, channelCount);
+    // Plain WAV whenever it can hold the file: libsndfile's RF64 writer, even when it falls
+    // back to WAV, writes another header than its WAV writer does.
+    rf64_ = type == AudioFileType::Wav && expectedFrames > maxFrames_;
+    if (rf64_)
+        maxFrames_ = -1;
+    const int major = rf64_ ? SF_FORMAT_RF64 : type == AudioFileType::Wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF;
     const int sub = format == AudioSampleFormat::Int16   ? SF_FORMAT_PCM_16
                     : format == AudioSampleFormat::Int24 ? SF_FORMAT_PCM_24
                                                          : SF_FORMAT_FLOAT;
@@ -143,6 +159,10 @@ bool AudioFileWriter::open(const std::string& path, AudioFileType type, AudioSam
         discard();
         return fail(error, why);
     }
+    limitMessage_ = "cannot write " + path + ": " + (type == AudioFileType::Wav ? "a WAV" : "an AIFF") +
+                    " file holds at most " + std::to_string(maxFrames_) + " frames of this format (4 GiB)" +
+                    (type == AudioFileType::Wav ? ", and the input promised fewer" : "; write a WAV file instead");
+    float_ = format == AudioSampleFormat::Float32;
     channels_ = channelCount;
     integer_ = format != AudioSampleFormat::Float32;
     // Full scale must saturate, not wrap, when floats become integers.
@@ -159,6 +179,11 @@ bool AudioFileWriter::write(const float* const* channels, int64_t frames, std::s
 {
     if (!file_)
         return fail(error, "cannot write " + path_ + ": not open");
+    if (maxFrames_ >= 0) {
+        if (frames > maxFrames_)
+            return fail(error, limitMessage_);
+        maxFrames_ -= frames;
+    }
     const int64_t block = blockFrames();
     for (int64_t pos = 0; pos < frames;) {
         const int64_t n = std::min(block - filled_, frames - pos);
@@ -215,7 +240,37 @@ bool AudioFileWriter::flush(std::string* error)
     return true;
 }
 
+void AudioFileWriter::clearPeakTimeStamp()
+{
+    uint8_t header[1024];
+    const ssize_t n = ::pread(fd_, header, sizeof header, 0);
+    auto word = [&](ssize_t at) {
+        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
+               uint32_t(header[at + 3]) << 24;
+    };
+    // The chunks after "RF64", its size and "WAVE", up to the audio.
+    for (ssize_t at = 12; at + 8 <= n;) {
+        const uint32_t size = word(at + 4);
+        if (std::memcmp(header + at, "data", 4) == 0)
+            return;
+        if (std::memcmp(header + at, "PEAK", 4) == 0) {
+            // Its version word, then the time stamp.
+            static const uint8_t zero[4] = {0, 0, 0, 0};
+            if (at + 16 <= n && ::pwrite(fd_, zero, 4, at + 12) != 4 && !ioErrno_)
+                ioErrno_ = errno ? errno : EIO;
+            return;
+        }
+        at += 8 + ssize_t(size) + ssize_t(size & 1);
+    }
+}
+
 bool AudioFileWriter::commit(std::string* error)
+{
+    std::string temporary;
+    return finish(&temporary, error) && FileAccess::commit(temporary, path_, error);
+}
+
+bool AudioFileWriter::finish(std::string* temporary, std::string* error)
 {
     if (!file_)
         return fail(error, "cannot write " + path_ + ": not open");
@@ -227,6 +282,8 @@ bool AudioFileWriter::commit(std::string* error)
     // failed write on some file systems.
     const int status = sf_close(file_);
     file_ = nullptr;
+    if (rf64_ && float_ && status == 0 && !ioErrno_)
+        clearPeakTimeStamp();
     std::string why;
     if (status != 0 || ioErrno_)
         why = ioErrno_ ? FileAccess::writeError(path_, ioErrno_) : "cannot write " + path_ + ": " + sf_error_number(status);
@@ -237,9 +294,9 @@ bool AudioFileWriter::commit(std::string* error)
         discard();
         return fail(error, why);
     }
-    const std::string temporary = temporary_;
+    *temporary = temporary_;
     temporary_.clear();
-    return FileAccess::commit(temporary, path_, error);
+    return true;
 }
 
 }  // namespace vyr2host

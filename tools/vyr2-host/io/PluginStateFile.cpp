@@ -352,29 +352,7 @@ std::vector<uint8_t> PluginStateFile::makeRecord(const std::vector<uint8_t>& mod
 bool PluginStateFile::writeTemporary(const std::string& path, const std::vector<uint8_t>& bytes,
                                      std::string* temporary, std::string* error)
 {
-    std::string name;
-    const int fd = FileAccess::createTemporary(path, &name, error);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    int why = 0;
-    while (done < bytes.size() && !why) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            why = n < 0 ? errno : ENOSPC;
-        else
-            done += size_t(n);
-    }
-    if (::close(fd) != 0 && !why)
-        why = errno;
-    if (why) {
-        FileAccess::discard(name);
-        return fail(error, FileAccess::writeError(path, why));
-    }
-    *temporary = name;
-    return true;
+    return FileAccess::writeTemporary(path, bytes, temporary, error);
 }
 
 bool PluginStateFile::commit(const std::string& temporary, const std::string& path, std::string* error)
