@@ -1,0 +1,278 @@
+// The read-only graph views: the envelope graph and the AHDSR view's column values, the
+// wave-form view's shapes and phase, the XY plot's fade, their tick and draw protocols,
+// and pictures checked against numpy.
+#include <cmath>
+#include <limits>
+
+#include "QLLib/foundation/QLLIB.h"
+#include "QLLib/foundation/QLWaveTables.h"
+#include "QLLib/gui/QLRawBlit.h"
+#include "QLLib/views/QLAHDSRView.h"
+#include "QLLib/views/QLEnvelopeView.h"
+#include "QLLib/views/QLWaveFormView.h"
+#include "QLLib/views/QLXYDraw.h"
+#include "tests/QLLib/views/ViewTestSupport.h"
+
+namespace {
+
+class GraphViews : public viewtest::ViewFixture {
+protected:
+    float a = 0.5f, h = 0.2f, d = 0.3f, s = 0.6f, r = 0.4f;
+    template <class V>
+    void attach(V* v)
+    {
+        v->attackSource = &a;
+        v->holdSource = &h;
+        v->decaySource = &d;
+        v->sustainSource = &s;
+        v->releaseSource = &r;
+    }
+    static std::vector<float> columns(const QLBufferDraw& g, int n) { return std::vector<float>(g.values, g.values + n); }
+};
+
+void expectColumns(const std::vector<float>& got, const std::vector<std::pair<int, float>>& expected)
+{
+    for (const auto& e : expected)
+        EXPECT_NEAR(got[(size_t)e.first], e.second, 1e-4f) << "column " << e.first;
+}
+
+TEST_F(GraphViews, EnvelopeColumnsOfTheWorkedExample)
+{
+    auto* env = add(new QLEnvelopeView(CRect(10, 10, 110, 60), nullptr, 1, frame));
+    CRect ar(10, 70, 110, 120);
+    auto* ahdsr = add(new QLAHDSRView(ar, nullptr, 2, frame, false));
+    attach(env);
+    attach(ahdsr);
+    env->draw(screen());  // creates the pixel memory; before it a tick does nothing
+    ticks();
+    ahdsr->updateBuffer();
+    std::vector<std::pair<int, float>> shared = {{0, 0.0f},    {5, 0.5f},   {9, 0.9f},    {10, 1.0f},  {13, 1.0f},
+                                                 {14, 1.0f},   {15, 0.9333f}, {19, 0.6667f}, {20, 0.6f}, {91, 0.6f},
+                                                 {92, 0.6f},   {93, 0.525f},  {98, 0.15f}};
+    expectColumns(columns(env->graphBuffer, 100), shared);
+    expectColumns(columns(ahdsr->graphBuffer, 100), shared);
+    EXPECT_EQ(env->graphBuffer.values[99], 0.0f);
+    EXPECT_NEAR(ahdsr->graphBuffer.values[99], 0.075f, 1e-4f);
+
+    a = h = d = r = 0.0f;
+    s = 1.0f;
+    ticks();
+    ahdsr->updateBuffer();
+    expectColumns(columns(env->graphBuffer, 100), {{0, 0.0f}, {1, 1.0f}, {98, 1.0f}, {99, 0.0f}});
+    expectColumns(columns(ahdsr->graphBuffer, 100), {{0, 1.0f}, {50, 1.0f}, {99, 1.0f}});
+    a = h = d = s = r = 1.0f;
+    ahdsr->updateBuffer();
+    expectColumns(columns(ahdsr->graphBuffer, 100),
+                  {{0, 0.0f}, {19, 0.95f}, {20, 1.0f}, {59, 1.0f}, {60, 1.0f}, {79, 1.0f}, {80, 1.0f}, {99, 0.05f}});
+}
+
+TEST_F(GraphViews, OutOfRangeStagesStayInTheirArray)
+{
+    CRect ar(0, 0, 40, 20);
+    QLAHDSRView ahdsr(ar, nullptr, 1, frame, false);
+    QLEnvelopeView env(CRect(0, 0, 40, 20), nullptr, 1, frame);
+    attach(&ahdsr);
+    attach(&env);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {7.0f, -3.0f, nan, 1e30f}) {
+        a = h = d = r = bad;
+        ahdsr.updateBuffer();
+        env.lastAttack = env.lastHold = env.lastDecay = env.lastRelease = bad;
+        env.updateGraphBuffer();
+    }
+    // A view that grew after construction keeps to the array it was built with.
+    a = h = d = 0.9f;
+    ahdsr.setViewSize(CRect(0, 0, 400, 20));
+    ahdsr.updateBuffer();
+    // A graph without columns has nothing to compute.
+    QLEnvelopeView empty(CRect(0, 0, 0, 20), nullptr, 1, frame);
+    attach(&empty);
+    empty.updateGraphBuffer();
+    SUCCEED();
+}
+
+TEST_F(GraphViews, EnvelopeViewRedrawsOnlyOnAChange)
+{
+    auto* env = add(new QLEnvelopeView(CRect(0, 0, 50, 20), nullptr, 1, frame));
+    attach(env);
+    env->setDirty(false);
+    ticks();
+    EXPECT_EQ(env->lastAttack, -1.0f);  // no pixel memory yet: the tick does nothing
+    env->draw(screen());
+    env->update(nullptr);
+    EXPECT_EQ(env->lastAttack, 0.5f);
+    EXPECT_TRUE(env->isDirty());
+    env->setDirty(false);
+    env->update(nullptr);
+    EXPECT_FALSE(env->isDirty());
+    env->setVisible(false);
+    a = 0.1f;
+    env->update(nullptr);
+    EXPECT_EQ(env->lastAttack, 0.5f);
+    env->setVisible(true);
+    env->update(nullptr);
+    EXPECT_EQ(env->lastAttack, 0.1f);
+}
+
+TEST_F(GraphViews, AHDSRMouse)
+{
+    CRect ar(10, 10, 60, 40);
+    auto* v = add(new QLAHDSRView(ar, nullptr, 1, frame, false));
+    CPoint p(60, 40);
+    EXPECT_EQ(v->onMouseDown(p, kLButton), kMouseEventNotHandled);  // no sources
+    attach(v);
+    EXPECT_EQ(v->onMouseDown(p, kLButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(v->clickPosition.x, 60);
+    CPoint out(61, 40);
+    EXPECT_EQ(v->onMouseDown(out, kLButton), kMouseEventNotHandled);
+    v->setDirty(false);
+    EXPECT_EQ(v->onMouseMoved(p, 0), kMouseEventHandled);
+    EXPECT_TRUE(v->isDirty());
+    v->createOffScreen();
+    ASSERT_NE(v->offscreenBitmap, nullptr);
+    EXPECT_EQ(v->offscreenBitmap->getWidth(), 50);
+}
+
+TEST_F(GraphViews, WaveShapesAndPhase)
+{
+    float rate = 0.5f, wave = 0.0f;
+    QLWaveFormView v(CRect(0, 0, 128, 40), nullptr, 1, frame);
+    v.rateSource = &rate;
+    v.waveSource = &wave;
+    v.draw(screen());
+    const float* sine = getSineTable();
+    EXPECT_EQ(v.graphBuffer.values[64], sine[1024] * 0.5f + 0.5f);
+    EXPECT_EQ(v.graphBuffer.values[65], sine[16] * 0.5f + 0.5f);
+    EXPECT_EQ(v.graphBuffer.values[3], sine[48] * 0.5f + 0.5f);
+    wave = 2.9f;
+    v.update(nullptr);
+    EXPECT_EQ(v.graphBuffer.values[3], getSawTable()[48] * 0.5f + 0.5f);
+    for (float none : {5.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        wave = none;
+        v.update(nullptr);
+        EXPECT_EQ(v.graphBuffer.values[3], getSawTable()[48] * 0.5f + 0.5f);
+    }
+    QLWaveFormView steps(CRect(0, 0, 64, 40), nullptr, 1, frame);
+    wave = 4.0f;
+    steps.rateSource = &rate;
+    steps.waveSource = &wave;
+    steps.draw(screen());
+    EXPECT_EQ(steps.graphBuffer.values[32], steps.randomSteps[0] * 0.5f + 0.5f);
+    EXPECT_EQ(steps.graphBuffer.values[3], steps.randomSteps[1] * 0.5f + 0.5f);
+    EXPECT_NE(steps.randomSteps[0], v.randomSteps[0]);
+    // A view too narrow for its rate, and rates far outside 0..1, read inside the tables.
+    QLWaveFormView narrow(CRect(0, 0, 6, 40), nullptr, 1, frame);
+    narrow.rateSource = &rate;
+    narrow.waveSource = &wave;
+    for (float k : {0.0f, 4.0f})
+        for (float rt : {1.0f, 1.0555556f, 40.0f, -9.0f}) {
+            wave = k;
+            rate = rt;
+            narrow.draw(screen());
+            narrow.update(nullptr);
+        }
+    QLWaveFormView flat(CRect(0, 0, 0, 40), nullptr, 1, frame);
+    flat.rateSource = &rate;
+    flat.waveSource = &wave;
+    flat.draw(screen());
+    CPoint p(1, 1);
+    EXPECT_EQ(v.onMouseDown(p, kLButton), kMouseEventNotHandled);
+    EXPECT_EQ(v.onMouseMoved(p, kLButton), kMouseEventNotHandled);
+    EXPECT_EQ(v.onMouseUp(p, kLButton), kMouseEventNotHandled);
+}
+
+TEST_F(GraphViews, XYFadeKeepsItsShare)
+{
+    CRect rect(0, 0, 8, 4);
+    auto* v = add(new QLXYDraw(rect, nullptr, 1, frame));
+    QLRawBlit image(8, 4);
+    CColor toward = {200, 100, 0, 255};
+    float keep = 1.0f;
+    v->image = &image;
+    v->fadeColorSource = &toward;
+    v->fadeSource = &keep;
+    v->draw(screen());  // creates the image's pixels
+    ASSERT_NE(image.pixels, nullptr);
+    image.fill(CColor{0, 0, 255, 100});
+    const uint32_t start = image.pixels[0];
+    v->update(nullptr);
+    EXPECT_EQ(image.pixels[0], start);
+    keep = 0.5f;
+    v->update(nullptr);
+    const CColor half = image.getpixelColor(0, 0);
+    EXPECT_EQ(half.red, 100);
+    EXPECT_EQ(half.green, 50);
+    keep = 0.0f;
+    v->update(nullptr);
+    EXPECT_EQ(image.getpixelColor(0, 0).red, 200);
+    EXPECT_TRUE(v->isDirty());
+    v->image = nullptr;
+    v->setDirty(false);
+    v->update(nullptr);
+    EXPECT_FALSE(v->isDirty());
+}
+
+// Columns filled below (envelope) or between the curve and the middle row (wave), from
+// values numpy computes from the worked example's numbers and the sine of the tables.
+constexpr const char* kGraphCheck = R"(
+img = load(sys.argv[1])
+mode, x0, y0, w, hgt = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+f32 = np.float32
+if mode == 'env':
+    q = f32(w) / f32(5); a, h, d, s, r = f32(0.5), f32(0.2), f32(0.3), f32(0.6), f32(0.4)
+    v = []
+    m = int(q * a); v += [f32(i) / f32(m) for i in range(m)]
+    v += [f32(1)] * int(q * h)
+    dl = q * d; step = (f32(1) - s) / dl; x = f32(1)
+    for i in range(int(dl)): v.append(x); x = f32(x - step)
+    sl = ((f32(1) - a) + f32(1)) + (f32(1) - h) + (f32(1) - d) + (f32(1) - r)
+    v += [s] * (min(w, len(v) + int(q * sl)) - len(v))
+    n = w - len(v); step = s / f32(n); x = s
+    for i in range(n): v.append(x); x = f32(x - step)
+    v[w - 1] = f32(0)
+else:
+    k = np.arange(w); v = list(f32(np.sin(2 * np.pi * ((k * 16) % 1024) / 1024)) * f32(0.5) + f32(0.5))
+def row(val): return int(f32(hgt - 2) - f32(val) * f32(hgt - 4))
+mid = (hgt - 2) - (hgt - 4) // 2
+fill, back = (0, 255, 0), (0, 0, 255)
+errors = []
+for x in range(2, w - 2):
+    rows = [row(v[i]) for i in range(x - 2, x + 2)]
+    lo, hi = min(rows), max(rows)
+    if mode == 'env' or hi < mid - 1:
+        end = hgt if mode == 'env' else mid
+        for y in range(hi + 2, end):
+            if tuple(img[y0 + y, x0 + x]) != fill: errors.append(('fill', x, y, img[y0 + y, x0 + x])); break
+        for y in range(0, lo - 2):
+            if tuple(img[y0 + y, x0 + x]) != back: errors.append(('back', x, y, img[y0 + y, x0 + x])); break
+    elif lo > mid + 1:
+        for y in range(mid + 1, lo - 1):
+            if tuple(img[y0 + y, x0 + x]) != fill: errors.append(('fill below', x, y)); break
+        for y in range(hi + 3, hgt):
+            if tuple(img[y0 + y, x0 + x]) != back: errors.append(('back below', x, y)); break
+finish(errors[:5])
+)";
+
+TEST_F(GraphViews, PicturesMatchNumpy)
+{
+    clearScreen();
+    const CColor line = {255, 0, 0, 255}, back = {0, 0, 255, 255}, fill = {0, 255, 0, 255};
+    auto* env = add(new QLEnvelopeView(CRect(20, 20, 120, 80), nullptr, 1, frame));
+    env->setColors(line, back, fill);
+    attach(env);
+    float rate = 0.5f, wave = 0.0f;
+    auto* wv = add(new QLWaveFormView(CRect(20, 100, 148, 160), nullptr, 2, frame));
+    wv->setColors(line, back, fill);
+    wv->rateSource = &rate;
+    wv->waveSource = &wave;
+    env->draw(screen());
+    ticks();
+    env->draw(screen());
+    wv->draw(screen());
+    const std::string png = dir.file("graphs.png");
+    ASSERT_TRUE(frame->writePNG(png));
+    EXPECT_VIEW_PYTHON_CHECK(kGraphCheck, png, "env", "20", "20", "100", "60");
+    EXPECT_VIEW_PYTHON_CHECK(kGraphCheck, png, "wave", "20", "100", "128", "60");
+}
+
+}  // namespace
