@@ -288,8 +288,8 @@ TEST(QLSpringTime, AMissingLineLeavesTheBlockAsItIs)
 TEST(QLSpringTime, DelayDispersionHighCutAndDecayFromOutside)
 {
     testsupport::TempDir dir(false);
-    auto response = [&](const std::string& name, float decay, float hiCut, int frames) {
-        TimeBase tb;
+    auto response = [&](const std::string& name, float decay, float hiCut, int frames, float rate = 44100.0f) {
+        TimeBase tb(rate);
         auto fx = makeSpring(tb);
         fx->setParameter(0, decay);
         fx->setParameter(2, 0.0f);
@@ -312,6 +312,8 @@ TEST(QLSpringTime, DelayDispersionHighCutAndDecayFromOutside)
     response("cut0", 0.8499f, 0.0f, 44100);
     response("d05", 0.5f, 1.0f, 44100 * 2);
     response("d08", 0.8499f, 1.0f, 44100 * 4);
+    response("f05", 0.5f, 1.0f, 96000 * 2, 96000.0f);
+    response("f08", 0.8499f, 1.0f, 96000 * 4, 96000.0f);
 
     char a[32];
     std::snprintf(a, sizeof a, "%.9g", (double)first.second);
@@ -328,15 +330,17 @@ TEST(QLSpringTime, DelayDispersionHighCutAndDecayFromOutside)
         "    x=load(p); X=np.abs(np.fft.rfft(x))**2; fr=np.fft.rfftfreq(len(x),1/sr)\n"
         "    return X[fr>8000].sum()\n"
         "print(hf('" + dir.file("cut1") + "'), hf('" + dir.file("cut05") + "'), hf('" + dir.file("cut0") + "'))\n"
-        "print(rt60(load('" + dir.file("d05") + "'),sr)/rt60(load('" + dir.file("d08") + "'),sr))\n");
-    ASSERT_EQ(v.size(), 8u + 3u + 1u);
+        "print(rt60(load('" + dir.file("d05") + "'),sr)/rt60(load('" + dir.file("d08") + "'),sr))\n"
+        "print(rt60(load('" + dir.file("f05") + "'),96000)/rt60(load('" + dir.file("f08") + "'),96000))\n");
+    ASSERT_EQ(v.size(), 8u + 3u + 2u);
     for (int b = 0; b < 4; ++b) {
         const double predicted = v[b * 2], measured = v[b * 2 + 1];
         EXPECT_NEAR(measured, predicted, 20.0) << b;
     }
     EXPECT_GT(v[8], v[9]);
     EXPECT_GT(v[9], v[10]);
-    EXPECT_NEAR(v[11], 0.9716 / 2.1313, 0.15 * 0.9716 / 2.1313);
+    for (int rate = 0; rate < 2; ++rate)
+        EXPECT_NEAR(v[11 + rate], 0.9716 / 2.1313, 0.15 * 0.9716 / 2.1313) << rate;
 }
 
 TEST(QLSpringTime, LoudNoiseThenSilenceStaysFiniteAndNormal)
