@@ -377,6 +377,54 @@ TEST_F(HostProgramTest, RendersAreTheSameBytesEveryTimeAndAtEveryBlockSize)
     }
 }
 
+TEST_F(HostProgramTest, RendersWithProgramChangesRepeatByteForByte)
+{
+    // The "Midi Programs" bank holds two programs of other cutoffs; program changes are
+    // enabled in the preferences. The plug-in applies a program change on a worker thread
+    // and is silent meanwhile: the render waits for it, so every run gives the same bytes,
+    // at small blocks too.
+    const std::string presets = file("presets/");
+    testsupport::makeDirs(presets + "Midi Programs");
+    for (const char* program : {"A", "B"}) {
+        ASSERT_EQ(host({"render", file("x.wav"), "--set", std::string("Cutoff=") + (*program == 'A' ? "0.1" : "0.9"),
+                        "--set", "Resonance=0.8", "--save-state", file("x.qlv2")}),
+                  0);
+        testsupport::writeFile(presets + "Midi Programs/" + program + ".vyr",
+                               statePart(testsupport::readFile(file("x.qlv2"))));
+    }
+    auto preferences = [&](int ignore) {
+        testsupport::writeFile(file("config/com.quarnelight.VYR2.prefs"),
+                               "firstuse=1\nignorePrgChange=" + std::to_string(ignore) + "\npresetpath0=" + presets +
+                                   "\n");
+    };
+    // Notes throughout, and a program change every fifth of a second.
+    Bytes track;
+    for (int i = 0; i < 8; ++i)
+        track.insert(track.end(), {0, 0x90, uint8_t(40 + i), 100, 0, 0xC0, uint8_t(i % 2), 19, 0x80, uint8_t(40 + i), 0});
+    track.insert(track.end(), {0, 0xFF, 0x2F, 0});
+    Bytes midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    midi.insert(midi.end(), track.begin(), track.end());
+    testsupport::writeFile(file("changes.mid"), midi);
+    AudioBuffer in;
+    TestSignal::make(in, 44100, 2.0, 120.0, 2);
+    std::string error;
+    ASSERT_TRUE(AudioFileIO::write(file("in.wav"), in, AudioFileType::Wav, AudioSampleFormat::Float32, &error));
+
+    preferences(1);
+    ASSERT_EQ(host({"render", file("in.wav"), file("ignored.wav"), "--midi", file("changes.mid"), "--block", "32"}), 0);
+    preferences(0);
+    Bytes first;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(host({"render", file("in.wav"), file("out.wav"), "--midi", file("changes.mid"), "--block", "32"}), 0);
+        const Bytes render = testsupport::readFile(file("out.wav"));
+        if (run == 0)
+            first = render;
+        EXPECT_TRUE(render == first) << "a render with program changes differs from the first";
+    }
+    EXPECT_FALSE(first == testsupport::readFile(file("ignored.wav"))) << "the program changes did nothing";
+}
+
 TEST_F(HostProgramTest, SavedStateAndPresetRestoreTheRender)
 {
     const std::string state = file("state.qlv2");
