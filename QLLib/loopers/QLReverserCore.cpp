@@ -198,10 +198,13 @@ void QLReverserCore::processBlock(float* left, float* right, int n)
 {
     if (status != kStatusReady || ringLength == 0 || n < 0)
         return;
-    // The ring takes at most ringLength frames a call, so a longer block goes in pieces.
+    // The ring takes at most ringLength frames a call: a longer block goes in pieces of
+    // one control period, as the owner would have handed them over.
+    const int period = systemInfo->controlPeriodInt > 0 ? systemInfo->controlPeriodInt : 16;
+    const int limit = (unsigned int)n > ringLength ? (period < (int)ringLength ? period : (int)ringLength) : n;
     int done = 0;
     do {
-        const int piece = (unsigned int)(n - done) > ringLength ? (int)ringLength : n - done;
+        const int piece = n - done > limit ? limit : n - done;
         processPiece<Second>(left + done, right + done, piece);
         done += piece;
     } while (done < n);
@@ -278,6 +281,7 @@ void QLReverserCore::processPiece(float* left, float* right, int n)
             decayGain = 0.0f;
     }
 }
+
 
 template void QLReverserCore::processBlock<false>(float*, float*, int);
 template void QLReverserCore::processBlock<true>(float*, float*, int);
