@@ -182,13 +182,13 @@ TEST(QLSpringTime, ParametersDelaysGainsAndCoefficients)
 
 TEST(QLSpringTime, ProcessingInLanesEqualsOneSampleAtATime)
 {
-    TimeBase tb;
+    TimeBase tb(22050.0f);  // one-second lines: the run passes their wrap
     auto a = makeSpring(tb), b = makeSpring(tb), c = makeSpring(tb);
     for (QLSpringTime* fx : {a.get(), b.get(), c.get()}) {
         fx->setParameter(1, 0.37f);
         fx->setdrywet(0.6f);
     }
-    const int n = 44100 / 4;
+    const int n = 26001;
     std::vector<float> la = fxtest::noise(n, 1), ra = fxtest::noise(n, 2);
     std::vector<float> lb = la, rb = ra, lc = la, rc = ra;
     for (int i = 0; i < n; i += 16)
