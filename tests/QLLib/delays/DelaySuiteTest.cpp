@@ -1,0 +1,195 @@
+// Every delay and Tamo effect driven only through QLEffect: full-scale noise at
+// every parameter extreme at 44.1 and 96 kHz (finite output, no subnormal output in
+// the silence after), and a tempo jump every control period between 40 and 240
+// bpm with sample-rate changes, update calls and random parameters (some outside
+// 0..1) between blocks: the sanitized build sees any read or write outside a line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/delays/QLBitCrushTamo.h"
+#include "QLLib/delays/QLBitCrushTamo2.h"
+#include "QLLib/delays/QLChorusTamo.h"
+#include "QLLib/delays/QLChorusTamo2.h"
+#include "QLLib/delays/QLDelay16.h"
+#include "QLLib/delays/QLDoubleDelay.h"
+#include "QLLib/delays/QLFilterDelayTamo.h"
+#include "QLLib/delays/QLFlangerTamo.h"
+#include "QLLib/delays/QLLevelDelay.h"
+#include "QLLib/delays/QLPitchDelay.h"
+#include "QLLib/delays/QLReverseDelay.h"
+#include "QLLib/delays/QLTonalDelay.h"
+#include "QLLib/foundation/QLPowerSyncList.h"
+#include "QLLib/foundation/QLSyncList.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+#if defined(__SANITIZE_ADDRESS__)
+const double kNoiseSeconds = 0.25;  // the sanitizer's build is many times slower
+#elif defined(NDEBUG)
+const double kNoiseSeconds = 10.0;
+#else
+const double kNoiseSeconds = 1.0;
+#endif
+
+// A sync list with a long and a short entry for the filter delay.
+struct Lists {
+    QLSyncList full{3};
+    QLPowerSyncList power;
+    Lists()
+    {
+        full.setEntry(0, 16.0, "4/1");
+        full.setEntry(1, 1.0, "1/4");
+        full.setEntry(2, 0.125, "1/32");
+        power.createByFullSyncList(&full);
+    }
+};
+
+struct Maker {
+    std::string name;
+    std::function<QLEffect*(QLSystemInfo&)> make;
+};
+
+std::vector<Maker> makers()
+{
+    static Lists lists;
+    return {
+        {"Delay16", [](QLSystemInfo& i) { return new QLDelay16(1, i, nullptr); }},
+        {"PitchDelay", [](QLSystemInfo& i) { return new QLPitchDelay(1, i, nullptr); }},
+        {"DoubleDelay", [](QLSystemInfo& i) { return new QLDoubleDelay(1, i, nullptr); }},
+        {"LevelDelay", [](QLSystemInfo& i) { return new QLLevelDelay(1, i, nullptr); }},
+        {"TonalDelay", [](QLSystemInfo& i) { return new QLTonalDelay(1, i); }},
+        {"ReverseDelay", [](QLSystemInfo& i) { return new QLReverseDelay(1, i); }},
+        {"FilterDelay", [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, nullptr); }},
+        {"FilterDelaySynced", [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, &lists.power); }},
+        {"Flanger", [](QLSystemInfo& i) { return new QLFlangerTamo(1, i); }},
+        {"Chorus", [](QLSystemInfo& i) { return new QLChorusTamo(1, i); }},
+        {"Chorus2", [](QLSystemInfo& i) { return new QLChorusTamo2(1, i, nullptr); }},
+        {"BitCrush", [](QLSystemInfo& i) { return new QLBitCrushTamo(1, i); }},
+        {"BitCrush2", [](QLSystemInfo& i) { return new QLBitCrushTamo2(1, i); }},
+    };
+}
+
+// One control period of frames as an owner hands it over.
+void period(QLEffect& fx, float* l, float* r, int n)
+{
+    if (fx.needsClock())
+        fx.clock();
+    fx.blockprocess(l, r, n);
+}
+
+void setAll(QLEffect& fx, const std::vector<float>& v)
+{
+    for (int i = 0; i < fx.numParams; ++i)
+        fx.setParameter((unsigned int)i, v[(size_t)i]);
+}
+
+bool finite16(const float* l, const float* r)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(l[i]) || !std::isfinite(r[i]))
+            return false;
+    return true;
+}
+
+class EveryDelay : public ::testing::TestWithParam<Maker> {};
+
+TEST_P(EveryDelay, FullScaleNoiseAtEveryParameterExtremeBothRates)
+{
+    const Maker& maker = GetParam();
+    for (float sr : {44100.0f, 96000.0f})
+        for (int extreme = 0; extreme < 4; ++extreme) {
+            TimeBase tb(sr, 120.0);
+            std::unique_ptr<QLEffect> fx(maker.make(tb.info));
+            std::vector<float> values((size_t)fx->numParams);
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = extreme == 0 ? 0.0f : extreme == 1 ? 1.0f : (float)((i + (size_t)extreme) % 2);
+            setAll(*fx, values);
+            fx->setdrywet(extreme == 3 ? 0.5f : 1.0f);
+            fx->prepare();
+            const int total = (int)(kNoiseSeconds * sr);
+            const std::vector<float> l = fxtest::noise(4096, 11 + (uint32_t)extreme), r = fxtest::noise(4096, 99);
+            float bl[16], br[16];
+            bool finite = true;
+            for (int at = 0; at < total; at += 16) {
+                const size_t o = (size_t)at % 4096;
+                std::copy(l.begin() + (long)o, l.begin() + (long)o + 16, bl);
+                std::copy(r.begin() + (long)o, r.begin() + (long)o + 16, br);
+                period(*fx, bl, br, 16);
+                finite = finite && finite16(bl, br);
+            }
+            ASSERT_TRUE(finite) << maker.name << " " << sr << " extreme " << extreme;
+            int subnormal = 0;
+            for (int at = 0; at < (int)(sr * 0.5f); at += 16) {
+                std::fill(bl, bl + 16, 0.0f);
+                std::fill(br, br + 16, 0.0f);
+                period(*fx, bl, br, 16);
+                finite = finite && finite16(bl, br);
+                for (int i = 0; i < 16; ++i)
+                    subnormal += std::fpclassify(bl[i]) == FP_SUBNORMAL || std::fpclassify(br[i]) == FP_SUBNORMAL;
+            }
+            EXPECT_TRUE(finite) << maker.name << " " << sr << " extreme " << extreme;
+            EXPECT_EQ(subnormal, 0) << maker.name << " " << sr << " extreme " << extreme;
+        }
+}
+
+// A small local generator, so the sequence does not depend on other tests.
+struct Rng {
+    uint32_t s;
+    uint32_t next() { return s = s * 1664525u + 1013904223u; }
+    float unit() { return (float)(next() >> 8) / 16777216.0f; }
+    int below(int n) { return (int)((next() >> 8) % (uint32_t)n); }
+};
+
+TEST_P(EveryDelay, TempoJumpsEveryPeriodRateChangesAndRandomParameters)
+{
+    const Maker& maker = GetParam();
+    const float rates[] = {44100.0f, 96000.0f, 22050.0f, 48000.0f, 11050.0f};
+    TimeBase tb(44100.0f, 120.0);
+    std::unique_ptr<QLEffect> fx(maker.make(tb.info));
+    fx->setdrywet(0.8f);
+    Rng rng{4321u};
+    std::vector<float> values((size_t)fx->numParams, 0.5f);
+    setAll(*fx, values);
+    float l[16], r[16];
+    const int periods =
+#if defined(__SANITIZE_ADDRESS__)
+        3000;
+#else
+        12000;
+#endif
+    for (int p = 0; p < periods; ++p) {
+        tb.changeTempo(40.0 + 200.0 * rng.unit());
+        const int what = rng.below(64);
+        if (what < 3) {
+            for (float& v : values)
+                v = rng.below(8) == 0 ? 3.0f * rng.unit() - 1.0f : rng.unit();
+            setAll(*fx, values);
+        } else if (what == 3) {
+            tb.info.setSampleRate(rates[rng.below(5)]);
+            fx->update(rng.below(2) == 1);
+            setAll(*fx, values);
+        } else if (what == 4) {
+            fx->update(true);
+        } else if (what == 5) {
+            fx->setdrywet(rng.unit());
+        }
+        const std::vector<float> src = fxtest::noise(16, (uint32_t)p);
+        std::copy(src.begin(), src.end(), l);
+        std::copy(src.rbegin(), src.rend(), r);
+        period(*fx, l, r, 1 + rng.below(16));
+        ASSERT_TRUE(std::isfinite(l[0]) && std::isfinite(r[0])) << maker.name << " period " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, EveryDelay, ::testing::ValuesIn(makers()),
+                         [](const ::testing::TestParamInfo<Maker>& info) { return info.param.name; });
+
+}  // namespace
