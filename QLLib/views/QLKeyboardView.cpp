@@ -2,16 +2,7 @@
 
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLMessageBox.h"
-#include "QLLib/views/QLKeyboardDraw.h"
-
-namespace {
-
-bool inside(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-}  // namespace
+#include "QLLib/views/QLKeyboardShared.h"
 
 int QLKeyboardLayout::keyAt(const CRect& view, int octaves, float lowest, const CPoint& where) const
 {
@@ -104,46 +95,16 @@ void QLKeyboardView::update(CDrawContext* context)
     if (keyState)
         for (int i = 0; i < 4; ++i)
             due = due || keyState->pressedMask[i].load() != lastMask[i];
-    if (due) {
-        if (context) {
-            setDirty(false);
-            draw(context);
-        } else {
-            setDirty(true);
-        }
-    } else if (lowestNote && *lowestNote != lastLowestNote) {
-        setDirty(true);
-    }
+    keyboardTick(*this, context, due);
 }
 
 CMouseEventResult QLKeyboardView::onMouseDown(CPoint& where, const long& buttons)
 {
-    if (!inside(size, where) || !isVisible())
-        return kMouseEventNotHandled;
-    if (!whiteBitmapCF && !selectMode)
-        return kMouseEventNotHandled;
-    const int key = mouseToKey(where);
-    if (key == -1)
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    const int v = velocity(size, where);
+    int key = -1, v = 0;
+    if (const CMouseEventResult early = keyboardPressStart(*this, where, key, v))
+        return early;
     if (buttons & kLButton) {
-        if (selectMode) {
-            heldKey = key;
-            setValue((float)key);
-            if (listener)
-                listener->valueChanged(this);
-        } else if (keyState) {
-            if (keyState->sounds(key)) {
-                keyState->noteOffVelocity = v;
-                keyState->noteOffKey = key;
-            } else if (heldKey == -1) {
-                keyState->noteOnVelocity = v;
-                keyState->noteOnKey = key;
-                heldKey = key;
-            }
-        }
-        if (keyListener)
-            keyListener->keyPressed(key, v, 0);
+        keyboardLeftPress(*this, key, v);
     } else if ((buttons & kRButton) && keyState) {
         if (keyState->sounds(key)) {
             keyState->noteOffVelocity = v;
@@ -162,15 +123,13 @@ CMouseEventResult QLKeyboardView::onMouseDown(CPoint& where, const long& buttons
 
 CMouseEventResult QLKeyboardView::onMouseMoved(CPoint& where, const long& buttons)
 {
-    if (!mouseIsDown || !inside(size, where))
+    if (!mouseIsDown || !keyboardInside(size, where))
         return kMouseEventHandled;
     const int k = mouseToKey(where);
     if (!(buttons & kLButton) || k == -1 || k == heldKey)
         return kMouseEventHandled;
     if (selectMode) {
-        setValue((float)k);
-        if (listener)
-            listener->valueChanged(this);
+        keyboardReport(*this, (float)k);
         heldKey = k;
     } else if (keyState && keyState->noteOffKey == -1 && keyState->noteOnKey == -1) {
         // A slide from a sounding key waits for the note player to take its note-off.
@@ -190,9 +149,7 @@ CMouseEventResult QLKeyboardView::onMouseUp(CPoint&, const long&)
     mouseIsDown = false;
     if (heldKey != -1) {
         if (selectMode) {
-            setValue(-1.0f);
-            if (listener)
-                listener->valueChanged(this);
+            keyboardReport(*this, -1.0f);
         } else if (keyState) {
             int pending = heldKey;
             keyState->noteOnKey.compare_exchange_strong(pending, -1);

@@ -2,16 +2,7 @@
 
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLMessageBox.h"
-#include "QLLib/views/QLKeyboardDraw.h"
-
-namespace {
-
-bool inside(const CRect& r, const CPoint& p)
-{
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-}  // namespace
+#include "QLLib/views/QLKeyboardShared.h"
 
 QLKeyboardView2::QLKeyboardView2(CRect rect, CControlListener* listener, int tag, QLFrame* frame)
     : QLControl(rect, listener, tag, frame, nullptr)
@@ -43,46 +34,16 @@ void QLKeyboardView2::update(CDrawContext* context)
     if (frozen)
         return;
     const float selected = selectedNote ? *selectedNote : 0.0f;
-    if (isDirty() || selected != lastSelectedNote) {
-        if (context) {
-            setDirty(false);
-            draw(context);
-        } else {
-            setDirty(true);
-        }
-    } else if (lowestNote && *lowestNote != lastLowestNote) {
-        setDirty(true);
-    }
+    keyboardTick(*this, context, isDirty() || selected != lastSelectedNote);
 }
 
 CMouseEventResult QLKeyboardView2::onMouseDown(CPoint& where, const long& buttons)
 {
-    if (!inside(size, where) || !isVisible())
-        return kMouseEventNotHandled;
-    if (!whiteBitmapCF && !selectMode)
-        return kMouseEventNotHandled;
-    const int key = mouseToKey(where);
-    if (key == -1)
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    const int v = velocity(size, where);
+    int key = -1, v = 0;
+    if (const CMouseEventResult early = keyboardPressStart(*this, where, key, v))
+        return early;
     if (buttons & kLButton) {
-        if (selectMode) {
-            heldKey = key;
-            setValue((float)key);
-            if (listener)
-                listener->valueChanged(this);
-        } else if (keyState) {
-            if (keyState->sounds(key)) {
-                keyState->noteOffVelocity = v;
-                keyState->noteOffKey = key;
-            } else if (heldKey == -1) {
-                keyState->noteOnVelocity = v;
-                keyState->noteOnKey = key;
-                heldKey = key;
-            }
-        }
-        if (keyListener)
-            keyListener->keyPressed(key, v, 0);
+        keyboardLeftPress(*this, key, v);
     } else if ((buttons & kRButton) && keyState && latchEnabled) {
         if (key == latchedKey) {
             keyState->noteOffVelocity = v;
@@ -107,15 +68,13 @@ CMouseEventResult QLKeyboardView2::onMouseDown(CPoint& where, const long& button
 
 CMouseEventResult QLKeyboardView2::onMouseMoved(CPoint& where, const long& buttons)
 {
-    if (!inside(size, where))
+    if (!keyboardInside(size, where))
         return kMouseEventHandled;
     const int k = mouseToKey(where);
     if (!(buttons & kLButton) || k == -1 || k == heldKey)
         return kMouseEventHandled;
     if (selectMode) {
-        setValue((float)k);
-        if (listener)
-            listener->valueChanged(this);
+        keyboardReport(*this, (float)k);
         heldKey = k;
     } else if (keyState) {
         if (!keyState->sounds(heldKey)) {
@@ -135,9 +94,7 @@ CMouseEventResult QLKeyboardView2::onMouseUp(CPoint&, const long&)
 {
     if (heldKey != -1) {
         if (selectMode) {
-            setValue(-1.0f);
-            if (listener)
-                listener->valueChanged(this);
+            keyboardReport(*this, -1.0f);
         } else if (keyState) {
             int pending = heldKey;
             // A note-on the player has not taken yet is withdrawn; one it took is ended.
