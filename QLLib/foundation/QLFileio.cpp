@@ -176,6 +176,31 @@ int QLFileio::readfrompath(const char* path, void* buffer, int n)
     return got == static_cast<size_t>(n) ? 1 : 0;
 }
 
+namespace {
+
+// A device, fifo or socket: such a file is written into, never replaced by a new file.
+bool isSpecialFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, const unsigned char* p, size_t left)
+{
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
 int qlCreateTempBeside(const char* path, std::string& tempPath, std::string& targetPath)
 {
     if (!path || !*path)
@@ -188,8 +213,13 @@ int qlCreateTempBeside(const char* path, std::string& tempPath, std::string& tar
         target = resolved;
     size_t slash = target.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    // The bytes for a device or fifo wait in the temporary folder: its own folder (/dev)
+    // is no place for files.
+    const bool special = isSpecialFile(target);
+    if (special)
+        folder = QLFileio::getTmpPath();
     // A replacement keeps the permissions of the file it replaces.
-    mode_t mode = 0666;
+    mode_t mode = special ? 0600 : 0666;
     bool keepMode = false;
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -213,6 +243,35 @@ int qlCreateTempBeside(const char* path, std::string& tempPath, std::string& tar
     return -1;
 }
 
+int qlCommitTempFile(const std::string& tempPath, const std::string& targetPath)
+{
+    bool ok;
+    if (isSpecialFile(targetPath)) {
+        ok = false;
+        const int in = open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = in >= 0 ? open(targetPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+        if (out >= 0) {
+            unsigned char buffer[65536];
+            ok = true;
+            for (ssize_t n; ok && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                ok = n > 0 && writeAll(out, buffer, static_cast<size_t>(n));
+            }
+            if (::close(out) != 0)
+                ok = false;
+        }
+        if (in >= 0)
+            ::close(in);
+        unlink(tempPath.c_str());
+    } else {
+        ok = std::rename(tempPath.c_str(), targetPath.c_str()) == 0;
+        if (!ok)
+            unlink(tempPath.c_str());
+    }
+    return ok ? 1 : 0;
+}
+
 int QLFileio::writetopath(const char* path, const void* buffer, int n)
 {
     if (!path || std::strlen(path) < 1 || n < 0 || (n > 0 && !buffer))
@@ -221,29 +280,16 @@ int QLFileio::writetopath(const char* path, const void* buffer, int n)
     int fd = qlCreateTempBeside(path, temp, target);
     if (fd < 0)
         return 0;
-    bool ok = true;
-    const unsigned char* p = static_cast<const unsigned char*>(buffer);
-    size_t left = static_cast<size_t>(n);
-    while (ok && left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
+    bool ok = writeAll(fd, static_cast<const unsigned char*>(buffer), static_cast<size_t>(n));
     if (ok && fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)
         ok = false;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
+    if (!ok) {
         unlink(temp.c_str());
-    return ok ? 1 : 0;
+        return 0;
+    }
+    return qlCommitTempFile(temp, target);
 }
 
 std::string QLFileio::getPersonalPath()

@@ -100,4 +100,10 @@ int getNumEntriesInFolder(const char* path, bool withFolders);
 // target is atomic), with the mode an existing file there has, else the usual mode
 // for a new file. The target is path itself, or the file it links to. Returns the
 // descriptor and stores the temporary and the target names; -1 on failure.
+// A target that is a device or fifo is never replaced: its temporary file lies in the
+// temporary folder, and qlCommitTempFile writes the bytes into it.
 int qlCreateTempBeside(const char* path, std::string& tempPath, std::string& targetPath);
+// Puts a complete temporary file in place of its target: renamed over it, or written into
+// a device or fifo. The temporary file is gone afterwards; 1, or 0 on failure (a regular
+// target then stays as it was).
+int qlCommitTempFile(const std::string& tempPath, const std::string& targetPath);

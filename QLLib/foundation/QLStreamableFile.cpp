@@ -112,10 +112,10 @@ bool QLStreamableFile::close()
         if (std::fclose(file) != 0)
             writeFailed = true;
         file = nullptr;
-        if (!writeFailed && std::rename(tempPath.c_str(), targetPath.c_str()) != 0)
-            writeFailed = true;
         if (writeFailed)
             unlink(tempPath.c_str());
+        else if (!qlCommitTempFile(tempPath, targetPath))
+            writeFailed = true;
         ok = !writeFailed;
     } else {
         std::fclose(file);

@@ -1,6 +1,7 @@
 // Files, folders and paths: listings in directory order, whole-file reads and
 // writes, home folders and the path functions.
 #include "QLLib/foundation/QLFileio.h"
+#include "QLLib/foundation/QLStreamableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -178,6 +180,39 @@ TEST(QLFileio, WholeFileWritesReplaceOnlyWhenComplete)
     for (auto it = std::filesystem::directory_iterator(dir.path()); it != std::filesystem::directory_iterator(); ++it)
         ++entries;
     EXPECT_EQ(entries, 5u) << "home, config, root, out.bin, alias.bin: no temporary file left";
+}
+
+TEST(QLFileio, WritesIntoAFifoOrDeviceInsteadOfReplacingIt)
+{
+    // A preset saved under a fifo's name, or through a link to one (a device behaves the
+    // same): the fifo stays, its reader gets the bytes, no temporary file stays behind.
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("pipe", dir.file("alias.vyr").c_str()), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const unsigned char bytes[4] = {1, 2, 3, 4};
+    for (const std::string& path : {fifo, dir.file("alias.vyr")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(QLFileio::writetopath(path.c_str(), bytes, 4), 1);
+        QLStreamableFile stream;
+        ASSERT_TRUE(stream.openForWrite(path.c_str()));
+        EXPECT_TRUE(stream.write(bytes + 2, 2));
+        EXPECT_TRUE(stream.close());
+        unsigned char got[16] = {};
+        EXPECT_EQ(read(reader, got, sizeof got), 6);
+        EXPECT_EQ(Bytes(got, got + 6), (Bytes{1, 2, 3, 4, 3, 4}));
+        struct stat st;
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the fifo was replaced";
+    }
+    close(reader);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator("/tmp"))
+        if (e.path().filename().string().rfind(".ql-save-" + std::to_string(getpid()) + "-", 0) == 0)
+            left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << left[0];
 }
 
 TEST(QLFileio, HomeDesktopAndTemporaryFolders)
