@@ -201,6 +201,15 @@ float QLModelAmpA::shape(float u)
     return (e - n) / (e + 1.0f / e);
 }
 
+namespace {
+
+inline float flushTiny(float v)
+{
+    return fabsf(v) < 1e-30f ? 0.0f : v;
+}
+
+}  // namespace
+
 void QLModelAmpA::blockprocess(float* left, float* right, int frames)
 {
     const float eps = 1e-18f;
@@ -276,6 +285,14 @@ void QLModelAmpA::blockprocess(float* left, float* right, int frames)
         dcCorr[0] = m1;
         dcCorr[1] = m2 + dcCoef * dcPrevOut;
         dcPrevOut = y;
+        // The clipper turns the guard offsets of the filters before it into exact zeros
+        // (its exponentials cannot resolve them), so on silence the stages after it decay
+        // into subnormal values and, rounding, stay there. Values far below audibility
+        // become 0 instead; every other value is untouched.
+        postShelfState = flushTiny(postShelfState);
+        outLowpassState = flushTiny(outLowpassState);
+        dcCorr[1] = flushTiny(dcCorr[1]);
+        dcPrevOut = flushTiny(dcPrevOut);
         left[i] = y;
         right[i] = y;
     }

@@ -1,0 +1,322 @@
+// The two four-tap choruses: construction and rings, parameter mappings, the LFOs and
+// ramps of a control tick, the mixing laws, the tap delays measured from outside by
+// windowed cross-correlation, reads held inside the ring after a fall of the sample
+// rate, and a ring that cannot be allocated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/guitar/QLChorusX.h"
+#include "QLLib/guitar/QLChorusXStereo.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+using guitartest::num;
+
+TEST(QLChorusX, ConstructionRingsAndMappings)
+{
+    struct Rate {
+        float rate;
+        int length;
+    } rates[] = {{44100.0f, 1000}, {48000.0f, 1088}, {88200.0f, 2000}, {96000.0f, 2176}, {192000.0f, 4353}};
+    for (const Rate& r : rates) {
+        TimeBase tb(r.rate);
+        QLChorusX mono(1, tb.info, nullptr);
+        QLChorusXStereo stereo(2, tb.info, nullptr);
+        EXPECT_EQ(mono.ringLength, r.length);
+        EXPECT_EQ(stereo.ringLength, r.length);
+        ASSERT_EQ(tb.memory.entries.size(), 5u);
+        EXPECT_EQ(tb.memory.entries[0].block, mono.ring.getData());
+        EXPECT_EQ(tb.memory.entries[0].bytes, 4 * r.length);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(tb.memory.entries[1 + k].block, stereo.rings[k].getData());
+        EXPECT_EQ(mono.status, 0);
+        EXPECT_EQ(stereo.status, 0);
+    }
+    TimeBase tb(44100.0f);
+    QLChorusX fx(1, tb.info, nullptr);
+    EXPECT_STREQ(fx.effectName, "QLChorusX");
+    EXPECT_EQ(fxtest::paramName(fx, 2), "ster");
+    EXPECT_EQ(fx.getDefaultValue(1), 1.0f);
+    EXPECT_NEAR(fx.inputGain, 0.57735, 1e-6);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(fx.tapLengths) % 16, 0u);
+    struct Case {
+        unsigned int index;
+        float v;
+        float* field;
+        double expected;
+    } cases[] = {
+        {0, 1.0f, &fx.lfoRate, 4.16},       {0, 1.0f, &fx.lfo2Rate, 3.365511},  {0, 0.0f, &fx.lfoRate, 0.16},
+        {0, 0.0f, &fx.lfo2Rate, 0.129443},  {1, 0.0f, &fx.centerDelay, 8.82},   {1, 0.0f, &fx.sweep, 4.41},
+        {1, 0.0f, &fx.centerDelay2, 10.504}, {1, 1.0f, &fx.centerDelay, 185.22}, {1, 1.0f, &fx.sweep, 92.61},
+        {1, 1.0f, &fx.centerDelay2, 220.594}, {2, 0.3f, &fx.stereoTarget, 0.3},
+    };
+    for (const Case& c : cases) {
+        fx.setParameter(c.index, c.v);
+        EXPECT_NEAR(*c.field, c.expected, 1e-5 * c.expected + 1e-3) << c.index << " " << c.v;
+    }
+}
+
+TEST(QLChorusX, ClockLfosAndRamps)
+{
+    TimeBase tb;
+    QLChorusX fx(1, tb.info, nullptr);
+    fx.lfoRate = fx.lfo2Rate = 0.0f;
+    fx.lfoPhase = 0.25f;
+    fx.clock();
+    EXPECT_EQ(fx.lfoValue, 1.0f);
+    EXPECT_FLOAT_EQ(fx.tapUp, 1.5f * fx.centerDelay);
+    EXPECT_FLOAT_EQ(fx.tapDown, 0.5f * fx.centerDelay);
+    EXPECT_EQ(fx.tapTargets[0], fx.tapUp);
+    EXPECT_EQ(fx.tapSteps[1], fx.tapDown / 16.0f);
+    // A phase landing on 1.0 stays there (point 0); one above 1 wraps.
+    fx.lfoPhase = 1.0f;
+    fx.clock();
+    EXPECT_EQ(fx.lfoPhase, 1.0f);
+    EXPECT_EQ(fx.lfoValue, 0.0f);
+    fx.lfoPhase = 1.0001f;
+    fx.clock();
+    EXPECT_NEAR(fx.lfoPhase, 0.0001f, 1e-7f);
+
+    // Mix and width ramp over one control period and snap at the next tick.
+    std::vector<float> l(16, 0.0f), r(16, 0.0f);
+    fx.blockprocess(l.data(), r.data(), 16);
+    fx.clock();
+    EXPECT_EQ(fx.dryWetLevel, 1.0f);
+    EXPECT_EQ(fx.stereoLevel, 1.0f);
+    fx.setdrywet(0.5f);
+    fx.clock();
+    EXPECT_EQ(fx.dryWetStep, -0.5f / 16.0f);
+    fx.blockprocess(l.data(), r.data(), 16);
+    EXPECT_FLOAT_EQ(fx.dryWetLevel, 0.5f);
+    fx.clock();
+    EXPECT_EQ(fx.dryWetStep, 0.0f);
+    EXPECT_EQ(fx.dryWetLevel, 0.5f);
+}
+
+TEST(QLChorusX, MixingLaws)
+{
+    const std::vector<float> x = fxtest::noise(64, 5);
+    // Before the first clock both width and mix are 0: both outputs are 1.414214 x L.
+    {
+        TimeBase tb;
+        QLChorusX fx(1, tb.info, nullptr);
+        std::vector<float> l = x, r(64, 9.0f);
+        fx.blockprocess(l.data(), r.data(), 64);
+        for (size_t n = 0; n < x.size(); ++n) {
+            ASSERT_NEAR(l[n], 1.414214f * x[n], 1e-6f);
+            ASSERT_EQ(l[n], r[n]);
+        }
+        std::vector<float> none = x;
+        fx.blockprocess(none.data(), r.data(), 0);
+        fx.blockprocess(none.data(), r.data(), -4);
+        EXPECT_EQ(none, x);
+    }
+    // Width 1 and mix 0: both outputs are the left input.
+    {
+        TimeBase tb;
+        QLChorusX fx(1, tb.info, nullptr);
+        fx.setdrywet(0.0f);
+        std::vector<float> warm(32, 0.0f), wr(32, 0.0f);
+        fxtest::run(fx, warm.data(), wr.data(), 32);
+        std::vector<float> l = x, r(64, -3.0f);
+        fxtest::run(fx, l.data(), r.data(), 64);
+        for (size_t n = 0; n < x.size(); ++n) {
+            ASSERT_NEAR(l[n], x[n], 1e-6f);
+            ASSERT_NEAR(r[n], x[n], 1e-6f);
+        }
+    }
+    // Width 0: both outputs are the mono sum of the two sides.
+    {
+        TimeBase tb;
+        QLChorusX fx(1, tb.info, nullptr);
+        fx.setParameter(2, 0.0f);
+        std::vector<float> l = fxtest::noise(512, 8), r(512, 0.0f);
+        fxtest::run(fx, l.data(), r.data(), 512);
+        EXPECT_EQ(l, r);
+        EXPECT_EQ(fx.leftOut, fx.monoSum);
+    }
+}
+
+TEST(QLChorusXStereo, PassesWhileTheMixRestsAtZero)
+{
+    TimeBase tb;
+    QLChorusXStereo fx(1, tb.info, nullptr);
+    EXPECT_STREQ(fx.effectName, "QLChorusXStereo");
+    const std::vector<float> x = fxtest::noise(64, 1), y = fxtest::noise(64, 2);
+    std::vector<float> l = x, r = y;
+    fx.blockprocess(l.data(), r.data(), 64);  // before any clock
+    EXPECT_EQ(l, x);
+    EXPECT_EQ(r, y);
+    fxtest::run(fx, l.data(), r.data(), 64);
+    EXPECT_NE(l, x);
+    const std::vector<float> ring0(fx.rings[0].getData(), fx.rings[0].getData() + fx.ringLength);
+    const int write = fx.writeIndex;
+    fx.setdrywet(0.0f);
+    std::vector<float> a = x, b = y;
+    fxtest::run(fx, a.data(), b.data(), 64);  // the ramp down
+    fxtest::run(fx, a.data(), b.data(), 16);
+    EXPECT_EQ(fx.dryWetLevel, 0.0f);
+    const std::vector<float> held(fx.rings[0].getData(), fx.rings[0].getData() + fx.ringLength);
+    const int heldWrite = fx.writeIndex;
+    a = x;
+    b = y;
+    fxtest::run(fx, a.data(), b.data(), 64);
+    EXPECT_EQ(a, x);
+    EXPECT_EQ(b, y);
+    EXPECT_EQ(fx.writeIndex, heldWrite);
+    EXPECT_EQ(std::vector<float>(fx.rings[0].getData(), fx.rings[0].getData() + fx.ringLength), held);
+    EXPECT_NE(held, ring0);
+    EXPECT_NE(heldWrite, write);
+}
+
+TEST(QLChorusXStereo, ChannelsStayApartAndTapsAddUp)
+{
+    const std::vector<float> x = fxtest::noise(2048, 3), y = fxtest::noise(2048, 4), z = fxtest::noise(2048, 5);
+    std::vector<float> out[2][2];
+    for (int k = 0; k < 2; ++k) {
+        TimeBase tb;
+        QLChorusXStereo fx(1, tb.info, nullptr);
+        std::vector<float> l = x, r = k == 0 ? y : z;
+        fxtest::run(fx, l.data(), r.data(), 2048);
+        out[k][0] = l;
+        out[k][1] = r;
+        // At mix 1, left = 0.57735 L + tap 0 + tap 1.
+        std::vector<float> one(1, 0.3f), other(1, -0.2f);
+        fx.blockprocess(one.data(), other.data(), 1);
+        EXPECT_NEAR(one[0], fx.inputGain * 0.3f + fx.tapValues[0] + fx.tapValues[1], 1e-6f);
+        EXPECT_NEAR(other[0], fx.inputGain * -0.2f + fx.tapValues[2] + fx.tapValues[3], 1e-6f);
+    }
+    EXPECT_EQ(out[0][0], out[1][0]);  // the left output does not hear the right input
+    EXPECT_NE(out[0][1], out[1][1]);
+
+    // A delay of exactly 0 reads the sample written in the same frame; targets below 0
+    // are raised to 0.
+    TimeBase tb;
+    QLChorusXStereo fx(1, tb.info, nullptr);
+    fx.setParameter(1, -1.0f);
+    fx.clock();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GE(fx.tapTargets[k], 0.0f);
+    for (int k = 0; k < 4; ++k)
+        fx.tapLengths[k] = fx.tapSteps[k] = 0.0f;
+    std::vector<float> l(1, 0.5f), r(1, 0.25f);
+    fx.blockprocess(l.data(), r.data(), 1);
+    EXPECT_EQ(fx.tapValues[0], fx.preEmphasisLeft);
+    EXPECT_EQ(fx.tapValues[3], fx.preEmphasisRight);
+}
+
+// With both LFOs held at a quarter cycle the four taps stand at their extremes: the
+// first side at 1.5 x the centre delays, the second at half of them. Cross-correlating
+// each output with the input in Hann windows finds the dry voice at lag 0 and the two
+// taps of its side.
+TEST(QLChorusX, TapDelaysByWindowedCrossCorrelation)
+{
+    const std::string py = guitartest::judge();
+    ASSERT_FALSE(py.empty());
+    testsupport::TempDir dir;
+    std::string prog =
+        "import numpy as np\n"
+        "def lags(x, y, count):\n"
+        "    w = np.hanning(2048)\n"
+        "    acc = np.zeros(800)\n"
+        "    for at in range(800, len(x) - 2048, 1024):\n"
+        "        a, b = x[at - 800:at + 2048], y[at:at + 2048] * w\n"
+        "        acc += np.abs(np.array([np.dot(b, a[800 - k:800 - k + 2048]) for k in range(800)]))\n"
+        "    return sorted(np.argsort(acc)[-count:])\n"
+        "for f, g, n in [\n";
+    for (float rate : {44100.0f, 96000.0f}) {
+        TimeBase tb(rate);
+        QLChorusX fx(1, tb.info, nullptr);
+        fx.lfoRate = fx.lfo2Rate = 0.0f;
+        fx.lfoPhase = fx.lfo2Phase = 0.25f;
+        const std::vector<float> x = fxtest::noise(24576, 9);
+        std::vector<float> l = x, r(x.size(), 0.0f);
+        fxtest::run(fx, l.data(), r.data(), (int)x.size());
+        EXPECT_NEAR(fx.tapLengths[0], 1.5f * fx.centerDelay, 1e-3f);
+        EXPECT_NEAR(fx.tapLengths[3], 0.5f * fx.centerDelay2, 1e-3f);
+        const std::string base = dir.file("c" + std::to_string((int)rate));
+        guitartest::writeFloats(base + "x.f32", x);
+        guitartest::writeFloats(base + "l.f32", l);
+        guitartest::writeFloats(base + "r.f32", r);
+        prog += "  ('" + base + "', " + num(rate) + ", 0),\n";
+    }
+    prog +=
+        "]:\n"
+        "    x = np.fromfile(f + 'x.f32', np.float32).astype(float)\n"
+        "    for side in 'lr':\n"
+        "        y = np.fromfile(f + side + '.f32', np.float32).astype(float)\n"
+        "        print(*lags(x, y, 3))\n";
+    const std::vector<double> v = guitartest::runJudge(py, prog);
+    ASSERT_EQ(v.size(), 12u);
+    // Expected: 0, then 277.8 and 330.9 on the left, 92.6 and 110.3 on the right (44.1 kHz);
+    // at 96 kHz the same times in samples.
+    const double ms[2][2] = {{1.5 * 4.2, 1.5 * 4.2 * 1.190985}, {0.5 * 4.2, 0.5 * 4.2 * 1.190985}};
+    for (int rate = 0; rate < 2; ++rate)
+        for (int side = 0; side < 2; ++side) {
+            const double spm = rate == 0 ? 44.1 : 96.0;
+            const double* got = &v[6 * rate + 3 * side];
+            EXPECT_EQ(got[0], 0.0);
+            EXPECT_NEAR(got[1], ms[side][0] * spm, 1.0) << rate << side;
+            EXPECT_NEAR(got[2], ms[side][1] * spm, 1.0) << rate << side;
+        }
+    EXPECT_NEAR(v[4], 92.6, 1.0);
+    EXPECT_NEAR(v[2], 330.9, 1.0);
+}
+
+// After a fall of the sample rate without "depth" set again the delays in samples stay
+// those of the higher rate, longer than the ring now in use: the reads are held inside.
+TEST(QLChorusX, ReadsStayInsideTheRingAfterARateFall)
+{
+    for (bool stereo : {false, true}) {
+        TimeBase tb(96000.0f);
+        std::unique_ptr<QLEffect> fx(stereo ? (QLEffect*)new QLChorusXStereo(1, tb.info, nullptr)
+                                            : (QLEffect*)new QLChorusX(1, tb.info, nullptr));
+        std::vector<float> l = fxtest::noise(9600, 1), r = fxtest::noise(9600, 2);
+        fxtest::run(*fx, l.data(), r.data(), 9600);
+        tb.info.setSampleRate(22050.0f);
+        fx->update(false);
+        l = fxtest::noise(22050, 3);
+        r = fxtest::noise(22050, 4);
+        fxtest::run(*fx, l.data(), r.data(), 22050);
+        float peak = 0.0f;
+        for (size_t n = 0; n < l.size(); ++n)
+            peak = std::max(peak, std::max(std::fabs(l[n]), std::fabs(r[n])));
+        EXPECT_LT(peak, 4.0f) << stereo;
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << stereo;
+    }
+}
+
+// A ring that cannot be allocated: status 1, and every block passes unchanged until an
+// update finds the memory.
+TEST(QLChorusX, RingThatCannotBeAllocated)
+{
+    for (bool stereo : {false, true}) {
+        TimeBase tb(44100.0f);
+        tb.info.sampleRateRatio = 1e6f;  // a ring of 1e9 samples
+        std::unique_ptr<QLEffect> fx(stereo ? (QLEffect*)new QLChorusXStereo(1, tb.info, nullptr)
+                                            : (QLEffect*)new QLChorusX(1, tb.info, nullptr));
+        EXPECT_EQ(fx->status, 1) << stereo;
+        EXPECT_TRUE(tb.memory.entries.empty());
+        const std::vector<float> x = fxtest::noise(256, 1), y = fxtest::noise(256, 2);
+        std::vector<float> l = x, r = y;
+        fxtest::run(*fx, l.data(), r.data(), 256);
+        EXPECT_EQ(l, x);
+        EXPECT_EQ(r, y);
+        tb.info.sampleRateRatio = 1.0f;
+        fx->update(false);
+        EXPECT_EQ(fx->status, 0);
+        fxtest::run(*fx, l.data(), r.data(), 256);
+        EXPECT_NE(l, x);
+    }
+}
+
+}  // namespace
