@@ -262,25 +262,43 @@ TEST_F(GrainSampler, ChunkStoresARelativePathAndFindsMovedFiles)
     EXPECT_EQ(data.ready.load(), 1) << "\"empty\" keeps the loaded sample";
 }
 
+// Files told apart by sign are loaded in turn while the audio thread plays: every load
+// succeeds, every block played after a load returned comes wholly from the new file,
+// and no block ever reads two files at once.
 TEST_F(GrainSampler, LoadsWhileTheAudioThreadPlays)
 {
+    const std::string files[2] = {dir.file("up.wav"), dir.file("down.wav")};
+    writeToneWav(files[0], signedTone(5000, 1.0f), 44100);
+    writeToneWav(files[1], signedTone(6500, -1.0f), 44100);  // another length: other blocks
     data.analysisMode = 4;
-    ASSERT_EQ(load(file), 1);
+    ASSERT_EQ(load(files[0]), 1);
     voice.setPitch(1.3);
+    HeardBlocks heard;
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         std::vector<float> l(64), r(64);
         while (!stop.load()) {
-            voice.playPosition = (voice.playPosition + 97) % 6000;
+            voice.playPosition = (voice.playPosition + 97) % 4000;
+            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(r.begin(), r.end(), 0.0f);
             voice.process(l.data(), r.data(), 64);
+            heard.record(l.data(), r.data(), 64);
+            // A callback's idle time: the loader's bounded wait finds the audio side out.
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
-    int loaded = 0;
-    for (int i = 0; i < 30; ++i)
-        loaded += load(file);
+    std::vector<int> starts, ends;
+    for (int i = 0; i < 30; ++i) {
+        if (i > 0)
+            ends.push_back(heard.finished());
+        EXPECT_EQ(load(files[i % 2]), 1) << i;
+        starts.push_back(heard.markAndWaitForSound());
+    }
     stop.store(true);
     audio.join();
-    EXPECT_GT(loaded, 0);
+    ends.push_back(heard.blocks());
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(heard.heard(starts[(size_t)i], ends[(size_t)i], i % 2 ? -1 : 1)) << "load " << i;
+    EXPECT_EQ(heard.mixed(), 0);
     EXPECT_EQ(data.inUse.load(), 0);
 }

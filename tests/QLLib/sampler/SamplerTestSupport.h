@@ -1,11 +1,17 @@
 #pragma once
 // Helpers of the sampler tests: sox as the outside judge of audio files (making files
 // in every layout, decoding files to doubles), hand-built audio file bytes for hostile
-// cases, and small path and sample helpers.
+// cases, small path and sample helpers, and a record of what an audio thread heard
+// while files were loaded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -132,6 +138,89 @@ inline void writeToneWav(const std::string& path, const std::vector<float>& x, u
         s.push_back(q);
     }
     testsupport::writeFile(path, wav16(s, rate));
+}
+
+// What an audio thread heard while files were loaded: the sign of every block it played
+// (0 silent, 1 all samples at or above 0, -1 all at or below 0, 2 both signs: a block
+// that read two files at once, 3 a sample that is no finite number). The audio side records without allocating; the loader
+// marks where each load returned and waits for the audio side to play on.
+class HeardBlocks {
+public:
+    explicit HeardBlocks(size_t capacity = 1u << 18) : signs(capacity, 0) {}
+
+    // Audio side: one played block of n frames per channel.
+    void record(const float* l, const float* r, int n)
+    {
+        const size_t k = (size_t)count.load();
+        if (k >= signs.size())
+            return;
+        bool above = false, below = false, broken = false;
+        for (const float* c : {l, r})
+            for (int i = 0; i < n; ++i) {
+                above = above || c[i] > 0.0f;
+                below = below || c[i] < 0.0f;
+                broken = broken || !std::isfinite(c[i]);
+            }
+        signs[k] = (int8_t)(broken ? 3 : above && below ? 2 : above ? 1 : below ? -1 : 0);
+        count.store((int)k + 1);
+    }
+    // Loader side, right before a load starts: the blocks finished before it.
+    int finished() const { return count.load(); }
+    // Loader side, right after a load returned: the first block that surely began after
+    // it (the one in flight is skipped). Then waits until a block from there on was heard
+    // (or the recording is full).
+    int markAndWaitForSound()
+    {
+        const int from = count.load() + 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!heardFrom(from) && (size_t)count.load() < signs.size() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return from;
+    }
+    // After the audio side stopped: every block from `from` up to `to` (blocks that ran
+    // between one load's return and the next load's start) is silent or has `sign`, and
+    // at least one has it.
+    ::testing::AssertionResult heard(int from, int to, int sign) const
+    {
+        int sounding = 0;
+        for (int k = from; k < to && k < count.load(); ++k) {
+            if (signs[(size_t)k] != 0 && signs[(size_t)k] != sign)
+                return ::testing::AssertionFailure() << "block " << k << " has sign " << (int)signs[(size_t)k];
+            sounding += signs[(size_t)k] != 0;
+        }
+        if (sounding == 0)
+            return ::testing::AssertionFailure() << "nothing heard in blocks " << from << ".." << to;
+        return ::testing::AssertionSuccess();
+    }
+    int blocks() const { return count.load(); }
+    // Blocks that held both signs or a sample that is no finite number.
+    int mixed() const
+    {
+        int n = 0;
+        for (int k = 0; k < count.load(); ++k)
+            n += signs[(size_t)k] >= 2;
+        return n;
+    }
+
+private:
+    bool heardFrom(int from) const
+    {
+        for (int k = from; k < count.load(); ++k)
+            if (signs[(size_t)k] != 0)
+                return true;
+        return false;
+    }
+    std::vector<int8_t> signs;
+    std::atomic<int> count{0};
+};
+
+// Two files told apart by sign: a 150 Hz tone of amplitude 0.1 around +0.3 or -0.3.
+inline std::vector<float> signedTone(int n, float sign)
+{
+    std::vector<float> x = tone(n, 150.0, 44100.0, 0.1);
+    for (float& v : x)
+        v += 0.3f * sign;
+    return x;
 }
 
 }  // namespace samplertest

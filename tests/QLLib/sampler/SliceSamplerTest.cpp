@@ -218,9 +218,16 @@ TEST_F(SliceSampler, ChunkRestoresTheSlots)
     EXPECT_EQ(back.slices[0][0], 77u);
 }
 
+// Files told apart by sign are loaded in turn while the audio thread triggers and mixes:
+// every load succeeds, every block mixed after a load returned comes wholly from the new
+// file, and no block ever reads two files at once.
 TEST_F(SliceSampler, LoadsWhileTheAudioThreadTriggersAndMixes)
 {
-    ASSERT_EQ(load(file), 1);
+    const std::string files[2] = {dir.file("up.wav"), dir.file("down.wav")};
+    writeToneWav(files[0], signedTone(5000, 1.0f), 44100);
+    writeToneWav(files[1], signedTone(6500, -1.0f), 44100);  // another length: other blocks
+    ASSERT_EQ(load(files[0]), 1);
+    HeardBlocks heard;
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         unsigned k = 0;
@@ -228,14 +235,23 @@ TEST_F(SliceSampler, LoadsWhileTheAudioThreadTriggersAndMixes)
             sampler->trigger(k % 16, 3.0f, 0.1f, 0.2f, 0.5f, 0.3f, k % 3 == 0);
             ++k;
             sampler->process();
+            heard.record(sampler->outLeft, sampler->outRight, info.controlPeriodInt);
+            // A callback's idle time: the loader's bounded wait finds the audio side out.
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
-    int loaded = 0;
-    for (int i = 0; i < 30; ++i)
-        loaded += load(file);
+    std::vector<int> starts, ends;
+    for (int i = 0; i < 30; ++i) {
+        if (i > 0)
+            ends.push_back(heard.finished());
+        EXPECT_EQ(load(files[i % 2]), 1) << i;
+        starts.push_back(heard.markAndWaitForSound());
+    }
     stop.store(true);
     audio.join();
-    EXPECT_GT(loaded, 0);
+    ends.push_back(heard.blocks());
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(heard.heard(starts[(size_t)i], ends[(size_t)i], i % 2 ? -1 : 1)) << "load " << i;
+    EXPECT_EQ(heard.mixed(), 0);
     EXPECT_EQ(sampler->inUse.load(), 0);
 }
