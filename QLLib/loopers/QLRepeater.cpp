@@ -95,7 +95,8 @@ bool QLRepeater::internalprepare()
         recordPosition = 0;
         playPosition = 0;
         recording = 1;
-        repeatsLeft = qlTruncInt(values[1] * 15.0f + 0.5f) + 1;
+        const int repeats = qlTruncInt(values[1] * 15.0f + 0.5f);
+        repeatsLeft = repeats < INT_MAX ? repeats + 1 : INT_MAX;
     }
     active = 1;
     repeatGain = 1.0f;

@@ -176,8 +176,11 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
             if (++writeIndex >= cap)
                 writeIndex = 0;
             // The read wraps like the write, so a stop longer than the rings stays inside.
-            if (!(readPosition < fcap))
+            if (!(readPosition >= 0.0f && readPosition < fcap)) {
                 readPosition = readPosition >= fcap ? readPosition - fcap : 0.0f;
+                if (!(readPosition < fcap))
+                    readPosition = 0.0f;  // a speed from parameters far outside their range
+            }
             unsigned int i = (unsigned int)readPosition;
             if (i >= cap)
                 i = cap - 1;

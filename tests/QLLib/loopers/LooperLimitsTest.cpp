@@ -141,6 +141,38 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
         const double n = lengthAfter(c.make, c.read, nan);
         EXPECT_TRUE(n == low || n == high);
     }
+    // The stretcher's amount and the scratch's read stay in reach whatever the values.
+    QLBeatStretcher st(1, tb.info, nullptr);
+    st.setParameter(0, -2.0f);
+    EXPECT_EQ(st.amount, 0.0f);
+    st.setParameter(0, 5.0f);
+    EXPECT_EQ(st.amount, 1.0f);
+    st.setdrywet(1.0f);
+    st.setParameter(3, 1.0f);
+    runNoise(st, 20000);
+    QLScratchLooper sc(1, tb.info, nullptr);
+    const float wild[] = {0.3f, -3.0f, 6.0f, 9.0f, -4.0f};
+    for (unsigned int p = 0; p < 5; ++p)
+        sc.setParameter(p, wild[p]);
+    sc.setdrywet(1.0f);
+    sc.setParameter(5, 1.0f);
+    runNoise(sc, 20000);
+
+    // Every parameter NaN or huge: no conversion or index goes astray (the sanitized
+    // build checks the float casts), whatever the audio becomes.
+    for (auto& m : looptest::makers())
+        for (float v : {nan, 1e30f, -1e30f}) {
+            std::unique_ptr<QLEffect> fx(m.make(tb.info, nullptr));
+            for (int p = 0; p < fx->numParams; ++p)
+                if (p != m.gate)
+                    fx->setParameter((unsigned int)p, v);
+            fx->setdrywet(1.0f);
+            if (m.gate >= 0)
+                fx->setParameter((unsigned int)m.gate, 1.0f);
+            std::vector<float> l = fxtest::noise(4000, 3), r = l;
+            fxtest::run(*fx, l.data(), r.data(), 4000);
+        }
+
     // The repeater reads Size at the capture.
     QLRepeater rep(1, tb.info, nullptr);
     rep.setParameter(0, 9.0f);
@@ -221,6 +253,24 @@ TEST(LooperLimits, ReverserWindowInsideALongBlock)
     EXPECT_EQ(fx.sliceLength, 11025u);
     EXPECT_GE(*std::min_element(l.begin(), l.end()), 0.0f);
     EXPECT_LE(*std::max_element(l.begin(), l.end()), 1.0f + 1e-6f);
+}
+
+// A control period so long that 15 ms is less than one tick: the vinyl's glides still
+// last one tick instead of dividing by zero.
+TEST(LooperLimits, VinylGlideOfLessThanATick)
+{
+    TimeBase tb(22050.0f, 120.0);
+    tb.info.controlPeriod = 2048.0f;
+    tb.info.controlPeriodInt = 2048;
+    tb.info.invControlPeriod = 1.0f / 2048.0f;
+    tb.info.setSampleRate(22050.0f);
+    QLVinyl fx(1, tb.info, nullptr);
+    fx.setdrywet(1.0f);
+    std::vector<float> l = fxtest::noise(8192, 1), r = l;
+    fxtest::run(fx, l.data(), r.data(), 8192, false, 2048);
+    EXPECT_TRUE(fxtest::allFinite(l));
+    EXPECT_EQ(fx.exponentRamp, fx.exponentTarget);
+    EXPECT_EQ(fx.depthRamp, fx.depthTarget);
 }
 
 // Below about 14.08 kHz the history is shorter than the shortest grain: the grain takes
