@@ -2,6 +2,7 @@
 // and beyond them, and the colour arithmetic.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "QLLib/gui/QLRawBlit.h"
 #include "tests/QLLib/gui/GuiTestSupport.h"
@@ -71,27 +72,46 @@ TEST(QLRawBlitTest, PrimitivesFollowTheirRulesAndStayInside)
     EXPECT_EQ(b.getpixelColor(7, 3), MakeCColor(150, 50, 75, 7));  // the last spare column
     EXPECT_EQ(b.getpixelColor(1, 1), MakeCColor(100, 100, 100, 7));
 
-    // Nothing outside the buffer is written, whatever the arguments.
+    // Nothing outside the buffer is written, whatever the arguments: the primitives run
+    // on the buffer's rows placed between guard rows, which must keep their pattern.
+    const uint32_t guardRows = 64, guardWord = 0x5a5a5a5au;
+    std::vector<uint32_t> guarded((b.height + 2 * guardRows) * b.stride, guardWord);
+    uint32_t* const own = b.pixels;
+    b.pixels = guarded.data() + guardRows * b.stride;
     b.fill(kBlackCColor);
-    const uint32_t before = b.pixels[0];
     CPoint far1(-100000, 3), far2(100000, -7), big1(INT32_MIN, INT32_MIN), big2(INT32_MAX, INT32_MAX);
+    CPoint edge1(-1, -1), edge2(8, 4), corner(7, 3), below(3, 40), right(40, 2);
     b.drawLine(far1, far2, w);
     b.drawLine(big1, big2, w);
+    b.drawLine(edge1, edge2, w);
+    b.drawLine(corner, below, w);
+    b.drawLine(corner, right, w);
     b.drawLineBlended(big2, far1, w, std::numeric_limits<float>::quiet_NaN());
+    b.drawLineBlended(corner, below, w, 0.5f);
     b.horizLine(9, 0, 100, w);
-    b.horizLine(0, 6, 1000000, w);
+    b.horizLine(4, 0, 8, w);
+    b.horizLine(3, 0, 1000000, w);
+    EXPECT_EQ(b.getpixelColor(7, 3), w) << "the primitives do reach the last word";
     b.vertLine(100, 0, 4, w);
+    b.vertLine(8, 0, 4, w);
     b.vertLine(7, 2, 1000000, w);
     b.drawPixel(8, 0, w);
+    b.drawPixel(7, 4, w);
     b.drawPixel(0, 4, w, 0.5f);
+    b.drawPixel(8, 3, w, 0.5f);
     b.drawFadingFrame(w, 4000000000u);
     b.fadeWithColor(w, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(b.getpixelColor(100, 100), MakeCColor(0, 0, 0, 0));
-    (void)before;
     QLRawBlit small(2, 2);
     small.draw(&screen, CRect(), CPoint());
     b.fadeWithRawBlit(&small, 0.5f);  // fewer pixels in the other buffer: only those
     b.fadeWithRawBlit(nullptr, 0.5f);
+    EXPECT_EQ(b.getpixelColor(100, 100), MakeCColor(0, 0, 0, 0));
+    for (size_t i = 0; i < guarded.size(); ++i) {
+        if (i < guardRows * b.stride || i >= (guardRows + b.height) * b.stride) {
+            ASSERT_EQ(guarded[i], guardWord) << "guard word " << i << " written";
+        }
+    }
+    b.pixels = own;
 }
 
 TEST(QLRawBlitTest, ColourHelpers)
