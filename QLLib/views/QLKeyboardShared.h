@@ -44,7 +44,7 @@ inline bool keyboardInside(const CRect& r, const CPoint& p)
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
-// The checks at the start of a press: 0 to go on with key and velocity v, else the result.
+// The checks at the start of a press: kMouseEventNotImplemented to go on with key and velocity v, else the result.
 template <class K>
 CMouseEventResult keyboardPressStart(K& k, CPoint& where, int& key, int& v)
 {
@@ -57,7 +57,7 @@ CMouseEventResult keyboardPressStart(K& k, CPoint& where, int& key, int& v)
     if (key == -1)
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     v = QLKeyboardLayout::velocity(view, where);
-    return CMouseEventResult(0);
+    return kMouseEventNotImplemented;
 }
 
 // Select mode: the key becomes the view's value and its listener hears it.
