@@ -31,10 +31,19 @@ CResourceDescription::CResourceDescription(const std::string& name) : name_(name
 
 CBitmap::CBitmap() = default;
 
-CBitmap::CBitmap(const CResourceDescription& description) : fileName_(description.fileName())
+CBitmap::CBitmap(const CResourceDescription& description)
+    : CBitmap(description, kMaxImageSide, kMaxImageSide, nullptr)
+{
+}
+
+CBitmap::CBitmap(const CResourceDescription& description, CCoord maxWidth, CCoord maxHeight, std::string* why)
+    : fileName_(description.fileName())
 {
     CImagePixels image;
-    if (!fileName_.empty() && readImageFile(getResourceFolder() + "/" + fileName_, image)) {
+    if (why)
+        why->clear();
+    if (!fileName_.empty() &&
+        readImageFile(getResourceFolder() + "/" + fileName_, image, int32_t(maxWidth), int32_t(maxHeight), why)) {
         width_ = image.width;
         height_ = image.height;
         pixels_ = std::move(image.words);

@@ -42,6 +42,10 @@ class CBitmap : public CBaseObject {
 public:
     // Loads the named picture from the resource folder.
     CBitmap(const CResourceDescription& description);
+    // The same for a picture whose size is known: one larger than maxWidth x maxHeight, or a
+    // name that is no regular file, is refused and the bitmap stays empty; *why then says
+    // why (empty for a missing file). The resource folder comes from outside the bundle here.
+    CBitmap(const CResourceDescription& description, CCoord maxWidth, CCoord maxHeight, std::string* why);
     // An empty, fully transparent picture of the given size.
     CBitmap(CFrame& frame, CCoord width, CCoord height);
     CBitmap();

@@ -1,10 +1,14 @@
 #include "platform/vstgui/CImageFile.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -220,21 +224,90 @@ bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out)
     return decodePNGImage(data, size, out);
 }
 
-bool readImageFile(const std::string& path, CImagePixels& out)
+namespace {
+
+uint32_t readBE32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The picture's size from its header (PNG IHDR, BMP info header); false when the first
+// bytes are neither.
+bool headerSize(const uint8_t* head, size_t n, int64_t* width, int64_t* height)
+{
+    if (n >= 24 && png_sig_cmp(head, 0, 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+        *width = readBE32(head + 16);
+        *height = readBE32(head + 20);
+        return true;
+    }
+    if (n >= 26 && head[0] == 'B' && head[1] == 'M') {
+        *width = int32_t(readLE32(head + 18));
+        const int64_t h = int32_t(readLE32(head + 22));
+        *height = h < 0 ? -h : h;
+        return true;
+    }
+    return false;
+}
+
+bool refuse(std::string* why, const std::string& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+}  // namespace
+
+bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth, int32_t maxHeight, std::string* why)
 {
     out = CImagePixels();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length <= 0 || length > (std::streamoff(1) << 30))
-        return false;
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
-        return false;
-    return decodeImage(bytes.data(), bytes.size(), out);
+    if (why)
+        why->clear();
+    // Not blocking: opening a fifo for reading would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(why, errno == ENOENT ? "" : std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(why, "not a regular file");
+    }
+    const int64_t limitW = std::min<int64_t>(maxWidth, kMaxImageSide);
+    const int64_t limitH = std::min<int64_t>(maxHeight, kMaxImageSide);
+    // The most a file of such a picture needs: stored rows twice over, and room for its
+    // other chunks.
+    const int64_t maxBytes = std::min<int64_t>(int64_t(1) << 30, 2 * (limitW * 4 + 1) * limitH + (int64_t(1) << 20));
+    std::vector<uint8_t> bytes;
+    std::string problem;
+    if (st.st_size <= 0)
+        problem = "empty";
+    else if (st.st_size > maxBytes)
+        problem = std::to_string(st.st_size) + " bytes, more than a picture of " + std::to_string(limitW) + " x " +
+                  std::to_string(limitH) + " pixels needs";
+    else {
+        bytes.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        if (got < bytes.size())
+            problem = "shorter than its size";
+    }
+    ::close(fd);
+    if (!problem.empty())
+        return refuse(why, problem);
+    int64_t width = 0, height = 0;
+    if (headerSize(bytes.data(), bytes.size(), &width, &height) && (width > limitW || height > limitH))
+        return refuse(why, std::to_string(width) + " x " + std::to_string(height) + " pixels, larger than the " +
+                               std::to_string(limitW) + " x " + std::to_string(limitH) + " it may have");
+    if (!decodeImage(bytes.data(), bytes.size(), out))
+        return refuse(why, "not a PNG or BMP picture that can be read");
+    return true;
 }
 
 bool writePNGImage(const std::string& path, const uint32_t* words, int32_t width, int32_t height,

@@ -26,7 +26,12 @@ bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out);
 bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out);
 // By content: PNG signature or "BM".
 bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out);
-bool readImageFile(const std::string& path, CImagePixels& out);
+// Reads a picture file. Only a regular file is read (a fifo or device under a picture's
+// name would wait or never end), and only one whose header gives at most maxWidth x
+// maxHeight pixels: the size is checked before the file is read whole or decoded. On a
+// refusal *why, when given, says why ("" for a file that is not there).
+bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth = kMaxImageSide,
+                   int32_t maxHeight = kMaxImageSide, std::string* why = nullptr);
 
 // Writes rows of `stride` words; with alpha the PNG is RGBA, otherwise RGB.
 bool writePNGImage(const std::string& path, const uint32_t* words, int32_t width, int32_t height,

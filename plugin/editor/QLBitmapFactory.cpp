@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/vstgui/CBitmap.h"
@@ -58,6 +59,32 @@ const char* const kFileNames[QLBitmapFactory::kCount] = {
     "WBL Wave 10.png", "WBL Wave 11.png", "WBL Wave 12.png", "WBL Wave All.png",
 };
 
+// The size in pixels (width, then height with every frame of a strip) of each picture as
+// the editor draws it: a file may hold no larger picture. The files come from a folder
+// outside the bundle; 152 pictures of the kit's largest size would take gigabytes.
+struct KnownSize {
+    int16_t width;
+    int16_t height;
+};
+const KnownSize kKnownSizes[QLBitmapFactory::kCount] = {
+    {560, 560}, {330, 490}, {15, 48}, {16, 32}, {16, 32}, {16, 32}, {16, 32}, {16, 32}, {1, 1}, {14, 28}, {1, 1},
+    {1, 1}, {149, 98}, {150, 266}, {1, 1}, {10, 266}, {10, 5}, {10, 98}, {1, 1}, {10, 1}, {10, 5}, {12, 10},
+    {10, 33}, {320, 160}, {128, 65}, {320, 120}, {16, 32}, {80, 1976}, {159, 52}, {80, 1976}, {12, 1235},
+    {12, 1235}, {12, 1235}, {12, 1235}, {12, 1235}, {12, 1235}, {235, 28}, {320, 120}, {16, 32}, {16, 32},
+    {16, 420}, {80, 36}, {80, 160}, {768, 8320}, {16, 11}, {32, 64}, {32, 64}, {128, 396}, {32, 4128}, {32, 4128},
+    {32, 4128}, {32, 4128}, {220, 29670}, {160, 20640}, {160, 20640}, {160, 20640}, {160, 20640}, {32, 3872},
+    {32, 3872}, {68, 8772}, {68, 8772}, {68, 8772}, {68, 8772}, {68, 8772}, {68, 8772}, {68, 8772}, {0, 0},
+    {11, 60}, {11, 60}, {64, 660}, {11, 3840}, {30, 44}, {30, 44}, {30, 44}, {30, 44}, {162, 218}, {112, 28},
+    {112, 28}, {112, 28}, {112, 28}, {112, 28}, {112, 28}, {24, 48}, {112, 28}, {84, 28}, {84, 28}, {84, 28},
+    {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28},
+    {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {84, 28}, {214, 266}, {162, 132}, {162, 132},
+    {162, 132}, {162, 132}, {198, 132}, {198, 132}, {126, 80}, {24, 48}, {24, 48}, {320, 240}, {22, 40}, {22, 40},
+    {24, 48}, {30, 3870}, {321, 67}, {8, 8}, {16, 1}, {320, 120}, {16, 32}, {16, 32}, {16, 32}, {16, 32}, {16, 11},
+    {16, 16383}, {16, 16383}, {25, 180}, {320, 120}, {16, 32}, {160, 26}, {41, 5289}, {41, 5289}, {81, 10449},
+    {15, 252}, {20, 320}, {20, 320}, {20, 320}, {20, 320}, {20, 320}, {20, 320}, {20, 320}, {20, 320}, {20, 320},
+    {20, 320}, {20, 320}, {20, 320}, {24, 384},
+};
+
 }  // namespace
 
 std::string QLBitmapFactory::resourceFolder()
@@ -78,9 +105,21 @@ void QLBitmapFactory::addRef()
 {
     if (++references != 1)
         return;
-    CBitmap::setResourceFolder(resourceFolder());
-    for (int k = 0; k < kCount; ++k)
-        bitmaps[k] = kFileNames[k] ? new CBitmap(CResourceDescription(kFileNames[k])) : nullptr;
+    const std::string folder = resourceFolder();
+    CBitmap::setResourceFolder(folder);
+    for (int k = 0; k < kCount; ++k) {
+        if (!kFileNames[k]) {
+            bitmaps[k] = nullptr;
+            continue;
+        }
+        // A refused picture leaves its slot empty, as a missing one does, and is reported.
+        std::string why;
+        const KnownSize& size = kKnownSizes[k];
+        bitmaps[k] = new CBitmap(CResourceDescription(kFileNames[k]), size.width, size.height, &why);
+        if (!why.empty())
+            std::fprintf(stderr, "VYR2: the picture \"%s\" in %s was not loaded: %s\n", kFileNames[k], folder.c_str(),
+                         why.c_str());
+    }
 }
 
 void QLBitmapFactory::remRef()

@@ -13,6 +13,8 @@
 #include "QLLib/gui/QLPictureFont.h"
 #include "QLLib/gui/QLViewContainer.h"
 #include "platform/macos/LSOpen.h"
+#include "platform/vstgui/CImageFile.h"
+#include "plugin/editor/QLBitmapFactory.h"
 #include "plugin/editor/QLIntEqualCondition.h"
 #include "tests/plugin/editor/EditorTestSupport.h"
 
@@ -322,6 +324,45 @@ TEST_F(EditorObject, MissingOrEmptyResourcesGiveEmptyBitmaps)
         ed->draw(nullptr);
         ed->close();
     }
+}
+
+TEST_F(EditorObject, PicturesLargerThanTheirPlaceOrNoRegularFilesAreRefusedWithAMessage)
+{
+    // Our own artwork loads whole and without a word.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ed->open(&window));
+    for (int id = QLBitmapFactory::kFirstId; id <= QLBitmapFactory::kLastId; ++id) {
+        if (id != 1066) {
+            EXPECT_TRUE(ed->getBmp(id)->isLoaded()) << id;
+        }
+    }
+    ed->close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A background one pixel wider than the window, and a fifo under a picture's name (it
+    // has no writer: reading it would wait for ever).
+    const std::string folder = temp.file("art");
+    testsupport::makeDirs(folder);
+    std::vector<uint32_t> px(size_t(561) * 560, 0xff000000u);
+    ASSERT_TRUE(writePNGImage(folder + "/background.bmp", px.data(), 561, 560, 561, false));
+    ASSERT_TRUE(writePNGImage(folder + "/About BTN Settings.png", px.data(), 15, 48, 15, false));
+    ASSERT_EQ(mkfifo((folder + "/About BG.png").c_str(), 0600), 0);
+    setenv("VYR2_RESOURCES", folder.c_str(), 1);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ed->open(&window));
+    EXPECT_FALSE(ed->getBmp(1000)->isLoaded());
+    EXPECT_FALSE(ed->getBmp(1001)->isLoaded());
+    EXPECT_TRUE(ed->getBmp(1002)->isLoaded());
+    ed->draw(nullptr);
+    ed->close();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("\"background.bmp\" in " + folder + " was not loaded: 561 x 560 pixels, larger than the "
+                       "560 x 560"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("\"About BG.png\" in " + folder + " was not loaded: not a regular file"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("About BTN Settings"), std::string::npos) << err;
 }
 
 TEST_F(EditorObject, UpdateOnlyRaisesARequest)
