@@ -198,18 +198,18 @@ TEST(LooperLimits, LoopFromASlowerTempoStaysInTheBar)
     EXPECT_GE(fx.loopLength, 1);
 }
 
-// A stop longer than the tape (a bar at 10 bpm is 24 s; the tape holds 21.3 s) reads
-// around the rings as the writes do.
+// A stop longer than the tape (a bar at 5 bpm is 48 s; the tape holds 21.3 s) reads
+// around the rings as the writes do: after 27 s the read has covered 25 s of tape.
 TEST(LooperLimits, TapeStopLongerThanTheTape)
 {
-    TimeBase tb(11050.0f, 10.0);
+    TimeBase tb(11050.0f, 5.0);
     QLTapeFingerX fx(1, tb.info, nullptr);
     fx.setParameter(0, 1.0f);
     fx.setParameter(1, 1.0f);  // exponent 2.5: near full speed for long
     fx.setdrywet(1.0f);
     fx.setParameter(2, 1.0f);
     const float capacity = (float)fx.bufferLeft.getCapacity();
-    runNoise(fx, 240000);
+    runNoise(fx, 300000);
     EXPECT_EQ(fx.stopped, 0);
     EXPECT_LT(fx.readPosition, capacity);
     EXPECT_LT(fx.writeIndex, fx.bufferLeft.getCapacity());
@@ -286,6 +286,24 @@ TEST(LooperLimits, StretcherBelowFourteenKilohertz)
     fx.setdrywet(1.0f);
     fx.setParameter(3, 1.0f);
     runNoise(fx, 30000);
+}
+
+// A grain chain that began before the sample rate rose, with grains longer than its
+// start: the cross-fade never reads before the recording.
+TEST(LooperLimits, StretcherGrainsAcrossARateRise)
+{
+    TimeBase tb(44100.0f, 120.0);
+    QLBeatStretcher fx(1, tb.info, nullptr);
+    fx.setParameter(0, 0.0f);  // the first grain repeats
+    fx.setParameter(2, 1.0f);  // cross-fades over the whole grain
+    fx.setdrywet(1.0f);
+    fx.setParameter(3, 1.0f);
+    runNoise(fx, 8000);
+    tb.info.setSampleRate(96000.0f);
+    tb.changeTempo(120.0);
+    EXPECT_EQ(fx.grainMax, 11998u);
+    fx.setParameter(1, 1.0f);
+    runNoise(fx, 30000, 3);
 }
 
 }  // namespace
