@@ -202,6 +202,46 @@ TEST(TamoChoruses, ReadsStayInsideAtLowRates)
     }
 }
 
+// A read wrapped once that rounds to exactly the line's length reads inside the
+// line: the element past it (left from a higher rate, poisoned with NaN) is never read.
+TEST(TamoChoruses, ReadRoundingToTheLineLengthStaysInside)
+{
+    TimeBase tb(48000.0f);
+    QLChorusTamo c1(1, tb.info);
+    QLChorusTamo2 c2(2, tb.info, nullptr);
+    tb.info.setSampleRate(44100.0f);
+    c1.update(true);
+    c2.update(true);
+    ASSERT_EQ(c1.lineLengthL1, 2000);
+    ASSERT_EQ(c2.lineLength, 2200u);
+    ASSERT_EQ(0.0f - 1e-5f + 2000.0f, 2000.0f);
+    ASSERT_EQ(0.0f - 1e-5f + 2200.0f, 2200.0f);
+
+    c1.setdrywet(1.0f);
+    c1.clockCounter = 0;
+    c1.mixCurrent = 1.0f;
+    c1.writePosL1 = c1.writePosL2 = 0;
+    c1.delayL = 1e-5f;
+    c1.secondTapOffset = 0.0f;
+    c1.lineL1.getData()[2000] = NAN;
+    c1.lineL2.getData()[2000] = NAN;
+    float l = 0.5f, r = 0.5f;
+    c1.blockprocess(&l, &r, 1);
+    EXPECT_TRUE(std::isfinite(c1.tapL1) && std::isfinite(l));
+
+    c2.setdrywet(1.0f);
+    c2.mixCurrent = c2.mixTarget;
+    c2.clockCounter = 0;
+    c2.writePos = 0;
+    c2.delayL1 = c2.delayL2 = 1e-5f;
+    c2.delayL1Step = c2.delayL2Step = 0.0f;
+    c2.lineL1.getData()[2200] = NAN;
+    c2.lineL2.getData()[2200] = NAN;
+    l = r = 0.5f;
+    c2.blockprocess(&l, &r, 1);
+    EXPECT_TRUE(std::isfinite(c2.tapL1) && std::isfinite(l));
+}
+
 }  // namespace
 
 namespace delaytest {
