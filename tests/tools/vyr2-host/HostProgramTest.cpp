@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,7 +200,7 @@ protected:
 TEST_F(HostProgramTest, BuiltInSignalRendersToAFileSoxReads)
 {
     if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+        GTEST_FAIL() << "sox is not installed (the test command installs it)";
     struct Case {
         std::vector<std::string> options;
         const char* channels;
@@ -267,7 +268,7 @@ TEST_F(HostProgramTest, LowCutoffRemovesHighFrequencies)
 {
     const std::string python = testsupport::systemPython();
     if (python.empty())
-        GTEST_SKIP() << "python3 with numpy is not installed";
+        GTEST_FAIL() << "python3 with numpy is not installed (the test command installs it)";
     AudioBuffer in;
     TestSignal::make(in);
     std::string error;
@@ -423,6 +424,36 @@ TEST_F(HostProgramTest, RendersWithProgramChangesRepeatByteForByte)
         EXPECT_TRUE(render == first) << "a render with program changes differs from the first";
     }
     EXPECT_FALSE(first == testsupport::readFile(file("ignored.wav"))) << "the program changes did nothing";
+}
+
+TEST_F(HostProgramTest, ARenderStreamsInLittleMemory)
+{
+    // The render's peak memory, measured from outside (the child's largest resident size):
+    // a 90-second input (16 MB of samples, 32 MB as floats) takes no more than the built-in
+    // 8-second signal, and, where the build adds no sanitizer's shadow memory, under 20 MB.
+    const uint32_t dataBytes = 44100u * 90u * 4u;
+    Bytes header = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,
+                    0x44, 0xac, 0, 0, 0x10, 0xb1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    putWord(header, 1, dataBytes + 36);
+    putWord(header, 10, dataBytes);
+    testsupport::writeFile(file("long.wav"), header);
+    ASSERT_EQ(truncate(file("long.wav").c_str(), off_t(header.size()) + off_t(dataBytes)), 0);
+    auto peakKilobytes = [&](const std::vector<std::string>& args) {
+        const pid_t pid = startHost(args, "/dev/null", file("err.txt"));
+        int status = 0;
+        struct rusage usage = {};
+        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return long(-1);
+        return long(usage.ru_maxrss);
+    };
+    const long shortRender = peakKilobytes({"render", file("short.wav")});
+    const long longRender = peakKilobytes({"render", file("long.wav"), file("long-out.wav")});
+    ASSERT_GT(shortRender, 0);
+    ASSERT_GT(longRender, 0);
+    EXPECT_LT(longRender, shortRender + 8 * 1024) << "the render's memory grows with the input's length";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(longRender, 20 * 1024) << "kilobytes at the peak";
+#endif
 }
 
 TEST_F(HostProgramTest, SavedStateAndPresetRestoreTheRender)
