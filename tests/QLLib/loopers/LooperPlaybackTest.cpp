@@ -273,14 +273,17 @@ TEST(QLReverser, SlicesBackwardsOneSliceBehind)
         const size_t G = 30000, L = 22050;
         const std::vector<float> in = ramp(G + 4 * L, 1e-6f);
         std::vector<float> out = looptest::gated(*fx, 3, in, G, 0.6f);
-        for (size_t k = (size_t)second; k < 3; ++k)
+        for (size_t k = (size_t)second; k < 3; ++k) {
             for (size_t i = (k == 0 ? 16 : 0); i < L; ++i) {
                 const size_t at = G + k * L + i;
                 ASSERT_EQ(out[at], in[at - 2 - 2 * i]) << second << " " << k << " " << i;
             }
-        if (second)
-            for (size_t i = 16; i < L; ++i)
+        }
+        if (second) {
+            for (size_t i = 16; i < L; ++i) {
                 ASSERT_EQ(out[G + i], 0.0f) << i;
+            }
+        }
     }
 }
 
