@@ -96,7 +96,7 @@ float QLAutoWah::saturate(float v)
     return (1.0f - e) / (1.0f + e);
 }
 
-void QLAutoWah::blockprocess(float* left, float* right, int frames)
+void QLAutoWah::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
     const float d = 1e-18f;
     const float g = ladderCoefficient, c = ladderTune, k = ladderThermal, r = ladderFeedback;

@@ -182,33 +182,58 @@ void QLMetalAmp::clock()
     qlguitar::rampTo(levelTarget, levelNow, levelStep, r);
 }
 
-void QLMetalAmp::blockprocess(float* left, float* right, int frames)
+void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
+    if (frames <= 0)
+        return;
+    // The states live in locals for the block: the power function may write errno, and
+    // the members would otherwise be reloaded after every call.
+    float drv = driveNow, lvl = levelNow, shelf = lowShelfState, treb = trebleShelfState, lp = outLowpassState;
+    float mi1 = midIn1, mi2 = midIn2, mo1 = midOut1, mo2 = midOut2;
+    float ci1 = trebleCutIn1, ci2 = trebleCutIn2, co1 = trebleCutOut1, co2 = trebleCutOut2;
+    float li1 = lowIn1, li2 = lowIn2, lo1 = lowOut1, lo2 = lowOut2;
+    const float dStep = driveStep, lStep = levelStep, exponent = shaperExponent;
     for (int i = 0; i < frames; ++i) {
-        driveNow = driveNow + driveStep;
-        const float x = driveNow * left[i];
-        const float u1 = x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, lowShelfState);
-        const float u2 = peak(u1, midIn1, midIn2, midT, midNorm, midFb1, midFb2, midOut1, midOut2, midMix);
+        drv = drv + dStep;
+        const float x = drv * left[i];
+        const float u1 = x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, shelf);
+        const float u2 = peak(u1, mi1, mi2, midT, midNorm, midFb1, midFb2, mo1, mo2, midMix);
 
         // Treble shelf: the input plus mix x its high-pass part.
-        const float v = trebleNorm * (u2 - trebleFb * trebleShelfState);
-        const float hp = v - trebleShelfState;
-        trebleShelfState = v;
+        const float v = trebleNorm * (u2 - trebleFb * treb);
+        const float hp = v - treb;
+        treb = v;
         const float u3 = u2 + trebleMix * hp;
 
         const float m = (float)std::pow((double)fabsf(u3), 2.5);
-        const float p = (float)std::pow((double)(m + 1.0f), (double)shaperExponent);
+        const float p = (float)std::pow((double)(m + 1.0f), (double)exponent);
         const float d = u3 / p;
 
-        const float u4 = peak(d, trebleCutIn1, trebleCutIn2, trebleCutT, trebleCutNorm, trebleCutFb1, trebleCutFb2,
-                              trebleCutOut1, trebleCutOut2, trebleCutMix);
-        const float u5 = peak(u4, lowIn1, lowIn2, lowT, lowNorm, lowFb1, lowFb2, lowOut1, lowOut2, lowMix);
-        levelNow = levelNow + levelStep;
-        const float w = u5 * levelNow;
-        const float y = qlguitar::bilinearLowpass(w, lowpassNorm, lowpassFb, lowpassT, outLowpassState);
+        const float u4 = peak(d, ci1, ci2, trebleCutT, trebleCutNorm, trebleCutFb1, trebleCutFb2, co1, co2, trebleCutMix);
+        const float u5 = peak(u4, li1, li2, lowT, lowNorm, lowFb1, lowFb2, lo1, lo2, lowMix);
+        lvl = lvl + lStep;
+        const float w = u5 * lvl;
+        const float y = qlguitar::bilinearLowpass(w, lowpassNorm, lowpassFb, lowpassT, lp);
         left[i] = y;
         right[i] = y;
     }
+    driveNow = drv;
+    levelNow = lvl;
+    lowShelfState = shelf;
+    trebleShelfState = treb;
+    outLowpassState = lp;
+    midIn1 = mi1;
+    midIn2 = mi2;
+    midOut1 = mo1;
+    midOut2 = mo2;
+    trebleCutIn1 = ci1;
+    trebleCutIn2 = ci2;
+    trebleCutOut1 = co1;
+    trebleCutOut2 = co2;
+    lowIn1 = li1;
+    lowIn2 = li2;
+    lowOut1 = lo1;
+    lowOut2 = lo2;
 }
 
 void QLMetalAmp::getParameterValueString(unsigned int, float, char* text)

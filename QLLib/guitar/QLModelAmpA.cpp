@@ -210,7 +210,7 @@ inline float flushTiny(float v)
 
 }  // namespace
 
-void QLModelAmpA::blockprocess(float* left, float* right, int frames)
+void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
     const float eps = 1e-18f;
     for (int i = 0; i < frames; ++i) {

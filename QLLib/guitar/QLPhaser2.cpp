@@ -83,7 +83,7 @@ void QLPhaser2::setdrywet(float f)
     wetGain = sinf(h * 1.570796f);
 }
 
-void QLPhaser2::blockprocess(float* left, float* right, int frames)
+void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;

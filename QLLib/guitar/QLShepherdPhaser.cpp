@@ -86,7 +86,7 @@ void QLShepherdPhaser::setdrywet(float f)
     wetGain = sinf(h * 1.570796f);
 }
 
-void QLShepherdPhaser::blockprocess(float* left, float* right, int frames)
+void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
     const float e = 1e-18f;
     const float c0 = commonCoeff;

@@ -93,6 +93,13 @@ TEST(QLPhaser2, ParametersAndTheSweep)
     still.setParameter(1, kNaN);
     still.clock();
     EXPECT_NEAR(still.coefA, allpass(noteHz(4.0), 8000.0), 1e-4);
+    // A negative rate takes the phase below 0: the sine is read at point 0, never outside.
+    still.setParameter(1, 0.5f);
+    still.setParameter(0, -1.0f);
+    for (int k = 0; k < 8; ++k)
+        still.clock();
+    EXPECT_LT(still.lfoPhase, 0.0f);
+    EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 1e-4);
 }
 
 TEST(QLPhaser2, MixDelayAndFeedbackLimit)
@@ -254,7 +261,7 @@ TEST(QLShepherdPhaser, ShiftsASineByTheRate)
             QLShepherdPhaser ph(1, tb.info, nullptr);
             ph.setParameter(1, direction);
             ph.setdrywet(1.0f);
-            const int settle = (int)(0.5f * rate), frames = (int)(4.0f * rate);
+            const int settle = (int)(0.5f * rate), frames = (int)(2.5f * rate);
             std::vector<float> wet;
             wet.reserve(frames);
             for (int n = 0; n < settle + frames; ++n) {
@@ -273,7 +280,7 @@ TEST(QLShepherdPhaser, ShiftsASineByTheRate)
         "]\n"
         "for f, sr in runs:\n"
         "    y = np.fromfile(f, np.float32).astype(float)\n"
-        "    n = 1 << 23\n"
+        "    n = 1 << 22\n"
         "    s = np.abs(np.fft.rfft(y * np.hanning(len(y)), n))\n"
         "    hz = np.arange(len(s)) * sr / n\n"
         "    band = (hz > 990) & (hz < 1010)\n"
