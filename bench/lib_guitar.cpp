@@ -5,15 +5,9 @@
 // per second of processing; "Copy" is the cost of refreshing the input alone.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <vector>
 
-#include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLMemoryManager.h"
-#include "QLLib/foundation/QLSystemInfo.h"
+#include "bench/LibBenchHost.h"
 #include "QLLib/guitar/QLAutoWah.h"
 #include "QLLib/guitar/QLChorusX.h"
 #include "QLLib/guitar/QLChorusXStereo.h"
@@ -27,42 +21,9 @@
 
 namespace {
 
-constexpr int kBlock = 512;
-constexpr int kPeriod = 16;
-constexpr float kRate = 44100.0f;
-
-struct Host {
-    QLMemoryManager memory;
-    QLBPMChangeManager tempo;
-    QLSystemInfo info{kPeriod, &memory, &tempo};
-    std::vector<float> srcL, srcR, l, r;
-    Host() : srcL(kBlock), srcR(kBlock), l(kBlock), r(kBlock)
-    {
-        info.controlPeriod = (float)kPeriod;
-        info.controlPeriodInt = kPeriod;
-        info.invControlPeriod = 1.0f / (float)kPeriod;
-        info.setSampleRate(kRate);
-        info.setBPM(120.0);
-        uint32_t s = 12345u;
-        for (int i = 0; i < kBlock; ++i) {
-            s = s * 1664525u + 1013904223u;
-            srcL[i] = (float)((double)(s >> 8) / 8388608.0 - 1.0);
-            s = s * 1664525u + 1013904223u;
-            srcR[i] = (float)((double)(s >> 8) / 8388608.0 - 1.0);
-        }
-    }
-    void refill()
-    {
-        std::memcpy(l.data(), srcL.data(), sizeof(float) * kBlock);
-        std::memcpy(r.data(), srcR.data(), sizeof(float) * kBlock);
-    }
-};
-
-void report(benchmark::State& state)
-{
-    state.counters["xRealTime"] =
-        benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
-}
+using libbench::Host;
+using libbench::kBlock;
+using libbench::kPeriod;
 
 template <class T>
 void runEffect(benchmark::State& state)
@@ -79,18 +40,12 @@ void runEffect(benchmark::State& state)
         benchmark::DoNotOptimize(host.l.data());
         benchmark::ClobberMemory();
     }
-    report(state);
+    libbench::report(state);
 }
 
 void BM_Copy(benchmark::State& state)
 {
-    Host host;
-    for (auto _ : state) {
-        host.refill();
-        benchmark::DoNotOptimize(host.l.data());
-        benchmark::ClobberMemory();
-    }
-    report(state);
+    libbench::copyBaseline(state);
 }
 
 }  // namespace
