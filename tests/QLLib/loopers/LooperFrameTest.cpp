@@ -177,6 +177,14 @@ TEST(LooperFrame, RegistryAndListenerOrder)
         EXPECT_EQ(entry(i).block, expected[i].first->getData()) << i;
         EXPECT_EQ(entry(i).bytes, expected[i].second) << i;
     }
+    // Plain arrays for the reversers' rings and the tape; aligned but unlisted scratch.
+    EXPECT_EQ(rev->bufferLeft.aligned, 0);
+    EXPECT_EQ(tape->bufferRight.aligned, 0);
+    EXPECT_EQ(str->wetLeft.aligned, 1);
+    EXPECT_EQ(str->wetLeft.registered, 0);
+    EXPECT_EQ(scr->snapshotRight.aligned, 1);
+    EXPECT_EQ(scr->snapshotRight.registered, 0);
+    EXPECT_EQ(l2->bufferRight.aligned, 1);
     EXPECT_EQ(rev->ringLength, 88200u);
     EXPECT_EQ(rev->bufferLeft.getCapacity(), 88201u);
     EXPECT_EQ(str->wetLeft.getCapacity(), 16u);
