@@ -66,3 +66,16 @@ inline float qlReadWrapped(const float* line, float r, unsigned int n)
         r += nf;
     return qlReadLinear(line, qlIntoLine(r, nf), n);
 }
+
+// The silent path of the double and level delays: frames slots of both lines are
+// cleared from the write position on; returns the write position after them.
+inline unsigned int qlClearAhead(float* a, float* b, unsigned int w, unsigned int n, int frames)
+{
+    for (int k = 0; k < frames; ++k) {
+        a[w] = 0.0f;
+        b[w] = 0.0f;
+        if (++w >= n)
+            w = 0;
+    }
+    return w;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -139,13 +140,7 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
     unsigned int w = writePos < cap ? writePos : 0;
     if (mix == 0.0f && mixStep == 0.0f) {
-        for (int k = 0; k < frames; ++k) {
-            dl[w] = 0.0f;
-            dr[w] = 0.0f;
-            if (++w >= n)
-                w = 0;
-        }
-        writePos = w;
+        writePos = qlClearAhead(dl, dr, w, n, frames);
         lastDelayedL = lastDelayedR = 0.0f;
         return;
     }

@@ -129,13 +129,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
     unsigned int w = writePos < cap ? writePos : 0;
     if (mix <= 0.0f && mixStep <= 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) {
-        for (int k = 0; k < frames; ++k) {
-            dl[w] = 0.0f;
-            dr[w] = 0.0f;
-            if (++w >= n)
-                w = 0;
-        }
-        writePos = w;
+        writePos = qlClearAhead(dl, dr, w, n, frames);
         return;
     }
     float yL = lastDelayedL, yR = lastDelayedR;
