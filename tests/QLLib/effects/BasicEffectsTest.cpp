@@ -69,7 +69,7 @@ TEST(QLSvfStage, OutputsMatchFreqzOfTheRecursion)
 {
     const std::string py = fxtest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with scipy is not available";
+        GTEST_FAIL() << "python3 with scipy is not available (the test command installs it)";
     const double f = 0.2, d = 0.89;
     std::string out;
     ASSERT_EQ(fxtest::runPython(py,
@@ -220,7 +220,7 @@ TEST(QLEQ, GainsMatchFreqzOfTheCascade)
 {
     const std::string py = fxtest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with scipy is not available";
+        GTEST_FAIL() << "python3 with scipy is not available (the test command installs it)";
     std::string prog = "import numpy as np\nfrom scipy.signal import freqz\n"
                        "P = np.polynomial.polynomial\n"
                        "def stage(c, gl, gm, gh):\n"

@@ -330,7 +330,7 @@ TEST(QLPhaser, ChainGainMatchesFreqzAtBothRates)
 {
     const std::string py = fxtest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with scipy is not available";
+        GTEST_FAIL() << "python3 with scipy is not available (the test command installs it)";
     std::string prog = "import numpy as np\nfrom scipy.signal import freqz\nP = np.polynomial.polynomial\n"
                        "for a, n, depth in [";
     std::vector<std::vector<float>> responses;
@@ -380,7 +380,7 @@ TEST(SyncedLfos, PeriodsAt120And137BpmMeasuredByNumpy)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with numpy is not available";
+        GTEST_FAIL() << "python3 with numpy is not available (the test command installs it)";
     std::vector<Trace> traces;
     for (double bpm : {120.0, 137.0}) {
         TimeBase tb(44100.0f, bpm);

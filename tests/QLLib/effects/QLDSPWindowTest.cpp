@@ -93,7 +93,7 @@ TEST(QLDSPWindow, TablesMatchScipyWindows)
 {
     const std::string py = fxtest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with scipy is not available";
+        GTEST_FAIL() << "python3 with scipy is not available (the test command installs it)";
     std::string out;
     ASSERT_EQ(fxtest::runPython(py,
                                 "import numpy as np\n"
@@ -118,7 +118,7 @@ TEST(QLDSPWindow, I0MatchesScipy)
 {
     const std::string py = fxtest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with scipy is not available";
+        GTEST_FAIL() << "python3 with scipy is not available (the test command installs it)";
     const std::vector<float> xs = {0.0f, 1e-4f, 0.002f, 0.5f, 1.0f, 3.0f, 10.0f, 25.0f, 50.265484f, 80.0f};
     std::string prog = "from scipy.special import i0\nimport numpy as np\nfor x in [";
     for (float x : xs)
@@ -141,7 +141,7 @@ TEST(QLDSPWindow, PrimeTablesMatchASieve)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with numpy is not available";
+        GTEST_FAIL() << "python3 with numpy is not available (the test command installs it)";
     std::string out;
     ASSERT_EQ(fxtest::runPython(py,
                                 "import numpy as np\n"

@@ -415,7 +415,7 @@ TEST(QL3StateFilter, GainsMatchFreqzOfTheRecursion)
 {
     const std::string py = fxtest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "python3 with scipy is not available";
+        GTEST_FAIL() << "python3 with scipy is not available (the test command installs it)";
     std::string prog = "import numpy as np\nfrom scipy.signal import freqz\nfor f, d, lw, bw, hw in [";
     std::vector<std::vector<float>> responses;
     const float types[] = {0.0f, 0.4f, 0.5f, 0.85f};

@@ -336,7 +336,7 @@ TEST(QLDelay, MixedOutputFollowsTheFilteredEchoFrameByFrame)
 TEST(QLDelay, FreeAndNoteDelaysEqualSox)
 {
     if (testsupport::runCommand({"sox", "--version"}) != 0)
-        GTEST_SKIP() << "sox is not available";
+        GTEST_FAIL() << "sox is not available (the test command installs it)";
     testsupport::TempDir dir(false);
     const int frames = 6000;
     const std::vector<float> l = fxtest::noise(frames, 21), r = fxtest::noise(frames, 22);

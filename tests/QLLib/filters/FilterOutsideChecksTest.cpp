@@ -45,7 +45,7 @@ TEST(FilterOutsideChecks, CombPeaksLieAtOddMultiplesOfTheTuning)
 {
     const std::string py = flttest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "/usr/bin/python3 with numpy and scipy is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with numpy and scipy is not available (the test command installs it)";
     std::ostringstream data;
     data.precision(9);
     int cases = 0;
@@ -128,7 +128,7 @@ TEST(FilterOutsideChecks, EveryReachableTableReadingIsStable)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty())
-        GTEST_SKIP() << "/usr/bin/python3 with numpy is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with numpy is not available (the test command installs it)";
     std::vector<Pairs> classes(5);
     std::vector<std::string> names = {"multi-type, normal rows", "multi-type, vowel rows", "classic",
                                       "direct modes 0 and 2", "analog sections"};
@@ -206,7 +206,7 @@ TEST(FilterOutsideChecks, EveryReachableTableReadingIsStable)
 TEST(FilterOutsideChecks, DirectBandPassEqualsSoxBiquad)
 {
     if (testsupport::runCommand({"sox", "--version"}) != 0)
-        GTEST_SKIP() << "sox is not available";
+        GTEST_FAIL() << "sox is not available (the test command installs it)";
     testsupport::TempDir dir(false);
     for (float rate : {44100.0f, 96000.0f}) {
         TimeBase tb(rate);

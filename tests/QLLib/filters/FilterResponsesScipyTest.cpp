@@ -136,7 +136,7 @@ void judge(Data& d, int errorsPerCase, double tolerance)
 {
     const std::string py = flttest::scipyPython();
     if (py.empty())
-        GTEST_SKIP() << "/usr/bin/python3 with numpy and scipy is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with numpy and scipy is not available (the test command installs it)";
     testsupport::TempDir dir(false);
     const std::string file = dir.file("cases.txt");
     std::ofstream(file) << d.text.str();

@@ -16,7 +16,7 @@ TEST(NoteTableNumpy, SemitoneChainStaysOnEqualTemperament)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty())
-        GTEST_SKIP() << "/usr/bin/python3 with numpy is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with numpy is not available (the test command installs it)";
     std::string out;
     ASSERT_EQ(testsupport::runCommand(
                   {py, "-c",

@@ -115,7 +115,7 @@ TEST(WaveTables, SineMatchesNumpyToSixDecimals)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty())
-        GTEST_SKIP() << "/usr/bin/python3 with numpy is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with numpy is not available (the test command installs it)";
     std::string out;
     ASSERT_EQ(testsupport::runCommand(
                   {py, "-c",
@@ -203,7 +203,7 @@ TEST_F(SlopeTable, MatchesAnIndependentNumpyComputation)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty())
-        GTEST_SKIP() << "/usr/bin/python3 with numpy is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with numpy is not available (the test command installs it)";
     // Single-precision steps as numpy float32, the sine in double.
     std::string out;
     ASSERT_EQ(testsupport::runCommand(

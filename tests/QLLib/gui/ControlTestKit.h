@@ -147,12 +147,13 @@ def finish(errors):
 )";
 
 // Runs a python check (PIL and numpy) with its arguments; an empty result means it
-// passed, else the result is what the script printed. Skips the test without python.
+// passed, else the result is what the script printed; "missing" without python, which
+// EXPECT_PYTHON_CHECK turns into a failure.
 inline std::string runPythonCheck(const std::string& script, const std::vector<std::string>& args)
 {
     std::string python = testsupport::systemPython();
     if (python.empty())
-        return "skip";
+        return "missing";
     std::vector<std::string> argv = {python, "-c", std::string(kPythonPrelude) + script};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
@@ -163,8 +164,8 @@ inline std::string runPythonCheck(const std::string& script, const std::vector<s
 #define EXPECT_PYTHON_CHECK(script, ...)                                               \
     do {                                                                                 \
         std::string pythonResult = controltest::runPythonCheck(script, {__VA_ARGS__}); \
-        if (pythonResult == "skip")                                                      \
-            GTEST_SKIP() << "python3 with numpy and PIL is not installed";               \
+        if (pythonResult == "missing")                                                   \
+            GTEST_FAIL() << "python3 with numpy is needed (the test command installs it)"; \
         EXPECT_EQ(pythonResult, "");                                                     \
     } while (0)
 

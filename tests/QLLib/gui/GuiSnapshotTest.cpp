@@ -308,7 +308,7 @@ TEST_F(GuiFixture, PicturesMatchNumpy)
 {
     const std::string py = guitest::pythonWithPil();
     if (py.empty())
-        GTEST_SKIP() << "python3 with numpy and PIL is not available";
+        GTEST_FAIL() << "python3 with numpy and PIL is not available (the test command installs it)";
     testsupport::TempDir dir;
     CBitmap* black = guitest::makeBitmap(1, 1, [](int, int) { return 0xff000000u; });
     frame->shadowBitmap = black;

@@ -315,35 +315,44 @@ TEST(QLMetalAmp, StaticCurveAtTwoHertz)
     const std::string py = guitartest::judge();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
-    TimeBase tb(44100.0f);
-    QLMetalAmp amp(1, tb.info, nullptr);
-    amp.setParameter(0, 0.5f);   // +18 dB
-    amp.setParameter(1, 0.4f);   // low band 0 dB
-    amp.setParameter(2, 0.5f);   // mid band 0 dB
-    amp.setParameter(3, 0.0f);   // treble shelf and cut 0 dB
-    EXPECT_EQ(amp.lowMix, 0.0f);
-    EXPECT_EQ(amp.midMix, 0.0f);
-    EXPECT_EQ(amp.trebleMix, 0.0f);
-    EXPECT_EQ(amp.trebleCutMix, 0.0f);
-    std::vector<float> in(2 * 44100);
-    for (size_t n = 0; n < in.size(); ++n)
-        in[n] = (float)std::sin(2.0 * M_PI * 2.0 * (double)n / 44100.0);
-    const std::vector<float> out = guitartest::mono(amp, in);
-    guitartest::writeFloats(dir.file("out.f32"), out);
-    const std::vector<double> v = guitartest::runJudge(
-        py, "import numpy as np\nfrom scipy.signal import freqz\n"
-            "N, F, T, M = " + num(amp.inShelfNorm) + ", " + num(amp.inShelfFb) + ", " + num(amp.inShelfT) + ", " +
-            num(amp.inShelfMix) + "\n"
-            "# The first-order input shelf on a pure 2 Hz sine: its gain (about its DC gain) and phase.\n"
-            "_, h = freqz([1 + M * T * N, N * F + M * T * N], [1, N * F], [2.0], fs=44100.0)\n"
-            "n = np.arange(2 * 44100)[22050:]\n"
-            "y = np.fromfile('" + dir.file("out.f32") + "', np.float32).astype(float)[22050:]\n"
-            "u = " + num(amp.driveTarget) + " * np.abs(h[0]) * np.sin(2 * np.pi * 2 * n / 44100.0 + np.angle(h[0]))\n"
-            "ref = " + num(amp.levelTarget) + " * u / (1 + np.abs(u) ** 2.5) ** 0.4\n"
-            "print(np.max(np.abs(ref)), np.max(np.abs(y - ref)))\n");
-    ASSERT_EQ(v.size(), 2u);
-    EXPECT_GT(v[0], 0.1);
-    EXPECT_LT(v[1], 0.01 * v[0]);
+    std::string prog =
+        "import numpy as np\nfrom scipy.signal import freqz\n"
+        "for f, sr, N, F, T, M, drive, level in [\n";
+    for (float rate : {44100.0f, 96000.0f}) {
+        TimeBase tb(rate);
+        QLMetalAmp amp(1, tb.info, nullptr);
+        amp.setParameter(0, 0.5f);  // +18 dB
+        amp.setParameter(1, 0.4f);  // low band 0 dB
+        amp.setParameter(2, 0.5f);  // mid band 0 dB
+        amp.setParameter(3, 0.0f);  // treble shelf and cut 0 dB
+        EXPECT_EQ(amp.lowMix, 0.0f);
+        EXPECT_EQ(amp.midMix, 0.0f);
+        EXPECT_EQ(amp.trebleMix, 0.0f);
+        EXPECT_EQ(amp.trebleCutMix, 0.0f);
+        std::vector<float> in((size_t)rate);
+        for (size_t n = 0; n < in.size(); ++n)
+            in[n] = (float)std::sin(2.0 * M_PI * 2.0 * (double)n / (double)rate);
+        const std::string file = dir.file("out" + std::to_string((int)rate) + ".f32");
+        guitartest::writeFloats(file, guitartest::mono(amp, in));
+        prog += "  ('" + file + "', " + num(rate) + ", " + num(amp.inShelfNorm) + ", " + num(amp.inShelfFb) + ", " +
+                num(amp.inShelfT) + ", " + num(amp.inShelfMix) + ", " + num(amp.driveTarget) + ", " +
+                num(amp.levelTarget) + "),\n";
+    }
+    prog +=
+        "]:\n"
+        "    # The first-order input shelf on a pure 2 Hz sine: about its DC gain, and a small phase.\n"
+        "    _, h = freqz([1 + M * T * N, N * F + M * T * N], [1, N * F], [2.0], fs=sr)\n"
+        "    y = np.fromfile(f, np.float32).astype(float)\n"
+        "    n = np.arange(len(y))[len(y) // 4:]\n"
+        "    u = drive * np.abs(h[0]) * np.sin(2 * np.pi * 2 * n / sr + np.angle(h[0]))\n"
+        "    ref = level * u / (1 + np.abs(u) ** 2.5) ** 0.4\n"
+        "    print(np.max(np.abs(ref)), np.max(np.abs(y[len(y) // 4:] - ref)))\n";
+    const std::vector<double> v = guitartest::runJudge(py, prog);
+    ASSERT_EQ(v.size(), 4u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_GT(v[2 * k], 0.1);
+        EXPECT_LT(v[2 * k + 1], 0.01 * v[2 * k]) << k;
+    }
 }
 
 // At small levels the clipper is the identity: the path is shelf, three peaking bands

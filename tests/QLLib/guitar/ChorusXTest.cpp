@@ -272,6 +272,30 @@ TEST(QLChorusX, TapDelaysByWindowedCrossCorrelation)
     EXPECT_NEAR(v[2], 330.9, 1.0);
 }
 
+// update at the same rate keeps the ring and the write index; at a lower rate it keeps
+// the contents, shortens the length in use and restarts a write index beyond it.
+TEST(QLChorusX, UpdateKeepsTheRing)
+{
+    TimeBase tb(96000.0f);
+    QLChorusX fx(1, tb.info, nullptr);
+    std::vector<float> l = fxtest::noise(2100, 1), r(2100, 0.0f);
+    fxtest::run(fx, l.data(), r.data(), 2100);
+    const float* block = fx.ring.getData();
+    const std::vector<float> contents(block, block + fx.ringLength);
+    const int write = fx.writeIndex;
+    fx.update(false);
+    EXPECT_EQ(fx.ring.getData(), block);
+    EXPECT_EQ(fx.writeIndex, write);
+    ASSERT_GT(write, 1000);
+    tb.info.setSampleRate(44100.0f);
+    fx.update(false);
+    EXPECT_EQ(fx.ringLength, 1000);
+    EXPECT_EQ(fx.ring.getData(), block);
+    EXPECT_EQ(fx.writeIndex, 0);
+    EXPECT_EQ(std::vector<float>(block, block + 2176), contents);
+    EXPECT_EQ(tb.memory.entries.size(), 1u);
+}
+
 // After a fall of the sample rate without "depth" set again the delays in samples stay
 // those of the higher rate, longer than the ring now in use: the reads are held inside.
 TEST(QLChorusX, ReadsStayInsideTheRingAfterARateFall)

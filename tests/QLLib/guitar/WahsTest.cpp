@@ -4,6 +4,7 @@
 // dry/wet law.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -210,20 +211,22 @@ TEST(QLAutoWah, ResonanceMovesFromTheBaseTowards2700HzWithLevel)
     const std::string py = guitartest::judge();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
-    std::string prog = "import numpy as np\nfor f in [\n";
-    for (float level : {1e-4f, 0.25f, 1.0f}) {
+    std::string prog = "import numpy as np\nfor f, sr in [\n";
+    for (const float rate : {44100.0f, 96000.0f}) {
+        for (const float level : {1e-4f, 0.25f, 1.0f}) {
         // 200 ms of silence, then noise at the level: the ladder is fixed at the control
         // period where the envelope peaks.
-        std::vector<float> drive(17640, 0.0f);
-        const std::vector<float> burst = fxtest::noise(8820, 7);
+        const int half = (int)(rate * 0.2f);
+        std::vector<float> drive(2 * half, 0.0f);
+        const std::vector<float> burst = fxtest::noise(half, 7);
         for (size_t n = 0; n < burst.size(); ++n)
-            drive[8820 + n] = level * burst[n];
+            drive[half + n] = level * burst[n];
         int best = 0;
         float highest = -1.0f;
         {
-            TimeBase tb(44100.0f);
+            TimeBase tb(rate);
             QLAutoWah probe(1, tb.info, nullptr);
-            for (int p = 0; p < 17640 / 16; ++p) {
+            for (int p = 0; p < 2 * half / 16; ++p) {
                 std::vector<float> block(drive.begin() + 16 * p, drive.begin() + 16 * (p + 1));
                 guitartest::mono(probe, block);
                 if (probe.controlSignal > highest) {
@@ -232,28 +235,71 @@ TEST(QLAutoWah, ResonanceMovesFromTheBaseTowards2700HzWithLevel)
                 }
             }
         }
-        TimeBase tb(44100.0f);
+        TimeBase tb(rate);
         QLAutoWah wah(1, tb.info, nullptr);
         wah.setdrywet(1.0f);
         guitartest::mono(wah, std::vector<float>(drive.begin(), drive.begin() + 16 * (best + 1)));
         wah.clock();
         std::vector<float> l = guitartest::impulse(8192, 0, 1e-3f), r(8192, 0.0f);
         wah.blockprocess(l.data(), r.data(), 8192);
-        const std::string file = dir.file("wah" + std::to_string(level) + ".f32");
+        const std::string file = dir.file("wah" + std::to_string((int)rate) + std::to_string(level) + ".f32");
         guitartest::writeFloats(file, l);
-        prog += "  '" + file + "',\n";
+        prog += "  ('" + file + "', " + num(rate) + "),\n";
+        }
     }
     prog +=
         "]:\n"
         "    y = np.fromfile(f, np.float32).astype(float)\n"
         "    s = np.abs(np.fft.rfft(y, 1 << 18))\n"
-        "    print(np.argmax(s) * 44100.0 / (1 << 18))\n";
+        "    print(np.argmax(s) * sr / (1 << 18))\n";
     const std::vector<double> peaks = guitartest::runJudge(py, prog);
-    ASSERT_EQ(peaks.size(), 3u);
-    EXPECT_NEAR(peaks[0], 537.0, 0.1 * 537.0);
-    EXPECT_GT(peaks[1], 1.2 * peaks[0]);
-    EXPECT_GT(peaks[2], peaks[1]);
-    EXPECT_NEAR(peaks[2], 2700.0, 0.15 * 2700.0);
+    ASSERT_EQ(peaks.size(), 6u);
+    for (int r = 0; r < 2; ++r) {
+        const double* p = &peaks[3 * r];
+        EXPECT_NEAR(p[0], 537.0, 0.1 * 537.0) << r;
+        EXPECT_GT(p[1], 1.2 * p[0]) << r;
+        EXPECT_GT(p[2], p[1]) << r;
+        EXPECT_NEAR(p[2], 2700.0, 0.15 * 2700.0) << r;
+    }
+}
+
+// The envelope answers changes of level, not a level: negative input never raises it,
+// a step up raises the control and the drift tracker then draws it back; the phase
+// wah's hold starts at half the capture.
+template <class Wah>
+void envelopeChecks(const char* name)
+{
+    SCOPED_TRACE(name);
+    TimeBase tb;
+    Wah wah(1, tb.info, nullptr);
+    guitartest::mono(wah, std::vector<float>(4410, -0.5f));
+    EXPECT_EQ(wah.envelopePeak, 0.0f);
+    EXPECT_LT(std::fabs(wah.controlSignal), 1e-12f);
+    wah.setParameter(0, 1.0f);  // the fastest smoothing
+    float highest = 0.0f;
+    for (int p = 0; p < 44100 / 16; ++p) {
+        guitartest::mono(wah, std::vector<float>(16, 0.5f));
+        highest = std::max(highest, wah.controlSignal);
+    }
+    EXPECT_GT(highest, 0.1f);
+    EXPECT_LT(std::fabs(wah.controlSignal), 0.02f * highest);
+    EXPECT_NEAR(wah.envelopePeak, 0.5f, 0.5f * 44.1f * wah.envelopeRelease + 1e-6f);
+}
+
+TEST(QLAutoWah, EnvelopeAnswersChangesOfLevel)
+{
+    envelopeChecks<QLAutoWah>("QLAutoWah");
+    envelopeChecks<QLPhaseWah>("QLPhaseWah");
+    TimeBase tb;
+    QLPhaseWah wah(1, tb.info, nullptr);
+    wah.trackerDifference = 0.0f;
+    wah.smootherLow = 0.0f;
+    wah.trackerOutput = -0.4f;  // the next difference is 0.4 above the empty hold
+    std::vector<float> x(1, 0.0f), r(1, 0.0f);
+    wah.blockprocess(x.data(), r.data(), 1);
+    EXPECT_NEAR(wah.controlPeak, 0.5f * wah.trackerDifference, 1e-6f);
+    EXPECT_NEAR(wah.controlSignal, 1.5f * wah.trackerDifference, 1e-6f);
+    EXPECT_NEAR(wah.controlStep, wah.trackerDifference * wah.controlRelease, 1e-9f);
 }
 
 TEST(QLPhaseWah, TuningByColorAndControl)

@@ -138,7 +138,7 @@ TEST(Drawing, ShapesUnderAClipAndBlitsMatchNumpy)
 {
     const std::string py = guitest::pythonWithPil();
     if (py.empty())
-        GTEST_SKIP() << "python3 with numpy and PIL is not available";
+        GTEST_FAIL() << "python3 with numpy and PIL is not available (the test command installs it)";
     COffscreenContext ctx(nullptr, 64, 48, kBlackCColor);
     ctx.setClipRect(CRect(4, 4, 60, 44));
     ctx.setFillColor(MakeCColor(255, 0, 0, 0));  // alpha 0 is ignored by fills

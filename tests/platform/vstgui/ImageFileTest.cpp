@@ -97,7 +97,7 @@ TEST(ImageFiles, DecodeToThePixelsPILReads)
 {
     const std::string py = guitest::pythonWithPil();
     if (py.empty())
-        GTEST_SKIP() << "python3 with numpy and PIL is not available";
+        GTEST_FAIL() << "python3 with numpy and PIL is not available (the test command installs it)";
     testsupport::TempDir dir;
     ASSERT_TRUE(writeInterlaced(dir.file("interlaced.png"), 11, 9));
     std::string out;

@@ -457,7 +457,7 @@ protected:
     {
         py = zarpython::scipyPython();
         if (py.empty())
-            GTEST_SKIP() << "/usr/bin/python3 with numpy and scipy is not available";
+            GTEST_FAIL() << "/usr/bin/python3 with numpy and scipy is not available (the test command installs it)";
     }
     std::string py;
 };

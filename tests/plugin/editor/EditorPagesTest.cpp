@@ -375,7 +375,7 @@ TEST_F(EditorPages, PicturesOfBothPages)
 {
     const std::string python = testsupport::systemPython();
     if (python.empty() || testsupport::runCommand({python, "-c", "import PIL"}) != 0)
-        GTEST_SKIP() << "python3 with numpy and PIL is not installed";
+        GTEST_FAIL() << "python3 with numpy and PIL is not installed (the test command installs it)";
     std::vector<std::string> args = {python, std::string(std::getenv("VYR2_SOURCE_DIR") ? std::getenv("VYR2_SOURCE_DIR")
                                                                                          : ".") +
                                                  "/tests/tools/vyr2-host/EditorPicture.py",

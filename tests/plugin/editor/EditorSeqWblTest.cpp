@@ -357,7 +357,7 @@ TEST_F(EditorSeqWbl, SpeedBarPicture)
 {
     const std::string python = testsupport::systemPython();
     if (python.empty() || testsupport::runCommand({python, "-c", "import PIL"}) != 0)
-        GTEST_SKIP() << "python3 with numpy and PIL is not installed";
+        GTEST_FAIL() << "python3 with numpy and PIL is not installed (the test command installs it)";
     showPage(2);
     std::vector<std::string> args = {python, std::string(std::getenv("VYR2_SOURCE_DIR") ?: ".") +
                                                  "/tests/tools/vyr2-host/EditorPicture.py",

@@ -17,7 +17,7 @@ protected:
         AudioFixture::SetUp();
         py = zarpython::scipyPython();
         if (py.empty())
-            GTEST_SKIP() << "python3 with numpy and scipy is not installed";
+            GTEST_FAIL() << "python3 with numpy and scipy is not installed (the test command installs it)";
     }
     std::string py;
 };

@@ -271,7 +271,7 @@ TEST_P(FilterImpulseTest, MatchesTheRecursionComputedApart)
 {
     const ImpulseCase pc = GetParam();
     if (testsupport::systemPython().empty())
-        GTEST_SKIP() << "no /usr/bin/python3 with numpy";
+        GTEST_FAIL() << "no /usr/bin/python3 with numpy (the test command installs it)";
     makeObject(pc.rate);
     setControls(0.55f, 0.6f);
     z->vowelAPos = 0.3f;

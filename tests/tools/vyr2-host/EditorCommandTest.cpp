@@ -31,9 +31,9 @@ protected:
     {
         python = testsupport::systemPython();
         if (python.empty())
-            GTEST_SKIP() << "python3 with numpy is not installed";
+            GTEST_FAIL() << "python3 with numpy is not installed (the test command installs it)";
         if (testsupport::runCommand({python, "-c", "import PIL"}) != 0)
-            GTEST_SKIP() << "python3-pil is not installed";
+            GTEST_FAIL() << "python3-pil is not installed (the test command installs it)";
     }
 
     // Runs the editor command into a new picture; its printed lines go to *out.

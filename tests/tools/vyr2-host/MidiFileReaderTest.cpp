@@ -91,7 +91,7 @@ TEST(MidiFileReader, AgreesWithMidoOnTempoMapsRunningStatusAndTrackMerging)
 {
     const std::string py = testsupport::systemPython();
     if (py.empty() || testsupport::runCommand({py, "-c", moduleCheck()}) != 0)
-        GTEST_SKIP() << "/usr/bin/python3 with mido is not available";
+        GTEST_FAIL() << "/usr/bin/python3 with mido is not available (the test command installs it)";
     testsupport::TempDir dir;
     const std::string f0 = dir.file("f0.mid"), f1 = dir.file("f1.mid");
     std::string out;
