@@ -275,14 +275,14 @@ void envelopeChecks(const char* name)
     guitartest::mono(wah, std::vector<float>(4410, -0.5f));
     EXPECT_EQ(wah.envelopePeak, 0.0f);
     EXPECT_LT(std::fabs(wah.controlSignal), 1e-12f);
-    wah.setParameter(0, 1.0f);  // the fastest smoothing
+    wah.setParameter(0, 0.0f);  // the fastest smoothing
     float highest = 0.0f;
-    for (int p = 0; p < 44100 / 16; ++p) {
+    for (int p = 0; p < 2 * 44100 / 16; ++p) {
         guitartest::mono(wah, std::vector<float>(16, 0.5f));
         highest = std::max(highest, wah.controlSignal);
     }
-    EXPECT_GT(highest, 0.1f);
-    EXPECT_LT(std::fabs(wah.controlSignal), 0.02f * highest);
+    EXPECT_GT(highest, 0.05f);
+    EXPECT_LT(std::fabs(wah.controlSignal), 0.01f * highest);
     EXPECT_NEAR(wah.envelopePeak, 0.5f, 0.5f * 44.1f * wah.envelopeRelease + 1e-6f);
 }
 
