@@ -198,6 +198,32 @@ TEST(LooperLimits, LoopFromASlowerTempoStaysInTheBar)
     EXPECT_GE(fx.loopLength, 1);
 }
 
+// A faster tempo shortens the running loop under its read position: the cross-fade
+// then reads the last pre-roll sample of the new bar, never the one behind it (which
+// here holds a spike from the old, longer bar).
+TEST(LooperLimits, PreRollReadStaysInTheBar)
+{
+    TimeBase tb(44100.0f, 60.0);
+    QLLooperX fx(1, tb.info, nullptr);
+    fx.setdrywet(1.0f);
+    fx.setParameter(0, 1.0f);  // "bar": 176400
+    std::vector<float> before(176400, 0.0f), r;
+    before[88200] = 100.0f;  // lands at pre-roll index 88200
+    r = before;
+    fxtest::run(fx, before.data(), r.data(), 176400);
+    fx.setParameter(4, 1.0f);
+    std::vector<float> silent(88199, 0.0f), s2 = silent;
+    fxtest::run(fx, silent.data(), s2.data(), 88199);
+    EXPECT_EQ(fx.preGateLeft.getData()[88200], 100.0f);
+    EXPECT_EQ(fx.readPosition, 88199.0f);
+    tb.changeTempo(120.0);  // bar 88200: the loop in force becomes 88199
+    EXPECT_EQ(fx.loopLength, 88199);
+    std::vector<float> l(16, 0.0f), rr = l;
+    fxtest::run(fx, l.data(), rr.data(), 16);
+    for (float x : l)
+        EXPECT_LT(std::fabs(x), 1e-3f);
+}
+
 // A stop longer than the tape (a bar at 5 bpm is 48 s; the tape holds 21.3 s) reads
 // around the rings as the writes do: after 27 s the read has covered 25 s of tape.
 TEST(LooperLimits, TapeStopLongerThanTheTape)
