@@ -59,7 +59,7 @@ inline void writeFloats(const std::string& path, const std::vector<float>& v)
 // Python with numpy and scipy; a missing judge is a failure, never a skip.
 inline std::string judge()
 {
-    const std::string py = fxtest::scipyPython();
+    static const std::string py = fxtest::scipyPython();  // checked once per run
     EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is required (scripts/deps.sh installs it)";
     return py;
 }
