@@ -264,10 +264,10 @@ std::vector<double> lfoRates(const std::vector<std::function<std::vector<float>(
         prog += "x = np.fromfile('" + file + "', np.float32).astype(float)\n"
                 "sr = x[0]; x = x[1:]\n"
                 "f = np.diff(np.unwrap(np.angle(scipy.signal.hilbert(x)))) * sr / (2 * np.pi)\n"
-                "f = f[1000:-1000]; f = f - f.mean()\n"
-                "n = 1 << 22\n"
+                "f = f[1000:-1000]; f = f[:len(f) // 64 * 64].reshape(-1, 64).mean(axis=1)\n"
+                "f = f - f.mean(); fs = sr / 64; n = 1 << 18\n"
                 "s = np.abs(np.fft.rfft(f * np.hanning(len(f)), n))\n"
-                "fr = np.arange(len(s)) * sr / n\n"
+                "fr = np.arange(len(s)) * fs / n\n"
                 "band = (fr > 0.2) & (fr < 40)\n"
                 "print(repr(float(fr[band][np.argmax(s[band])])))\n";
     }
@@ -325,7 +325,7 @@ TEST(TamoChoruses, SyncedLfoRatesFromInstantaneousFrequency)
     const std::vector<double> got = delaytest::lfoRates(runs);
     ASSERT_EQ(got.size(), cases.size());
     for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], cases[i].expected, 0.03 * cases[i].expected) << i;
+        EXPECT_NEAR(got[i], cases[i].expected, 0.03 * cases[i].expected) << i << " " << got[i];
 }
 
 }  // namespace
