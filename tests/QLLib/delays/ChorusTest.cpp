@@ -242,41 +242,6 @@ TEST(TamoChoruses, ReadRoundingToTheLineLengthStaysInside)
     EXPECT_TRUE(std::isfinite(c2.tapL1) && std::isfinite(l));
 }
 
-}  // namespace
-
-namespace delaytest {
-
-// The LFO rate of a modulated delay from the instantaneous frequency (scipy's
-// hilbert) of a 1 kHz sine through it: the strongest component of the frequency
-// deviation between 0.2 and 40 Hz. Each entry of `runs` makes, drives and returns
-// the wet output for one case.
-std::vector<double> lfoRates(const std::vector<std::function<std::vector<float>(const std::string&)>>& runs)
-{
-    testsupport::TempDir dir(false);
-    std::string prog;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const std::string file = dir.file("lfo" + std::to_string(i) + ".raw");
-        std::vector<float> out = runs[i](file);
-        writeRaw(file, out);
-    }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const std::string file = dir.file("lfo" + std::to_string(i) + ".raw");
-        prog += "x = np.fromfile('" + file + "', np.float32).astype(float)\n"
-                "sr = x[0]; x = x[1:]\n"
-                "f = np.diff(np.unwrap(np.angle(scipy.signal.hilbert(x)))) * sr / (2 * np.pi)\n"
-                "f = f[1000:-1000]; f = f[:len(f) // 64 * 64].reshape(-1, 64).mean(axis=1)\n"
-                "f = f - f.mean(); fs = sr / 64; n = 1 << 18\n"
-                "s = np.abs(np.fft.rfft(f * np.hanning(len(f)), n))\n"
-                "fr = np.arange(len(s)) * fs / n\n"
-                "band = (fr > 0.2) & (fr < 40)\n"
-                "print(repr(float(fr[band][np.argmax(s[band])])))\n";
-    }
-    return judge(prog);
-}
-
-}  // namespace delaytest
-
-namespace {
 
 // Drives an effect fully wet with a 1 kHz sine; returns the sample rate followed by
 // the output after `settle` seconds.
@@ -305,9 +270,9 @@ TEST(TamoChoruses, SyncedLfoRatesFromInstantaneousFrequency)
         // "rate" 10/26 picks one beat: 2 Hz at 120 bpm, 1.5 Hz at 90.
         {2, 44100.0f, 120.0, 2.0}, {2, 96000.0f, 90.0, 1.5},
     };
-    std::vector<std::function<std::vector<float>(const std::string&)>> runs;
+    std::vector<std::function<std::vector<float>()>> runs;
     for (const Case& c : cases)
-        runs.push_back([c](const std::string&) {
+        runs.push_back([c]() {
             TimeBase tb(c.sr, c.bpm);
             std::unique_ptr<QLEffect> fx;
             if (c.kind == 1) {

@@ -15,10 +15,6 @@
 #include "QLLib/foundation/QLSyncList.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
 
-namespace delaytest {
-std::vector<double> lfoRates(const std::vector<std::function<std::vector<float>(const std::string&)>>& runs);
-}
-
 namespace {
 
 using fxtest::TimeBase;
@@ -272,9 +268,9 @@ TEST(QLFlangerTamo, SyncedLfoRateFromInstantaneousFrequency)
         float sr;
         double bpm, expected;
     } cases[] = {{44100.0f, 120.0, 2.0}, {96000.0f, 60.0, 4.0}};
-    std::vector<std::function<std::vector<float>(const std::string&)>> runs;
+    std::vector<std::function<std::vector<float>()>> runs;
     for (const Case& c : cases)
-        runs.push_back([c](const std::string&) {
+        runs.push_back([c]() {
             TimeBase tb(c.sr, c.bpm);
             QLFlangerTamo fx(1, tb.info);
             fx.setParameter(1, 0.0f);
