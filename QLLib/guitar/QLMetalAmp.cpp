@@ -191,7 +191,7 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     float drv = driveNow, lvl = levelNow, shelf = lowShelfState, treb = trebleShelfState, lp = outLowpassState;
     float mi1 = midIn1, mi2 = midIn2, mo1 = midOut1, mo2 = midOut2;
     float ci1 = trebleCutIn1, ci2 = trebleCutIn2, co1 = trebleCutOut1, co2 = trebleCutOut2;
-    float li1 = lowIn1, li2 = lowIn2, lo1 = lowOut1, lo2 = lowOut2;
+    float li1 = lowBandIn1, li2 = lowBandIn2, lo1 = lowBandOut1, lo2 = lowBandOut2;
     const float dStep = driveStep, lStep = levelStep, exponent = shaperExponent;
     for (int i = 0; i < frames; ++i) {
         drv = drv + dStep;
@@ -230,10 +230,10 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     trebleCutIn2 = ci2;
     trebleCutOut1 = co1;
     trebleCutOut2 = co2;
-    lowIn1 = li1;
-    lowIn2 = li2;
-    lowOut1 = lo1;
-    lowOut2 = lo2;
+    lowBandIn1 = li1;
+    lowBandIn2 = li2;
+    lowBandOut1 = lo1;
+    lowBandOut2 = lo2;
 }
 
 void QLMetalAmp::getParameterValueString(unsigned int, float, char* text)

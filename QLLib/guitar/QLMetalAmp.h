@@ -77,7 +77,7 @@ public:
     float trebleCutOut2 = 0.0f, trebleCutOut1 = 0.0f;
     float trebleCutMix = 0.0f;
 
-    float lowIn1 = 0.0f, lowIn2 = 0.0f;
+    float lowBandIn1 = 0.0f, lowBandIn2 = 0.0f;
     float lowW = 0.0f, lowW2 = 0.0f, lowW3 = 0.0f;
     float lowT = 0.0f;
     float lowBw = 0.0f, lowBwSq = 0.0f, lowQNum = 0.0f;
@@ -85,7 +85,7 @@ public:
     float lowGainSq = 0.0f, lowGainSqMinus1 = 0.0f, lowTQ = 0.0f;
     float lowT2 = 0.0f, lowT2Plus1 = 0.0f, lowDenom = 0.0f, lowNorm = 0.0f, lowT2Minus1 = 0.0f;
     float lowFb1 = 0.0f, lowFb2 = 0.0f;
-    float lowOut2 = 0.0f, lowOut1 = 0.0f;
+    float lowBandOut2 = 0.0f, lowBandOut1 = 0.0f;
     float lowMix = 0.0f;
 
     float levelDbRaw = 0.0f;
