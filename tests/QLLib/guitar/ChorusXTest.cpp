@@ -181,11 +181,12 @@ TEST(QLChorusXStereo, PassesWhileTheMixRestsAtZero)
 TEST(QLChorusXStereo, ChannelsStayApartAndTapsAddUp)
 {
     const std::vector<float> x = fxtest::noise(2048, 3), y = fxtest::noise(2048, 4), z = fxtest::noise(2048, 5);
-    std::vector<float> out[2][2];
-    for (int k = 0; k < 2; ++k) {
+    // Runs 0 and 1 differ in the right input only, runs 0 and 2 in the left input only.
+    std::vector<float> out[3][2];
+    for (int k = 0; k < 3; ++k) {
         TimeBase tb;
         QLChorusXStereo fx(1, tb.info, nullptr);
-        std::vector<float> l = x, r = k == 0 ? y : z;
+        std::vector<float> l = k == 2 ? z : x, r = k == 1 ? z : y;
         fxtest::run(fx, l.data(), r.data(), 2048);
         out[k][0] = l;
         out[k][1] = r;
@@ -197,6 +198,8 @@ TEST(QLChorusXStereo, ChannelsStayApartAndTapsAddUp)
     }
     EXPECT_EQ(out[0][0], out[1][0]);  // the left output does not hear the right input
     EXPECT_NE(out[0][1], out[1][1]);
+    EXPECT_EQ(out[0][1], out[2][1]);  // nor the right output the left input
+    EXPECT_NE(out[0][0], out[2][0]);
 
     // A delay of exactly 0 reads the sample written in the same frame; targets below 0
     // are raised to 0.
