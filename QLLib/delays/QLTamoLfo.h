@@ -1,5 +1,6 @@
 #pragma once
 // The control-rate LFO pieces the Tamo flanger and choruses share.
+#include <cmath>
 
 // The rate step trunc(v x 15 + 0.5) of a 16-entry rate table; values outside 0..1
 // (and NaN) keep to the table's ends.
@@ -11,9 +12,13 @@ inline int qlRateStep(float v)
     return step > 15.0f ? 15 : (int)step;
 }
 
-// Brings a phase advanced past 1 back by whole cycles; exactly 1 stays 1.
+// Brings a phase advanced past 1 back by whole cycles; exactly 1 stays 1. A phase
+// so far past (an absurd host tempo) that taking 1 off no longer changes it drops
+// its whole cycles at once.
 inline float qlWrapPhase(float phase)
 {
+    if (phase > 65536.0f)
+        phase -= floorf(phase);
     while (phase > 1.0f)
         phase -= 1.0f;
     return phase;

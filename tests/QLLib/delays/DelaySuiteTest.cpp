@@ -189,6 +189,24 @@ TEST_P(EveryDelay, TempoJumpsEveryPeriodRateChangesAndRandomParameters)
     }
 }
 
+// Host tempos far outside music (a hundred-millionth of a beat per minute, a billion
+// beats per minute) give every effect a block that ends, with finite output.
+TEST_P(EveryDelay, AbsurdTemposStillProcess)
+{
+    const Maker& maker = GetParam();
+    for (double bpm : {1e-8, 1e9}) {
+        TimeBase tb(44100.0f, 120.0);
+        std::unique_ptr<QLEffect> fx(maker.make(tb.info));
+        fx->setdrywet(1.0f);
+        tb.changeTempo(bpm);
+        std::vector<float> values((size_t)fx->numParams, 1.0f);
+        setAll(*fx, values);
+        std::vector<float> l = fxtest::noise(256, 5), r = fxtest::noise(256, 6);
+        fxtest::run(*fx, l.data(), r.data(), 256);
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << maker.name << " " << bpm;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EveryDelay, ::testing::ValuesIn(makers()),
                          [](const ::testing::TestParamInfo<Maker>& info) { return info.param.name; });
 
