@@ -99,12 +99,14 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
         if (h < -2.0f)
             h = -2.0f;
         float v = -(x + h);
+#pragma GCC unroll 4
         for (int s = 0; s < 8; s += 2) {
             const float y = (v - apStateHigh[s + 1]) * a + apStateHigh[s] + e;
             apStateHigh[s] = v;
             apStateHigh[s + 1] = y;
             v = y;
         }
+#pragma GCC unroll 4
         for (int s = 0; s < 8; s += 2) {
             const float y = (v - apStateLow[s + 1]) * b + apStateLow[s] + e;
             apStateLow[s] = v;

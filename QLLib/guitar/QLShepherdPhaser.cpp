@@ -103,6 +103,7 @@ void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict ri
         if (h < -2.0f)
             h = -2.0f;
         float u = x + h;
+#pragma GCC unroll 4
         for (int s = 0; s < 8; s += 2) {
             const float y = (u - commonState[s + 1]) * c0 + commonState[s] + e;
             commonState[s] = u;
@@ -112,6 +113,7 @@ void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict ri
         // Both chains take u; their first stages share the word of the previous u.
         const float previousU = chainAState[0];
         float a = u;
+#pragma GCC unroll 6
         for (int s = 0; s < 6; ++s) {
             const float y = (a - chainAState[2 * s + 1]) * chainACoeff[s] + chainAState[2 * s] + e;
             chainAState[2 * s] = a;
@@ -120,6 +122,7 @@ void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict ri
         }
         float b = (u - chainBState[0]) * chainBCoeff[0] + previousU + e;
         chainBState[0] = b;
+#pragma GCC unroll 5
         for (int s = 1; s < 6; ++s) {
             const float y = (b - chainBState[2 * s]) * chainBCoeff[s] + chainBState[2 * s - 1] + e;
             chainBState[2 * s - 1] = b;
