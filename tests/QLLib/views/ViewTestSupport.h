@@ -76,3 +76,35 @@ protected:
 };
 
 }  // namespace viewtest
+
+namespace viewtest {
+
+// A mono 16-bit PCM WAV file of the given samples at 44100 Hz.
+inline void writeWav(const std::string& path, const std::vector<int16_t>& samples)
+{
+    std::vector<unsigned char> b;
+    auto word = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back((unsigned char)(v >> (8 * i)));
+    };
+    auto text = [&b](const char* s) { b.insert(b.end(), s, s + 4); };
+    const uint32_t data = (uint32_t)samples.size() * 2;
+    text("RIFF");
+    word(36 + data, 4);
+    text("WAVE");
+    text("fmt ");
+    word(16, 4);
+    word(1, 2);
+    word(1, 2);
+    word(44100, 4);
+    word(88200, 4);
+    word(2, 2);
+    word(16, 2);
+    text("data");
+    word(data, 4);
+    for (int16_t s : samples)
+        word((uint16_t)s, 2);
+    testsupport::writeFile(path, b);
+}
+
+}  // namespace viewtest
