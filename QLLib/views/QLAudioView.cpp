@@ -155,6 +155,30 @@ std::string QLAudioView::chooseAudioFile()
     return std::string(path.data());
 }
 
+void QLAudioView::loadSampleFromDialog()
+{
+    std::string path = chooseAudioFile();
+    if (!path.empty())
+        sampleData->load(&path[0], nullptr, nullptr);
+    // Chosen or not, the listener learns the frames the sample now has.
+    setValue((float)sampleData->frames);
+    if (listener)
+        listener->valueChanged(this);
+    columnsDirty = true;
+    setDirty(true);
+}
+
+void QLAudioView::reportGrainLoad()
+{
+    setValue((float)samplerData->rangeLength);
+    if (listener)
+        listener->valueChanged(this);
+    columnsDirty = true;
+    if (frame)
+        frame->setDirty(true);
+    setDirty(true);
+}
+
 CMouseEventResult QLAudioView::onMouseDown(CPoint& where, const long& buttons)
 {
     const bool inside = where.x >= size.left && where.x <= size.right && where.y >= size.top && where.y <= size.bottom;
@@ -185,26 +209,13 @@ CMouseEventResult QLAudioView::onMouseDown(CPoint& where, const long& buttons)
                 frame->setDirty(true);
             return kMouseEventHandled;
         }
-        std::string path = chooseAudioFile();
-        if (!path.empty())
-            sampleData->load(&path[0], nullptr, nullptr);
-        setValue((float)sampleData->frames);
-        if (listener)
-            listener->valueChanged(this);
-        columnsDirty = true;
-        setDirty(true);
+        loadSampleFromDialog();
         return kMouseEventNotHandled;
     }
     if (samplerData) {
         std::string path = chooseAudioFile();
         if (!path.empty() && samplerData->loadFile(&path[0], false)) {
-            setValue((float)samplerData->rangeLength);
-            if (listener)
-                listener->valueChanged(this);
-            columnsDirty = true;
-            if (frame)
-                frame->setDirty(true);
-            setDirty(true);
+            reportGrainLoad();
         }
         return kMouseEventNotHandled;
     }
@@ -242,24 +253,11 @@ bool QLAudioView::onDrop(CDragContainer* drag, const CPoint&)
         std::string path(static_cast<const char*>(item));
         if (!samplerData->loadFile(&path[0], false))
             return true;
-        setValue((float)samplerData->rangeLength);
-        if (listener)
-            listener->valueChanged(this);
-        columnsDirty = true;
-        if (frame)
-            frame->setDirty(true);
-        setDirty(true);
+        reportGrainLoad();
         return true;
     }
     if (sampleData) {
-        std::string path = chooseAudioFile();
-        if (!path.empty())
-            sampleData->load(&path[0], nullptr, nullptr);
-        setValue((float)sampleData->frames);
-        if (listener)
-            listener->valueChanged(this);
-        columnsDirty = true;
-        setDirty(true);
+        loadSampleFromDialog();
         return true;
     }
     return false;

@@ -85,6 +85,8 @@ private:
     void redraw(CDrawContext* context);
     // Shows the open dialog in the stored audio folder; the chosen path, or empty.
     std::string chooseAudioFile();
+    void loadSampleFromDialog();
+    void reportGrainLoad();
     template <class Sample>
     void drawWave(CDrawContext* context, int count, Sample sampleAt, bool loop);
 };
