@@ -1,7 +1,9 @@
 // vyr2-bitmaps: draws the editor's bitmaps into a folder, under the names the editor loads.
 //
-// Every picture is our own test artwork: a pixel encodes what it is, so that a picture of
-// the editor can be decoded back into "which bitmap, which frame, which column":
+// By default it draws the editor's artwork (Artwork.cpp, from the palette and measures of
+// ArtworkStyle.h). With --coded it draws test artwork instead, in which a pixel encodes what
+// it is, so that a picture of the editor can be decoded back into "which bitmap, which
+// frame, which column":
 //   red   = bitmap id - 1000
 //   green = frame (or band, or state) index, modulo 256; frame k lies at k x frame height
 //   blue  = (column + 16 x row inside the frame) modulo 256
@@ -12,7 +14,7 @@
 // "Main ICO" icons draw on white, which the editor keys out. The .bmp names are written as
 // 24-bit BMP files (no alpha).
 //
-// Usage: vyr2-bitmaps OUTPUT_FOLDER. Also writes OUTPUT_FOLDER/bitmaps.txt, one line per
+// Usage: vyr2-bitmaps [--coded] OUTPUT_FOLDER. Also writes OUTPUT_FOLDER/bitmaps.txt, one line per
 // file: id, width, height, frame height, name.
 #include <png.h>
 #include <sys/stat.h>
@@ -24,6 +26,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "resources/Artwork.h"
 
 namespace {
 
@@ -348,11 +352,12 @@ bool endsWith(const std::string& s, const char* tail)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vyr2-bitmaps OUTPUT_FOLDER\n");
+    const bool coded = argc == 3 && std::strcmp(argv[1], "--coded") == 0;
+    if (argc != 2 && !coded) {
+        std::fprintf(stderr, "usage: vyr2-bitmaps [--coded] OUTPUT_FOLDER\n");
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = argv[argc - 1];
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "vyr2-bitmaps: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
         return 1;
@@ -361,7 +366,8 @@ int main(int argc, char** argv)
     for (const Picture& p : kPictures) {
         const std::string path = folder + "/" + p.name;
         const int height = p.frameHeight * p.frames;
-        const std::vector<uint8_t> rgba = paint(p);
+        const std::vector<uint8_t> rgba =
+            coded ? paint(p) : artwork::draw({p.id, p.name, p.width, p.frameHeight, p.frames});
         const bool ok = endsWith(path, ".bmp") ? writeBmp(path, rgba, p.width, height)
                                                : writePng(path, rgba, p.width, height);
         if (!ok) {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing;
 # further package names given as arguments are installed as well.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev
+pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libcairo2-dev libpango1.0-dev
       fonts-dejavu-core python3 python3-numpy python3-scipy python3-pil python3-mido libsndfile1-dev sox libcli11-dev ccache "$@")
 missing=()
 for p in "${pkgs[@]}"; do

@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         EditorTest::TearDown();
-        unsetenv("VYR2_RESOURCES");
+        useCodedArtwork();
     }
     // Tests that need windows but no pictures open them over an empty folder, which loads
     // at once (every bitmap 0 x 0).

@@ -3,6 +3,7 @@
 // (automation, touch and release), a per-test preference folder, and window helpers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,16 @@
 #include "tests/support/TestSupport.h"
 
 namespace edtest {
+
+// The editor's tests read pictures of the editor back into bitmap, frame and column: they
+// load the coded test artwork, set before any suite loads the bitmap table.
+inline void useCodedArtwork() { setenv("VYR2_RESOURCES", VYR2_CODED_RESOURCES, 1); }
+
+class CodedArtwork : public ::testing::Environment {
+public:
+    void SetUp() override { useCodedArtwork(); }
+};
+inline ::testing::Environment* const codedArtwork = ::testing::AddGlobalTestEnvironment(new CodedArtwork);
 
 struct HostEvent {
     int opcode;

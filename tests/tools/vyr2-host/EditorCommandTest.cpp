@@ -23,12 +23,14 @@ int host(std::vector<std::string> args, std::string* out = nullptr)
     return testsupport::runCommand(args, out);
 }
 
-std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
 class EditorCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The pictures are decoded into bitmap, frame and column: the host's editor loads
+        // the coded test artwork.
+        setenv("VYR2_RESOURCES", VYR2_CODED_RESOURCES, 1);
         python = testsupport::systemPython();
         if (python.empty())
             GTEST_FAIL() << "python3 with numpy is not installed (the test command installs it)";
@@ -69,7 +71,7 @@ protected:
         const char* src = std::getenv("VYR2_SOURCE_DIR");
         return std::string(src ? src : ".") + "/tests/tools/vyr2-host/EditorPicture.py";
     }
-    static std::string resources() { return folderOf(VYR2_HOST_PATH) + "/resources"; }
+    static std::string resources() { return VYR2_CODED_RESOURCES; }
 
     // The project state a render leaves with these parameters set (NAME=VALUE each).
     std::string savedState(const std::string& name, const std::vector<std::string>& settings)
