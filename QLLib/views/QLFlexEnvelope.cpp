@@ -10,6 +10,7 @@ namespace {
 
 // Just below 2: the relative slope 1.0 then gives a large but finite slope.
 constexpr double kSlopeSpan = 1.999999999999999;
+static_assert(kSlopeSpan == 2.0 - 5.0 * 0x1p-52, "the slope span is the double just 5 steps below 2");
 
 int32_t clampPosition(int64_t v)
 {
