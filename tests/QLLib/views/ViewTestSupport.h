@@ -87,7 +87,10 @@ inline void writeWav(const std::string& path, const std::vector<int16_t>& sample
         for (int i = 0; i < bytes; ++i)
             b.push_back((unsigned char)(v >> (8 * i)));
     };
-    auto text = [&b](const char* s) { b.insert(b.end(), s, s + 4); };
+    auto text = [&b](const char* s) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back((unsigned char)s[i]);
+    };
     const uint32_t data = (uint32_t)samples.size() * 2;
     text("RIFF");
     word(36 + data, 4);
