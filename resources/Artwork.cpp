@@ -432,9 +432,10 @@ void pageBackground(cairo_t* cr, int id)
     case 1025:  // envelope follower
         title(cr, "Envelope Follower", 60, 3, 200);
         text(cr, "EF Gain", 2, 2, 52, 10, kSmallSize, kText);
-        label(cr, "EF Attack", 33, 55, 80);
-        label(cr, "EF Release", 113, 55, 80);
-        label(cr, "EF Freq Range", 209, 55, 80);
+        // The scope covers the page's middle; the curves' names go under their faders.
+        label(cr, "EF Attack", 33, 107, 80);
+        label(cr, "EF Release", 113, 107, 80);
+        label(cr, "EF Freq Range", 209, 107, 80);
         text(cr, "EF Source", 2, 106, 44, 12, kSmallSize, kText);
         hole = {209, 68, 80, 26};
         break;
@@ -581,7 +582,7 @@ void drawFrame(cairo_t* cr, const Sheet& s, int k)
         fillRound(cr, 1, 0, w - 2, h + 5, 4, kTextDim);
         break;
     case 1021: case 1022:  // fader handles
-        fillRound(cr, 0, 0, w, h, 2, kText);
+        fillRound(cr, 0, 0, w, h, 2, kHandle);
         if (w > h)
             line(cr, w * 0.5, 1, w * 0.5, h - 1, kAccent, 2.0);
         else
@@ -645,7 +646,7 @@ void drawFrame(cairo_t* cr, const Sheet& s, int k)
     case 1036:  // the LFO's trigger panel
         fillRect(cr, 0, 0, w, h, kPanel);
         text(cr, "LFO Man Trig", 30, 1, 66, 14, kSmallSize, kText, kLeft);
-        text(cr, "LFO TrigOnOff", 118, 1, 34, 14, kSmallSize, kText, kLeft);
+        text(cr, "Audio Trig", 118, 1, 34, 14, kSmallSize, kText, kLeft);
         text(cr, "Sens", 124, 16, 26, 12, kSmallSize, kText, kLeft);
         break;
     case 1038: twoState(cr, w, h, k, kWave); break;

@@ -1,0 +1,270 @@
+# Judges the editor's artwork (the default build's pictures) with PIL, numpy and scipy, on the
+# pictures themselves and on pictures of the editor that `vyr2-host editor` writes.
+#
+#   ArtworkJudge.py CHECK HOST ARTWORK CODED STYLE WORKDIR
+#     CHECK    sheets | dials | states | labels | overlays
+#     HOST     the vyr2-host program; ARTWORK, CODED: the artwork and the coded test artwork
+#     STYLE    the artwork's palette (ArtworkStyle.h), for the text and surface colours
+# Prints "ok" or what is wrong, and exits 0 or 1.
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+from PIL import Image
+from scipy import ndimage
+
+CHECK, HOST, ART, CODED, STYLE, WORK = sys.argv[1:7]
+problems = []
+
+
+def sheets(folder):
+    """id -> (name, width, height, frame height) from the folder's list."""
+    out = {}
+    for line in open(os.path.join(folder, "bitmaps.txt")):
+        i, w, h, fh, name = line.rstrip("\n").split(" ", 4)
+        out[int(i)] = (name, int(w), int(h), int(fh))
+    return out
+
+
+def rgba(folder, name):
+    return np.asarray(Image.open(os.path.join(folder, name)).convert("RGBA")).astype(np.float64)
+
+
+def palette():
+    """Opaque colours of the style, by name."""
+    cols = {}
+    for name, hexa, alpha in re.findall(r"constexpr Colour (k\w+) = rgb\(0x([0-9a-fA-F]{6})(, [0-9.]+)?\)",
+                                        open(STYLE).read()):
+        if not alpha:
+            cols[name] = np.array([int(hexa[i:i + 2], 16) for i in (0, 2, 4)], np.float64)
+    return cols
+
+
+def luminance(rgb):
+    c = np.asarray(rgb, np.float64) / 255.0
+    c = np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+    return c[..., 0] * 0.2126 + c[..., 1] * 0.7152 + c[..., 2] * 0.0722
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (np.maximum(la, lb) + 0.05) / (np.minimum(la, lb) + 0.05)
+
+
+def over(px, under):
+    """RGBA pixels composited over an opaque colour."""
+    a = px[..., 3:4] / 255.0
+    return px[..., :3] * a + under * (1 - a)
+
+
+shots = {}
+
+
+def shot(folder, args, tag):
+    key = (folder, tuple(args))
+    if key not in shots:
+        shots[key] = take(folder, args, tag)
+    return shots[key]
+
+
+def take(folder, args, tag):
+    png = os.path.join(WORK, tag + ".png")
+    env = dict(os.environ, VYR2_RESOURCES=folder)
+    r = subprocess.run([HOST, "editor", "--png", png] + args, env=env, capture_output=True, text=True)
+    if r.returncode != 0:
+        problems.append("%s: vyr2-host failed: %s" % (tag, r.stderr.strip()))
+        return None
+    return np.asarray(Image.open(png).convert("RGB")).astype(np.int32)
+
+
+# The views of the editor the labels and overlays are judged on.
+VIEWS = {
+    "main": [],
+    "ef": ["--page", "0"],
+    "lfo": ["--page", "1"],
+    "seq": ["--page", "2"],
+    "wbl": ["--page", "3"],
+    "filter-menu": ["--click", "360,100"],
+    "drive-menu": ["--click", "260,232"],
+    "popup": ["--page", "2", "--right-click", "360,200"],
+    "about": ["--click", "100,60"],
+}
+
+# Knob strips: centre of the knob in each frame, by file name.
+DIALS = {
+    "Main KNB Cutoff.png": (110, 101),
+    "Main KNB Drive.bmp": (58, 108),
+    "Main KNB Dry-Wet.bmp": (55, 55),
+    "Main KNB Reso.bmp": (103, 107),
+    "Main KNB Volume.bmp": (105, 55),
+    "Main KNB Vowel L.png": (16, 16),
+    "Main KNB Vowel R.png": (16, 16),
+    "MOD KNB.png": (15, 15),
+    "WBL KNB.png": (40.5, 40.5),
+}
+START, SWEEP = 135.0, 270.0  # the dial's travel, clockwise from the right
+
+
+def check_sheets():
+    """The artwork has the coded artwork's names, sizes and frame heights, and is not it."""
+    art, coded = sheets(ART), sheets(CODED)
+    if art != coded:
+        problems.append("the two lists differ")
+    if len(art) != 151:
+        problems.append("%d pictures, not 151" % len(art))
+    same = 0
+    for i, (name, w, h, fh) in art.items():
+        for folder in (ART, CODED):
+            size = Image.open(os.path.join(folder, name)).size
+            if size != (w, h) or h % fh:
+                problems.append("%s in %s: %s, listed %dx%d by %d" % (name, folder, size, w, h, fh))
+        a, c = rgba(ART, name), rgba(CODED, name)
+        if a.shape == c.shape and np.array_equal(a, c):
+            same += 1
+    if same > 1:  # "noknob.png" is clear in both
+        problems.append("%d pictures are the coded ones" % same)
+
+
+def check_dials():
+    """Each strip's pointer, measured from its white pixels, turns clockwise with the frame over
+    the whole travel."""
+    listed = {v[0]: v for v in sheets(ART).values()}
+    for name, (cx, cy) in DIALS.items():
+        _, w, h, fh = listed[name]
+        px = rgba(ART, name)
+        angles = []
+        ys, xs = np.mgrid[0:fh, 0:w]
+        for k in range(h // fh):
+            f = px[k * fh:(k + 1) * fh]
+            # Only the pointer is near white; pixel k's centre lies at k + 0.5.
+            weight = np.clip(f[..., :3].min(axis=2) - 240.0, 0, None) * (f[..., 3] / 255.0)
+            if weight.sum() == 0:
+                problems.append("%s frame %d: no pointer" % (name, k))
+                angles.append(float("nan"))
+                continue
+            x = (weight * xs).sum() / weight.sum() + 0.5 - cx
+            y = (weight * ys).sum() / weight.sum() + 0.5 - cy
+            a = (math.degrees(math.atan2(y, x)) - START) % 360.0
+            angles.append(a - 360.0 if a > SWEEP + 45.0 else a)  # just before the start
+        a = np.array(angles)
+        if abs(a[0]) > 4 or abs(a[-1] - SWEEP) > 4:
+            problems.append("%s: travel from %.1f to %.1f degrees" % (name, a[0], a[-1]))
+        steps = np.diff(a)
+        if not np.all(steps > 0):
+            k = int(np.argmax(~(steps > 0)))
+            problems.append("%s: pointer does not rise from frame %d (%.2f) to %d (%.2f)" % (name, k, a[k], k + 1,
+                                                                                      a[k + 1]))
+
+
+# Two-frame pictures that are not on/off states: the frequency range's two rows.
+NOT_STATES = {"ENV Curve Freq Range.png"}
+
+
+def check_states():
+    """Lit and unlit frames of every two-state picture: where they differ, their luminance
+    differs by at least 3:1 (over the panel colour they lie on)."""
+    under = palette()["kPanel"]
+    count = 0
+    for name, w, h, fh in sheets(ART).values():
+        if h != 2 * fh or name in NOT_STATES:
+            continue
+        count += 1
+        px = rgba(ART, name)
+        a, b = over(px[:fh], under), over(px[fh:], under)
+        changed = np.abs(a - b).max(axis=2) > 8
+        if changed.sum() < 4:
+            problems.append("%s: its two states look the same" % name)
+            continue
+        la, lb = np.median(luminance(a[changed])), np.median(luminance(b[changed]))
+        ratio = (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+        if ratio < 3.0:
+            problems.append("%s: states differ by %.2f:1" % (name, ratio))
+    if count < 40:
+        problems.append("only %d two-state pictures" % count)
+
+
+def check_labels():
+    """Every text pixel of the labels (the style's text colours) against the surface nearest to
+    it: at least 4.5:1, on every view of the editor."""
+    cols = palette()
+    texts = [cols[k] for k in ("kText", "kTextDim", "kTextOnLit")]
+    surfaces = [v for k, v in cols.items() if k not in ("kText", "kTextDim", "kTextOnLit", "kPointer", "kEdge",
+                                                         "kKeyWhite") and not k.startswith("kFont")]
+    for tag, args in VIEWS.items():
+        img = shot(ART, args, "labels-" + tag)
+        if img is None:
+            continue
+        is_text = np.zeros(img.shape[:2], bool)
+        for t in texts:
+            is_text |= np.all(img == t, axis=2)
+        is_surface = np.zeros(img.shape[:2], bool)
+        for s in surfaces:
+            is_surface |= np.all(img == s, axis=2)
+        if is_text.sum() < 100:
+            problems.append("%s: only %d text pixels" % (tag, is_text.sum()))
+            continue
+        _, (iy, ix) = ndimage.distance_transform_edt(~is_surface, return_indices=True)
+        ty, tx = np.nonzero(is_text)
+        ratio = contrast(img[ty, tx], img[iy[ty, tx], ix[ty, tx]])
+        bad = ratio < 4.5
+        if bad.any():
+            k = int(np.argmax(bad))
+            problems.append("%s: %d text pixels under 4.5:1, first at %d,%d (%.2f:1)" % (tag, bad.sum(), tx[k], ty[k],
+                                                                                    ratio[k]))
+
+
+# Pictures that lie over controls, and the views they are judged on.
+OVERLAYS = {"Main KNB Cutoff.png": ["main", "ef", "wbl"], "DSP Reflection.png": ["ef", "lfo", "seq", "wbl"],
+            "WBL KNB IND Mod Mask.png": ["wbl"]}
+# Not controls: backgrounds, the dials under the cutoff ring, the overlays themselves.
+NOT_CONTROLS = {1000, 1023, 1025, 1037, 1123, 1132, 1052, 1053, 1054, 1055, 1056, 1135}
+
+
+def control_rects(view):
+    """The rectangles of the controls in a view, from the coded artwork's picture of it: each
+    connected patch of one bitmap is one control."""
+    img = shot(CODED, VIEWS[view], "coded-" + view)
+    rects = []
+    if img is None:
+        return rects
+    ids = img[..., 0] + 1000
+    for i in sorted(set(np.unique(ids)) & set(sheets(CODED)) - NOT_CONTROLS):
+        labels, _ = ndimage.label(ids == i)
+        for sl in ndimage.find_objects(labels):
+            rects.append((i, sl))
+    return rects
+
+
+def check_overlays():
+    """The editor's picture with each overlay and with that overlay cleared: every control's
+    rectangle is the same."""
+    for name, views in OVERLAYS.items():
+        folder = os.path.join(WORK, "without-" + name.replace(" ", "_"))
+        shutil.copytree(ART, folder)
+        w, h = Image.open(os.path.join(ART, name)).size
+        Image.new("RGBA", (w, h), (0, 0, 0, 0)).save(os.path.join(folder, name))
+        for view in views:
+            rects = control_rects(view)
+            if len(rects) < 20:
+                problems.append("%s: only %d controls found" % (view, len(rects)))
+            a = shot(ART, VIEWS[view], "with-" + view)
+            b = shot(folder, VIEWS[view], "without-" + view)
+            if a is None or b is None:
+                continue
+            for i, sl in rects:
+                diff = np.any(a[sl] != b[sl], axis=2)
+                if diff.any():
+                    problems.append("%s on %s covers bitmap %d at %d,%d..%d,%d (%d pixels)" % (
+                        name, view, i, sl[1].start, sl[0].start, sl[1].stop, sl[0].stop, diff.sum()))
+
+
+{"sheets": check_sheets, "dials": check_dials, "states": check_states, "labels": check_labels,
+ "overlays": check_overlays}[CHECK]()
+if problems:
+    print("\n".join(problems[:40]))
+    sys.exit(1)
+print("ok")

@@ -1,0 +1,56 @@
+// The editor's artwork, judged by PIL, numpy and scipy (ArtworkJudge.py): the pictures keep
+// the coded artwork's names and geometry, dials point where their frame says, states and
+// labels can be told apart, and overlays leave the controls under them as they are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class Artwork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        python = testsupport::systemPython();
+        if (python.empty())
+            GTEST_FAIL() << "python3 with numpy is not installed (the test command installs it)";
+        if (testsupport::runCommand({python, "-c", "import PIL, scipy"}) != 0)
+            GTEST_FAIL() << "python3-pil and python3-scipy are not installed (the test command installs them)";
+    }
+
+    void judge(const std::string& check)
+    {
+        const std::string host = VYR2_HOST_PATH;
+        const std::string artwork = host.substr(0, host.find_last_of('/')) + "/resources";
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({python, source("tests/tools/vyr2-host/ArtworkJudge.py"), check, host,
+                                           artwork, VYR2_CODED_RESOURCES, source("resources/ArtworkStyle.h"),
+                                           temp.path()},
+                                          &out),
+                  0)
+            << out;
+    }
+    static std::string source(const std::string& path)
+    {
+        const char* src = std::getenv("VYR2_SOURCE_DIR");
+        return std::string(src ? src : ".") + "/" + path;
+    }
+
+    testsupport::TempDir temp;
+    std::string python;
+};
+
+TEST_F(Artwork, KeepsTheNamesSizesAndFramesOfTheCodedArtworkAndIsNotIt) { judge("sheets"); }
+
+TEST_F(Artwork, EveryDialsPointerRisesWithTheFrameOverItsTravel) { judge("dials"); }
+
+TEST_F(Artwork, LitAndUnlitStatesDifferByThreeToOne) { judge("states"); }
+
+TEST_F(Artwork, LabelsStandOutFromTheirSurfaceByFourAndAHalfToOne) { judge("labels"); }
+
+TEST_F(Artwork, OverlaysLeaveTheControlsUnderThemUnchanged) { judge("overlays"); }
+
+}  // namespace
