@@ -83,6 +83,10 @@ TEST_F(GlideView, PaintingAndClearingFlags)
     down(35, 120, kLButton | kShift);
     up(35, 120, kShift);
     EXPECT_EQ(table.glides[0][1], 1);
+    QLGlideTable stored(&time.system, true);
+    EXPECT_EQ(viewtest::chunkRoundTrip(table, stored), 1);
+    EXPECT_EQ(std::vector<int>(stored.glides[0], stored.glides[0] + 8), glides());
+    EXPECT_EQ(stored.values[0][1], 0.5f);
 }
 
 TEST_F(GlideView, ContextMenuAndDegenerateTables)

@@ -98,6 +98,11 @@ TEST_F(MatrixView, EditModesThroughTheFrame)
     EXPECT_EQ(row(2), (std::vector<int>{5, 5, 0, 0, 0, 0, 0, 5}));
     EXPECT_TRUE(wheel(5, 50, 1.0f));
     EXPECT_EQ(matrix.getValueAnimationState(0, 3), 2);
+    QLDataMatrixPolyFloat stored(&time.system, true, 1, 1, 1, 8, 0.0f);
+    viewtest::chunkRoundTrip(matrix, stored);
+    EXPECT_EQ(stored.dimX, 8u);
+    EXPECT_EQ(stored.getValueAnimationState(7, 2), 5);
+    EXPECT_EQ(stored.getValueAnimationState(1, 1), 3);
 }
 
 TEST_F(MatrixView, CellsWithoutSizeTakeNoInput)
@@ -207,6 +212,10 @@ TEST_F(ListView, SteppingPaintingClearingAndSliding)
     set({0, 0, 0, 0});
     down(50, 110, kLButton | kCommand);
     EXPECT_EQ(values(), (std::vector<float>{0, 1, 0, 0}));
+    QLListLine stored(time.system, true);
+    viewtest::chunkRoundTrip(line, stored);
+    ASSERT_EQ(stored.steps, 4u);
+    EXPECT_EQ(std::vector<float>(stored.layers[0], stored.layers[0] + 4), values());
 }
 
 TEST_F(ListView, RowMenuChoosesAnEntry)

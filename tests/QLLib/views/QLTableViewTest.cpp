@@ -147,6 +147,12 @@ TEST_F(TableView, PaintLineOffsetAndFineDrags)
     move(40, 40, kLButton | kShift);
     up(40, 40);
     EXPECT_NEAR(table.getValueRelative(1u), 0.52f, 1e-5f);
+    modeltest::TimeBase other;
+    QLTable stored(other.system, 4);
+    viewtest::chunkRoundTrip(table, stored);
+    EXPECT_EQ(stored.count, 16u);
+    EXPECT_NEAR(stored.getValueRelative(1u), 0.52f, 1e-5f);
+    EXPECT_NEAR(stored.getValueRelative(12u), 0.9f, 1e-5f);
 }
 
 TEST_F(TableView, ToggleMenuWheelAndBusyTable)

@@ -98,6 +98,11 @@ TEST_F(ZoneView, MoveAndPush)
     move(x(15), 120, kLButton | kShift);  // b would lose its last key
     up(x(15), 120);
     EXPECT_EQ(ranges(), (Ranges{{10, 14}, {15, 15}}));
+    QLZoneHandler stored(&time.system, 0, true);
+    viewtest::chunkRoundTrip(zones, stored);
+    ASSERT_EQ(stored.zones.size(), 2u);
+    EXPECT_EQ(stored.zones[0]->hi, 14);
+    EXPECT_EQ(stored.zones[1]->lo, 15);
 }
 
 TEST_F(ZoneView, RemoveMenuAndSingleZone)

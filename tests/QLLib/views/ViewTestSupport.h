@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QLLib/foundation/QLChunk.h"
 #include "platform/macos/CFUserNotification.h"
 #include "platform/vstgui/CNewFileSelector.h"
 #include "tests/QLLib/gui/ControlTestKit.h"
@@ -108,6 +109,24 @@ inline void writeWav(const std::string& path, const std::vector<int16_t>& sample
     for (int16_t s : samples)
         word((uint16_t)s, 2);
     testsupport::writeFile(path, b);
+}
+
+}  // namespace viewtest
+
+namespace viewtest {
+
+// Writes `from` as a chunk and reads it into `to`: an edit made through a view must
+// survive the model's own storage.
+template <class Model>
+int chunkRoundTrip(Model& from, Model& to)
+{
+    QLChunk c;
+    from.write(c);
+    c.allocate();
+    c.position = 0;
+    from.write(c);
+    c.position = 0;
+    return to.read(c, false);
 }
 
 }  // namespace viewtest
