@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QLLib/foundation/QLChunk.h"
+#include "tests/QLLib/models/ModelTestSupport.h"
 #include "platform/macos/CFUserNotification.h"
 #include "platform/vstgui/CNewFileSelector.h"
 #include "tests/QLLib/gui/ControlTestKit.h"
@@ -121,11 +122,7 @@ template <class Model>
 int chunkRoundTrip(Model& from, Model& to)
 {
     QLChunk c;
-    from.write(c);
-    c.allocate();
-    c.position = 0;
-    from.write(c);
-    c.position = 0;
+    modeltest::writeChunk(from, c);
     return to.read(c, false);
 }
 
