@@ -273,6 +273,8 @@ public:
     int32_t choiceMade = 0;
     int32_t notifying = 0;
     int32_t listOverlapsControl = 0;
+    // Open as a pop-up (a context menu through showModal): closing hides it again.
+    int32_t shownAsPopup = 0;
 
 private:
     bool isSeparator(int index) const;

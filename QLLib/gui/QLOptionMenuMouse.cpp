@@ -202,6 +202,12 @@ void QLOptionMenu::close(CDrawContext* context)
     menuHelper->QLControl::looseFocus(context);
     if (menuHelper->isAttached())
         frame->removeView(menuHelper, false);
+    // A context menu was made visible for its opening, at the click: closed, it must not
+    // stay there, drawn over the control below and taking the clicks meant for it.
+    if (shownAsPopup) {
+        shownAsPopup = 0;
+        setVisible(false);
+    }
     frame->refreshAll = true;
     if (extraCallBack)
         extraCallBack->onMenuClose(this);
@@ -219,6 +225,7 @@ void QLOptionMenu::showModal(QLModalMode mode, CPoint* where, int id, CRect* rec
     setVisible(true);
     CPoint at = where ? CPoint(where->x + 1, where->y + 1) : CPoint(size.left, size.top);
     open(nullptr, at, rect);
+    shownAsPopup = isOpen;
 }
 
 CRect QLOptionMenu::getSizeDirect() const

@@ -250,6 +250,27 @@ TEST_F(OptionMenu, ContextMenuOnRightClickOpensAtTheClick)
     down(35, rowY(context, 1));
     EXPECT_FALSE(context->isOpen);
     EXPECT_EQ(context->current, 1);
+
+    // Closed (by a choice, a press outside, the frame losing the focus), the context
+    // menu is hidden again: a click where it was opened reaches the menu below it.
+    for (int way = 0; way < 3; ++way) {
+        if (way > 0) {
+            down(30, 20, kRButton);
+            ASSERT_TRUE(context->isOpen);
+            EXPECT_TRUE(context->isVisible());
+            if (way == 1)
+                down(400, 400);
+            else
+                frame->looseFocus();
+        }
+        EXPECT_FALSE(context->isOpen) << way;
+        EXPECT_FALSE(context->isVisible()) << way;
+        EXPECT_EQ(frame->modalControl, nullptr) << way;
+        down(35, 25);
+        EXPECT_TRUE(m->isOpen) << way;
+        EXPECT_FALSE(context->isOpen) << way;
+        m->close(nullptr);
+    }
 }
 
 TEST_F(OptionMenu, ClosedWheelWrapsToTheFirstChoice)
