@@ -5,6 +5,8 @@
 #include <map>
 
 #include "host/rtas/QLHostConfiguration.h"
+#include "platform/vst/AEffEditor.h"
+#include "platform/vstgui/AEffGUIEditor.h"
 #include "platform/vstgui/CFrame.h"
 
 namespace QLRTASFrameHosting {
@@ -45,6 +47,46 @@ long buttonsOf(const OpaqueEventRef& e)
     if (e.kind == kEventMouseDown && e.clickCount > 1)
         b |= kDoubleClick;
     return b;
+}
+
+// Mac virtual key codes of the keys that have a VST virtual key, and those keys.
+const struct {
+    uint32_t mac;
+    unsigned char vst;
+} kVirtualKeys[] = {
+    {0x33, VKEY_BACK},   {0x30, VKEY_TAB},      {0x24, VKEY_RETURN},   {0x35, VKEY_ESCAPE}, {0x31, VKEY_SPACE},
+    {0x77, VKEY_END},    {0x73, VKEY_HOME},     {0x7b, VKEY_LEFT},     {0x7e, VKEY_UP},     {0x7c, VKEY_RIGHT},
+    {0x7d, VKEY_DOWN},   {0x74, VKEY_PAGEUP},   {0x79, VKEY_PAGEDOWN}, {0x4c, VKEY_ENTER},  {0x75, VKEY_DELETE},
+    {0x72, VKEY_HELP},   {0x7a, VKEY_F1},       {0x78, VKEY_F2},       {0x63, VKEY_F3},     {0x76, VKEY_F4},
+    {0x60, VKEY_F5},     {0x61, VKEY_F6},       {0x62, VKEY_F7},       {0x64, VKEY_F8},     {0x65, VKEY_F9},
+    {0x6d, VKEY_F10},    {0x67, VKEY_F11},      {0x6f, VKEY_F12},
+};
+
+// A Carbon key as the VST key the editor takes: on the Mac, VST names the command key
+// "control" and the control key "command".
+VstKeyCode vstKeyOf(const OpaqueEventRef& e)
+{
+    VstKeyCode key;
+    key.character = VstInt32(e.charCode);
+    for (const auto& k : kVirtualKeys)
+        if (k.mac == e.keyCode)
+            key.virt = k.vst;
+    if (key.virt)
+        key.character = 0;
+    key.modifier = (e.modifiers & 1u ? MODIFIER_SHIFT : 0) | (e.modifiers & 2u ? MODIFIER_COMMAND : 0) |
+                   (e.modifiers & 4u ? MODIFIER_ALTERNATE : 0) | (e.modifiers & 8u ? MODIFIER_CONTROL : 0);
+    return key;
+}
+
+// Keys go to the frame's editor, as a host hands them to a plug-in's editor.
+OSStatus keyEvent(CFrame* frame, const OpaqueEventRef& e)
+{
+    AEffEditor* editor = dynamic_cast<AEffEditor*>(frame->getEditor());
+    if (!editor || (e.kind != kEventRawKeyDown && e.kind != kEventRawKeyUp))
+        return eventNotHandledErr;
+    VstKeyCode key = vstKeyOf(e);
+    const bool taken = e.kind == kEventRawKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+    return taken ? noErr : eventNotHandledErr;
 }
 
 }  // namespace
@@ -91,6 +133,8 @@ OSStatus carbonMouseEventHandler(EventHandlerCallRef, EventRef event, void* user
     if (!event || !frame)
         return eventNotHandledErr;
     OpaqueWindowPtr* w = windowRecord(static_cast<WindowRef>(frame->getSystemWindow()));
+    if (w && event->eventClass == kEventClassKeyboard)
+        return keyEvent(frame, *event);
     if (!w || event->eventClass != kEventClassMouse)
         return eventNotHandledErr;
     const OpaqueEventRef& e = *event;

@@ -25,8 +25,8 @@ OpaqueWindowPtr* windowRecord(WindowRef window);
 bool initFrame(CFrame* frame, WindowRef window);
 // Takes the frame's handler out of the window (when the frame goes).
 void removeFrame(WindowRef window);
-// The handler installed for the mouse class (down, up, moved, dragged, wheel); userData
-// is the frame.
+// The handler installed for the mouse class (down, up, moved, dragged, wheel) and the
+// keyboard class (raw key down and up, handed to the frame's editor); userData is the frame.
 OSStatus carbonMouseEventHandler(EventHandlerCallRef next, EventRef event, void* userData);
 // Copies the frame's picture into the window's pixels under its pane.
 void present(CFrame* frame, WindowRef window);

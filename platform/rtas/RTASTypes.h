@@ -111,9 +111,10 @@ typedef GrafPort* GrafPtr;
 inline WindowRef GetWindowFromPort(GrafPtr port) { return port ? port->window : nullptr; }
 
 // ---------------------------------------------------------------------------------------
-// Carbon mouse events and the window record, plain data the host owns. The plug-in's
-// frame installs its handler in the window it is opened in; the host calls that handler
-// for the mouse events over the window and reads the window's pixels.
+// Carbon mouse and keyboard events and the window record, plain data the host owns. The
+// plug-in's frame installs its handler in the window it is opened in; the host calls that
+// handler for the mouse events over the window and the keys typed while it has the focus,
+// and reads the window's pixels.
 typedef int32_t OSStatus;
 enum : int32_t { noErr = 0, eventNotHandledErr = -9874 };
 
@@ -124,6 +125,9 @@ enum : uint32_t {
     kEventMouseMoved = 5,
     kEventMouseDragged = 6,
     kEventMouseWheelMoved = 10,
+    kEventClassKeyboard = 0x6b657962,  // 'keyb'
+    kEventRawKeyDown = 1,
+    kEventRawKeyUp = 3,
 };
 
 struct OpaqueEventRef {
@@ -135,6 +139,8 @@ struct OpaqueEventRef {
     uint32_t clickCount;
     uint32_t wheelAxis;    // 0 horizontal, 1 vertical
     int32_t wheelDelta;
+    uint32_t keyCode;      // keyboard: the Mac virtual key code
+    uint32_t charCode;     // keyboard: the character typed, 0 for none
 };
 typedef OpaqueEventRef* EventRef;
 typedef void* EventHandlerCallRef;
