@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace vyr2host {
@@ -152,7 +153,8 @@ void EditorWindow::tick()
     insert_.idle();
 }
 
-void EditorWindow::send(uint32_t kind, int x, int y, uint32_t buttons)
+void EditorWindow::send(uint32_t kind, int x, int y, uint32_t buttons, uint32_t modifiers, uint32_t clickCount,
+                        int32_t wheelDelta)
 {
     if (!window_.mouseHandler)
         return;
@@ -162,24 +164,67 @@ void EditorWindow::send(uint32_t kind, int x, int y, uint32_t buttons)
     event.h = int16_t(x);
     event.v = int16_t(y + kStripHeight);  // the editor lies below the host's strip
     event.buttons = buttons;
-    event.clickCount = 1;
+    event.modifiers = modifiers;
+    event.clickCount = clickCount;
+    event.wheelAxis = 1;
+    event.wheelDelta = wheelDelta;
+    window_.mouseHandler(nullptr, &event, window_.mouseHandlerData);
+}
+
+void EditorWindow::sendKey(uint32_t kind, const EditorGesture& key)
+{
+    if (!window_.mouseHandler)
+        return;
+    OpaqueEventRef event{};
+    event.eventClass = kEventClassKeyboard;
+    event.kind = kind;
+    event.modifiers = key.modifiers;
+    event.keyCode = key.keyCode;
+    event.charCode = key.character;
     window_.mouseHandler(nullptr, &event, window_.mouseHandlerData);
 }
 
 void EditorWindow::apply(const EditorGesture& g)
 {
+    const uint32_t m = g.modifiers;
+    switch (g.kind) {
+    case EditorGesture::Key:
+        sendKey(kEventRawKeyDown, g);
+        tick();
+        sendKey(kEventRawKeyUp, g);
+        tick();
+        return;
+    case EditorGesture::Wheel:
+        // One event per step, as a wheel with notches sends them.
+        for (int i = 0; i < std::abs(g.steps); ++i) {
+            send(kEventMouseWheelMoved, g.x1, g.y1, 0, m, 1, g.steps > 0 ? 1 : -1);
+            tick();
+        }
+        return;
+    case EditorGesture::DoubleClick:
+        // The second press of a double click counts two clicks.
+        for (uint32_t count = 1; count <= 2; ++count) {
+            send(kEventMouseDown, g.x1, g.y1, 1u, m, count);
+            tick();
+            send(kEventMouseUp, g.x1, g.y1, 1u, m, count);
+            tick();
+        }
+        return;
+    default:
+        break;
+    }
     const uint32_t buttons = g.kind == EditorGesture::RightClick ? 2u : 1u;
-    send(kEventMouseDown, g.x1, g.y1, buttons);
+    send(kEventMouseDown, g.x1, g.y1, buttons, m);
     tick();
     if (g.kind == EditorGesture::Drag) {
         // The pointer travels in even steps.
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) {
-            send(kEventMouseDragged, g.x1 + (g.x2 - g.x1) * i / kSteps, g.y1 + (g.y2 - g.y1) * i / kSteps, buttons);
+            send(kEventMouseDragged, g.x1 + (g.x2 - g.x1) * i / kSteps, g.y1 + (g.y2 - g.y1) * i / kSteps, buttons, m);
             tick();
         }
     }
-    send(kEventMouseUp, g.x2, g.y2, buttons);
+    send(kEventMouseUp, g.x2, g.y2, buttons, m);
     tick();
 }
 

@@ -28,14 +28,16 @@ public:
 
     // Opens the insert's view in the window; false with a reason when it has none.
     bool open(std::string* error);
-    // A gesture in editor pixels, a tick after each of its mouse events.
+    // A gesture in editor pixels, a tick after each of its mouse, wheel or key events.
     void apply(const EditorGesture& gesture);
     // Redraws the view and writes its part of the window (the editor's pixels) as a PNG.
     bool writePicture(const std::string& path, std::string* error);
     void close();
 
 private:
-    void send(uint32_t kind, int x, int y, uint32_t buttons);
+    void send(uint32_t kind, int x, int y, uint32_t buttons, uint32_t modifiers, uint32_t clickCount = 1,
+              int32_t wheelDelta = 0);
+    void sendKey(uint32_t kind, const EditorGesture& key);
     // One block of silence through the insert (with audio on), then the host's idle call.
     void tick();
 

@@ -69,7 +69,7 @@ struct RawLine {
     std::string tempo;
     std::string block;
     std::string topic;
-    std::vector<std::string> gestures;  // every --click, --right-click and --drag value
+    std::vector<std::string> gestures;  // every gesture's value and every --hold
     std::string page;
 };
 
@@ -204,6 +204,114 @@ bool parseDrag(const std::string& text, EditorGesture* g, std::string* why)
     return true;
 }
 
+// "X,Y:STEPS": the wheel turned STEPS steps (a whole number, not 0; negative towards the
+// user) over a point inside the editor.
+bool parseWheel(const std::string& text, EditorGesture* g, std::string* why)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return fail(why, "needs X,Y:STEPS (got '" + text + "')");
+    int x, y;
+    long steps;
+    if (!parsePoint(text.substr(0, colon), &x, &y, why))
+        return false;
+    if (!parseInteger(text.substr(colon + 1), &steps) || steps == 0 || steps < -1000 || steps > 1000)
+        return fail(why, "'" + text.substr(colon + 1) + "' is not a step count -1000..1000 other than 0");
+    if (g) {
+        g->kind = EditorGesture::Wheel;
+        g->x1 = g->x2 = x;
+        g->y1 = g->y2 = y;
+        g->steps = int(steps);
+    }
+    return true;
+}
+
+// Modifier keys by name, as --hold and a key's prefixes give them.
+const struct {
+    const char* name;
+    uint32_t bit;
+} kModifierNames[] = {{"shift", EditorGesture::kShift},
+                      {"control", EditorGesture::kControl},
+                      {"option", EditorGesture::kOption},
+                      {"alt", EditorGesture::kOption},
+                      {"command", EditorGesture::kCommand}};
+
+bool modifierBit(const std::string& name, uint32_t* bit)
+{
+    for (const auto& m : kModifierNames)
+        if (lowerEqual(name, m.name)) {
+            *bit = m.bit;
+            return true;
+        }
+    return false;
+}
+
+// "shift+command" (or with commas), or "none".
+bool parseModifiers(const std::string& text, uint32_t* out, std::string* why)
+{
+    uint32_t bits = 0;
+    if (!lowerEqual(text, "none")) {
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t end = std::min(text.find_first_of("+,", start), text.size());
+            uint32_t bit;
+            if (!modifierBit(text.substr(start, end - start), &bit))
+                return fail(why, "'" + text + "' is not 'none' or modifier keys (shift, control, option, command) "
+                                              "joined by '+'");
+            bits |= bit;
+            start = end + 1;
+        }
+    }
+    if (out)
+        *out = bits;
+    return true;
+}
+
+// Named keys and their Mac virtual key codes.
+const struct {
+    const char* name;
+    uint32_t code;
+} kKeyNames[] = {
+    {"F1", 0x7a},     {"F2", 0x78},       {"F3", 0x63},        {"F4", 0x76},     {"F5", 0x60},     {"F6", 0x61},
+    {"F7", 0x62},     {"F8", 0x64},       {"F9", 0x65},        {"F10", 0x6d},    {"F11", 0x67},    {"F12", 0x6f},
+    {"left", 0x7b},   {"right", 0x7c},    {"down", 0x7d},      {"up", 0x7e},     {"return", 0x24}, {"enter", 0x4c},
+    {"tab", 0x30},    {"space", 0x31},    {"escape", 0x35},    {"backspace", 0x33}, {"delete", 0x75},
+    {"home", 0x73},   {"end", 0x77},      {"pageup", 0x74},    {"pagedown", 0x79},
+};
+
+// "[MODIFIER+]...KEY": KEY a name above or one printable character.
+bool parseKey(const std::string& text, EditorGesture* g, std::string* why)
+{
+    uint32_t modifiers = 0;
+    std::string rest = text;
+    for (size_t plus; rest.size() > 1 && (plus = rest.find('+')) != std::string::npos && plus > 0;) {
+        uint32_t bit;
+        if (!modifierBit(rest.substr(0, plus), &bit))
+            break;
+        modifiers |= bit;
+        rest = rest.substr(plus + 1);
+    }
+    uint32_t code = 0, character = 0;
+    for (const auto& k : kKeyNames)
+        if (lowerEqual(rest, k.name))
+            code = k.code;
+    if (code == 0x31)
+        character = ' ';
+    else if (code == 0 && rest.size() == 1 && rest[0] > ' ' && rest[0] < 127)
+        character = uint32_t(rest[0]);
+    else if (code == 0)
+        return fail(why, "'" + text + "' is not a key: F1..F12, left, right, up, down, return, enter, tab, space, "
+                                      "escape, backspace, delete, home, end, pageup, pagedown or one character, "
+                                      "after modifiers such as shift+");
+    if (g) {
+        g->kind = EditorGesture::Key;
+        g->modifiers = modifiers;
+        g->keyCode = code;
+        g->character = character;
+    }
+    return true;
+}
+
 bool checkPage(const std::string& text, std::string* why)
 {
     long v;
@@ -217,7 +325,10 @@ const struct {
     EditorGesture::Kind kind;
 } kGestureOptions[] = {{"--click", EditorGesture::Click},
                        {"--right-click", EditorGesture::RightClick},
-                       {"--drag", EditorGesture::Drag}};
+                       {"--drag", EditorGesture::Drag},
+                       {"--double-click", EditorGesture::DoubleClick},
+                       {"--wheel", EditorGesture::Wheel},
+                       {"--key", EditorGesture::Key}};
 
 void addEditorCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
 {
@@ -240,6 +351,28 @@ void addEditorCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
         ->type_name("X1,Y1:X2,Y2")
         ->allow_extra_args(false)
         ->check(checkedBy([](const std::string& text, std::string* why) { return parseDrag(text, nullptr, why); }));
+    editor->add_option("--double-click", raw.gestures, "double click at X,Y: a knob returns to its default (repeatable)")
+        ->type_name("X,Y")
+        ->allow_extra_args(false)
+        ->check(checkedBy(point));
+    editor->add_option("--wheel", raw.gestures,
+                       "turn the mouse wheel STEPS steps over X,Y, positive up, negative down (repeatable)")
+        ->type_name("X,Y:STEPS")
+        ->allow_extra_args(false)
+        ->check(checkedBy([](const std::string& text, std::string* why) { return parseWheel(text, nullptr, why); }));
+    editor->add_option("--key", raw.gestures,
+                       "press and release a key: F1..F12, left, right, up, down, return, enter, tab, space, escape, "
+                       "backspace, delete, home, end, pageup, pagedown or one character, after modifiers such as "
+                       "shift+F2 or command+z (repeatable)")
+        ->type_name("KEY")
+        ->allow_extra_args(false)
+        ->check(checkedBy([](const std::string& text, std::string* why) { return parseKey(text, nullptr, why); }));
+    editor->add_option("--hold", raw.gestures,
+                       "hold modifier keys (shift, control, option, command, joined by '+') during every gesture "
+                       "after this one, until the next --hold; 'none' releases them (repeatable)")
+        ->type_name("KEYS")
+        ->allow_extra_args(false)
+        ->check(checkedBy([](const std::string& text, std::string* why) { return parseModifiers(text, nullptr, why); }));
     addSwitch(editor, "--audio", o.editorAudio,
               "the insert processes a block of silence (transport stopped) before each idle call, as under a "
               "host whose audio runs: the window shows the audio side's steps, positions and levels");
@@ -247,7 +380,10 @@ void addEditorCommand(CLI::App& app, CommandLineOptions& o, RawLine& raw)
     editor->footer(
         "The editor opens in a stand-in host window over an insert set up by --state, --preset and --set.\n"
         "The gestures apply in the order given, in editor pixels, with the host's idle calls after each;\n"
-        "then the editor's picture is written and the automation the host received is printed.");
+        "keys go to the editor as a host hands them on while its window has the focus. Then the editor's\n"
+        "picture is written and the automation the host received is printed.\n"
+        "Example: --hold shift --drag 250,100:250,60 --hold none --double-click 360,200 --wheel 360,200:-3\n"
+        "         --key shift+F2");
 }
 
 std::unique_ptr<CLI::App> makeApp(CommandLineOptions& o, RawLine& raw)
@@ -309,28 +445,44 @@ bool finishEditor(const std::vector<std::string>& args, const RawLine& raw, Comm
     long page;
     if (!raw.page.empty() && parseInteger(raw.page, &page))
         out.page = int(page);
-    for (size_t i = 0; i < args.size() && args[i] != "--"; ++i)
+    // The value of option `name` at args[i] ("--name VALUE" or "--name=VALUE"), if it is there.
+    auto valueOf = [&](size_t& i, const std::string& name, std::string* value) {
+        if (args[i] == name && i + 1 < args.size())
+            *value = args[++i];
+        else if (args[i].compare(0, name.size() + 1, name + "=") == 0)
+            *value = args[i].substr(name.size() + 1);
+        else
+            return false;
+        return true;
+    };
+    uint32_t held = 0;  // the modifiers of the latest --hold
+    for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+        std::string value;
+        if (valueOf(i, "--hold", &value)) {
+            parseModifiers(value, &held, nullptr);
+            continue;
+        }
         for (const auto& option : kGestureOptions) {
-            const std::string name = option.name;
-            std::string value;
-            if (args[i] == name && i + 1 < args.size())
-                value = args[++i];
-            else if (args[i].compare(0, name.size() + 1, name + "=") == 0)
-                value = args[i].substr(name.size() + 1);
-            else
+            if (!valueOf(i, option.name, &value))
                 continue;
             EditorGesture g;
             if (option.kind == EditorGesture::Drag) {
                 parseDrag(value, &g, nullptr);
+            } else if (option.kind == EditorGesture::Wheel) {
+                parseWheel(value, &g, nullptr);
+            } else if (option.kind == EditorGesture::Key) {
+                parseKey(value, &g, nullptr);
             } else {
                 g.kind = option.kind;
                 parsePoint(value, &g.x1, &g.y1, nullptr);
                 g.x2 = g.x1;
                 g.y2 = g.y1;
             }
+            g.modifiers |= held;
             out.gestures.push_back(g);
             break;
         }
+    }
     if (out.pngPath.empty())
         return fail(error, "editor needs --png FILE.png");
     const struct {

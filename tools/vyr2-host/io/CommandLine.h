@@ -10,6 +10,7 @@
 // "--" ends the options. Parsing checks everything that can be checked without the plug-in;
 // parameter names are resolved afterwards against the names the plug-in reports
 // (resolveSettings).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,18 @@ namespace vyr2host {
 
 enum class HostCommand { Help, Render, Params, Editor };
 
-// One mouse gesture on the editor, in editor pixels (0..559).
+// One gesture on the editor, in editor pixels (0..559): a mouse gesture, a wheel turned
+// over a point, or a key typed; each with the modifier keys held during it.
 struct EditorGesture {
-    enum Kind { Click, RightClick, Drag };
+    enum Kind { Click, RightClick, Drag, DoubleClick, Wheel, Key };
+    enum Modifier : uint32_t { kShift = 1, kControl = 2, kOption = 4, kCommand = 8 };
     Kind kind = Click;
-    int x1 = 0, y1 = 0;  // where the button goes down
-    int x2 = 0, y2 = 0;  // where it comes up (a drag), else the same point
+    int x1 = 0, y1 = 0;      // where the button goes down, or the wheel turns
+    int x2 = 0, y2 = 0;      // where it comes up (a drag), else the same point
+    int steps = 0;           // Wheel: steps, positive away from the user (up)
+    uint32_t modifiers = 0;  // Modifier bits
+    uint32_t keyCode = 0;    // Key: the Mac virtual key code, 0 for a plain character
+    uint32_t character = 0;  // Key: the character typed, 0 for none
 };
 
 // One --set as typed: the name is not yet known to be the plug-in's.
