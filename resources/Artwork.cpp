@@ -634,13 +634,27 @@ void drawFrame(cairo_t* cr, const Sheet& s, int k)
     case 1030: case 1031: case 1032: case 1033: case 1034: case 1035: {  // bitmap fonts
         const Colour colours[6] = {kFontBlue, kFontGreen, kFontRed, rgb(0xffffff, 0.67), rgb(0xffffff, 0.88),
                                    kFontWhite};
-        // Glyphs start at the frame's left edge, where the font's advance table measures them;
-        // small letters are drawn as capitals, as the table sizes them.
+        // A glyph's ink starts at the frame's left edge, where the font's advance table measures
+        // it from; small letters are drawn as capitals, as the table sizes them.
         char c = char(32 + k);
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
         const char ch[2] = {c, 0};
-        text(cr, ch, 0, 0, w, h, 9, colours[s.id - 1030], kLeft, true);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, kFontFamily);
+        // Bold but for the digit one, whose bold foot is wider than its advance.
+        pango_font_description_set_weight(font, c == '1' ? PANGO_WEIGHT_NORMAL : PANGO_WEIGHT_BOLD);
+        pango_font_description_set_absolute_size(font, kGlyphSize * PANGO_SCALE);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, ch, -1);
+        PangoRectangle ink, logical;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        cairo_move_to(cr, -ink.x, std::round((h - logical.height) * 0.5));
+        setColour(cr, colours[s.id - 1030]);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(font);
+        g_object_unref(layout);
         break;
     }
     case 1036:  // the LFO's trigger panel

@@ -46,6 +46,7 @@ constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr double kTitleSize = 13.0;     // section titles (pixels)
 constexpr double kLabelSize = 10.0;     // control labels
 constexpr double kSmallSize = 8.0;      // labels in narrow places
+constexpr double kGlyphSize = 8.5;      // the bitmap fonts' glyphs
 constexpr double kLineWidth = 1.0;      // frames and section lines
 constexpr double kCurveWidth = 1.6;     // curves drawn in pictures
 constexpr double kPointerWidth = 3.0;   // dial pointers

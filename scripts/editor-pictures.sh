@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Regenerates the README's pictures of the editor (docs/editor/*.png) with
+#     vyr2-host editor --png FILE ...
+# from the artwork the build draws: installs what is missing, builds the host program and
+# the bundle, and photographs the main panel, the four pages, both menus open, a modulation
+# pop-up, the about screen and the preset browser with a few example folders.
+#
+#   scripts/editor-pictures.sh [BUILD_FOLDER]       default: build/
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/deps.sh"
+build="${1:-$here/build}"
+if [ ! -f "$build/build.ninja" ]; then
+  echo "configuring $build (the first build takes a few minutes)" >&2
+  cmake -S "$here" -B "$build" -G Ninja >/dev/null
+fi
+log="$build/editor-pictures-build.log"
+if ! cmake --build "$build" -j "$(nproc)" --target vyr2-host >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "editor-pictures.sh: the build failed (log: $log)" >&2
+  exit 1
+fi
+
+# A home of its own, so that no stored setting of the user's shows, with example preset
+# folders for the browser.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+presets="$home/Documents/Quarnelight/VYR2/Presets"
+mkdir -p "$presets/Basses" "$presets/Leads" "$presets/Pads" "$presets/Rhythmic"
+for name in "Deep Sweep" "Growl 16th" "Rubber Low" "Sub Wobble"; do : >"$presets/Basses/$name.vyr"; done
+for name in "Acid Line" "Squelch" "Vowel Talk"; do : >"$presets/Leads/$name.vyr"; done
+
+out="$here/docs/editor"
+mkdir -p "$out"
+# The values the pictures show.
+values=(--set Cutoff=0.62 --set Resonance=0.45 --set Overdrive=0.3 --set Mix_Dry_Wet=0.8 --set Volume=0.6
+        --set Vowel_A=0.2 --set Vowel_B=0.7 --set EF_Attack=0.3 --set EF_Release=0.6 --set LFO_Wave=0.35)
+shot() {
+  local name="$1"
+  shift
+  env -u VYR2_RESOURCES -u XDG_CONFIG_HOME HOME="$home" \
+    "$build/vyr2-host" editor --png "$out/$name.png" "${values[@]}" "$@" >/dev/null
+  echo "$out/$name.png"
+}
+shot main-panel
+shot page-ef --page 0
+shot page-lfo --page 1
+shot page-seq --page 2
+shot page-wbl --page 3
+shot filter-menu --click 360,100
+shot drive-menu --click 260,232
+shot modulation-popup --right-click 360,200
+shot about --click 100,60
+shot browser --click 60,156 --click 60,270
+# The host writes its pictures uncompressed; the committed copies are packed.
+/usr/bin/python3 - "$out"/*.png <<'PY'
+import sys
+from PIL import Image
+for path in sys.argv[1:]:
+    Image.open(path).save(path, optimize=True)
+PY
