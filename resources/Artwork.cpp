@@ -336,11 +336,23 @@ const MainDial kMainDials[4] = {
 
 const DialLook kMainLook = {48, kArcWidth, 21, 40, kPointerWidth, 43, false, kAccent};
 
+// The four dials meet at the window's point (360, 200); a label centred on that column is
+// drawn by both dials beside it, each showing its half.
+void sharedLabels(cairo_t* cr, int id)
+{
+    const double left = id == 1054 || id == 1053 ? 200 : 360, top = id == 1054 || id == 1056 ? 40 : 200;
+    if (top == 40)
+        text(cr, "Filter type", 300 - left, 70 - top, 120, 13, kSmallSize, kTextDim);
+    else
+        text(cr, "Cutoff", 320 - left, 252 - top, 80, 16, kLabelSize, kText, kCentre, true);
+}
+
 void mainDial(cairo_t* cr, const MainDial& d, int k, int frames)
 {
     fillRect(cr, 0, 0, 160, 160, kPanel);
     dial(cr, d.cx, d.cy, frac(k, frames), kMainLook);
     label(cr, d.name, d.lx, d.ly, d.lw, 13);
+    sharedLabels(cr, d.id);
     if (d.id == 1053) {
         disc(cr, 128, 100, 13, kKnobRim);  // the vowel A knob's base
         disc(cr, 128, 100, 11, kKnob);
@@ -447,7 +459,10 @@ void pageBackground(cairo_t* cr, int id)
         hole = {53, 88, 235, 28};
         break;
     case 1123:  // sequencer
-        title(cr, "Step Sequencer", 36, 0, 160);
+        // The glide switches and the steps fill the page's top: the title goes to its foot.
+        text(cr, "Step Sequencer", 170, 105, 146, 14, kTitleSize * 0.85, kText, kRight, true);
+        text(cr, "Glide", 1, 3, 31, 11, kSmallSize, kText);
+        text(cr, "Steps", 1, 40, 31, 12, kSmallSize, kText);
         text(cr, "Seq Random", 50, 88, 60, 14, kSmallSize, kText, kLeft);
         text(cr, "Seq Direction", 120, 88, 88, 14, kSmallSize, kText, kRight);
         text(cr, "Seq Tempo", 60, 107, 74, 12, kSmallSize, kText, kRight);
@@ -719,7 +734,6 @@ void drawFrame(cairo_t* cr, const Sheet& s, int k)
     case 1052: {  // the cutoff ring; clear inside and outside it
         const DialLook look = {63, 9, 55, 71, kPointerWidth, 0, false, kAccent};
         dial(cr, 110, 101, t, look);
-        text(cr, "Cutoff", 80, 150, 60, 16, kLabelSize, kText, kCentre, true);
         break;
     }
     case 1053: case 1054: case 1055: case 1056:

@@ -45,7 +45,7 @@ shot() {
 shot main-panel
 shot page-ef --page 0
 shot page-lfo --page 1
-shot page-seq --page 2
+shot page-seq --page 2 --audio
 shot page-wbl --page 3
 shot filter-menu --click 360,100
 shot drive-menu --click 260,232
