@@ -151,6 +151,36 @@ protected:
     std::unique_ptr<QLPresetStorage> storage;
 };
 
+// A database in memory: one description per entry of tags (four tag texts each, folder
+// and author as given), its tag and author records built the database's way.
+struct MemoryPreset {
+    std::string tags[4];
+    std::string author = "NOAUTHOR";
+    std::string folder = "Bass";
+};
+inline std::unique_ptr<QLPresetStorage> memoryStorage(const std::vector<MemoryPreset>& presets)
+{
+    auto s = std::make_unique<QLPresetStorage>();
+    s->descriptions = new QLPresetDescription[presets.size() ? presets.size() : 1];
+    s->descriptionCapacity = static_cast<unsigned>(presets.size() ? presets.size() : 1);
+    for (size_t i = 0; i < presets.size(); ++i) {
+        QLPresetDescription& d = s->descriptions[i];
+        d.name = d.fileName = "P" + std::to_string(i);
+        d.tag1 = presets[i].tags[0];
+        d.tag2 = presets[i].tags[1];
+        d.tag3 = presets[i].tags[2];
+        d.tag4 = presets[i].tags[3];
+        d.author = presets[i].author;
+        d.folder = presets[i].folder;
+        d.index = static_cast<int>(i);
+    }
+    s->descriptionCount = static_cast<unsigned>(presets.size());
+    s->buildTagLists();
+    for (unsigned i = 0; i < s->descriptionCount; ++i)
+        s->sortedByName.push_back(i);
+    return s;
+}
+
 inline bool hasTag(const PresetSpec& p, const std::string& t)
 {
     return std::find(std::begin(p.tags), std::end(p.tags), t) != std::end(p.tags);

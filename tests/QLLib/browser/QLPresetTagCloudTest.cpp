@@ -1,0 +1,313 @@
+// The tag cloud: names and counts from the tag records, the AND filter and its
+// occurrence counts, entries whose record has gone, the list layout's lines and the
+// push to the margins, drawing with the glide and the hover pulse from an injected
+// clock, clicks and double clicks, the spiral's size-class bands and a lap that places
+// nothing, and the layout pointer that never outlives its cloud.
+#include "QLLib/browser/QLPresetTagCloud.h"
+
+#include "QLLib/browser/QLPresetBrowserView.h"
+#include "QLLib/browser/QLPresetResultList.h"
+#include "tests/QLLib/browser/BrowserTestKit.h"
+
+namespace {
+
+using namespace browsertest;
+
+int fixedMillis = 0;
+int testClock() { return fixedMillis; }
+
+class TagCloudTest : public BrowserFixture {
+protected:
+    void TearDown() override
+    {
+        delete cloud;
+        delete list;
+        delete view;
+        QLPresetTagCloud::millisecondClock = saved;
+        BrowserFixture::TearDown();
+    }
+    // A cloud at rect over the storage, with a browser view that holds only a result list.
+    void host(QLPresetStorage* s, CRect rect = CRect(20, 40, 420, 340))
+    {
+        view = new QLPresetBrowserView(CRect(0, 0, 560, 560), &listener, 50, frame, s, false);
+        list = new QLPresetResultList(CRect(0, 0, 100, 140), &listener, 1, frame, s, view);
+        view->resultList = list;
+        cloud = new QLPresetTagCloud(rect, &listener, 14, frame, s, view);
+        cloud->initalSetup();
+        cloud->applyFilter();
+    }
+    void fonts(int w4, int w3, int w2, int w1, int w0)
+    {
+        const int w[5] = {w0, w1, w2, w3, w4};
+        for (int i = 0; i < 5; ++i) {
+            owned[i] = fixedFont(w[i]);
+            cloud->cloudFonts[i] = owned[i].get();
+        }
+    }
+    int entryOf(const std::string& name) const
+    {
+        for (size_t i = 0; i < cloud->tagInfos.size(); ++i)
+            if (cloud->tagInfos[i].name == name)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no entry " << name;
+        return 0;
+    }
+    const CRect& rectOf(const std::string& name) const { return cloud->tagInfos[size_t(entryOf(name))].rect; }
+
+    QLPresetBrowserView* view = nullptr;
+    QLPresetResultList* list = nullptr;
+    QLPresetTagCloud* cloud = nullptr;
+    std::unique_ptr<QLPictureFont> owned[5];
+    int (*saved)() = QLPresetTagCloud::millisecondClock;
+};
+
+TEST_F(TagCloudTest, NamesAreShortenedOrCountedFromTheRecords)
+{
+    auto s = memoryStorage({{{"ABCDEFGHIJKLMNOP", "TWELVECHARSX", "THIRTEENCHARS", "X"}},
+                            {{"X", "", "AB", "AB"}},
+                            {{"X", "", "AB", "AB"}}});
+    host(s.get());
+    std::vector<std::pair<std::string, int>> got;
+    for (const QLTagInfo& e : cloud->tagInfos)
+        got.push_back({e.name, e.count});
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
+                       {"ABCDEFGHIJK.", 1}, {"TWELVECHARSX", 1}, {"THIRTEENCHA.", 1}, {"3", 3}, {"2", 2}, {"AB", 2}}));
+}
+
+TEST_F(TagCloudTest, SelectedTagsFilterAsAndAndCountOccurrences)
+{
+    loadLibrary();
+    host(storage.get());
+    for (unsigned i = 0; i < storage->tagCount; ++i)
+        storage->tags[i].extra = storage->tags[i].text == "BASS" || storage->tags[i].text == "DARK";
+    cloud->applyFilter();
+    std::vector<unsigned> expected =
+        presetsWhere([](const PresetSpec& p) { return hasTag(p, "BASS") && hasTag(p, "DARK"); });
+    std::vector<unsigned> got = storage->sortedByName;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(cloud->selectedTagCount, 2);
+    ASSERT_EQ(cloud->tagsToDraw.size(), cloud->tagInfos.size());
+    for (size_t k = 0; k < cloud->tagInfos.size(); ++k) {
+        int count = 0;  // every tag field counts on its own
+        for (unsigned p : expected)
+            for (const std::string& t : specOf(p).tags)
+                count += t == storage->tags[k].text;
+        EXPECT_EQ(cloud->tagsToDraw[k].count, count) << storage->tags[k].text;
+        EXPECT_EQ(cloud->tagInfos[k].active, count > 0 ? 1 : 0);
+    }
+    // Tags that share no preset give an empty result; a selected tag without presets leaves.
+    for (unsigned i = 0; i < storage->tagCount; ++i)
+        storage->tags[i].extra = storage->tags[i].text == "WOBBLE" || storage->tags[i].text == "PAD";
+    cloud->applyFilter();
+    EXPECT_TRUE(storage->sortedByName.empty());
+    storage->tags[0].presets.clear();
+    for (unsigned i = 0; i < storage->tagCount; ++i)
+        storage->tags[i].extra = i == 0;
+    cloud->applyFilter();
+    EXPECT_EQ(storage->tags[0].extra, 0);
+    EXPECT_EQ(storage->sortedByName.size(), size_t(storage->descriptionCount));
+}
+
+TEST_F(TagCloudTest, EntriesWhoseRecordHasGoneCountAsTagsWithoutPresets)
+{
+    loadLibrary();
+    host(storage.get());
+    const unsigned all = storage->tagCount;
+    storage->tagCount = 3;  // the database shrank without a new set-up
+    cloud->applyFilter();
+    for (unsigned k = 3; k < all; ++k)
+        EXPECT_EQ(cloud->tagInfos[k].active, 0) << k;
+    for (const auto& r : cloud->tagsToDraw)
+        EXPECT_LT(r.tagIndex, 3u);
+    storage->tagCount = all;
+}
+
+// The line plan: the middle tag, a class-3 line that stops at a name exactly as wide as
+// the budget left, the next class-3 line, and the two entries beside the middle tag.
+// (A three-entry line of 40, 50 and 30 pixels in 400 starts at L + 140.)
+TEST_F(TagCloudTest, ListLayoutPlacesTheLinesOfThePlan)
+{
+    std::vector<MemoryPreset> presets;
+    const std::pair<std::string, int> tags[] = {{"MMMM", 10}, {"AAAA", 9}, {"BBBBB", 8}, {"CCC", 7},
+                                                {"DDD", 6},   {"FF", 5},   {"GG", 4}};
+    for (auto t : tags)
+        for (int i = 0; i < t.second; ++i)
+            presets.push_back({{t.first, t.first, t.first, t.first}});
+    auto s = memoryStorage(presets);
+    host(s.get(), CRect(20, 40, 420, 340));  // W 400, middle (220, 190)
+    fonts(10, 10, 10, 10, 10);
+    owned[3]->widths['D' - 32] = 85;  // 255 wide: the pair of two-letter tags no longer fits
+    cloud->setupListView();
+    EXPECT_EQ(rectOf("MMMM"), CRect(200, 174, 240, 206));
+    EXPECT_EQ(rectOf("AAAA"), CRect(160, 134, 200, 162));  // 270 - 120 left: starts at L + 140
+    EXPECT_EQ(rectOf("BBBBB"), CRect(200, 134, 250, 162));
+    EXPECT_EQ(rectOf("CCC"), CRect(250, 134, 280, 162));
+    EXPECT_EQ(rectOf("DDD"), CRect(92, 218, 347, 246));
+    EXPECT_EQ(rectOf("FF"), CRect(180, 180, 200, 200));
+    EXPECT_EQ(rectOf("GG"), CRect(240, 180, 260, 200));
+    const int fontIndexes[] = {4, 3, 3, 3, 3, 2, 2};
+    for (size_t i = 0; i < cloud->tagsToDraw.size(); ++i)
+        EXPECT_EQ(cloud->tagsToDraw[i].fontIndex, fontIndexes[i]) << i;
+    // Without its fonts the cloud is not measured: the places stay.
+    cloud->cloudFonts[2] = nullptr;
+    cloud->tagInfos[0].rect = CRect(1, 2, 3, 4);
+    cloud->setupListView();
+    EXPECT_EQ(cloud->tagInfos[0].rect, CRect(1, 2, 3, 4));
+}
+
+TEST_F(TagCloudTest, ExpansionPushesTowardsTheFreeMargin)
+{
+    auto s = memoryStorage({{{"E1", "E2", "XX", "XX"}}});
+    host(s.get(), CRect(20, 40, 420, 340));  // cx 220, cy 190
+    ASSERT_EQ(cloud->tagsToDraw.size(), 3u);
+    const CCoord cx = 220, cy = 190;
+    cloud->tagInfos[size_t(entryOf("E1"))].rect = CRect(cx - 100, cy, cx - 90, cy + 10);
+    cloud->tagInfos[size_t(entryOf("E2"))].rect = CRect(cx - 20, cy, cx - 10, cy + 10);
+    cloud->tagInfos[size_t(entryOf("XX"))].rect = CRect(cx, 43, 417, 337);  // no room up, right or down
+    cloud->tryToExpand();
+    EXPECT_EQ(rectOf("E1").left, cx - 188);
+    EXPECT_EQ(rectOf("E2").left, cx - 28);
+    EXPECT_EQ(rectOf("XX"), CRect(cx, 43, 417, 337));
+}
+
+TEST_F(TagCloudTest, DrawsTheGlideAndThePulseOfTheClock)
+{
+    auto s = memoryStorage({{{"AB", "AB", "AB", "AB"}}});
+    host(s.get(), CRect(10, 10, 550, 550));
+    auto sheet = guitest::makeBitmap(12, 95 * 10, [](int, int) { return 0xFFFF8000u; });
+    auto f = fixedFont(10);
+    f->bitmap = sheet;
+    for (auto& font : cloud->cloudFonts)
+        font = f.get();
+    QLTagInfo& e = cloud->tagInfos[0];
+    e.previousRect = CRect(100, 50, 120, 60);
+    e.rect = CRect(300, 50, 320, 60);
+    cloud->tagsToDraw[0].fontIndex = 0;
+    auto firstPainted = [this](int y) {
+        for (int x = 0; x < 560; ++x)
+            if (pixel(x, y) & 0x00FFFFFFu)
+                return x;
+        return -1;
+    };
+    cloud->clickCountdown = 10;
+    clearScreen();
+    cloud->draw(screen());
+    EXPECT_EQ(firstPainted(55), 271);  // 300 + trunc(-200 x (10/19)^3)
+    cloud->clickCountdown = 0;
+    QLPresetTagCloud::millisecondClock = testClock;
+    fixedMillis = 456;
+    frame->setMouseLocation(CPoint(305, 55));
+    cloud->update(nullptr);
+    EXPECT_EQ(cloud->hoverTagIndex, 0);
+    EXPECT_EQ(cloud->hoverFade, 4);
+    clearScreen();
+    cloud->draw(screen());
+    const unsigned a = 255 - 40;
+    EXPECT_EQ(pixel(305, 55), 0xFF000000u | ((0xFFu * a + 127) / 255) << 16 | ((0x80u * a + 127) / 255) << 8);
+    frame->setMouseLocation(CPoint(5, 5));
+    cloud->update(nullptr);
+    EXPECT_EQ(cloud->hoverTagIndex, -1);
+    // A missing font is never drawn with.
+    for (auto& font : cloud->cloudFonts)
+        font = nullptr;
+    s->tags[0].extra = 1;
+    cloud->tagsToDraw[0].fontIndex = 4;
+    clearScreen();
+    cloud->draw(screen());
+    EXPECT_EQ(firstPainted(55), -1);
+    sheet->forget();
+}
+
+TEST_F(TagCloudTest, ClicksToggleAndDoubleClicksSwitchTheMode)
+{
+    loadLibrary();
+    host(storage.get(), CRect(10, 10, 550, 550));
+    fonts(10, 8, 8, 6, 6);
+    add(cloud);
+    cloud->remember();  // the frame releases it, the fixture deletes it
+    cloud->setupListView();
+    cloud->tryToExpand();
+    const int bass = entryOf("BASS");
+    CRect r = cloud->tagInfos[size_t(bass)].rect;
+    EXPECT_EQ(down(r.left + 1, r.top + 1), kMouseEventHandled);
+    EXPECT_EQ(storage->tags[cloud->tagInfos[size_t(bass)].index].extra, 1);
+    EXPECT_EQ(cloud->clickCountdown, 19);
+    EXPECT_EQ(storage->sortedByName.size(), 3u);
+    ticks(2);
+    EXPECT_EQ(cloud->clickCountdown, 17);
+    r = cloud->tagInfos[size_t(bass)].rect;
+    down(r.left + 1, r.top + 1);
+    EXPECT_EQ(storage->tags[cloud->tagInfos[size_t(bass)].index].extra, 0);
+    EXPECT_EQ(down(12, 12), kMouseEventNotHandled);  // empty space
+    cloud->viewMode = 5;
+    EXPECT_EQ(down(12, 12, kLButton | kDoubleClick), kMouseEventHandled);
+    EXPECT_EQ(cloud->viewMode, 0);
+    down(12, 12, kLButton | kDoubleClick);
+    EXPECT_EQ(cloud->viewMode, 1);
+    CPoint p(20, 20);
+    EXPECT_EQ(cloud->onMouseMoved(p, kLButton), kMouseEventHandled);
+    EXPECT_EQ(cloud->onMouseMoved(p, 0), kMouseEventNotHandled);
+    EXPECT_EQ(cloud->onMouseUp(p, 0), kMouseEventHandled);
+    frame->removeView(cloud, true);
+}
+
+TEST_F(TagCloudTest, SpiralStepsDownInBands)
+{
+    std::vector<MemoryPreset> presets;
+    for (int t = 0; t < 23; ++t)
+        for (int i = 0; i <= 23 - t; ++i)  // counts 24 down to 1: a defined order
+            presets.push_back({{"T" + std::to_string(100 + t), "UNTAGGED", "UNTAGGED", "UNTAGGED"}});
+    auto s = memoryStorage(presets);
+    host(s.get(), CRect(0, 0, 540, 540));
+    fonts(12, 10, 8, 6, 5);
+    cloud->tagsToDraw.erase(std::remove_if(cloud->tagsToDraw.begin(), cloud->tagsToDraw.end(),
+                                           [&](const auto& r) { return cloud->tagInfos[r.tagIndex].name == "UNTAGGED"; }),
+                            cloud->tagsToDraw.end());
+    ASSERT_EQ(cloud->tagsToDraw.size(), 23u);
+    cloud->setupTextSpiral();
+    std::vector<int> classes;
+    for (const auto& r : cloud->tagsToDraw)
+        classes.push_back(r.fontIndex);
+    std::vector<int> expected = {4, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(classes, expected);
+    // The middle tag is centred on its font's glyph height.
+    const CRect& middle = cloud->tagInfos[cloud->tagsToDraw[0].tagIndex].rect;
+    EXPECT_EQ(middle, CRect(270 - 26, 270 - 5, 270 - 26 + 53, 270 + 5));  // 48 + 5 wide, 10 high
+}
+
+TEST_F(TagCloudTest, SpiralLapThatPlacesNothingEndsTheLayout)
+{
+    std::vector<MemoryPreset> presets(3, MemoryPreset{{"MMMM", "MMMM", "MMMM", "MMMM"}});
+    presets.push_back({{"NN", "NN", "NN", "NN"}});
+    auto s = memoryStorage(presets);
+    host(s.get(), CRect(0, 0, 10, 100));  // narrower than the middle tag
+    fonts(10, 10, 10, 10, 10);
+    owned[4]->widths['N' - 32] = 7;  // the row above ends exactly at the right edge
+    cloud->tagInfos[size_t(entryOf("NN"))].rect = CRect(1, 2, 3, 4);
+    cloud->setupTextSpiral();
+    EXPECT_EQ(rectOf("NN"), CRect(1, 2, 3, 4));
+}
+
+TEST_F(TagCloudTest, NameOrderAndTheLayoutPointerEndWithTheCloud)
+{
+    auto s = memoryStorage({{{"Pads", "Pad", "Zap", "bass"}}, {{"Bass", "Bass", "Bass", "Bass"}}});
+    host(s.get());
+    fonts(5, 5, 5, 5, 5);
+    cloud->setupListView();
+    EXPECT_EQ(spThis, cloud);
+    std::vector<QLPresetTagCloud::QLTagInfoToDraw> v = cloud->tagsToDraw;
+    std::sort(v.begin(), v.end(), MyDataSortalpha);
+    std::vector<std::string> names;
+    for (const auto& r : v)
+        names.push_back(cloud->tagInfos[r.tagIndex].name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Bass", "Pad", "Pads", "Zap", "bass"}));
+    EXPECT_TRUE(MyDataSortPredicate({0, 12, 0}, {1, 3, 0}));
+    EXPECT_FALSE(MyDataSortPredicate({0, -1, 0}, {1, 0, 0}));
+    delete cloud;
+    cloud = nullptr;
+    EXPECT_EQ(spThis, nullptr);
+    EXPECT_FALSE(MyDataSortalpha(v[0], v[1]));
+}
+
+}  // namespace
