@@ -212,46 +212,6 @@ TEST_F(GraphViews, XYFadeKeepsItsShare)
     EXPECT_FALSE(v->isDirty());
 }
 
-// Columns filled below (envelope) or between the curve and the middle row (wave), from
-// values numpy computes from the worked example's numbers and the sine of the tables.
-constexpr const char* kGraphCheck = R"(
-img = load(sys.argv[1])
-mode, x0, y0, w, hgt = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
-f32 = np.float32
-if mode == 'env':
-    q = f32(w) / f32(5); a, h, d, s, r = f32(0.5), f32(0.2), f32(0.3), f32(0.6), f32(0.4)
-    v = []
-    m = int(q * a); v += [f32(i) / f32(m) for i in range(m)]
-    v += [f32(1)] * int(q * h)
-    dl = q * d; step = (f32(1) - s) / dl; x = f32(1)
-    for i in range(int(dl)): v.append(x); x = f32(x - step)
-    sl = ((f32(1) - a) + f32(1)) + (f32(1) - h) + (f32(1) - d) + (f32(1) - r)
-    v += [s] * (min(w, len(v) + int(q * sl)) - len(v))
-    n = w - len(v); step = s / f32(n); x = s
-    for i in range(n): v.append(x); x = f32(x - step)
-    v[w - 1] = f32(0)
-else:
-    k = np.arange(w); v = list(f32(np.sin(2 * np.pi * ((k * 16) % 1024) / 1024)) * f32(0.5) + f32(0.5))
-def row(val): return int(f32(hgt - 2) - f32(val) * f32(hgt - 4))
-mid = (hgt - 2) - (hgt - 4) // 2
-fill, back = (0, 255, 0), (0, 0, 255)
-errors = []
-for x in range(2, w - 2):
-    rows = [row(v[i]) for i in range(x - 2, x + 2)]
-    lo, hi = min(rows), max(rows)
-    if mode == 'env' or hi < mid - 1:
-        end = hgt if mode == 'env' else mid
-        for y in range(hi + 2, end):
-            if tuple(img[y0 + y, x0 + x]) != fill: errors.append(('fill', x, y, img[y0 + y, x0 + x])); break
-        for y in range(0, lo - 2):
-            if tuple(img[y0 + y, x0 + x]) != back: errors.append(('back', x, y, img[y0 + y, x0 + x])); break
-    elif lo > mid + 1:
-        for y in range(mid + 1, lo - 1):
-            if tuple(img[y0 + y, x0 + x]) != fill: errors.append(('fill below', x, y)); break
-        for y in range(hi + 3, hgt):
-            if tuple(img[y0 + y, x0 + x]) != back: errors.append(('back below', x, y)); break
-finish(errors[:5])
-)";
 
 TEST_F(GraphViews, PicturesMatchNumpy)
 {
@@ -271,8 +231,8 @@ TEST_F(GraphViews, PicturesMatchNumpy)
     wv->draw(screen());
     const std::string png = dir.file("graphs.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kGraphCheck, png, "env", "20", "20", "100", "60");
-    EXPECT_VIEW_PYTHON_CHECK(kGraphCheck, png, "wave", "20", "100", "128", "60");
+    EXPECT_VIEW_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "env", "20", "20", "100", "60");
+    EXPECT_VIEW_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "wave", "20", "100", "128", "60");
 }
 
 }  // namespace

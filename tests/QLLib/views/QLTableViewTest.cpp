@@ -306,6 +306,17 @@ TEST_F(TableView, FilmStripAndRawGraph)
     g->draw(screen());  // creates the pixel memory, renders and copies
     EXPECT_EQ(pixel(5, 138), 0xFF00FF00u);
     EXPECT_EQ(pixel(75, 110), 0xFF0000FFu);
+    // Glide ramps of half a step between steps alternating 0 and 1.
+    clearScreen();
+    for (unsigned i = 0; i < 16; ++i)
+        table.setValueRelative(i, (float)(i % 2));
+    float glide = 0.5f;
+    g->glideSource = &glide;
+    ticks();
+    g->draw(screen());
+    const std::string png = dir.file("glide.png");
+    ASSERT_TRUE(frame->writePNG(png));
+    EXPECT_VIEW_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "glide", "0", "100", "160", "40");
     table.flags.fetch_or(kTableBusy);
     clearScreen();
     g->setDirty(true);

@@ -180,10 +180,40 @@ TEST_F(ZoneView, CommandsAndTick)
     EXPECT_EQ(zones.redrawRequest, 0);
 }
 
+// Zone bars from the Part's numbers: 48 keys over 480 pixels, the colour from green toward
+// yellow by the middle key over the visible keys, outlines in red; away from the centred
+// index text every bar row is its colour.
+constexpr const char* kBarsCheck = R"(
+img = load(sys.argv[1])
+errors = []
+kw = np.float32(480) / np.float32(48)
+for lo, hi in ((0, 0), (20, 28), (40, 46)):
+    m = lo + (hi + 1 - lo) // 2
+    t = np.float32(m) / np.float32(48)
+    colour = (0 + int(np.float32(255) * t), 255, 0)
+    left, right = int(np.float32(lo) * kw), int(np.float32(hi + 1) * kw)
+    for y in (102, 137):
+        for x in range(left + 1, right - 1):
+            if tuple(img[y, x]) != colour: errors.append(('bar', lo, x, y, img[y, x], colour)); break
+    for x in (left, right - 1):
+        if tuple(img[120, x]) != (255, 0, 0): errors.append(('outline', lo, x, img[120, x]))
+    if right < 480 and tuple(img[120, right + 1]) != (0, 0, 0): errors.append(('outside', right + 1))
+finish(errors)
+)";
+
 TEST_F(ZoneView, BarsAndCells)
 {
     clearScreen();
+    zone(0, 0);
+    zone(20, 28);
+    zone(40, 46);
+    view->draw(screen());
+    const std::string png = dir.file("zones.png");
+    ASSERT_TRUE(frame->writePNG(png));
+    EXPECT_VIEW_PYTHON_CHECK(kBarsCheck, png);
+    clearScreen();
     view->drawZoneOutlines = false;
+    zones.clearZones(false);
     zone(0, 0);
     zone(20, 28);
     zone(40, 47);

@@ -127,3 +127,58 @@ int chunkRoundTrip(Model& from, Model& to)
 }
 
 }  // namespace viewtest
+
+namespace viewtest {
+
+// Columns of a rendered graph filled below the curve (envelope, glide steps) or between
+// it and the middle row (wave), from values numpy computes from the worked examples'
+// numbers: the five-stage envelope, the sine of the tables, 16 steps alternating 0 and 1
+// reached by glide ramps of half a step.
+inline constexpr const char* kColumnGraphCheck = R"(
+img = load(sys.argv[1])
+mode, x0, y0, w, hgt = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+f32 = np.float32
+if mode == 'env':
+    q = f32(w) / f32(5); a, h, d, s, r = f32(0.5), f32(0.2), f32(0.3), f32(0.6), f32(0.4)
+    v = []
+    m = int(q * a); v += [f32(i) / f32(m) for i in range(m)]
+    v += [f32(1)] * int(q * h)
+    dl = q * d; step = (f32(1) - s) / dl; x = f32(1)
+    for i in range(int(dl)): v.append(x); x = f32(x - step)
+    sl = ((f32(1) - a) + f32(1)) + (f32(1) - h) + (f32(1) - d) + (f32(1) - r)
+    v += [s] * (min(w, len(v) + int(q * sl)) - len(v))
+    n = w - len(v); step = s / f32(n); x = s
+    for i in range(n): v.append(x); x = f32(x - step)
+    v[w - 1] = f32(0)
+elif mode == 'glide':
+    cw = w // 16; r = int(f32(0.5) * f32(cw)); v = []; p = f32(0)
+    for i in range(16):
+        t = f32(i % 2); c = [p]
+        for k in range(1, r): c.append(f32(c[-1] + (t - p) / f32(r)))
+        v += c + [t] * (cw - r); p = t
+    v += [p] * (w - len(v))
+else:
+    k = np.arange(w); v = list(f32(np.sin(2 * np.pi * ((k * 16) % 1024) / 1024)) * f32(0.5) + f32(0.5))
+def row(val): return int(f32(hgt - 2) - f32(val) * f32(hgt - 4))
+mid = (hgt - 2) - (hgt - 4) // 2
+fill, back = (0, 255, 0), (0, 0, 255)
+errors = []
+for x in range(2, w - 2):
+    rows = [row(v[i]) for i in range(x - 2, x + 2)]
+    lo, hi = min(rows), max(rows)
+    if mode != 'wave' or hi < mid - 1:
+        end = hgt if mode != 'wave' else mid
+        for y in range(hi + 2, end):
+            if tuple(img[y0 + y, x0 + x]) != fill: errors.append(('fill', x, y, img[y0 + y, x0 + x])); break
+        for y in range(0, lo - 2):
+            if tuple(img[y0 + y, x0 + x]) != back: errors.append(('back', x, y, img[y0 + y, x0 + x])); break
+    elif lo > mid + 1:
+        for y in range(mid + 1, lo - 1):
+            if tuple(img[y0 + y, x0 + x]) != fill: errors.append(('fill below', x, y)); break
+        for y in range(hi + 3, hgt):
+            if tuple(img[y0 + y, x0 + x]) != back: errors.append(('back below', x, y)); break
+finish(errors[:5])
+)";
+
+
+}  // namespace viewtest
