@@ -335,8 +335,6 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
             programChange = programChange || (midi[nextEvent].data[0] & 0xF0) == 0xC0;
             ++nextEvent;
         }
-        if (programChange && !session.settleProgramChange(&error))
-            return failWith(error);
         int64_t end = std::min<int64_t>(position + options.blockSize, available);
         if (nextEvent < midi.size() && midi[nextEvent].frame < end)
             end = midi[nextEvent].frame;
@@ -344,6 +342,9 @@ int runRender(const CommandLineOptions& options, const std::string& bundle)
             transport.sampleLocation = position;
             session.host().setTransport(transport);
         }
+        // At the block's own position, as the block that follows it.
+        if (programChange && !session.settleProgramChange(&error))
+            return failWith(error);
         if (outFrames + (end - position) > kChunk) {
             if (!writer.write(outChunk.data(), outFrames, &error))
                 return failWith(error);
