@@ -375,3 +375,26 @@ TEST_F(EnvelopeView, DrawnCurveMatchesTheEnvelopeFormula)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnvelopeView, GridLinesNeedAWholeStep)
+{
+    attach(0x1C4);  // side column, sustain, grid
+    float beat = 100.0f;  // grid step 400 of 12800; 6400 shown over 336 pixels
+    env.beatLength = &beat;
+    clearScreen();
+    view->draw(screen());
+    const int x = 60 + (int)(400.0f / (6400.0f / 336.0f));
+    EXPECT_EQ(pixel(x, 100), 0xFF282828u);
+    EXPECT_EQ(pixel(x - 2, 100), 0x8C8C8C8Cu);  // the picture's background keeps its alpha
+    beat = 0.1f;  // a step below one position unit: no grid, and the drawing ends
+    clearScreen();
+    view->draw(screen());
+    const int y = 100;
+    for (int column = 61; column < 390; ++column)
+        if (pixel(column, y) == 0xFF282828u && pixel(column, y - 30) == 0xFF282828u && pixel(column, 10) == 0xFF282828u)
+            ADD_FAILURE() << "a grid line at " << column;
+}
+
+}  // namespace
