@@ -11,7 +11,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/deps.sh clang
 build="${1:-$here/build-tsan}"
-jobs="$(nproc)"
+jobs="${VYR2_JOBS:-$(nproc)}"
 
 # The audio callback is built once, for the baseline instruction set: the sanitizer
 # cannot follow the loader's choice between the two builds.
@@ -27,7 +27,7 @@ run() {
   (cd "$build" && "$@") || status=1
 }
 run ./test_plugin_engine --gtest_brief=1 --gtest_filter='ZarProgramWorkerTest.*:ZarStateTest.WorkerLoadDoesNotWait'
-run ./test_plugin_editor --gtest_brief=1 --gtest_filter='EditorThreads.*'
+run ./test_plugin_editor --gtest_brief=1 --gtest_filter='EditorThreads.*:EditorPopups.MidiLearn*'
 run ./test_host_rtas --gtest_brief=1 \
   --gtest_filter='Bundle.StereoAndMonoInstancesRenderOnThreadsOfTheirOwn:AdapterProcess.RegistryServesTheCallbackWhileProcessesComeAndGo'
 run ./test_validation --gtest_brief=1

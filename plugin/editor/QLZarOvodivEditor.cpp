@@ -64,6 +64,24 @@ QLZarOvodivEditor::~QLZarOvodivEditor()
     timer.stop();
 }
 
+QLZarOvodivEditor::WorkerHold::WorkerHold(QLZarOvodiv* z) : plugin(z)
+{
+    if (plugin)
+        plugin->holdBanks();
+}
+
+QLZarOvodivEditor::WorkerHold::~WorkerHold()
+{
+    if (plugin)
+        plugin->releaseBanks();
+}
+
+void QLZarOvodivEditor::draw(ERect* r)
+{
+    const WorkerHold hold(zarPlugin);
+    AEffGUIEditor::draw(r);
+}
+
 bool QLZarOvodivEditor::onTimer()
 {
     idle();
@@ -113,6 +131,7 @@ void QLZarOvodivEditor::close()
 
 bool QLZarOvodivEditor::onKeyDown(VstKeyCode& key)
 {
+    const WorkerHold hold(zarPlugin);
     if (key.virt == kKeyF2) {
         if (zarPlugin)
             zarPlugin->randomize();
@@ -125,6 +144,7 @@ bool QLZarOvodivEditor::onKeyDown(VstKeyCode& key)
 
 bool QLZarOvodivEditor::onKeyUp(VstKeyCode& key)
 {
+    const WorkerHold hold(zarPlugin);
     int step = 0;
     if (key.virt == kKeyUp || key.virt == kKeyRight)
         step = -1;

@@ -13,7 +13,11 @@
 // takes on the UI thread. update() may be called on any thread: it only raises a request
 // that the next idle pass hands to the frame.
 //
-// Everything else runs on the host's UI thread. The idle pass allocates nothing.
+// Everything else runs on the host's UI thread. The idle pass allocates nothing. While
+// the UI thread is inside the editor (open, idle, draw, a mouse event, a control's or a
+// key's change) the program-change worker applies no program: the editor reads the values a
+// program sets and sends its own through setParameter, and two writers of one value
+// would leave either.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -55,6 +59,7 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
+    void draw(ERect* rect) override;
     bool onKeyDown(VstKeyCode& key) override;
     bool onKeyUp(VstKeyCode& key) override;
 
@@ -105,6 +110,20 @@ public:
     QLViewContainer* aboutLayer = nullptr;  // exists only while the window is open
     uint32_t layerSet[4] = {1u, 0u, 0u, 0u};  // layer 0 is always shown; atomic word access
     QLGuiTimer timer;
+
+    // Keeps the program-change worker out for its lifetime (holds nest; the UI thread
+    // waits for a program being applied to end). The editor's window takes one around
+    // every mouse and wheel event too.
+    class WorkerHold {
+    public:
+        explicit WorkerHold(QLZarOvodiv* plugin);
+        ~WorkerHold();
+        WorkerHold(const WorkerHold&) = delete;
+        WorkerHold& operator=(const WorkerHold&) = delete;
+
+    private:
+        QLZarOvodiv* plugin;
+    };
 
 private:
     friend struct QLZarEditorBuild;

@@ -20,6 +20,7 @@ constexpr float kThird = 1.0f / 3.0f;
 
 void QLZarOvodivEditor::valueChanged(CControl* control)
 {
+    const WorkerHold hold(zarPlugin);
     if (!control)
         return;
     const int tag = int(control->getTag());

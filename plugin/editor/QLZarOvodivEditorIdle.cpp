@@ -70,6 +70,7 @@ void vowel(float mode, float smoothed, float modulated, float held, float& freeV
 
 void QLZarOvodivEditor::idle()
 {
+    const WorkerHold hold(zarPlugin);
     QLZarOvodiv& z = *zarPlugin;
     QLZarEditorValues& ev = z.editorValues;
     if (qlFrame) {

@@ -151,8 +151,52 @@ void QLZarEditorBuild::tail()
     frame->setDirty(true);
 }
 
+namespace {
+
+// The editor's frame: a mouse or wheel event reaches the controls, which read and set the
+// plug-in object's values, with the program-change worker kept out.
+class QLZarFrame : public QLFrame {
+public:
+    QLZarFrame(const CRect& rect, void* window, QLZarOvodivEditor* editor)
+        : QLFrame(rect, window, editor), editor(editor)
+    {
+    }
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override
+    {
+        const QLZarOvodivEditor::WorkerHold hold(editor->zar());
+        return QLFrame::onMouseDown(where, buttons);
+    }
+    CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override
+    {
+        const QLZarOvodivEditor::WorkerHold hold(editor->zar());
+        return QLFrame::onMouseUp(where, buttons);
+    }
+    CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override
+    {
+        const QLZarOvodivEditor::WorkerHold hold(editor->zar());
+        return QLFrame::onMouseMoved(where, buttons);
+    }
+    bool onWheel(const CPoint& where, const float& distance, const long& buttons) override
+    {
+        const QLZarOvodivEditor::WorkerHold hold(editor->zar());
+        return QLFrame::onWheel(where, distance, buttons);
+    }
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const long& buttons) override
+    {
+        const QLZarOvodivEditor::WorkerHold hold(editor->zar());
+        return QLFrame::onWheel(where, axis, distance, buttons);
+    }
+
+private:
+    QLZarOvodivEditor* editor;
+};
+
+}  // namespace
+
 bool QLZarOvodivEditor::open(void* window)
 {
+    const WorkerHold hold(zarPlugin);
     if (isOpen())
         return true;
     QLBitmapFactory::addRef();
@@ -161,7 +205,7 @@ bool QLZarOvodivEditor::open(void* window)
     refreshRequest.store(0, std::memory_order_relaxed);
     syncLayers();
 
-    QLFrame* f = new QLFrame(CRect(0, 0, rect.right, rect.bottom), window, this);
+    QLFrame* f = new QLZarFrame(CRect(0, 0, rect.right, rect.bottom), window, this);
     f->useOffscreen(false);
     f->bitmapTable = QLBitmapFactory::bitmaps;
     frame = f;

@@ -10,8 +10,9 @@ namespace zardispatch {
 
 namespace {
 
-// Freezes the current signal pair and counts the fade's samples.
-void startFade(QLZarOvodiv& z, float& heldL, float& heldR, float nowL, float nowR, int& count)
+// Freezes the current signal pair and counts the fade's samples. The pair is the audio
+// thread's, stored once per sample; the held pair and the count are read by it per sample.
+void startFade(QLZarOvodiv& z, float& heldL, float& heldR, const float& nowL, const float& nowR, int& count)
 {
     heldL = nowL;
     heldR = nowR;
@@ -20,7 +21,7 @@ void startFade(QLZarOvodiv& z, float& heldL, float& heldR, float nowL, float now
 
 // A two-way routing switch with its fade.
 int routingSwitch(QLZarOvodiv& z, float v, float& value, int& selection, float& heldL,
-                  float& heldR, float nowL, float nowR, int& count)
+                  float& heldR, const float& nowL, const float& nowR, int& count)
 {
     value = v;
     const int b = selector(2, v);

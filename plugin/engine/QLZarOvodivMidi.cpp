@@ -7,7 +7,9 @@
 // Everything here runs on the host's real-time thread: no lock, no I/O. The queue grows
 // past its reserve of 256 entries only when more events are pending, and learning
 // appends to an assignment list.
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "platform/macos/Carbon.h"
 #include "plugin/engine/ChangeProgramThread.h"
@@ -20,6 +22,20 @@ constexpr int kSustainController = 64;
 constexpr int kAllNotesOffController = 123;
 
 bool isMidiByte(int v) { return v >= 0 && v < 128; }
+
+// A learn armed when the message arrives binds the list's controller to its target. The
+// UI thread arms and disarms it at any time: the target is read once (read again after a
+// disarming it would bind the controller to no parameter, -1), the binding is made before
+// the learn is released (a UI thread that sees it done finds it in the list), and only
+// the learn that was read is released (a new one armed meanwhile stays armed).
+void learn(std::atomic<int>& target, const std::atomic<int>& subIndex, std::vector<intshort>& list)
+{
+    int armed = target.load();
+    if (armed < 0)
+        return;
+    list.push_back(intshort{(int16_t)armed, (int16_t)subIndex.load()});
+    target.compare_exchange_strong(armed, -1);
+}
 
 }  // namespace
 
@@ -133,10 +149,7 @@ void QLZarOvodiv::processEvent(QLEvent* event)
         }
         const float v = (float)data2 * (1.0f / 127.0f);
         systemInfo.controllerValues[data1] = v;
-        if (learnTarget >= 0) {
-            midiLearnMap[data1].push_back(intshort{(int16_t)learnTarget, (int16_t)learnSubIndex});
-            learnTarget = -1;
-        }
+        learn(learnTarget, learnSubIndex, midiLearnMap[data1]);
         applyLearnt(midiLearnMap[data1], v);
         midiMapReading.store(0);
 
@@ -177,10 +190,7 @@ void QLZarOvodiv::processEvent(QLEvent* event)
             break;
         }
         const float v = (float)data1 / 127.0f;
-        if (learnTarget >= 0) {
-            pressureLearnMap.push_back(intshort{(int16_t)learnTarget, (int16_t)learnSubIndex});
-            learnTarget = -1;
-        }
+        learn(learnTarget, learnSubIndex, pressureLearnMap);
         applyLearnt(pressureLearnMap, v);
         midiMapReading.store(0);
         systemInfo.channelPressure = v;

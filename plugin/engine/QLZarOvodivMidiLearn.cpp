@@ -65,6 +65,10 @@ bool QLZarOvodiv::keepAudioOut()
     loadBusy.store(1);
     for (int poll = 0; processBusy.load() && poll < kAudioBlockPolls; ++poll)
         Delay(0, nullptr);
+    // A render thread that was preempted inside its block (a loaded machine, a large
+    // block) is waited for a little longer; one stalled this long is given up on.
+    for (int tick = 0; processBusy.load() && tick < kAudioBlockTicks; ++tick)
+        Delay(1, nullptr);
     if (processBusy.load()) {
         loadBusy.store(0);
         return false;

@@ -277,6 +277,67 @@ TEST_F(EditorPopups, MidiLearnWhileRendering)
     render.join();
 }
 
+// Learn and removal while the render thread keeps running (never parked between blocks)
+// and a controller message reaches it with every block: a learn binds the controller once,
+// a removal takes the binding away at once, and a learn armed and disarmed while messages
+// arrive binds the parameter at most once and never binds the controller to no parameter.
+TEST_F(EditorPopups, MidiLearnAndRemovalWhileTheRenderThreadRuns)
+{
+    z->resume();
+    RenderThread render(*z, 64, [&](int n) { sendMidi(*z, 0xB0, 7, (unsigned char)(n % 128), n % 64); },
+                        std::chrono::microseconds(100));
+    // Until the render thread has finished the blocks it may be in.
+    auto twoBlocks = [&] {
+        const int from = render.blocks();
+        while (render.blocks() < from + 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    auto bindings = [&](int id) {
+        int n = 0;
+        for (const std::vector<intshort>& list : z->midiLearnMap)
+            for (const intshort& a : list)
+                n += a.target == id ? 1 : 0;
+        return n;
+    };
+    auto noneUnbound = [&] {
+        for (const std::vector<intshort>& list : z->midiLearnMap)
+            for (const intshort& a : list)
+                if (a.target < 0)
+                    return false;
+        return true;
+    };
+
+    clickAt(CPoint(300, 150), kRButton);  // the cutoff's pop-up
+    const CPoint learn = in(QLZarLayer::modPopupCutoff, 116, 91);
+    const CPoint forget = in(QLZarLayer::modPopupCutoff, 152, 91);
+    // Until no learn is armed (learnt or disarmed).
+    auto settled = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (z->learnTarget.load() != -1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        twoBlocks();
+        return z->learnTarget.load() == -1;
+    };
+    for (int round = 0; round < 12; ++round) {
+        clickAt(learn);
+        ASSERT_TRUE(settled()) << round;
+        EXPECT_TRUE(boundTo(7, 1)) << round;
+        EXPECT_EQ(bindings(1), 1) << round;
+        clickAt(forget);
+        EXPECT_EQ(bindings(1), 0) << round << ": the removal is made while the blocks run";
+
+        // Armed and disarmed while the messages arrive (or armed again, when the first
+        // learn was made before the second click).
+        clickAt(learn);
+        clickAt(learn);
+        ASSERT_TRUE(settled()) << round;
+        EXPECT_TRUE(noneUnbound()) << round;
+        clickAt(forget);
+        EXPECT_EQ(bindings(1), 0) << round;
+    }
+    render.stop();
+}
+
 TEST_F(EditorPopups, LearnMenuAndAboutScreen)
 {
     // The learn menu arms its identifier, keeping its bindings; "clear" removes them.

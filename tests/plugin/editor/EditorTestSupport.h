@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
@@ -69,6 +73,58 @@ inline QLVYR2Browser* browserOf(QLFrame* frame)
         if (QLVYR2Browser* browser = dynamic_cast<QLVYR2Browser*>(frame->getView(i)))
             return browser;
     return nullptr;
+}
+
+// A host's render thread: blocks of `frames` frames of a constant pair, one after another
+// until stop(), with beforeBlock(n) called before block n (to send MIDI, say) and a short
+// pause after each block; blocks() counts the blocks done.
+class RenderThread {
+public:
+    RenderThread(QLZarOvodiv& z, int frames, std::function<void(int)> beforeBlock,
+                 std::chrono::microseconds pause = std::chrono::microseconds(0))
+        : thread([this, &z, frames, beforeBlock, pause] {
+              std::vector<float> inL(frames, 0.1f), inR(frames, -0.1f), outL(frames), outR(frames);
+              float* in[2] = {inL.data(), inR.data()};
+              float* out[2] = {outL.data(), outR.data()};
+              for (int n = 0; !stopped.load(); ++n) {
+                  beforeBlock(n);
+                  z.processReplacing(in, out, frames);
+                  done.fetch_add(1);
+                  if (pause.count() > 0)
+                      std::this_thread::sleep_for(pause);
+              }
+          })
+    {
+    }
+    ~RenderThread() { stop(); }
+    void stop()
+    {
+        stopped = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    int blocks() const { return done.load(); }
+
+private:
+    std::atomic<bool> stopped{false};
+    std::atomic<int> done{0};
+    std::thread thread;
+};
+
+// One MIDI message as a host passes it before a block.
+inline void sendMidi(QLZarOvodiv& z, unsigned char status, unsigned char data1, unsigned char data2, int delta = 0)
+{
+    VstMidiEvent e;
+    e.type = kVstMidiType;
+    e.byteSize = 24;
+    e.deltaFrames = delta;
+    e.midiData[0] = status;
+    e.midiData[1] = data1;
+    e.midiData[2] = data2;
+    VstEvents list;
+    list.numEvents = 1;
+    list.events[0] = &e;
+    z.processEvents(&list);
 }
 
 class EditorTest : public ::testing::Test {

@@ -37,18 +37,7 @@ protected:
         }
     }
 
-    static void programChange(QLZarOvodiv& z, int program)
-    {
-        VstMidiEvent e;
-        e.type = kVstMidiType;
-        e.byteSize = 24;
-        e.midiData[0] = 0xC0;
-        e.midiData[1] = (unsigned char)program;
-        VstEvents list;
-        list.numEvents = 1;
-        list.events[0] = &e;
-        z.processEvents(&list);
-    }
+    static void programChange(QLZarOvodiv& z, int program) { sendMidi(z, 0xC0, (unsigned char)program, 0); }
 
     // The step buttons' line in a saved state (marker, version, layers, steps, edit layer,
     // range, then the values) given `layers` layers of `steps` steps, every value on.
@@ -176,24 +165,16 @@ TEST_F(EditorThreads, StepLinesOfOtherShapesLoadBesideTheOpenEditor)
 
     QLBitmapFactory::addRef();
     ASSERT_TRUE(ed->open(&window));
-    std::atomic<bool> stop{false};
-    std::thread render([&] {
-        std::vector<float> inL(128, 0.1f), inR(128, -0.1f), outL(128), outR(128);
-        float* in[2] = {inL.data(), inR.data()};
-        float* out[2] = {outL.data(), outR.data()};
-        for (int n = 0; !stop.load(); ++n) {
-            if (n % 4 == 0)
-                programChange(*z, (n / 4) % 4);
-            z->processReplacing(in, out, 128);
-        }
+    RenderThread render(*z, 128, [&](int n) {
+        if (n % 4 == 0)
+            programChange(*z, (n / 4) % 4);
     });
     for (int i = 0; i < 12; ++i) {
         ed->idle();
         ed->draw(nullptr);
         click(241 + 16 * (i % 16), 368);  // a step button
     }
-    stop = true;
-    render.join();
+    render.stop();
     // Last, the program with three layers of 32 steps.
     auto settle = [&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
