@@ -47,8 +47,8 @@ protected:
         screen_->valueChanged(child<QLTextEdit>(fieldTag));
     }
     std::string pathOf(const QLPresetDescription& d) const { return root + "/" + d.folder + "/" + d.fileName + ".vyr"; }
-    // The words after the header and the description block.
-    Words payload(const std::string& path)
+    // Reads a preset file: its description into d, the words after it as the result.
+    Words parse(const std::string& path, QLPresetDescription& d)
     {
         QLChunk c;
         Words w = toWords(testsupport::readFile(path));
@@ -57,21 +57,18 @@ protected:
         c.attach(block, uint32_t(w.size()));
         c.countOnly = 0;
         c.readHeader();
-        QLPresetDescription d;
         d.getFromChunk(c);
         return Words(w.begin() + c.position, w.end());
     }
+    Words payload(const std::string& path)
+    {
+        QLPresetDescription d;
+        return parse(path, d);
+    }
     QLPresetDescription readBack(const std::string& path)
     {
-        QLChunk c;
-        Words w = toWords(testsupport::readFile(path));
-        uint32_t* block = new uint32_t[w.size()];
-        std::copy(w.begin(), w.end(), block);
-        c.attach(block, uint32_t(w.size()));
-        c.countOnly = 0;
-        c.readHeader();
         QLPresetDescription d;
-        d.getFromChunk(c);
+        parse(path, d);
         return d;
     }
     // cmp judges the payloads of the old and the new file.

@@ -1,0 +1,223 @@
+// The audio preview over WAV and AIFF files made by sox: plain playback block for block
+// against sox's own decoding, the exact end of a file (also past 2^24 frames), the
+// synced speed rule, synced playback adding into the output, the preference, and play
+// and stop beside a running audio thread.
+#include "QLLib/browser/QLPreview.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "QLLib/foundation/QLRegistry.h"
+#include "tests/support/TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(testsupport::runCommand({"sox", "--version"}), 0) << "sox is needed"; }
+    // A file made by sox: n frames of two sines (one for mono).
+    std::string soxFile(const std::string& name, int channels, long frames)
+    {
+        std::string path = tmp.file(name);
+        // Rate and channels given for the null input too, so that nothing is resampled.
+        // (No comment: the reader does not look past a comment chunk before "COMM".)
+        std::vector<std::string> argv = {"sox", "-r", "44100", "-c", std::to_string(channels), "-n", "-b", "16",
+                                         "--comment", "", path, "synth", std::to_string(frames) + "s", "sine", "441", "sine", "773",
+                                         "vol", "0.5"};
+        EXPECT_EQ(testsupport::runCommand(argv), 0);
+        return path;
+    }
+    // sox's decoding: interleaved 32-bit floats.
+    std::vector<float> soxDecode(const std::string& path)
+    {
+        std::string raw = tmp.file("decoded.f32");
+        EXPECT_EQ(testsupport::runCommand({"sox", path, "-t", "raw", "-e", "floating-point", "-b", "32", raw}), 0);
+        std::vector<unsigned char> b = testsupport::readFile(raw);
+        std::vector<float> f(b.size() / 4);
+        std::memcpy(f.data(), b.data(), f.size() * 4);
+        return f;
+    }
+    testsupport::TempDir tmp;
+};
+
+TEST_F(PreviewTest, PlainPlaybackFollowsSoxBlockForBlock)
+{
+    const std::pair<const char*, int> files[] = {{"two.wav", 2}, {"one.wav", 1}, {"two.aiff", 2}, {"one.aiff", 1}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        std::string path = soxFile(f.first, f.second, 3000);
+        std::vector<float> want = soxDecode(path);
+        QLPreview preview;
+        preview.synced = 0;
+        std::vector<char> p(path.begin(), path.end());
+        p.push_back(0);
+        ASSERT_EQ(preview.play(p.data()), 1);
+        std::vector<float> l(512), r(512);
+        for (int frame = 0; frame < 3000; frame += 512) {
+            preview.process(l.data(), r.data(), 512);
+            for (int i = 0; i < 512 && frame + i < 3000; ++i) {
+                size_t at = size_t(frame + i) * size_t(f.second);
+                ASSERT_NEAR(l[size_t(i)], want[at], 1e-6f) << frame + i;
+                ASSERT_NEAR(r[size_t(i)], want[at + size_t(f.second) - 1], 1e-6f) << frame + i;
+            }
+        }
+        EXPECT_EQ(preview.playing, 0);
+    }
+}
+
+TEST_F(PreviewTest, PlainPlaybackEndsOnItsLastFrame)
+{
+    std::string path = soxFile("short.wav", 2, 1000);
+    QLPreview preview;
+    preview.synced = 0;
+    std::vector<char> p(path.begin(), path.end());
+    p.push_back(0);
+    ASSERT_EQ(preview.play(p.data()), 1);
+    std::vector<float> l(512, 7.0f), r(512, 7.0f);
+    preview.process(l.data(), r.data(), 512);
+    std::fill(l.begin(), l.end(), 7.0f);
+    preview.process(l.data(), r.data(), 512);
+    for (int i = 488; i < 512; ++i)
+        EXPECT_EQ(l[size_t(i)], 7.0f);
+    EXPECT_NE(l[487], 7.0f);
+    EXPECT_EQ(preview.playing, 0);
+    std::fill(l.begin(), l.end(), 7.0f);
+    preview.process(l.data(), r.data(), 512);  // nothing more
+    EXPECT_EQ(l[0], 7.0f);
+    preview.stop();
+    EXPECT_EQ(preview.left, nullptr);
+    EXPECT_EQ(preview.length, 0);
+    // A file the reader cannot open reports 0.
+    char missing[] = "/nonexistent/file.wav";
+    EXPECT_EQ(preview.play(missing), 0);
+}
+
+// A float frame position stops advancing at 2^24; the count of frames does not.
+TEST_F(PreviewTest, FilesBeyondTwoToTheTwentyFourFramesEnd)
+{
+    const uint32_t frames = (1u << 24) + 64u;
+    std::string path = tmp.file("long.wav");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    auto le = [f](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            std::fputc(int((v >> (8 * i)) & 255), f);
+    };
+    std::fwrite("RIFF", 1, 4, f);
+    le(36 + frames * 2, 4);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    le(16, 4), le(1, 2), le(1, 2), le(44100, 4), le(88200, 4), le(2, 2), le(16, 2);
+    std::fwrite("data", 1, 4, f);
+    le(frames * 2, 4);
+    std::vector<unsigned char> zeros(1 << 20, 0);
+    for (uint32_t left = frames * 2; left > 0;) {
+        size_t n = std::min<size_t>(zeros.size(), left);
+        std::fwrite(zeros.data(), 1, n, f);
+        left -= uint32_t(n);
+    }
+    std::fclose(f);
+    QLPreview preview;
+    preview.synced = 0;
+    std::vector<char> p(path.begin(), path.end());
+    p.push_back(0);
+    ASSERT_EQ(preview.play(p.data()), 1);
+    std::vector<float> l(1 << 20), r(1 << 20);
+    int blocks = 0;
+    while (preview.playing && blocks < 20) {
+        preview.process(l.data(), r.data(), 1 << 20);
+        ++blocks;
+    }
+    EXPECT_EQ(preview.playing, 0);
+    EXPECT_EQ(blocks, 17);
+}
+
+TEST_F(PreviewTest, SyncedSpeedFollowsTheLengthInTwoSecondUnits)
+{
+    const std::pair<long, float> cases[] = {{88200, 0.75f}, {5 * 88200, 0.9166667f}, {30000, 0.6700680f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::string path = soxFile("len.wav", 1, c.first);
+        QLPreview preview;
+        preview.synced = 1;
+        std::vector<char> p(path.begin(), path.end());
+        p.push_back(0);
+        ASSERT_EQ(preview.play(p.data()), 1);
+        EXPECT_NEAR(preview.speed, c.second, 1e-6f);
+        EXPECT_FLOAT_EQ(preview.grainAdvance, 2.0f * preview.speed + 0.0002f);
+        if (c.first == 5 * 88200) {
+            preview.speed = 1.0f;  // starts from two units, rises to three
+            preview.calcspeed();
+            EXPECT_NEAR(preview.speed, 0.9166667f, 1e-6f);
+        }
+    }
+}
+
+TEST_F(PreviewTest, SyncedPlaybackAddsAndEnds)
+{
+    std::string path = soxFile("grain.wav", 2, 20000);
+    std::vector<float> want = soxDecode(path);
+    QLPreview preview;
+    preview.synced = 1;
+    std::vector<char> p(path.begin(), path.end());
+    p.push_back(0);
+    ASSERT_EQ(preview.play(p.data()), 1);
+    std::vector<float> l(256, 1.0f), r(256, 1.0f);
+    preview.process(l.data(), r.data(), 256);
+    // The first frame ends a one-frame grain; the next grain starts 2662 x advance on.
+    EXPECT_NEAR(l[0], 1.0f + want[0], 1e-6f);
+    const size_t start = size_t(2662.0f * preview.grainAdvance);
+    EXPECT_NEAR(l[1], 1.0f + want[2 * start], 1e-6f);
+    EXPECT_NEAR(r[5], 1.0f + want[2 * (start + 4) + 1], 1e-6f);
+    int blocks = 0;
+    while (preview.playing && blocks < 1000) {
+        preview.process(l.data(), r.data(), 256);
+        ++blocks;
+    }
+    EXPECT_EQ(preview.playing, 0);
+    EXPECT_LT(blocks, 1000);
+}
+
+TEST_F(PreviewTest, SyncedPreferenceIsKept)
+{
+    setkeyvalue("synced preview", 1);
+    {
+        QLPreview preview;
+        EXPECT_EQ(preview.synced, 1);
+        preview.synced = 0;
+    }
+    EXPECT_EQ(getkeyvalue("synced preview"), 0);
+    setkeyvalue("synced preview", 7);
+    QLPreview other;
+    EXPECT_EQ(other.synced, 0);
+}
+
+// The owner's thread plays and stops while the audio thread processes without pause:
+// the buffers change hands through the state word (the sanitizers watch the frees).
+TEST_F(PreviewTest, PlayAndStopBesideTheAudioThread)
+{
+    std::string a = soxFile("a.wav", 2, 4000), b = soxFile("b.aiff", 2, 9000);
+    QLPreview preview;
+    std::atomic<bool> run{true};
+    std::thread audio([&] {
+        std::vector<float> l(64), r(64);
+        while (run) {
+            std::fill(l.begin(), l.end(), 0.0f);
+            preview.process(l.data(), r.data(), 64);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        std::vector<char> p(i % 2 ? a.begin() : b.begin(), i % 2 ? a.end() : b.end());
+        p.push_back(0);
+        preview.synced = 0;
+        EXPECT_EQ(preview.play(p.data()), 1);
+        if (i % 3 == 0)
+            preview.stop();
+    }
+    run = false;
+    audio.join();
+}
+
+}  // namespace
