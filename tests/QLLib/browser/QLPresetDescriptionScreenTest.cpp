@@ -177,16 +177,16 @@ TEST_F(DescriptionTest, AuthorEditsListAPresetOnceAndInOrder)
     const QLTagRecord* ben = record(storage->authors, storage->authorCount, "BEN");
     ASSERT_NE(ben, nullptr);
     EXPECT_TRUE(std::is_sorted(ben->presets.begin(), ben->presets.end()));
-    // The update button renames in memory only; a later edit to BEN lists Glass once.
-    type(3, "ZED");
-    child<QLTextEdit>(3)->textEdit.setText("BEN");
+    // The update button renames in memory only (CARL), while BEN's record still lists
+    // Glass; a later edit back to BEN lists it once.
+    child<QLTextEdit>(3)->textEdit.setText("CARL");
     auto* update = child<QLButton>(24);
     update->setValue(0.0f);
     std::vector<unsigned> only{glass};
     view->resultList->setResult(&only);
     screen_->valueChanged(update);
-    EXPECT_EQ(current->author, "BEN");
-    EXPECT_EQ(readBack(path).author, "ZED");  // no file written
+    EXPECT_EQ(current->author, "CARL");
+    EXPECT_EQ(readBack(path).author, "BEN");  // no file written
     type(3, "BEN");
     ben = record(storage->authors, storage->authorCount, "BEN");
     EXPECT_EQ(std::count(ben->presets.begin(), ben->presets.end(), glass), 1);

@@ -80,6 +80,7 @@ TEST_F(PrgChangeListTest, ForeignOrShortFilesLeaveTheSlotAsItWas)
     testsupport::writeFile(fileOf(presetAtRow(2)), std::vector<unsigned char>{0x04, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0});
     dragToSlot(2, 5);
     EXPECT_EQ(slotBytes(5), before);
+    EXPECT_EQ(macos::shownBoxes().size(), 1u);  // skipped, not taken for a foreign file
     // A header whose size word claims more than the file holds claims only what it holds.
     presettest::Words liar = {1000, 4, 0, 0, 0x018E48D9u, 1, 2};
     testsupport::writeFile(fileOf(presetAtRow(2)), toBytes(liar));
