@@ -252,6 +252,58 @@ TEST_F(TagCloudTest, ClicksToggleAndDoubleClicksSwitchTheMode)
     frame->removeView(cloud, true);
 }
 
+// A selected middle tag with its end pieces and a class-3 line above it, drawn with
+// fonts whose glyphs are solid blocks.
+TEST_F(TagCloudTest, PictureOfTheCloudMatchesTheGeometry)
+{
+    requirePython();
+    auto s = memoryStorage({{{"MMMM", "AAAA", "BBB", "MMMM"}}, {{"MMMM", "AAAA", "MMMM", "MMMM"}}});
+    host(s.get(), CRect(40, 60, 440, 360));
+    auto solidFont = [](int w, int h, uint32_t word, CBitmap*& sheet) {
+        auto f = fixedFont(w, h);
+        sheet = guitest::makeBitmap(12, 95 * h, [word](int, int) { return word; });
+        f->bitmap = sheet;
+        return f;
+    };
+    CBitmap *topSheet, *lineSheet;
+    auto top = solidFont(10, 12, 0xFFFF0000u, topSheet);
+    auto line = solidFont(8, 10, 0xFF00FF00u, lineSheet);
+    fonts(10, 8, 8, 8, 8);
+    cloud->cloudFonts[3] = line.get();
+    cloud->selectedFontTop = top.get();
+    cloud->selectedCapsTop[0] = controltest::solidBitmap(3, 12, 0xFF0000FFu);
+    cloud->selectedCapsTop[1] = controltest::solidBitmap(3, 12, 0xFFFFFF00u);
+    for (unsigned i = 0; i < s->tagCount; ++i)
+        s->tags[i].extra = s->tags[i].text == "MMMM";
+    cloud->applyFilter();
+    cloud->setupListView();
+    clearScreen();
+    cloud->draw(screen());
+    const std::string png = tmp->file("cloud.png");
+    ASSERT_TRUE(frame->writePNG(png));
+    EXPECT_PYTHON_CHECK(R"(
+img = load(sys.argv[1])
+exp = np.zeros_like(img)
+L, T, W, H = 40, 60, 400, 300
+cx, cy = L + W // 2, T + H // 2
+w = 4 * 10                                  # the middle tag in its top font
+ml, mt = L + W // 2 - w // 2, cy - 16
+exp[mt:mt + 12, ml:ml + w] = (255, 0, 0)
+exp[mt:mt + 12, ml - 3:ml] = (0, 0, 255)      # end pieces flush with its top
+exp[mt:mt + 12, ml + w:ml + w + 3] = (255, 255, 0)
+widths = [4 * 8, 3 * 8]                     # AAAA and BBB in the class-3 font
+u = (W - 130) - sum(widths)
+x, lt = L + (130 + u) // 2, cy - 56
+for wd in widths:
+    exp[lt:lt + 10, x:x + wd] = (0, 255, 0)
+    x += wd
+same(img, exp)
+)",
+                        png);
+    for (CBitmap* b : {topSheet, lineSheet, cloud->selectedCapsTop[0], cloud->selectedCapsTop[1]})
+        b->forget();
+}
+
 TEST_F(TagCloudTest, SpiralStepsDownInBands)
 {
     std::vector<MemoryPreset> presets;
