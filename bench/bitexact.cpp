@@ -6,6 +6,9 @@
 //   bench_bitexact                  all settings, one line each
 //   bench_bitexact NAME_PREFIX      only the settings whose names start with it
 //   bench_bitexact --dump DIR NAME  also write that setting's output as raw floats
+//   bench_bitexact --check FILE     render every setting and compare with the list in FILE
+//                                   (bench/bitexact.hashes, checked by the test suite in
+//                                   both instruction-set builds); exit 1 on any difference
 //
 // The settings: every filter type of both banks at 44.1 and 96 kHz (cutoff moved by the LFO,
 // full resonance, the drive coming in half way), every drive type before and after the
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
+#include "bench/HashCheck.h"
 #include "bench/ZarBenchHost.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
@@ -124,10 +128,6 @@ uint64_t render(const Setting& s, FILE* dump)
             const int id = ids[(seed >> 16) % (sizeof(ids) / sizeof(ids[0]))];
             seed = seed * 1664525u + 1013904223u;
             float v = (float)(seed >> 8) * (1.0f / 16777216.0f);
-            // The drive after the filter with the filter fed from the drive is a feedback
-            // loop; keep the filter input on the dry signal while the drive sits after it.
-            if (id == 363)
-                v = 0.75f;
             fx->setParameter(id, v);
         }
         int n = kBlocks[b++ % (int)(sizeof(kBlocks) / sizeof(kBlocks[0]))];
@@ -293,22 +293,33 @@ int main(int argc, char** argv)
     zarbench::privatePreferences();
     std::string only;
     std::string dumpDir;
+    const char* checkFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
             dumpDir = argv[++i];
+        else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc)
+            checkFile = argv[++i];
         else
             only = argv[i];
     }
+    zarbench::HashCheck check;
+    if (checkFile && !check.load(checkFile))
+        return 1;
     for (const Setting& s : settings()) {
         if (!only.empty() && s.name.compare(0, only.size(), only) != 0)
             continue;
         FILE* dump = nullptr;
         if (!dumpDir.empty())
             dump = std::fopen((dumpDir + "/" + s.name + ".f32").c_str(), "wb");
-        std::printf("%s %016llx\n", s.name.c_str(), (unsigned long long)render(s, dump));
+        char hash[32];
+        std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)render(s, dump));
+        if (checkFile)
+            check.compare(s.name, hash);
+        else
+            std::printf("%s %s\n", s.name.c_str(), hash);
         std::fflush(stdout);
         if (dump)
             std::fclose(dump);
     }
-    return 0;
+    return checkFile ? check.finish("bench_bitexact") : 0;
 }

@@ -9,6 +9,12 @@
 //
 //   bench_direct_bitexact               all settings
 //   bench_direct_bitexact NAME_PREFIX   only the settings whose names start with it
+//   bench_direct_bitexact --check FILE  only the settings FILE lists, compared with its
+//                                       hashes ("values" for the special renders, whose
+//                                       NaN payloads differ between build types, else
+//                                       "bits"); exit 1 on any difference. The test suite
+//                                       checks bench/direct_bitexact.hashes, a cross-section
+//                                       of every mode, rate, channel kind and input.
 //
 // The settings: each mode at 44.1 and 96 kHz, stereo, stereo on one buffer and mono,
 // resonance 0, 0.5, 0.85 and 1, the cutoff steady (low, middle, high, in Hz) or moving on
@@ -26,6 +32,7 @@
 #include <vector>
 
 #include "QLLib/filters/QLDirectFilter.h"
+#include "bench/HashCheck.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -216,7 +223,11 @@ Hash render(int mode, float rate, Channels channels, float res, Cutoff cutoff, I
 
 int main(int argc, char** argv)
 {
-    const std::string prefix = argc > 1 ? argv[1] : "";
+    const bool checking = argc > 2 && std::strcmp(argv[1], "--check") == 0;
+    const std::string prefix = argc > 1 && !checking ? argv[1] : "";
+    zarbench::HashCheck check;
+    if (checking && !check.load(argv[2]))
+        return 1;
     const float rates[] = {44100.0f, 96000.0f};
     const float resonances[] = {0.0f, 0.5f, 0.85f, 1.0f};
     for (int mode = 0; mode < 5; ++mode)
@@ -228,11 +239,24 @@ int main(int argc, char** argv)
                             char name[128];
                             std::snprintf(name, sizeof name, "mode%d_%g_%s_res%g_%s_%s", mode, rate,
                                           kChannelNames[ch], res, kCutoffNames[c], kInputNames[in]);
-                            if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+                            if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
+                                (checking && !check.lists(name)))
                                 continue;
                             const Hash h = render(mode, rate, (Channels)ch, res, (Cutoff)c, (Input)in);
-                            std::printf("%s %016llx %016llx\n", name, (unsigned long long)h.bits,
-                                        (unsigned long long)h.values);
+                            char hashes[48];
+                            std::snprintf(hashes, sizeof hashes, "%016llx %016llx", (unsigned long long)h.bits,
+                                          (unsigned long long)h.values);
+                            if (!checking) {
+                                std::printf("%s %s\n", name, hashes);
+                                continue;
+                            }
+                            // "bits values": the values hash starts after the space.
+                            const bool special = in == kSpecial;
+                            check.compare(name, hashes, [special](const std::string& a, const std::string& b) {
+                                if (a.size() != b.size() || a.size() < 33)
+                                    return false;
+                                return special ? a.compare(17, 16, b, 17, 16) == 0 : a.compare(0, 16, b, 0, 16) == 0;
+                            });
                         }
-    return 0;
+    return checking ? check.finish("bench_direct_bitexact") : 0;
 }
