@@ -244,10 +244,12 @@ void nameRow(cairo_t* cr, int w, int h, int k, const std::string& name, Align al
 
 // --- the pictures -----------------------------------------------------------------------------
 
-const char* const kFilterNames[22] = {"Hp 12",     "Hp 24", "Hp MS", "BP 12",     "Bp 12S",      "Bp 24",
-                                      "Bp MS",     "Bp/Lp MG", "Mid Boost", "Peak", "Notch", "Band Reject",
-                                      "Mid Clear", "Lp 12", "Lp 24", "Lp 24S",    "LP 48",       "Lp MG",
-                                      "Lp MS",     "LP 3-0-3", "Comb",   "entry"};
+// Filter types by their list index, named as the filter menu's rows name them (the menu's
+// slot 1 shows the "Bp 12S" row).
+const char* const kFilterNames[22] = {"Hp 12",  "Bp 12S",   "Hp 24",     "Hp MS", "Lp 12", "Lp 24",
+                                      "Lp 24S", "LP 48",    "Lp MG",     "Lp MS", "LP 3-0-3", "BP 12",
+                                      "Bp 12S", "Bp 24",    "Bp MS",     "Bp/Lp MG", "Mid Boost", "Peak",
+                                      "Notch",  "Band Reject", "Mid Clear", "Comb"};
 
 struct Named {
     int id;
