@@ -520,20 +520,4 @@ TEST_F(AdapterProcess, ViewFollowsTheHostWindow)
     g.remove(p);
 }
 
-// Disabled until the editor reports its size rectangle (the editor's issue enables it).
-TEST_F(AdapterProcess, DISABLED_ViewHasTheEditorsSize)
-{
-    Group g;
-    QLRTASWrapperProcess* p = g.make(kStereo);
-    ASSERT_NE(p, nullptr);
-    ERect* size = nullptr;
-    ASSERT_TRUE(p->client->pluginEditor->getRect(&size) && size) << "the editor reports no size rectangle";
-    Rect rect = {-1, -1, -1, -1};
-    ASSERT_EQ(p->HostGetViewRect(&rect), kRTASNoError);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.bottom, 560);
-    EXPECT_EQ(rect.right, 560);
-}
-
 }  // namespace

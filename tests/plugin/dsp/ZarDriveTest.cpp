@@ -560,7 +560,8 @@ TEST_F(ZarDriveScipy, OneBitAtFullDriveIsASquareWave)
 TEST(ZarDriveStability, FullScaleNoiseAtFullDriveStaysFinite)
 {
     // Ten seconds of full-scale noise at full drive, then silence: every output finite and
-    // bounded, and (with denormals flushed as in the audio callback) never subnormal.
+    // bounded. Denormals are flushed as in the audio callback, so no output can be
+    // subnormal here; the whole plug-in's silence test checks the callback's flush.
     QLZarDenormalGuard guard;
     for (float sr : {44100.0f, 96000.0f}) {
         for (int type = 0; type < QLZarDrive::kNumTypes; ++type) {
@@ -571,7 +572,7 @@ TEST(ZarDriveStability, FullScaleNoiseAtFullDriveStaysFinite)
             const int n = (int)(10.0f * sr);
             const int silence = (int)(2.0f * sr);
             float peak = 0.0f;
-            bool finite = true, subnormal = false;
+            bool finite = true;
             for (int i = 0; i < n + silence; ++i) {
                 if (i % kTicksPerBlock == 0)
                     d->tick(type, mod, ticksPerMs(sr));
@@ -580,11 +581,9 @@ TEST(ZarDriveStability, FullScaleNoiseAtFullDriveStaysFinite)
                 d->process(type, x, -x, l, r);
                 d->outputSection(x, -x, l, r, sl, sr2);
                 finite = finite && std::isfinite(l) && std::isfinite(r) && std::isfinite(sl) && std::isfinite(sr2);
-                subnormal = subnormal || std::fpclassify(sl) == FP_SUBNORMAL || std::fpclassify(sr2) == FP_SUBNORMAL;
                 peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
             }
             EXPECT_TRUE(finite) << "type " << type << " at " << sr;
-            EXPECT_FALSE(subnormal) << "type " << type << " at " << sr;
             EXPECT_LT(peak, 4.0f) << "type " << type << " at " << sr;
         }
     }

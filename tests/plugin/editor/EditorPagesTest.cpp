@@ -63,31 +63,33 @@ TEST_F(EditorPages, OwnersOpenTheirPopups)
         int page;
         CPoint where;
         int layer, owner;
+        CRect rect;
     };
+    const CRect attack(188, 316, 350, 448), release(272, 316, 434, 448), range(368, 316, 530, 448),
+        trigger(209, 386, 335, 466);
     const Case cases[] = {
-        {0, CPoint(260, 440), QLZarLayer::modPopupEfAttack, 8},
-        {0, CPoint(270, 461), QLZarLayer::modPopupEfAttack, 297},
-        {0, CPoint(350, 440), QLZarLayer::modPopupEfRelease, 9},
-        {0, CPoint(350, 461), QLZarLayer::modPopupEfRelease, 298},
-        {0, CPoint(440, 440), QLZarLayer::modPopupEfFreqRange, 10},
-        {0, CPoint(450, 461), QLZarLayer::modPopupEfFreqRange, 299},
-        {0, CPoint(225, 400), QLZarLayer::modPopupEfGain, 11},
-        {0, CPoint(222, 454), QLZarLayer::midiPopupLfoTrigger, 24},
-        {1, CPoint(300, 432), QLZarLayer::modPopupLfoRate, 12},
-        {1, CPoint(225, 400), QLZarLayer::modPopupLfoWave, 13},
-        {1, CPoint(440, 461), QLZarLayer::modPopupLfoTrigSens, 14},
-        {1, CPoint(272, 454), QLZarLayer::midiPopupLfoTrigger, 15},
-        {1, CPoint(360, 454), QLZarLayer::midiPopupLfoTrigOnOff, 16},
+        {0, CPoint(260, 440), QLZarLayer::modPopupEfAttack, 8, attack},
+        {0, CPoint(270, 461), QLZarLayer::modPopupEfAttack, 297, attack},
+        {0, CPoint(350, 440), QLZarLayer::modPopupEfRelease, 9, release},
+        {0, CPoint(350, 461), QLZarLayer::modPopupEfRelease, 298, release},
+        {0, CPoint(440, 440), QLZarLayer::modPopupEfFreqRange, 10, range},
+        {0, CPoint(450, 461), QLZarLayer::modPopupEfFreqRange, 299, range},
+        {0, CPoint(225, 400), QLZarLayer::modPopupEfGain, 11, CRect(144, 262, 306, 394)},
+        {0, CPoint(222, 454), QLZarLayer::midiPopupLfoTrigger, 24, trigger},
+        {1, CPoint(300, 432), QLZarLayer::modPopupLfoRate, 12, CRect(278, 313, 440, 445)},
+        {1, CPoint(225, 400), QLZarLayer::modPopupLfoWave, 13, CRect(144, 262, 306, 394)},
+        {1, CPoint(440, 461), QLZarLayer::modPopupLfoTrigSens, 14, CRect(368, 334, 530, 466)},
+        {1, CPoint(272, 454), QLZarLayer::midiPopupLfoTrigger, 15, trigger},
+        {1, CPoint(360, 454), QLZarLayer::midiPopupLfoTrigOnOff, 16, CRect(297, 386, 423, 466)},
     };
     for (const Case& c : cases) {
         showPage(c.page);
         QLViewContainer* popup = ed->layerContainer(c.layer);
-        const CRect where = popup->getViewSize();
         click(int(c.where.x), int(c.where.y), kRButton);
         EXPECT_TRUE(popup->isVisible()) << c.owner;
         EXPECT_EQ(popup->getAdditionalID(), unsigned(c.owner));
-        // The pop-up opens where it stands, not at the click.
-        EXPECT_EQ(popup->getViewSize(), where) << c.owner;
+        // The pop-up opens in its own place, not at the click.
+        EXPECT_EQ(popup->getViewSize(), c.rect) << c.owner;
         click(10, 540);
         EXPECT_FALSE(popup->isVisible()) << c.owner;
     }
@@ -342,12 +344,18 @@ TEST_F(EditorPages, IdlePassBarsAndWavePicture)
 }
 
 // Values a corrupt state or a wild audio value can leave (outside 0..1, NaN, huge) draw
-// without reading outside a bitmap or the scope's history; run under the sanitizers.
+// without reading outside a bitmap or the scope's history (run under the sanitizers);
+// the modulation bars take the modulation clamped to -1..1, a NaN as none, on the row of
+// its sign.
 TEST_F(EditorPages, CorruptValuesDrawSafely)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (float wild : {nan, inf, -inf, 7.0f, -3.0f, 1e30f}) {
+    const struct {
+        float wild, unit;
+    } cases[] = {{nan, 0.0f}, {inf, 1.0f}, {-inf, -1.0f}, {7.0f, 1.0f}, {-3.0f, -1.0f}, {1e30f, 1.0f}};
+    for (const auto& c : cases) {
+        const float wild = c.wild;
         for (float* f : {&z->efGain, &z->lfoRate, &z->lfoWave, &z->lfoTrigSens, &z->efAttackKnobOffset,
                          &z->efReleaseModMax, &z->efFreqRangeModMin, &z->efAttackMod, &z->lfoWaveLevel,
                          &z->lfoRatePosition, &z->lfoDisplayPhase, &z->efFreqPos, &z->triggerLevelShown,
@@ -364,8 +372,11 @@ TEST_F(EditorPages, CorruptValuesDrawSafely)
                 redraw();
             }
         }
+        const QLZarEditorValues& ev = z->editorValues;
+        EXPECT_EQ(z->efAttackModOffset, 76.0f * c.unit) << wild;
+        EXPECT_EQ(ev.efAttackBarRow, c.unit >= 0.0f ? 66.0f : 64.0f) << wild;
+        EXPECT_EQ(ev.triggerMeter, std::min(1.0f, wild)) << wild;
     }
-    SUCCEED();
 }
 
 // Pictures of both pages with values of the parameters and of the audio side, judged

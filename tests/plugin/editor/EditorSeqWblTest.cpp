@@ -415,6 +415,12 @@ TEST_F(EditorSeqWbl, ValuesOutsideTheirRangeDrawWithoutAFault)
             ed->update();
             ed->idle();
         }
+        // The speed's modulation bar takes the modulation clamped to -1..1 (a NaN as none),
+        // on the row of its sign.
+        const float unit = v != v ? 0.0f : std::max(-1.0f, std::min(1.0f, v));
+        EXPECT_EQ(z->editorValues.seqTempoModClamped, unit) << v;
+        EXPECT_EQ(z->seqTempoModOffset, 130.0f * unit) << v;
+        EXPECT_EQ(z->editorValues.seqTempoBarRow, unit >= 0.0f ? 66.0f : 64.0f) << v;
     }
 }
 

@@ -407,7 +407,9 @@ TEST_F(ZarFilterTypes15to21, SilenceInGivesSilenceOut)
 TEST_F(ZarFilterTypes15to21, FullScaleNoiseAtFullResonanceStaysFinite)
 {
     // Ten seconds of full-scale noise at full resonance while the cutoff sweeps its whole
-    // range, then two seconds of silence with denormals flushed as in the audio callback.
+    // range, then two seconds of silence with denormals flushed as in the audio callback
+    // (so no output can be subnormal here; the whole plug-in's silence test checks the
+    // callback's flush).
     QLZarDenormalGuard guard;
     for (float rate : {44100.0f, 96000.0f}) {
         for (bool vowel : {false, true}) {
@@ -420,7 +422,7 @@ TEST_F(ZarFilterTypes15to21, FullScaleNoiseAtFullResonanceStaysFinite)
                 uint32_t seed = 777u;
                 const int n = (int)(10.0f * rate), silence = (int)(2.0f * rate);
                 float peak = 0.0f;
-                bool finite = true, subnormal = false;
+                bool finite = true;
                 for (int i = 0; i < n + silence; ++i) {
                     if (i % 16 == 0) {
                         z->cutoffPos = (float)(i % n) / (float)n;
@@ -438,13 +440,11 @@ TEST_F(ZarFilterTypes15to21, FullScaleNoiseAtFullResonanceStaysFinite)
                     else
                         bank->processNormal(type, laneStereo(x, -x), l, r);
                     finite = finite && std::isfinite(l) && std::isfinite(r);
-                    subnormal = subnormal || std::fpclassify(l) == FP_SUBNORMAL;
                     peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
                 }
                 const std::string what =
                     "type " + std::to_string(type) + (vowel ? " vowel" : " normal") + " at " + std::to_string(rate);
                 EXPECT_TRUE(finite) << what;
-                EXPECT_FALSE(subnormal) << what;
                 EXPECT_LT(peak, 1000.0f) << what;
             }
         }

@@ -355,8 +355,9 @@ TEST_P(FilterStabilityTest, FullScaleNoiseAtFullResonanceStaysFiniteAndDecaysToS
             EXPECT_LT(peak, 1e4f) << "type " << type << " cutoff " << cutoff;
         }
         // Then silence at a moderate resonance (at full resonance several types ring on or
-        // oscillate by design): the tail dies away below any audible level and never
-        // produces a subnormal number.
+        // oscillate by design): the tail dies away below any audible level. (Under the
+        // flush no output can be subnormal; the whole plug-in's silence test checks the
+        // callback's flush.)
         setControls(0.5f, 0.5f);
         float last = 1.0f;
         for (int i = 0; i < total; ++i) {
@@ -367,7 +368,6 @@ TEST_P(FilterStabilityTest, FullScaleNoiseAtFullResonanceStaysFiniteAndDecaysToS
                 bank->processVowel(type, laneZero(), outL, outR);
             else
                 bank->processNormal(type, laneZero(), outL, outR);
-            ASSERT_NE(std::fpclassify(outL), FP_SUBNORMAL) << "type " << type;
             last = std::fabs(outL) + std::fabs(outR);
         }
         EXPECT_LT(last, 1e-30f) << "type " << type;
