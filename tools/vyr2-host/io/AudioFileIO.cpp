@@ -106,7 +106,7 @@ bool AudioFileIO::write(const std::string& path, const AudioBuffer& in, AudioFil
             return false;
         }
     AudioFileWriter writer;
-    if (!writer.open(path, type, format, in.channelCount(), in.sampleRate, error))
+    if (!writer.open(path, type, format, in.channelCount(), in.sampleRate, error, frames))
         return false;
     std::vector<const float*> pointers;
     for (const auto& ch : in.channels)
