@@ -36,7 +36,7 @@ public:
 
     QLAudiofile reader;
     std::atomic<int> playing{0};
-    int synced = 0;
+    int synced = 0;  // read by process(): change it only while nothing plays
     float* left = nullptr;
     float* right = nullptr;
     int length = 0;

@@ -200,6 +200,7 @@ TEST_F(PreviewTest, PlayAndStopBesideTheAudioThread)
 {
     std::string a = soxFile("a.wav", 2, 4000), b = soxFile("b.aiff", 2, 9000);
     QLPreview preview;
+    preview.synced = 0;  // the mode is set while nothing plays
     std::atomic<bool> run{true};
     std::thread audio([&] {
         std::vector<float> l(64), r(64);
@@ -211,7 +212,6 @@ TEST_F(PreviewTest, PlayAndStopBesideTheAudioThread)
     for (int i = 0; i < 40; ++i) {
         std::vector<char> p(i % 2 ? a.begin() : b.begin(), i % 2 ? a.end() : b.end());
         p.push_back(0);
-        preview.synced = 0;
         EXPECT_EQ(preview.play(p.data()), 1);
         if (i % 3 == 0)
             preview.stop();
