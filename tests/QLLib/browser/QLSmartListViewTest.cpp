@@ -143,6 +143,20 @@ TEST_F(SmartListTest, AuthorAndFolderChoiceAndItsUndoing)
     EXPECT_FALSE(smart->isVisible());
 }
 
+// With the cloud hidden a rebuild refreshes the smart list; with it shown, the cloud.
+TEST_F(SmartListTest, RebuildRefreshesTheListShown)
+{
+    mode(18);
+    storage->authors[0].text = "RENAMED";
+    view->rebuild();
+    EXPECT_EQ(smart->entries[0].name, "RENAMED");
+    mode(16);
+    storage->tags[0].text = "NEWTAG";
+    view->rebuild();
+    EXPECT_EQ(view->tagCloud->tagInfos[0].name, "NEWTAG");
+    EXPECT_EQ(smart->entries[0].name, "RENAMED");  // the hidden list is left alone
+}
+
 TEST_F(SmartListTest, ColumnsAndTheirSharedEdges)
 {
     mode(17);  // 8 tags
