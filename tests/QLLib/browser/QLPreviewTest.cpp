@@ -76,6 +76,7 @@ TEST_F(PreviewTest, PlainPlaybackEndsOnItsLastFrame)
     std::vector<char> p(path.begin(), path.end());
     p.push_back(0);
     ASSERT_EQ(preview.play(p.data()), 1);
+    const float* loaded = preview.left;
     std::vector<float> l(512, 7.0f), r(512, 7.0f);
     preview.process(l.data(), r.data(), 512);
     std::fill(l.begin(), l.end(), 7.0f);
@@ -84,6 +85,9 @@ TEST_F(PreviewTest, PlainPlaybackEndsOnItsLastFrame)
         EXPECT_EQ(l[size_t(i)], 7.0f);
     EXPECT_NE(l[487], 7.0f);
     EXPECT_EQ(preview.playing, 0);
+    // The audio thread only marks the end: the buffers wait for the owner's thread.
+    EXPECT_EQ(preview.left, loaded);
+    EXPECT_EQ(preview.length, 1000);
     std::fill(l.begin(), l.end(), 7.0f);
     preview.process(l.data(), r.data(), 512);  // nothing more
     EXPECT_EQ(l[0], 7.0f);
@@ -178,6 +182,9 @@ TEST_F(PreviewTest, SyncedPlaybackAddsAndEnds)
     }
     EXPECT_EQ(preview.playing, 0);
     EXPECT_LT(blocks, 1000);
+    EXPECT_NE(preview.left, nullptr);  // freed by the owner's thread, not the audio thread
+    preview.stop();
+    EXPECT_EQ(preview.left, nullptr);
 }
 
 TEST_F(PreviewTest, SyncedPreferenceIsKept)
