@@ -231,8 +231,8 @@ TEST_F(GraphViews, PicturesMatchNumpy)
     wv->draw(screen());
     const std::string png = dir.file("graphs.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "env", "20", "20", "100", "60");
-    EXPECT_VIEW_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "wave", "20", "100", "128", "60");
+    EXPECT_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "env", "20", "20", "100", "60");
+    EXPECT_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "wave", "20", "100", "128", "60");
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST_F(Keyboards, PicturesShowSoundingAndSelectedKeys)
     k2->draw(screen());
     const std::string png = dir.file("keys.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kKeyboardCheck, png);
+    EXPECT_PYTHON_CHECK(kKeyboardCheck, png);
     // Keys beyond MIDI are skipped: a keyboard starting at 120 draws its first octave only.
     lowest = 120.0f;
     clearScreen();

@@ -201,7 +201,7 @@ TEST_F(AudioView, PeaksOfASoxFile)
     v->draw(screen());
     const std::string png = dir.file("peaks.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kPeaksCheck, png, sine);
+    EXPECT_PYTHON_CHECK(kPeaksCheck, png, sine);
 }
 
 }  // namespace

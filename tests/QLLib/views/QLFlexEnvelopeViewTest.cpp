@@ -371,7 +371,7 @@ TEST_F(EnvelopeView, DrawnCurveMatchesTheEnvelopeFormula)
     view->draw(screen());
     const std::string png = dir.file("envelope.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kEnvelopeCheck, png);
+    EXPECT_PYTHON_CHECK(kEnvelopeCheck, png);
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(Mapping, Picture)
     m->draw(screen());
     const std::string png = dir.file("map.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kMappingCheck, png);
+    EXPECT_PYTHON_CHECK(kMappingCheck, png);
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST_F(TableView, BarsAndLoopStripPicture)
     EXPECT_EQ(table.flags.load() & kTableReading, 0);
     const std::string png = dir.file("bars.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kBarsCheck, png);
+    EXPECT_PYTHON_CHECK(kBarsCheck, png);
 }
 
 TEST_F(TableView, FilmStripAndRawGraph)
@@ -316,7 +316,7 @@ TEST_F(TableView, FilmStripAndRawGraph)
     g->draw(screen());
     const std::string png = dir.file("glide.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "glide", "0", "100", "160", "40");
+    EXPECT_PYTHON_CHECK(viewtest::kColumnGraphCheck, png, "glide", "0", "100", "160", "40");
     table.flags.fetch_or(kTableBusy);
     clearScreen();
     g->setDirty(true);

@@ -210,7 +210,7 @@ TEST_F(ZoneView, BarsAndCells)
     view->draw(screen());
     const std::string png = dir.file("zones.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_VIEW_PYTHON_CHECK(kBarsCheck, png);
+    EXPECT_PYTHON_CHECK(kBarsCheck, png);
     clearScreen();
     view->drawZoneOutlines = false;
     zones.clearZones(false);

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the view tests: the GUI tests' frame fixture with a temporary folder, the
-// message boxes shown, queued dialog answers, and python picture checks that fail (never
-// skip) when python3 with numpy and PIL is missing.
+// message boxes shown and queued dialog answers; picture checks use the GUI kit's
+// EXPECT_PYTHON_CHECK, which fails (never skips) when python3 with numpy and PIL is missing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,15 +17,6 @@
 #include "tests/support/TestSupport.h"
 
 namespace viewtest {
-
-#define EXPECT_VIEW_PYTHON_CHECK(script, ...)                                           \
-    do {                                                                                \
-        std::string pythonResult = controltest::runPythonCheck(script, {__VA_ARGS__}); \
-        EXPECT_NE(pythonResult, "skip") << "python3 with numpy and PIL is needed";      \
-        if (pythonResult != "skip") {                                                   \
-            EXPECT_EQ(pythonResult, "");                                                \
-        }                                                                               \
-    } while (0)
 
 class ViewFixture : public controltest::Fixture {
 protected:
