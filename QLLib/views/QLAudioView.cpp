@@ -381,7 +381,7 @@ void QLAudioView::drawEmpty(CDrawContext* context)
 }
 
 template <class Sample>
-void QLAudioView::drawWave(CDrawContext* context, int count, Sample sampleAt, bool loop)
+void QLAudioView::drawWave(CDrawContext* context, int count, Sample sampleAt, bool loop, bool startAtColumn)
 {
     for (int i = 0; i < 4; ++i)
         if (QLControl* c = child(i))
@@ -407,7 +407,7 @@ void QLAudioView::drawWave(CDrawContext* context, int count, Sample sampleAt, bo
     const float gain = 1.0f + 3.0f * zoomY;
     const float shift = (1.0f - scrollY) * (-3.0f * zoomY * H);
     const CCoord mid = top + (bottom - top) / 2;
-    const float first = sampleAt(wrap(qlTruncInt(position), N));
+    const float first = sampleAt(startAtColumn ? wrap(qlTruncInt(position), N) : 0);
     context->moveTo(CPoint(left, qlTruncInt((float)bottom - H * (first * 0.5f + 0.5f))));
     int markerColumn = -1;
     for (int column = 0; column < W; ++column, position += step) {
@@ -463,12 +463,12 @@ void QLAudioView::drawSampleData(CDrawContext* context)
 {
     if (rawData) {
         const float* raw = rawData;
-        drawWave(context, frames, [raw](int64_t k) { return raw[k]; }, loopEditEnabled);
+        drawWave(context, frames, [raw](int64_t k) { return raw[k]; }, loopEditEnabled, false);
         return;
     }
     const short* left = sampleData->left;
     drawWave(context, sampleData->frames, [left](int64_t k) { return (float)left[k] * (1.0f / 32768.0f); },
-             loopEditEnabled);
+             loopEditEnabled, false);
 }
 
 void QLAudioView::drawSamplerPlus(CDrawContext* context)
@@ -478,5 +478,5 @@ void QLAudioView::drawSamplerPlus(CDrawContext* context)
     const int64_t start = std::max<int64_t>(0, std::min<int64_t>(samplerData->rangeStart, total));
     const int count = (int)std::max<int64_t>(0, std::min<int64_t>(samplerData->rangeLength, total - start));
     const float* samples = samplerData->bufferL + start;
-    drawWave(context, count, [samples](int64_t k) { return samples[k]; }, false);
+    drawWave(context, count, [samples](int64_t k) { return samples[k]; }, false, true);
 }

@@ -87,6 +87,7 @@ private:
     std::string chooseAudioFile();
     void loadSampleFromDialog();
     void reportGrainLoad();
+    // startAtColumn: the path starts at the first column's frame (the grain view), else at frame 0.
     template <class Sample>
-    void drawWave(CDrawContext* context, int count, Sample sampleAt, bool loop);
+    void drawWave(CDrawContext* context, int count, Sample sampleAt, bool loop, bool startAtColumn);
 };

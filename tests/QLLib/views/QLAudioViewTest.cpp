@@ -149,6 +149,36 @@ TEST_F(AudioView, OffsetsBeforeTheFirstFrameWrap)
     v->draw(screen());
 }
 
+// A sample view's wave starts at the height of the source's first frame, wherever the view
+// is scrolled; the grain view's at the frame of its first column.
+TEST_F(AudioView, WaveStartsAtTheFirstFrameOfASample)
+{
+    std::vector<int16_t> s(4000, 32767);
+    std::fill(s.begin(), s.begin() + 2000, -32767);
+    std::vector<float> raw(s.begin(), s.end());
+    for (float& f : raw)
+        f /= 32767.0f;
+    const std::string path = wav("g.wav", s);
+    for (bool grains : {false, true}) {
+        clearScreen();
+        auto* v = add(new QLAudioView(CRect(0, 0, 100, 20), &listener, 3, frame, true));
+        v->fillColor = CColor{0, 0, 0, 255};
+        QLSamplerPlusData data;
+        if (grains) {
+            ASSERT_TRUE(data.loadFile(const_cast<char*>(path.c_str()), false));
+            v->setData(&data);
+        } else {
+            v->setData(raw.data(), 4000, nullptr, nullptr);
+        }
+        v->zoomX = 0.5f;
+        v->scrollX = 1.0f;  // frames 2000 .. 3999, all at the top, 20 to a column
+        v->draw(screen());
+        // The path runs from its start point down the first column to that column's value.
+        const bool fromBottom = pixel(0, 15) != 0xFF000000u;
+        EXPECT_EQ(fromBottom, !grains) << (grains ? "grains" : "raw");
+    }
+}
+
 // Peaks of the sox-made file from numpy, with the view's float steps: above 128 frames a
 // column, each column is a vertical stroke between bottom - h and top + h.
 constexpr const char* kPeaksCheck = R"(
