@@ -102,6 +102,7 @@ TEST_F(ResultListTest, RowMappingsStayInBoundsAndFinite)
         {10, 140, 1.0f, 0, 2, 0.0f},     // exactly full: no division by zero
         {5, 10, 1.0f, 5, 1, 1.0f / (5.0f - 10.0f / 14.0f)},  // lower than one row
         {100, 147, 1.0f, 90, 90, 90.0f / 89.5f},
+        {100, 140, -0.5f, 0, 45, 0.5f},  // a scroll bar written below 0: the first row on top
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
