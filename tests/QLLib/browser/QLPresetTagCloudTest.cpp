@@ -211,6 +211,9 @@ TEST_F(TagCloudTest, DrawsTheGlideAndThePulseOfTheClock)
     // A missing font is never drawn with.
     for (auto& font : cloud->cloudFonts)
         font = nullptr;
+    clearScreen();
+    cloud->draw(screen());  // an unselected tag without its size-class font
+    EXPECT_EQ(firstPainted(55), -1);
     s->tags[0].extra = 1;
     cloud->tagsToDraw[0].fontIndex = 4;
     clearScreen();
