@@ -206,6 +206,44 @@ TEST(QLFilterDelayTamo, SyncListStepsTextsAndEmptyList)
     none.lists[0] = nullptr;
 }
 
+// The read after the write: a position between -1 and 0 wraps like any negative one
+// (the last entry and entry 0), and one at or past the line length while the write
+// position stands past a shortened line reads one length earlier.
+TEST(QLFilterDelayTamo, ReadsNearTheLineEnds)
+{
+    TimeBase tb;
+    QLFilterDelayTamo fx(1, tb.info, nullptr);
+    fx.setParameter(1, 0.0f);
+    tb.info.setSampleRate(48000.0f);
+    fx.update(false);
+    tb.info.setSampleRate(44100.0f);
+    fx.update(true);
+    ASSERT_EQ(fx.lineLength, 641456u);
+    ASSERT_GT(fx.lineL.getCapacity(), 641462u);
+    float* line = fx.lineL.getData();
+    line[641455] = 0.5f;
+    line[2] = 0.25f;
+    line[3] = 0.75f;
+    struct Case {
+        unsigned int writePos;
+        float delay, input, read;
+    } cases[] = {
+        {0u, 0.25f, 1.0f, 0.875f},       // 641455.75: 0.5 and the 1.0 just written at 0
+        {641461u, 2.25f, 0.0f, 0.625f},  // 641458.75 reads 2.75
+    };
+    for (const Case& c : cases) {
+        fx.writePos = c.writePos;
+        fx.currentDelay = c.delay;
+        fx.delayStep = 0.0f;
+        fx.clockCounter = 0;
+        float l = c.input, r = 0.0f;
+        fx.blockprocess(&l, &r, 1);
+        EXPECT_EQ(line[c.writePos], c.input) << c.writePos;
+        EXPECT_FLOAT_EQ(fx.lastDelayedL, c.read) << c.writePos;
+        EXPECT_EQ(fx.writePos, c.writePos + 1 >= 641456u ? 0u : c.writePos + 1) << c.writePos;
+    }
+}
+
 // Dry until setdrywet; setdrywet(1) gives the tone output, 0.5 the mean.
 TEST(QLFilterDelayTamo, DryStartAndCrossfade)
 {
