@@ -61,6 +61,24 @@ TEST_F(TableView, LayoutAndValueCache)
     EXPECT_EQ(v->valueCacheData[31], 0.0f);
 }
 
+// The tick lays the view out again each time the table's layout bit equals the view's mark
+// (the mark then flips), so flag changes show once the owner flips that bit.
+TEST_F(TableView, TickLaysOutWhenTheLayoutBitMeetsItsMark)
+{
+    auto* v = make(CRect(0, 0, 160, 100), kTableMouseEdit);  // mark false, bit clear: due
+    table.flags = kTableMouseEdit | kTableRuler;
+    v->update(nullptr);
+    EXPECT_TRUE(v->graphRect == CRect(0, 8, 160, 100));
+    EXPECT_TRUE(v->layoutMark);
+    table.flags = kTableMouseEdit;  // the bit still differs from the mark: no layout
+    v->update(nullptr);
+    EXPECT_TRUE(v->graphRect == CRect(0, 8, 160, 100));
+    table.flags = kTableMouseEdit | kTableLayoutBit;
+    v->update(nullptr);
+    EXPECT_TRUE(v->graphRect == CRect(0, 0, 160, 100));
+    EXPECT_FALSE(v->layoutMark);
+}
+
 TEST_F(TableView, MappingsAndOptimalWidth)
 {
     auto* v = make(CRect(0, 0, 256, 100), kTableMouseEdit);
