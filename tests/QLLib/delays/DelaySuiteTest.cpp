@@ -207,6 +207,72 @@ TEST_P(EveryDelay, AbsurdTemposStillProcess)
     }
 }
 
+// The snap thresholds below the common 1e-7: a control tick ends a ramp whose
+// per-sample step lies strictly inside the class's own threshold and keeps one just
+// outside it (1e-10 for the double delay's mix and both delays and for the synced
+// chorus's right lines, 1e-8 for the pitch delay's mix). Control period 16.
+TEST(SnapThresholds, EndRampsOnlyInsideTheirOwnThreshold)
+{
+    struct Probe {
+        const char* name;
+        double threshold;
+        // Sets a ramp whose next step is `step`, runs one tick, returns the step.
+        std::function<double(TimeBase&, float step)> tick;
+    };
+    const Probe probes[] = {
+        {"double delay mix", (double)1e-10f,
+         [](TimeBase& tb, float step) {
+             QLDoubleDelay fx(1, tb.info, nullptr);
+             fx.mix = 0.0f;
+             fx.mixTarget = step * 16.0f;
+             fx.clock();
+             return (double)fx.mixStep;
+         }},
+        {"double delay right line", (double)1e-10f,
+         [](TimeBase& tb, float step) {
+             QLDoubleDelay fx(1, tb.info, nullptr);
+             fx.timeA = fx.timeTargetA = fx.timeGoalA = step * 16.0f;
+             fx.delayA = 0.0f;
+             fx.clock();
+             return (double)fx.delayStepA;
+         }},
+        {"double delay left line", (double)1e-10f,
+         [](TimeBase& tb, float step) {
+             QLDoubleDelay fx(1, tb.info, nullptr);
+             fx.timeB = fx.timeTargetB = fx.timeGoalB = step * 16.0f;
+             fx.delayB = 0.0;
+             fx.clock();
+             return fx.delayStepB;
+         }},
+        {"pitch delay mix", (double)1e-8f,
+         [](TimeBase& tb, float step) {
+             QLPitchDelay fx(1, tb.info, nullptr);
+             fx.mix = 0.0;
+             fx.mixTarget = step * 16.0f;
+             fx.clock();
+             return fx.mixStep;
+         }},
+        {"synced chorus right lines", (double)1e-10f,
+         [](TimeBase& tb, float step) {
+             QLChorusTamo2 fx(1, tb.info, nullptr);
+             // Depth, width and LFO at rest, so both right targets are 0.
+             fx.center = fx.centerTarget = fx.centerGoal = 0.0f;
+             fx.width = fx.widthCurrent = fx.widthGoal = fx.widthOffset = 0.0f;
+             fx.lfoHz = 0.0f;
+             fx.delayR1 = fx.delayR2 = -step * 16.0f;
+             fx.internalclock();
+             EXPECT_EQ(fx.delayR1Step, fx.delayR2Step);
+             return (double)fx.delayR1Step;
+         }},
+    };
+    TimeBase tb;
+    for (const Probe& p : probes) {
+        const float outside = (float)(p.threshold * 2.0), inside = (float)(p.threshold * 0.5);
+        EXPECT_NEAR(p.tick(tb, outside), outside, outside * 1e-3) << p.name;
+        EXPECT_EQ(p.tick(tb, inside), 0.0) << p.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EveryDelay, ::testing::ValuesIn(makers()),
                          [](const ::testing::TestParamInfo<Maker>& info) { return info.param.name; });
 
