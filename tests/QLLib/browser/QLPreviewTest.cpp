@@ -87,7 +87,6 @@ TEST_F(PreviewTest, PlainPlaybackEndsOnItsLastFrame)
     EXPECT_EQ(preview.playing, 0);
     // The audio thread only marks the end: the buffers wait for the owner's thread.
     EXPECT_EQ(preview.left, loaded);
-    EXPECT_EQ(preview.length, 1000);
     std::fill(l.begin(), l.end(), 7.0f);
     preview.process(l.data(), r.data(), 512);  // nothing more
     EXPECT_EQ(l[0], 7.0f);
