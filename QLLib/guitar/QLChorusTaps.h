@@ -40,6 +40,7 @@ inline void chorusDepth(Chorus& c, float v)
 inline float chorusLfo(float& phase, float rate, float periodSeconds)
 {
     phase = fmaf(rate, periodSeconds, phase);
+    dropWholeCycles(phase);
     while (phase > 1.0f)
         phase -= 1.0f;
     return sineAt(phase);

@@ -35,6 +35,22 @@ inline float onePoleGain(float radiansPerHz, float fc)
     return 1.0f - pole;
 }
 
+// Brings a phase of two cycles or more down into [1, 2) before the one-cycle-at-a-time
+// wrap loops run, so that they end at once: a rate far outside its range would
+// otherwise keep them going for millions of rounds, or for ever on a phase that is
+// infinite or too large to lose a cycle. The whole cycles go in one exact subtraction,
+// so the loop ends on the very value it reaches one cycle at a time; a phase that is
+// not finite restarts at 0.
+inline void dropWholeCycles(float& phase)
+{
+    if (phase < 2.0f)
+        return;
+    if (std::isfinite(phase))
+        phase -= floorf(phase) - 1.0f;
+    else
+        phase = 0.0f;
+}
+
 // The library's sine at a phase in cycles (0..1), linearly interpolated between the
 // 1024 points. A phase that is not a finite non-negative number reads point 0, so a
 // broken rate can never index outside the table.

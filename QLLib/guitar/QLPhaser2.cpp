@@ -68,6 +68,7 @@ float sectionCoefficient(float f, float nyquist, float piOverSampleRate)
 void QLPhaser2::clock()
 {
     lfoPhase = lfoPhase + lfoRate * systemInfo->controlPeriodSeconds;
+    qlguitar::dropWholeCycles(lfoPhase);
     while (lfoPhase > 1.0f)
         lfoPhase -= 1.0f;
     const float lfo = qlguitar::sineAt(lfoPhase);

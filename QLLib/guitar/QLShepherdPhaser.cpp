@@ -131,6 +131,7 @@ void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict ri
         }
 
         oscPhase += oscStep;
+        qlguitar::dropWholeCycles(oscPhase);
         while (oscPhase >= 1.0f)
             oscPhase -= 1.0f;
         const float theta = oscPhase * twoPi;

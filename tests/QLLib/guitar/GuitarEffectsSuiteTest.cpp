@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,93 @@ TEST(GuitarEffects, SampleRateSteps)
                 EXPECT_EQ(fx->status, 0);
             }
         }
+}
+
+// A phase wrapped the way the loops of the effects do it, one cycle at a time
+// (keepOne: a phase landing on exactly 1 stays there).
+float wrapOneByOne(float phase, bool keepOne)
+{
+    while (keepOne ? phase > 1.0f : phase >= 1.0f)
+        phase -= 1.0f;
+    return phase;
+}
+
+// "F" far outside 0..1 must not hold the audio thread in an LFO's wrap. A rate of
+// several cycles per step still wraps to the phase that subtracting the cycles one at a
+// time gives; one too large to lose a cycle, an infinite one and one that is not a
+// number restart the phase, and a rate put back in range runs on with finite output.
+TEST(GuitarEffects, LfoRatesFarOutsideTheirRange)
+{
+    {
+        TimeBase tb;
+        QLPhaser2 ph(1, tb.info, nullptr);
+        ph.setParameter(0, 50.0f);  // 1 MHz: about 363 cycles per control period
+        for (int tick = 0; tick < 32; ++tick) {
+            const float expected = wrapOneByOne(ph.lfoPhase + ph.lfoRate * tb.info.controlPeriodSeconds, true);
+            ph.clock();
+            ASSERT_EQ(ph.lfoPhase, expected) << tick;
+        }
+    }
+    for (bool stereo : {false, true}) {
+        TimeBase tb;
+        std::unique_ptr<QLEffect> fx(stereo ? (QLEffect*)new QLChorusXStereo(1, tb.info, nullptr)
+                                            : (QLEffect*)new QLChorusX(1, tb.info, nullptr));
+        fx->setParameter(0, 2000.0f);  // 8 kHz: about 2.9 cycles per control period
+        float& p1 = stereo ? static_cast<QLChorusXStereo&>(*fx).lfoPhase : static_cast<QLChorusX&>(*fx).lfoPhase;
+        float& p2 = stereo ? static_cast<QLChorusXStereo&>(*fx).lfo2Phase : static_cast<QLChorusX&>(*fx).lfo2Phase;
+        const float r1 = stereo ? static_cast<QLChorusXStereo&>(*fx).lfoRate : static_cast<QLChorusX&>(*fx).lfoRate;
+        const float r2 = stereo ? static_cast<QLChorusXStereo&>(*fx).lfo2Rate : static_cast<QLChorusX&>(*fx).lfo2Rate;
+        for (int tick = 0; tick < 32; ++tick) {
+            const float e1 = wrapOneByOne(fmaf(r1, tb.info.controlPeriodSeconds, p1), true);
+            const float e2 = wrapOneByOne(fmaf(r2, tb.info.controlPeriodSeconds, p2), true);
+            fx->clock();
+            ASSERT_EQ(p1, e1) << stereo << " " << tick;
+            ASSERT_EQ(p2, e2) << stereo << " " << tick;
+        }
+    }
+    {
+        TimeBase tb;
+        QLShepherdPhaser ph(1, tb.info, nullptr);
+        ph.setParameter(0, 2e5f);  // about 9 cycles per frame
+        for (int n = 0; n < 64; ++n) {
+            const float expected = wrapOneByOne(ph.oscPhase + ph.oscStep, false);
+            float l = 0.1f, r = 0.0f;
+            ph.blockprocess(&l, &r, 1);
+            ASSERT_EQ(ph.oscPhase, expected) << n;
+        }
+    }
+
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Kind& k : guitartest::allKinds()) {
+        if (k.name != "QLPhaser2" && k.name != "QLShepherdPhaser_" && k.name != "QLChorusX" && k.name != "QLChorusXStereo")
+            continue;
+        for (float rate : {inf, 1e30f, nan}) {
+            SCOPED_TRACE(k.name + " " + std::to_string(rate));
+            TimeBase tb;
+            std::unique_ptr<QLEffect> fx(k.make(tb.info));
+            fx->setdrywet(1.0f);
+            fx->setParameter(0, rate);
+            std::vector<float> l = fxtest::noise(256, 5), r = fxtest::noise(256, 6);
+            fxtest::run(*fx, l.data(), r.data(), 256);
+            std::vector<float> phases;
+            if (auto* ph = dynamic_cast<QLPhaser2*>(fx.get()))
+                phases = {ph->lfoPhase};
+            else if (auto* sh = dynamic_cast<QLShepherdPhaser*>(fx.get()))
+                phases = {sh->oscPhase};
+            else if (auto* ch = dynamic_cast<QLChorusX*>(fx.get()))
+                phases = {ch->lfoPhase, ch->lfo2Phase};
+            else if (auto* cs = dynamic_cast<QLChorusXStereo*>(fx.get()))
+                phases = {cs->lfoPhase, cs->lfo2Phase};
+            ASSERT_FALSE(phases.empty());
+            for (float p : phases)
+                EXPECT_TRUE(p >= 0.0f && p <= 1.0f) << p;
+            fx->setParameter(0, 0.5f);
+            l = fxtest::noise(4096, 7);
+            r = fxtest::noise(4096, 8);
+            fxtest::run(*fx, l.data(), r.data(), 4096);
+            EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r));
+        }
+    }
 }
 
 }  // namespace
