@@ -170,6 +170,15 @@ float QLFlexEnvelopeView::pix2val(int y) const
     return (float)((int64_t)graphRect.bottom - y) / (float)((int64_t)graphRect.bottom - graphRect.top);
 }
 
+int QLFlexEnvelopeView::curvePosition(int x) const
+{
+    const int t = fullLength();
+    const int v = qlTruncInt((1.0f - zoom) * (float)t);
+    const int64_t width = (int64_t)graphRect.right - graphRect.left;
+    const float perPixel = width > 0 ? (float)v / (float)width : 0.0f;
+    return qlTruncInt(scroll * (float)((int64_t)t - v) + perPixel * (float)((int64_t)x - graphRect.left));
+}
+
 int QLFlexEnvelopeView::valueToY(float v) const
 {
     const float h = (float)((int64_t)graphRect.bottom - graphRect.top);
@@ -410,13 +419,13 @@ void QLFlexEnvelopeView::draw(CDrawContext* context)
     off.setFrameColor(curveColor);
     if (R > L) {
         if (!(e.flags & kFlexBars)) {
-            off.moveTo(CPoint(L, valueToY(e.getValueByPosition(pix2pos(L)))));
+            off.moveTo(CPoint(L, valueToY(e.getValueByPosition(curvePosition(L)))));
             for (CCoord x = L; x < R; ++x)
-                off.lineTo(CPoint(x, valueToY(e.getValueByPosition(pix2pos(x)))));
+                off.lineTo(CPoint(x, valueToY(e.getValueByPosition(curvePosition(x)))));
         } else {
-            off.moveTo(CPoint(L + 1, valueToY(e.getValueByPosition(pix2pos(L)))));
+            off.moveTo(CPoint(L + 1, valueToY(e.getValueByPosition(curvePosition(L)))));
             for (CCoord x = L + 1; x < R; ++x) {
-                const int y = valueToY(e.getValueByPosition(pix2pos(x)));
+                const int y = valueToY(e.getValueByPosition(curvePosition(x)));
                 off.lineTo(CPoint(x, y));
                 off.lineTo(CPoint(x, B));
                 off.moveTo(CPoint(x, y));

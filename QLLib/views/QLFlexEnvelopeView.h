@@ -82,4 +82,6 @@ private:
     bool saveFromDialog();
     bool chooseFile(bool save, char* path);
     int valueToY(float v) const;
+    // The position the drawing samples at column x: the span per pixel first, then the column.
+    int curvePosition(int x) const;
 };

@@ -1,5 +1,6 @@
 // The envelope editor: layout from the envelope's flags, the pixel mappings, mouse
 // editing through the frame, the child reports and the ".qle" files, hostile files.
+#include <algorithm>
 #include <cmath>
 
 #include "QLLib/foundation/QLLIB.h"
@@ -377,6 +378,46 @@ TEST_F(EnvelopeView, DrawnCurveMatchesTheEnvelopeFormula)
 }  // namespace
 
 namespace {
+
+// The curve is sampled at column x at trunc(scroll x (F - V) + (V / W) x (x - L)), the
+// span per pixel formed first. Over 300 pixels some columns land one position unit away
+// from where the mouse mapping puts them; a step of the curve placed between the two
+// positions shows which one the column drew.
+TEST_F(EnvelopeView, CurveColumnsSampleAtTheSpanPerPixel)
+{
+    view->setViewSize(CRect(0, 0, 308, 200));
+    attach(kFlexBars);
+    const int L = view->graphRect.left, W = view->graphRect.getWidth();
+    ASSERT_EQ(W, 300);
+    const float V = 10000.0f;  // no beat length: 20000 in all, half of it shown
+    int column = -1, drawn = 0, mouse = 0;
+    for (int i = 10; i < 100 && column < 0; ++i) {
+        drawn = (int)(V / (float)W * (float)i);
+        mouse = view->pix2pos(L + i);
+        if (drawn != mouse)
+            column = i;
+    }
+    ASSERT_GE(column, 0);
+    const int low = std::min(drawn, mouse), high = std::max(drawn, mouse);
+    env.numPoints = 4;
+    env.sustainStart = env.sustainEnd = -1;
+    const struct {
+        int position;
+        float value;
+    } points[4] = {{0, 0.0f}, {low, 0.0f}, {high, 1.0f}, {9000, 0.0f}};
+    for (int i = 0; i < 4; ++i) {
+        env.points[i].position = points[i].position;
+        env.points[i].value = points[i].value;
+        env.points[i].slope = 0.6f;
+    }
+    env.calcinc();
+    clearScreen();
+    view->draw(screen());
+    const int y = view->graphRect.top + 48;
+    const uint32_t filled = pixel(L + column + 1, y), empty = pixel(L + column - 2, y);
+    ASSERT_NE(filled, empty);
+    EXPECT_EQ(pixel(L + column, y), drawn == high ? filled : empty) << "column " << column;
+}
 
 TEST_F(EnvelopeView, GridLinesNeedAWholeStep)
 {
