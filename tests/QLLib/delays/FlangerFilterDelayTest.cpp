@@ -93,6 +93,8 @@ TEST(QLFlangerTamo, CrossfadeAndStart)
     EXPECT_EQ(fx.mixSelectorL.to, &fx.lastDelayedL);
     fx.setdrywet(0.9999995f);
     EXPECT_EQ(fx.mixSelectorL.from, &fx.lastDelayedL);
+    fx.setdrywet(1.0f - 17.0f * 0x1p-24f);
+    EXPECT_EQ(fx.mixSelectorL.from, &fx.inputL);
 }
 
 // Where sample rate / 44100 x 44100 is not whole, the reads and writes reach the
@@ -260,6 +262,14 @@ TEST(QLFilterDelayTamo, DryStartAndCrossfade)
     l = l0;
     fx.blockprocess(l.data(), r.data(), 1);
     EXPECT_FLOAT_EQ(l[0], 0.5f * (l0[0] + fx.wetL));
+    // Within 0.000001 of 1 the tone output alone, on both sides; the small constant
+    // is added in double, so 1 - 17 x 2^-24 (whose float sum rounds to 1) stays dry.
+    fx.setdrywet(0.9999995f);
+    EXPECT_EQ(fx.mixSelectorL.from, &fx.wetL);
+    EXPECT_EQ(fx.mixSelectorR.from, &fx.wetR);
+    fx.setdrywet(1.0f - 17.0f * 0x1p-24f);
+    EXPECT_EQ(fx.mixSelectorL.from, &fx.inputL);
+    EXPECT_EQ(fx.mixSelectorR.from, &fx.inputR);
 }
 
 // Delay times from impulse positions (numpy) at four tempi: the filter delay's
