@@ -179,4 +179,26 @@ TEST_F(SmartListTest, ColumnsAndTheirSharedEdges)
     EXPECT_EQ(smart->entryAt(CPoint(301, 205)), 0);
 }
 
+// A label reads "%s(%d)": the name and its count in brackets. Each glyph of the font's
+// sheet carries its own index in its pixels, so the row spells out what was drawn.
+TEST_F(SmartListTest, LabelsReadTheNameAndTheCountInBrackets)
+{
+    mode(18);  // authors: every count above 0
+    smart->setViewSize(CRect(100, 100, 500, 100 + 14 * 20));  // one column, 400 wide
+    ASSERT_FALSE(smart->entries.empty());
+    ASSERT_EQ(smart->layout().columns, 1);
+    CBitmap* sheet = controltest::indexedStrip(6, 10, 95);
+    font->bitmap = sheet;
+    clearScreen();
+    smart->draw(screen());
+    const QLTagInfo& e = smart->entries[0];
+    const std::string want = e.name + "(" + std::to_string(e.count) + ")";
+    std::string got;
+    for (size_t i = 0; i < want.size(); ++i)
+        got += char(32 + ((pixel(104 + 6 * int(i) + 2, 105) >> 16) & 255));
+    EXPECT_EQ(got, want);
+    font->bitmap = nullptr;
+    sheet->forget();
+}
+
 }  // namespace
