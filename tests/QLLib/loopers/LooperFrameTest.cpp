@@ -365,4 +365,44 @@ TEST(LooperFrame, IndexAndGateChecks)
     EXPECT_EQ(looper.lastGate, 1.0f);
 }
 
+// The loopers' mix reaches its target at once only for a step between -1e-7 and 1e-8,
+// the other effects' for a step between -1e-7 and 1e-7: a rise of 5e-8 a sample still
+// ramps in the loopers, and a fall of the same size snaps in all of them.
+template <class T>
+void expectSnap(float step, bool snaps, const char* name)
+{
+    TimeBase tb;
+    T fx(1, tb.info, nullptr);
+    fx.wetLevel = 0.5f;
+    fx.wetGain = 0.5f + step * tb.info.controlPeriod;
+    fx.clock();
+    EXPECT_EQ(fx.wetLevel, snaps ? fx.wetGain : 0.5f) << name << " " << step;
+}
+
+TEST(LooperFrame, MixSnapBoundsOfTheControlStep)
+{
+    struct Case {
+        float step;
+        bool snaps;
+    };
+    const Case loopers[] = {{5e-8f, false}, {-5e-8f, true}, {5e-9f, true}, {2e-7f, false}};
+    for (const Case& c : loopers) {
+        expectSnap<QLLooperX>(c.step, c.snaps, "QLLooperX");
+        expectSnap<QLLooperX2>(c.step, c.snaps, "QLLooperX2");
+    }
+    expectSnap<QLReverserX>(5e-8f, true, "QLReverserX");
+    expectSnap<QLScratchLooper>(5e-8f, true, "QLScratchLooper");
+}
+
+// The stretcher's recording holds trunc(12 x samples per beat + grain maximum) as one
+// fused step: at this tempo the separate product would round up to the next sample.
+TEST(LooperFrame, StretcherRecordingSizeIsOneFusedStep)
+{
+    TimeBase tb;
+    tb.info.samplesPerBeat = 0x1.f41552p+8f;  // 500.08328
+    QLBeatStretcher fx(1, tb.info, nullptr);
+    EXPECT_EQ(fx.grainMax, 5512u);
+    EXPECT_EQ(fx.frozenLeft.getCapacity(), 11512u);
+}
+
 }  // namespace

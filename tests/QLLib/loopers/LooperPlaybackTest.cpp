@@ -323,6 +323,35 @@ TEST(QLReverser, WindowAndDecay)
 
 // Beat stretcher: Amount 1 plays the input since the gate without delay; a re-trigger
 // fades over 100 samples; closing the gate passes the next block unchanged.
+// QLReverserX2's wet ramp stands still through its silent first slice: the first
+// reversed sample after it takes a single wet step, wherever in the block it falls.
+TEST(QLReverser, SecondVersionHoldsItsWetRampWhileItWaits)
+{
+    TimeBase tb;
+    QLReverserX2 fx(1, tb.info, nullptr);
+    fx.setParameter(0, 0.0f);  // "1\128T": 459 samples
+    std::vector<float> l(8000, 1.0f), r = l;
+    fx.blockprocess(l.data(), r.data(), 8000);
+    fx.setParameter(3, 1.0f);
+    for (int b = 0; b < 28; ++b) {  // 448 frames of the silent slice, the mix still at 0
+        std::vector<float> a(16, 1.0f), c = a;
+        fx.blockprocess(a.data(), c.data(), 16);
+    }
+    fx.setdrywet(1.0f);
+    fx.clock();
+    const float m1 = std::fmin(1.0f, 16.0f * fx.wetStep);
+    const float ws = sqrtf(m1) / 17.0f, ds = (sqrtf(1.0f - m1) - 1.0f) / 17.0f;
+    std::vector<float> a(16, 1.0f), c = a;
+    fx.blockprocess(a.data(), c.data(), 16);
+    float dry = 1.0f, wet = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+        dry += ds;
+        if (i > 10)  // frame 10 ends the silent slice
+            wet += ws;
+        EXPECT_NEAR(a[i], dry + wet, 1e-6f) << i;
+    }
+}
+
 TEST(QLBeatStretcher, AmountOneFollowsTheInput)
 {
     TimeBase tb;
@@ -449,6 +478,23 @@ TEST(QLVinyl, GateSizeAndMix)
     fxtest::run(late, x.data(), y.data(), 3000);
     for (size_t i = 2000; i < 3000; ++i)
         ASSERT_NEAR(x[i], 0.99f * in[i - 1] + 0.01f * in[i], 1e-5f) << i;
+}
+
+// A read that falls between the two newest samples of a ring started at 0 (write index
+// 1, delay 1.5) stays on them; only a position of -1 or below wraps to the ring's end.
+TEST(QLVinyl, ReadJustBeforeTheRingStartStaysOnItsFirstSamples)
+{
+    TimeBase tb;
+    QLVinyl fx(1, tb.info, nullptr);
+    fx.lfoRate = 0.0f;
+    fx.lfoPhase = 0.25f;  // the top of the sine: the delay is the depth
+    fx.exponent = 1.0f;
+    fx.depth = 1.5f;
+    fx.wetLevel = 0.5f;
+    float l[2] = {1.0f, 3.0f}, r[2] = {1.0f, 3.0f};
+    fx.blockprocess(l, r, 2);
+    EXPECT_EQ(l[0], 0.5f);  // p = -1.5 wraps to the silent end of the ring
+    EXPECT_EQ(l[1], 1.5f);  // p = -0.5: 1 + (3 - 1) x -0.5 = 0, then the dry half of 3
 }
 
 }  // namespace
