@@ -189,3 +189,34 @@ TEST(QLBitCrushTamo2, QuantisesTheHeldBlend)
 }
 
 }  // namespace
+
+// Held values whose quotient by the step passes the range of an int (1e6 x 3000)
+// are truncated as numbers, not converted: both crushers hold them at the finest step.
+TEST(TamoCrushers, HeldValuesBeyondTheIntRange)
+{
+    TimeBase tb;
+    for (float x : {3000.3f, -5000.7f, 2.5e7f}) {
+        QLBitCrushTamo one(1, tb.info);
+        float l[6] = {x, x, x, x, x, x}, r[6] = {-x, -x, -x, -x, -x, -x};
+        one.blockprocess(l, r, 6);
+        EXPECT_NEAR(l[5], x, std::fabs(x) * 1e-6f) << x;
+        EXPECT_NEAR(r[5], -x, std::fabs(x) * 1e-6f) << x;
+
+        QLBitCrushTamo2 two(1, tb.info);
+        two.setParameter(1, 1.0f);
+        two.setParameter(2, 0.0f);
+        two.setdrywet(1.0f);
+        two.clock();
+        two.distAmount = 0.0f;
+        two.distStep = 0.0f;
+        std::vector<float> l2(32, x), r2(32, -x);
+        fxtest::run(two, l2.data(), r2.data(), 32);
+        EXPECT_NEAR(l2[31], x, std::fabs(x) * 1e-6f) << x;
+        EXPECT_NEAR(r2[31], -x, std::fabs(x) * 1e-6f) << x;
+        // A new step quantises the held values again, as numbers too.
+        two.quantLeft = two.quantRight = 0.0f;
+        two.setParameter(0, 0.0f);
+        EXPECT_NEAR(two.quantLeft, x, std::fabs(x) * 1e-6f) << x;
+        EXPECT_NEAR(two.quantRight, -x, std::fabs(x) * 1e-6f) << x;
+    }
+}
