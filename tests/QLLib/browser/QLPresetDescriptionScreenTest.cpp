@@ -93,6 +93,7 @@ protected:
 TEST_F(DescriptionTest, ControlsMenusShownNameAndMarkers)
 {
     EXPECT_EQ(screen_->children.size(), 21u);
+    EXPECT_EQ(child<QLDisplay>(0)->text, "Invalid");
     EXPECT_EQ(child<QLOptionMenu>(2)->getViewSize(), CRect(280 + 155, 20 + 40, 280 + 175, 20 + 55));
     EXPECT_EQ(child<QLDisplay>(100)->getViewSize(), CRect(280, 20 + 222, 280 + 165, 20 + 237));
     std::vector<std::string> tags;
@@ -120,6 +121,11 @@ TEST_F(DescriptionTest, ControlsMenusShownNameAndMarkers)
     EXPECT_EQ(child<QLOptionMenu>(6)->getCurrent(nullptr, true), 3);
     screen_->setCurrentPresetID(nullptr);
     EXPECT_EQ(child<QLDisplay>(0)->text, "WARM");
+    // The database's text for a missing author hides the author's marker.
+    QLPresetDescription anonymous;
+    anonymous.author = "NOAUTHOR";
+    screen_->setCurrentPresetID(&anonymous);
+    EXPECT_FALSE(child<QLDisplay>(30)->isVisible());
 }
 
 TEST_F(DescriptionTest, TagEditsRewriteTheFileAndTheRecordsFollow)
