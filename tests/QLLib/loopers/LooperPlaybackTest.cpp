@@ -219,6 +219,29 @@ TEST(QLLooperX2, RetriggerAndReadsInsideTheBar)
     EXPECT_TRUE(fxtest::allFinite(x));
 }
 
+// The size change bends at a repeat length of 1931: up to it a factor s below 1 acts as
+// 1 - (1 - s)^2, above it as s.
+TEST(QLLooperX2, SizeChangeKneeAt1931)
+{
+    struct Case {
+        unsigned int length, next;
+    };
+    const Case cases[] = {{1931u, 1448u}, {1932u, 966u}};
+    for (const Case& c : cases) {
+        TimeBase tb;
+        QLLooperX2 fx(1, tb.info, nullptr);
+        fx.setdrywet(1.0f);
+        fx.setParameter(2, 0.0f);  // factor 0.5
+        fx.setParameter(4, 1.0f);
+        fx.loopLength = c.length;
+        fx.envelopeEnd = 100u;  // the first repeat ends early and waits for its length
+        std::vector<float> l = fxtest::noise(2048, 1), r = l;
+        looptest::runStereo(fx, l, r, 0, l.size());
+        EXPECT_EQ(fx.fadingIn + fx.sustaining, 1) << c.length;
+        EXPECT_EQ(fx.loopLength, c.next) << c.length;
+    }
+}
+
 // Repeater: the slice recorded after the gate comes back from the block after the
 // recording ends, pass after pass at gains 1, F, F^2, ...; a repeat that ends inside a
 // block is followed at once by the next at the lower gain.
@@ -372,6 +395,30 @@ TEST(QLBeatStretcher, AmountOneFollowsTheInput)
     fxtest::run(fx, l.data(), r.data(), 16);
     EXPECT_EQ(l, std::vector<float>(16, 0.1f));
     EXPECT_EQ(fx.recording, 1);  // the recording goes on while the gate is closed
+}
+
+// A grain keeps the size latched at its start: "Grainsize" changed in the middle of a
+// grain moves neither its cross-fade zone nor its end, so up to the zone (5512 - 1545
+// samples in) the wet signal is the recording read straight on.
+TEST(QLBeatStretcher, GrainKeepsItsLatchedSize)
+{
+    TimeBase tb;
+    QLBeatStretcher fx(1, tb.info, nullptr);
+    fx.setParameter(0, 0.5f);
+    fx.setdrywet(1.0f);
+    fx.wetLevel = 1.0f;  // fully wet from the start: no dry part, the wet signal unscaled
+    const size_t gate = 6000, n = gate + 5600;
+    const std::vector<float> in = ramp(n);
+    std::vector<float> l = in, r = in;
+    looptest::runStereo(fx, l, r, 0, gate);
+    fx.setParameter(3, 1.0f);
+    EXPECT_EQ(fx.readers[0].crossfadeSamples, 1545u);
+    looptest::runStereo(fx, l, r, gate, gate + 2000);
+    fx.setParameter(1, 0.0f);  // 1760 samples, from the next grain on
+    looptest::runStereo(fx, l, r, gate + 2000, n);
+    for (size_t k = 0; k < 5512 - 1545; ++k)
+        ASSERT_EQ(l[gate + k], in[gate + k]) << k;
+    EXPECT_EQ(fx.readers[0].grainSamples, 1760u);
 }
 
 // Scratch looper: the capture holds the ring in time order with the newest 800 samples
