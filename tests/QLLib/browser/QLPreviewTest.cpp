@@ -186,6 +186,46 @@ TEST_F(PreviewTest, SyncedPlaybackAddsAndEnds)
     EXPECT_EQ(preview.left, nullptr);
 }
 
+// The last 2000 frames of each grain fade into the frames leading up to the next grain's
+// start, which near the end of the file lie at its beginning. The player's own grain
+// state says where it reads; sox's decoding says what it must hear there.
+TEST_F(PreviewTest, SyncedGrainsCrossFadeAndWrapToTheStart)
+{
+    const long n = 21000;  // the last grain's fade reaches past the end
+    QLPreview preview;
+    preview.synced = 1;
+    std::string path = soxFile("fade.wav", 2, n);
+    ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+    const std::vector<float> want = soxDecode(path);
+    int faded = 0, wrapped = 0;
+    for (int frame = 0; preview.playing && frame < 100000; ++frame) {
+        const float phase = preview.grainPhase, at = preview.position;
+        float l = 0.0f, r = 0.0f;
+        preview.process(&l, &r, 1);
+        if (!preview.playing)
+            break;  // the end: nothing written
+        const size_t k = size_t(phase + at);
+        float wantL = want[2 * k], wantR = want[2 * k + 1];
+        const float rest = 2662.0f - phase;
+        if (rest < 2000.0f) {
+            const float w = (2000.0f - rest) / 2000.0f;
+            long j = long(at + 2662.0f * preview.grainAdvance - rest);
+            if (j >= n) {
+                j -= n;
+                ++wrapped;
+            }
+            wantL = (1.0f - w) * wantL + w * want[2 * size_t(j)];
+            wantR = (1.0f - w) * wantR + w * want[2 * size_t(j) + 1];
+            ++faded;
+        }
+        ASSERT_NEAR(l, wantL, 1e-5f) << frame;
+        ASSERT_NEAR(r, wantR, 1e-5f) << frame;
+    }
+    EXPECT_EQ(preview.playing, 0);
+    EXPECT_GT(faded, 1000);
+    EXPECT_GT(wrapped, 0);
+}
+
 TEST_F(PreviewTest, SyncedPreferenceIsKept)
 {
     setkeyvalue("synced preview", 1);
