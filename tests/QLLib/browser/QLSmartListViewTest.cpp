@@ -197,6 +197,27 @@ TEST_F(SmartListTest, LabelsReadTheNameAndTheCountInBrackets)
     for (size_t i = 0; i < want.size(); ++i)
         got += char(32 + ((pixel(104 + 6 * int(i) + 2, 105) >> 16) & 255));
     EXPECT_EQ(got, want);
+    // The label starts 4 pixels into its column and 2 below its row's top; the bar of a
+    // highlighted entry runs from 1 pixel into the column to 1 pixel past its end.
+    EXPECT_NE(pixel(104, 102) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(pixel(103, 102) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(pixel(104, 101) & 0xFFFFFFu, 0u);
+    const uint32_t bar = 0xFF00C000u;
+    smart->highlightLeft = controltest::solidBitmap(4, 14, bar);
+    smart->highlightMiddle = controltest::solidBitmap(4, 14, bar);
+    smart->highlightRight = controltest::solidBitmap(4, 14, bar);
+    smart->setValue(0.0f);
+    clearScreen();
+    smart->draw(screen());
+    EXPECT_EQ(pixel(100, 100), 0xFF000000u);
+    EXPECT_EQ(pixel(101, 100), bar);
+    EXPECT_EQ(pixel(500, 113), bar);
+    EXPECT_EQ(pixel(501, 113), 0xFF000000u);
+    EXPECT_EQ(pixel(101, 114), 0xFF000000u);
+    for (CBitmap** b : {&smart->highlightLeft, &smart->highlightMiddle, &smart->highlightRight}) {
+        (*b)->forget();
+        *b = nullptr;
+    }
     font->bitmap = nullptr;
     sheet->forget();
 }
