@@ -104,6 +104,26 @@ protected:
         testsupport::writeFile(path, presettest::toBytes(presetWords(p, body)));
         return path;
     }
+    // The text a font of 6 x 10 glyphs over controltest::indexedStrip(6, 10, 95) drew
+    // from (x, y) on, n glyphs long: each glyph reads from the colour of its four corners
+    // ('?' when they differ or the row under it is painted); a glyph that starts one
+    // pixel off, or a background pixel left of or above the first glyph that is painted,
+    // reads as misplaced.
+    std::string spelled(int x, int y, size_t n)
+    {
+        auto ink = [this](int px, int py) { return (pixel(px, py) & 0xFFFFFFu) != 0; };
+        if (ink(x - 1, y) || ink(x, y - 1))
+            return "(misplaced)";
+        std::string s;
+        for (size_t i = 0; i < n; ++i) {
+            const int gx = x + 6 * int(i);
+            const uint32_t c = pixel(gx, y);
+            const bool whole =
+                pixel(gx + 5, y) == c && pixel(gx, y + 9) == c && pixel(gx + 5, y + 9) == c && !ink(gx, y + 10);
+            s += whole ? char(32 + ((c >> 16) & 255)) : '?';
+        }
+        return s;
+    }
     // Writes the library (body of preset i: {i + 1, 100 + i}) and reads the database.
     void loadLibrary()
     {

@@ -196,6 +196,29 @@ TEST(ResultListHelpers, ShownNamesAndListHelpers)
 
 // Stripes on even positions, the bar behind the selected row, the rating bands, and
 // nothing below the last whole row; the picture font has no bitmap, so no text.
+// A row's name (without folder and extension) starts 4 pixels in and 1 below the row's
+// top, its author 124 pixels in.
+TEST_F(ResultListTest, NamesAndAuthorsTakeTheirColumns)
+{
+    list->setResult(nullptr);
+    storage->selectedPosition = -1;
+    auto font = fixedFont(6);
+    CBitmap* sheet = controltest::indexedStrip(6, 10, 95);
+    font->bitmap = sheet;
+    list->pictureFont = font.get();
+    clearScreen();
+    list->draw(screen());
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const QLPresetDescription& d = storage->descriptions[storage->sortedByName[size_t(k)]];
+        const std::string name = qlbrowser::shownName(d.name);
+        EXPECT_EQ(spelled(10 + 4, 20 + 14 * k + 1, name.size()), name);
+        EXPECT_EQ(spelled(10 + 124, 20 + 14 * k + 1, d.author.size()), d.author);
+    }
+    list->pictureFont = nullptr;
+    sheet->forget();
+}
+
 TEST_F(ResultListTest, PictureOfRowsMatchesTheGeometry)
 {
     requirePython();

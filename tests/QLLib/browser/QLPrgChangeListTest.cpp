@@ -174,6 +174,31 @@ TEST_F(PrgChangeListTest, NoSlotPastTheLast)
     EXPECT_FLOAT_EQ(prg->absToRel(59), 59.0f / (128.0f - 145.0f / 14.0f));
 }
 
+// A slot's number (1-based) starts 4 pixels in and its name 28 pixels in, both 2 pixels
+// below the drawn row, which sits one pixel below the hit-test row.
+TEST_F(PrgChangeListTest, NumbersAndNamesTakeTheirColumns)
+{
+    prg->setViewSize(CRect(280, 20, 555, 160));
+    auto font = fixedFont(6);
+    CBitmap* sheet = controltest::indexedStrip(6, 10, 95);
+    font->bitmap = sheet;
+    prg->pictureFont = font.get();
+    prg->numberFont = font.get();
+    storage->midiPrgList.slots[1].name = "Bass/deep.vyr";
+    clearScreen();
+    prg->draw(screen());
+    const std::string names[] = {"empty", "deep", "empty"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const int y = 20 + 1 + 14 * k + 2;
+        EXPECT_EQ(spelled(280 + 4, y, 1), std::to_string(k + 1));
+        EXPECT_EQ(spelled(280 + 28, y, names[k].size()), names[k]);
+    }
+    prg->pictureFont = nullptr;
+    prg->numberFont = nullptr;
+    sheet->forget();
+}
+
 // Stripes on even slots, the bar behind the selected slot, the red outline of the hover
 // slot (hit-test rows, one pixel above the drawn ones), and the partial last row with its
 // background only; fonts without bitmaps draw no text.

@@ -193,15 +193,9 @@ TEST_F(SmartListTest, LabelsReadTheNameAndTheCountInBrackets)
     smart->draw(screen());
     const QLTagInfo& e = smart->entries[0];
     const std::string want = e.name + "(" + std::to_string(e.count) + ")";
-    std::string got;
-    for (size_t i = 0; i < want.size(); ++i)
-        got += char(32 + ((pixel(104 + 6 * int(i) + 2, 105) >> 16) & 255));
-    EXPECT_EQ(got, want);
-    // The label starts 4 pixels into its column and 2 below its row's top; the bar of a
-    // highlighted entry runs from 1 pixel into the column to 1 pixel past its end.
-    EXPECT_NE(pixel(104, 102) & 0xFFFFFFu, 0u);
-    EXPECT_EQ(pixel(103, 102) & 0xFFFFFFu, 0u);
-    EXPECT_EQ(pixel(104, 101) & 0xFFFFFFu, 0u);
+    // 4 pixels into the column, 2 below the row's top.
+    EXPECT_EQ(spelled(104, 102, want.size()), want);
+    // The bar of a highlighted entry runs from 1 pixel into its column to 1 pixel past it.
     const uint32_t bar = 0xFF00C000u;
     smart->highlightLeft = controltest::solidBitmap(4, 14, bar);
     smart->highlightMiddle = controltest::solidBitmap(4, 14, bar);
