@@ -156,6 +156,23 @@ TEST_F(TagCloudTest, ListLayoutPlacesTheLinesOfThePlan)
     EXPECT_EQ(cloud->tagInfos[0].rect, CRect(1, 2, 3, 4));
 }
 
+// While a selection is active the selected tags go first whatever their counts: the
+// selected tag takes the middle although another occurs more often among the result.
+TEST_F(TagCloudTest, SelectedTagsTakeTheMiddle)
+{
+    auto s = memoryStorage({{{"AA", "BB", "BB", "BB"}}, {{"AA", "XX", "YY", "ZZ"}}});
+    host(s.get());
+    fonts(10, 10, 10, 10, 10);
+    const unsigned aa = unsigned(entryOf("AA"));
+    s->tags[cloud->tagInfos[aa].index].extra = 1;
+    cloud->applyFilter();
+    cloud->setupListView();
+    ASSERT_EQ(cloud->tagsToDraw.size(), cloud->tagInfos.size());
+    EXPECT_EQ(cloud->tagsToDraw[0].tagIndex, aa);
+    EXPECT_EQ(cloud->tagsToDraw[0].fontIndex, 4);
+    EXPECT_EQ(cloud->tagsToDraw[1].tagIndex, unsigned(entryOf("BB")));  // 3 against AA's 2
+}
+
 TEST_F(TagCloudTest, ExpansionPushesTowardsTheFreeMargin)
 {
     auto s = memoryStorage({{{"E1", "E2", "XX", "XX"}}});
