@@ -132,6 +132,11 @@ TEST_F(BrowserViewTest, DragDisplayFollowsTheMouseAndMarksTheSlot)
     EXPECT_EQ(view->dragDisplay->text, storage->descriptions[storage->sortedByName[0]].name);
     EXPECT_EQ(view->dragDisplay->getViewSize().left, 300);
     EXPECT_EQ(view->prgChangeList->hoverSlot, 3);
+    view->prgChangeList->scrollPosition = 0.5f;  // 18 whole rows: the first slot shown is 55
+    ticks();
+    EXPECT_EQ(view->prgChangeList->hoverSlot, 3 + 55);
+    view->prgChangeList->scrollPosition = 0.0f;
+    ticks();
     up(300, 20 + 14 * 3 + 5);
     ticks();
     EXPECT_FALSE(view->dragDisplay->isVisible());

@@ -121,6 +121,11 @@ TEST_F(ResultListTest, RowMappingsStayInBoundsAndFinite)
         list->scrollselectedToMiddle();
         EXPECT_FLOAT_EQ(list->scrollPosition, m.second);
     }
+    fakeResult(35);  // 35 or fewer: the scroll position stays
+    storage->selectedPosition = 30;
+    list->scrollPosition = 0.7f;
+    list->scrollselectedToMiddle();
+    EXPECT_EQ(list->scrollPosition, 0.7f);
     fakeResult(36);  // more than 35 but fewer than the rows
     storage->selectedPosition = 30;
     list->scrollselectedToMiddle();

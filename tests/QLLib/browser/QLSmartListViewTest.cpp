@@ -128,7 +128,9 @@ TEST_F(SmartListTest, TagClicksCombineAsAndAndCountWithinTheResult)
 
 TEST_F(SmartListTest, AuthorAndFolderChoiceAndItsUndoing)
 {
+    smart->setValue(2.0f);
     mode(18);
+    EXPECT_EQ(smart->getValue(), -1.0f);  // a switch starts with nothing chosen
     click(entry("ANNA"));
     EXPECT_EQ(result(), presetsWhere([](const PresetSpec& p) { return upper(p.author) == "ANNA"; }));
     click(entry("ANNA"));
