@@ -143,4 +143,38 @@ TEST_F(HostileInput, EmptyBitmapsAndNonFiniteSources)
     empty->forget();
 }
 
+// A knob fed from a source that went bad shows a frame its rules give, not whatever the
+// conversion happens to leave: NaN is frame 0; with even frames every value beyond the
+// travel takes the last frame; without them a frame past the strip draws nothing.
+TEST_F(HostileInput, KnobFromABadSourceShowsAKnownFrame)
+{
+    CBitmap* strip = controltest::indexedStrip(12, 10, 16);
+    float source = 0.0f;
+    auto* knob = add(new QLKnob(CRect(0, 0, 12, 10), nullptr, 0, frame, strip, 10, 16, 1.0f));
+    knob->valueSource = &source;
+    const uint32_t nothing = 0xFF000000u;
+    const struct {
+        float v;
+        uint32_t even, plain;
+    } cases[] = {
+        {nan, controltest::frameWord(0), controltest::frameWord(0)},
+        {inf, controltest::frameWord(15), nothing},
+        {-inf, controltest::frameWord(15), nothing},
+        {3e9f, controltest::frameWord(15), nothing},
+        {-3e9f, controltest::frameWord(15), nothing},
+    };
+    for (const auto& c : cases) {
+        for (int even = 0; even < 2; ++even) {
+            knob->evenFrames = even;
+            source = c.v;
+            clearScreen();
+            knob->setValue(c.v);
+            knob->update(nullptr);
+            knob->draw(screen());
+            EXPECT_EQ(pixel(5, 5), even ? c.even : c.plain) << c.v << (even ? " even" : " plain");
+        }
+    }
+    strip->forget();
+}
+
 }  // namespace
