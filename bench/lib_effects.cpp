@@ -22,48 +22,19 @@
 #include "QLLib/effects/QLPitcher.h"
 #include "QLLib/effects/QLReverb.h"
 #include "QLLib/effects/QLReverb2.h"
-#include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLMemoryManager.h"
-#include "QLLib/foundation/QLSystemInfo.h"
+
+#include "bench/LibBenchHost.h"
 
 namespace {
 
-constexpr int kBlock = 512;
-constexpr int kPeriod = 16;
-constexpr float kRate = 44100.0f;
+using libbench::kBlock;
+using libbench::kPeriod;
+using libbench::report;
 
-struct Host {
-    QLMemoryManager memory;
-    QLBPMChangeManager tempo;
-    QLSystemInfo info{kPeriod, &memory, &tempo};
-    std::vector<float> srcL, srcR, l, r;
-    Host() : srcL(kBlock), srcR(kBlock), l(kBlock), r(kBlock)
-    {
-        info.controlPeriod = (float)kPeriod;
-        info.controlPeriodInt = kPeriod;
-        info.invControlPeriod = 1.0f / (float)kPeriod;
-        info.setSampleRate(kRate);
-        info.setBPM(120.0);
-        uint32_t s = 12345u;
-        for (int i = 0; i < kBlock; ++i) {
-            s = s * 1664525u + 1013904223u;
-            srcL[i] = (float)((double)(s >> 8) / 8388608.0 - 1.0);
-            s = s * 1664525u + 1013904223u;
-            srcR[i] = (float)((double)(s >> 8) / 8388608.0 - 1.0);
-        }
-    }
-    void refill()
-    {
-        std::memcpy(l.data(), srcL.data(), sizeof(float) * kBlock);
-        std::memcpy(r.data(), srcR.data(), sizeof(float) * kBlock);
-    }
+// The noise block these benches have always measured with.
+struct Host : libbench::Host {
+    Host() : libbench::Host(12345u) {}
 };
-
-void report(benchmark::State& state)
-{
-    state.counters["xRealTime"] =
-        benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
-}
 
 void runEffect(benchmark::State& state, const std::function<QLEffect*(QLSystemInfo&)>& make,
                const std::function<void(QLEffect&)>& setup, bool perCallParameters = false)
@@ -107,16 +78,7 @@ void setAll(QLEffect& fx, std::initializer_list<float> v)
         fx.setParameter(i++, x);
 }
 
-void BM_Copy(benchmark::State& state)
-{
-    Host host;
-    for (auto _ : state) {
-        host.refill();
-        benchmark::DoNotOptimize(host.l.data());
-        benchmark::ClobberMemory();
-    }
-    report(state);
-}
+void BM_Copy(benchmark::State& state) { libbench::copyBaseline(state); }
 
 void BM_Delay(benchmark::State& state)
 {

@@ -12,9 +12,6 @@
 #include <memory>
 #include <vector>
 
-#include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLMemoryManager.h"
-#include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/loopers/QLBeatStretcher.h"
 #include "QLLib/loopers/QLLooperX.h"
 #include "QLLib/loopers/QLLooperX2.h"
@@ -25,45 +22,19 @@
 #include "QLLib/loopers/QLTapeFingerX.h"
 #include "QLLib/loopers/QLVinyl.h"
 
+#include "bench/LibBenchHost.h"
+
 namespace {
 
-constexpr int kBlock = 512;
-constexpr int kPeriod = 16;
-constexpr float kRate = 44100.0f;
 constexpr int kRetrigger = 86;
+using libbench::kBlock;
+using libbench::kPeriod;
+using libbench::report;
 
-struct Host {
-    QLMemoryManager memory;
-    QLBPMChangeManager tempo;
-    QLSystemInfo info{kPeriod, &memory, &tempo};
-    std::vector<float> srcL, srcR, l, r;
-    Host() : srcL(kBlock), srcR(kBlock), l(kBlock), r(kBlock)
-    {
-        info.controlPeriod = (float)kPeriod;
-        info.controlPeriodInt = kPeriod;
-        info.invControlPeriod = 1.0f / (float)kPeriod;
-        info.setSampleRate(kRate);
-        info.setBPM(120.0);
-        uint32_t s = 12345u;
-        for (int i = 0; i < kBlock; ++i) {
-            s = s * 1664525u + 1013904223u;
-            srcL[i] = (float)((double)(s >> 8) / 8388608.0 - 1.0);
-            s = s * 1664525u + 1013904223u;
-            srcR[i] = (float)((double)(s >> 8) / 8388608.0 - 1.0);
-        }
-    }
-    void refill()
-    {
-        std::memcpy(l.data(), srcL.data(), sizeof(float) * kBlock);
-        std::memcpy(r.data(), srcR.data(), sizeof(float) * kBlock);
-    }
+// The noise block these benches have always measured with.
+struct Host : libbench::Host {
+    Host() : libbench::Host(12345u) {}
 };
-
-void report(benchmark::State& state)
-{
-    state.counters["xRealTime"] =
-        benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
-}
 
 // gate: index of the gate parameter (-1: none); params: values from index 0 on.
 void runEffect(benchmark::State& state, const std::function<QLEffect*(QLSystemInfo&)>& make, int gate,
@@ -101,16 +72,7 @@ std::function<QLEffect*(QLSystemInfo&)> maker()
     return [](QLSystemInfo& info) { return new T(1, info, nullptr); };
 }
 
-void BM_Copy(benchmark::State& state)
-{
-    Host host;
-    for (auto _ : state) {
-        host.refill();
-        benchmark::DoNotOptimize(host.l.data());
-        benchmark::ClobberMemory();
-    }
-    report(state);
-}
+void BM_Copy(benchmark::State& state) { libbench::copyBaseline(state); }
 
 void BM_LooperX(benchmark::State& state) { runEffect(state, maker<QLLooperX>(), 4, {0.6f, 0.8f, 0.3f, 0.9f}); }
 void BM_LooperX2(benchmark::State& state) { runEffect(state, maker<QLLooperX2>(), 4, {0.6f, 0.7f, 0.4f, 0.6f}); }
