@@ -348,6 +348,36 @@ TEST_F(TagCloudTest, SpiralStepsDownInBands)
     EXPECT_EQ(middle, CRect(270 - 26, 270 - 5, 270 - 26 + 53, 270 + 5));  // 48 + 5 wide, 10 high
 }
 
+// Two laps of the spiral around a middle tag, worked out by hand: the row above the
+// ring zigzags up by 8, the right column's tags after its first are a pixel narrower,
+// the row below keeps the width of the tag the column left over, and each lap's ring
+// encloses what the previous one placed.
+TEST_F(TagCloudTest, SpiralWindsRowsAndColumnsAroundTheRing)
+{
+    std::vector<MemoryPreset> presets;
+    for (int t = 0; t < 10; ++t)
+        for (int i = 0; i < 10 - t; ++i)  // counts 10 down to 1: A0 first
+            presets.push_back({{"A" + std::to_string(t), "A" + std::to_string(t), "A" + std::to_string(t),
+                                "A" + std::to_string(t)}});
+    auto s = memoryStorage(presets);
+    host(s.get(), CRect(20, 40, 420, 340));  // W 400, H 300
+    fonts(10, 10, 10, 10, 10);                // every name 20 wide, 10 high
+    cloud->setupTextSpiral();
+    const CRect relative[] = {
+        {188, 145, 213, 155},                                           // the middle
+        {196, 117, 221, 127}, {221, 134, 246, 144}, {189, 170, 213, 180},  // lap 1: above, right, below
+        {196, 89, 221, 99},   {229, 81, 254, 91},                        // lap 2: above, 8 higher
+        {254, 113, 279, 123}, {254, 138, 278, 148}, {254, 163, 278, 173},  // right: 25, then 24 wide
+        {222, 187, 246, 197},                                           // below
+    };
+    for (int t = 0; t < 10; ++t) {
+        SCOPED_TRACE(t);
+        CRect want = relative[t];
+        want.offset(20, 40);
+        EXPECT_EQ(rectOf("A" + std::to_string(t)), want);
+    }
+}
+
 TEST_F(TagCloudTest, SpiralLapThatPlacesNothingEndsTheLayout)
 {
     std::vector<MemoryPreset> presets(3, MemoryPreset{{"MMMM", "MMMM", "MMMM", "MMMM"}});
