@@ -156,6 +156,20 @@ TEST_F(TagCloudTest, ListLayoutPlacesTheLinesOfThePlan)
     EXPECT_EQ(cloud->tagInfos[0].rect, CRect(1, 2, 3, 4));
 }
 
+// A name exactly as wide as a line's budget does not fit it (the budget must stay above
+// 0): it waits for the two single entries beside the middle tag.
+TEST_F(TagCloudTest, ANameAsWideAsTheBudgetWaitsForTheNextStep)
+{
+    auto s = memoryStorage({{{"MM", "MM", "MM", "MM"}}, {{"MM", "MM", "MM", "MM"}}, {{"AA", "AA", "AA", "AA"}}});
+    host(s.get(), CRect(20, 40, 420, 340));  // class-3 lines: budget 400 - 130 = 270
+    fonts(10, 10, 10, 10, 10);
+    owned[3]->widths['A' - 32] = 135;         // "AA" is 270 wide in class 3
+    cloud->setupListView();
+    EXPECT_EQ(rectOf("MM"), CRect(210, 174, 230, 206));
+    EXPECT_EQ(rectOf("AA"), CRect(190, 180, 210, 200));  // left of the middle tag, class 2
+    EXPECT_EQ(cloud->tagsToDraw[1].fontIndex, 2);
+}
+
 // While a selection is active the selected tags go first whatever their counts: the
 // selected tag takes the middle although another occurs more often among the result.
 TEST_F(TagCloudTest, SelectedTagsTakeTheMiddle)
