@@ -253,6 +253,48 @@ TEST_F(TagCloudTest, DrawsTheGlideAndThePulseOfTheClock)
     sheet->forget();
 }
 
+// A selected tag carries its end pieces beside it: flush with its top in the top size
+// class, one pixel lower in the others.
+TEST_F(TagCloudTest, SelectedTagsCarryTheirEndPieces)
+{
+    auto s = memoryStorage({{{"AB", "AB", "AB", "AB"}}});
+    host(s.get(), CRect(10, 10, 550, 550));
+    auto f = fixedFont(10);  // no bitmap: only the pieces show
+    cloud->selectedFont = f.get();
+    cloud->selectedFontTop = f.get();
+    const uint32_t cap = 0x3060C0u, capTop = 0xC06030u;
+    CBitmap* pieces[] = {controltest::solidBitmap(3, 5, 0xFF000000u | cap),
+                         controltest::solidBitmap(3, 5, 0xFF000000u | cap),
+                         controltest::solidBitmap(3, 5, 0xFF000000u | capTop),
+                         controltest::solidBitmap(3, 5, 0xFF000000u | capTop)};
+    cloud->selectedCaps[0] = pieces[0];
+    cloud->selectedCaps[1] = pieces[1];
+    cloud->selectedCapsTop[0] = pieces[2];
+    cloud->selectedCapsTop[1] = pieces[3];
+    s->tags[0].extra = 1;
+    cloud->tagInfos[0].rect = CRect(300, 50, 320, 60);
+    for (int fontIndex : {0, 4}) {
+        SCOPED_TRACE(fontIndex);
+        cloud->tagsToDraw[0].fontIndex = fontIndex;
+        clearScreen();
+        cloud->draw(screen());
+        const uint32_t c = fontIndex == 4 ? capTop : cap;
+        const int top = fontIndex == 4 ? 50 : 51;
+        auto at = [this](int x, int y) { return pixel(x, y) & 0xFFFFFFu; };
+        EXPECT_EQ(at(297, top), c);  // left piece: 3 wide, ending at the tag's left edge
+        EXPECT_EQ(at(297, top + 4), c);
+        EXPECT_EQ(at(296, top), 0u);
+        EXPECT_EQ(at(297, top - 1), 0u);
+        EXPECT_EQ(at(297, top + 5), 0u);
+        EXPECT_EQ(at(320, top), c);  // right piece: from the tag's right edge on
+        EXPECT_EQ(at(322, top + 4), c);
+        EXPECT_EQ(at(323, top), 0u);
+    }
+    for (CBitmap* b : pieces)
+        b->forget();
+    cloud->selectedCaps[0] = cloud->selectedCaps[1] = cloud->selectedCapsTop[0] = cloud->selectedCapsTop[1] = nullptr;
+}
+
 TEST_F(TagCloudTest, ClicksToggleAndDoubleClicksSwitchTheMode)
 {
     loadLibrary();
