@@ -19,7 +19,7 @@ namespace {
 using fxtest::TimeBase;
 using guitartest::num;
 
-// Relative closeness to a value the Parts give to seven digits.
+// Relative closeness to a reference value given to seven digits.
 ::testing::AssertionResult near7(const char* a, const char*, float value, double expected)
 {
     if (std::fabs(value - expected) <= 2e-6 * std::fabs(expected) + 1e-9)

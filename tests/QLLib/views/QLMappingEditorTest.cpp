@@ -199,7 +199,7 @@ TEST_F(Mapping, PathListAndTextDrags)
     EXPECT_EQ(messages(), std::vector<std::string>{"unknown value in patternvaluechanged : val:"});
 }
 
-// The key strip and zones from the Part's numbers: 4 pixels a key on a 508-pixel grid.
+// The key strip and zones from the editor's geometry: 4 pixels a key on a 508-pixel grid.
 constexpr const char* kMappingCheck = R"(
 img = load(sys.argv[1])
 L, T, R, B = 0, 0, 508, 127

@@ -273,7 +273,7 @@ TEST_F(TableView, ChildCommands)
     EXPECT_EQ(messages(), std::vector<std::string>{"unknown value innQLTableView valuechanged : val:"});
 }
 
-// Bars and the loop strip from the Part's numbers: 16 steps over 160 pixels (bar width 9,
+// Bars and the loop strip from the view's geometry: 16 steps over 160 pixels (bar width 9,
 // stride 10), bar heights trunc(109 * v), background from (left + 1, top + 1).
 constexpr const char* kBarsCheck = R"(
 img = load(sys.argv[1])

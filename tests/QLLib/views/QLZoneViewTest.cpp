@@ -180,7 +180,7 @@ TEST_F(ZoneView, CommandsAndTick)
     EXPECT_EQ(zones.redrawRequest, 0);
 }
 
-// Zone bars from the Part's numbers: 48 keys over 480 pixels, the colour from green toward
+// Zone bars from the view's own geometry: 48 keys over 480 pixels, the colour from green toward
 // yellow by the middle key over the visible keys, outlines in red; away from the centred
 // index text every bar row is its colour.
 constexpr const char* kBarsCheck = R"(
