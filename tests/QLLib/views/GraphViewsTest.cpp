@@ -79,16 +79,22 @@ TEST_F(GraphViews, OutOfRangeStagesStayInTheirArray)
         ahdsr.updateBuffer();
         env.lastAttack = env.lastHold = env.lastDecay = env.lastRelease = bad;
         env.updateGraphBuffer();
+        for (const std::vector<float>& graph : {columns(ahdsr.graphBuffer, 40), columns(env.graphBuffer, 40)})
+            for (float level : graph)
+                EXPECT_TRUE(std::isfinite(level)) << bad << ": " << level;
     }
     // A view that grew after construction keeps to the array it was built with.
     a = h = d = 0.9f;
+    const size_t built = ahdsr.graphBuffer.valueCount;
     ahdsr.setViewSize(CRect(0, 0, 400, 20));
     ahdsr.updateBuffer();
-    // A graph without columns has nothing to compute.
+    EXPECT_EQ(ahdsr.graphBuffer.valueCount, built);
+    for (float level : columns(ahdsr.graphBuffer, 40))
+        EXPECT_TRUE(std::isfinite(level)) << level;
+    // A graph without columns has nothing to compute (the sanitized build checks it reads nothing).
     QLEnvelopeView empty(CRect(0, 0, 0, 20), nullptr, 1, frame);
     attach(&empty);
     empty.updateGraphBuffer();
-    SUCCEED();
 }
 
 TEST_F(GraphViews, EnvelopeViewRedrawsOnlyOnAChange)
