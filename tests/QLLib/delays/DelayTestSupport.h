@@ -22,18 +22,7 @@ inline void writeRaw(const std::string& path, const std::vector<float>& v)
     std::fclose(f);
 }
 
-// Runs a numpy/scipy program and returns the numbers it prints; a missing python,
-// numpy or scipy fails the calling test.
-inline std::vector<double> judge(const std::string& program)
-{
-    const std::string py = fxtest::scipyPython();
-    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is needed";
-    if (py.empty())
-        return {};
-    std::string out;
-    EXPECT_EQ(fxtest::runPython(py, "import numpy as np\nimport scipy.signal\n" + program, out), 0) << out;
-    return fxtest::numbers(out);
-}
+using fxtest::judge;
 
 // Prints, for a raw file, the centroid of each isolated pulse above `threshold`
 // (the part of the signal within `radius` samples of each local maximum).

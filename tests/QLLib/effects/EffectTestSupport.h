@@ -149,4 +149,18 @@ inline int runPython(const std::string& py, const std::string& program, std::str
     return testsupport::runCommand({py, "-c", program}, &out);
 }
 
+// Runs a numpy/scipy program (numpy as np, scipy.signal also as sg) and returns the
+// numbers it prints; a missing python, numpy or scipy fails the calling test.
+inline std::vector<double> judge(const std::string& program)
+{
+    const std::string py = scipyPython();
+    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is needed";
+    if (py.empty())
+        return {};
+    std::string out;
+    EXPECT_EQ(runPython(py, "import numpy as np\nimport scipy.signal\nimport scipy.signal as sg\n" + program, out), 0)
+        << out;
+    return numbers(out);
+}
+
 }  // namespace fxtest

@@ -79,18 +79,6 @@ inline void writeFloats(const std::string& path, const std::vector<float>& v)
     testsupport::writeFile(path, bytes);
 }
 
-// Runs a numpy/scipy program over the files in dir; its printed numbers come back.
-// Fails the test (no skip) when python with scipy is missing.
-inline std::vector<double> judge(const std::string& program)
-{
-    const std::string py = fxtest::scipyPython();
-    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is needed";
-    if (py.empty())
-        return {};
-    std::string out;
-    const int rc = fxtest::runPython(py, "import numpy as np\nimport scipy.signal as sg\n" + program, out);
-    EXPECT_EQ(rc, 0) << out;
-    return fxtest::numbers(out);
-}
+using fxtest::judge;
 
 }  // namespace looptest
