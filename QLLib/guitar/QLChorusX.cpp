@@ -96,8 +96,8 @@ void QLChorusX::setdrywet(float f)
 void QLChorusX::clock()
 {
     const float r = systemInfo->invControlPeriod;
-    qlguitar::rampTo(stereoTarget, stereoLevel, stereoStep, r);
-    qlguitar::rampTo(dryWetTarget, dryWetLevel, dryWetStep, r);
+    rampTo(stereoLevel, stereoStep, stereoTarget, r);
+    rampTo(dryWetLevel, dryWetStep, dryWetTarget, r);
     if (status != kStatusReady)
         return;
     qlguitar::chorusLfos(*this);
@@ -110,7 +110,7 @@ void QLChorusX::clock()
     tapTargets[2] = tapUp2;
     tapTargets[3] = tapDown2;
     for (int k = 0; k < 4; ++k)
-        qlguitar::rampTo(tapTargets[k], tapLengths[k], tapSteps[k], r);
+        rampTo(tapLengths[k], tapSteps[k], tapTargets[k], r);
 }
 
 void QLChorusX::blockprocess(float* left, float* right, int frames)

@@ -86,7 +86,7 @@ void QLChorusXStereo::setdrywet(float f)
 void QLChorusXStereo::clock()
 {
     const float r = systemInfo->invControlPeriod;
-    qlguitar::rampTo(dryWetTarget, dryWetLevel, dryWetStep, r);
+    rampTo(dryWetLevel, dryWetStep, dryWetTarget, r);
     if (status != kStatusReady)
         return;
     qlguitar::chorusLfos(*this);
@@ -97,7 +97,7 @@ void QLChorusXStereo::clock()
     for (int k = 0; k < 4; ++k) {
         if (tapTargets[k] < 0.0f)
             tapTargets[k] = 0.0f;
-        qlguitar::rampTo(tapTargets[k], tapLengths[k], tapSteps[k], r);
+        rampTo(tapLengths[k], tapSteps[k], tapTargets[k], r);
     }
 }
 

@@ -1,26 +1,16 @@
 #pragma once
-// Small single-precision helpers shared by the guitar effects: the control-rate ramp,
-// the one-pole smoothing gain, the interpolated 1024-point sine and the note table.
+// Small single-precision helpers shared by the guitar effects: the one-pole smoothing
+// gain, the interpolated 1024-point sine and the note table.
 // All of them are plain arithmetic on their arguments: no allocation, no lock, safe
 // on the audio thread.
 #include <cmath>
 #include <cstdint>
 
+#include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
 
 namespace qlguitar {
-
-// One control period's step towards a target; a step too small to matter lands the
-// value on its target, so a settled ramp stays exactly there.
-inline void rampTo(float target, float& current, float& step, float invControlPeriod)
-{
-    step = (target - current) * invControlPeriod;
-    if (step > -1e-7f && step < 1e-7f) {
-        current = target;
-        step = 0.0f;
-    }
-}
 
 // Gain (1 - pole) of the one-pole low-pass y += gain * (x - y) with its -3 dB point at
 // fc, for radiansPerHz = 2 pi / sample rate.

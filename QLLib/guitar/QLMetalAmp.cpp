@@ -178,8 +178,8 @@ void QLMetalAmp::setParameter(unsigned int index, float v)
 void QLMetalAmp::clock()
 {
     const float r = systemInfo->invControlPeriod;
-    qlguitar::rampTo(driveTarget, driveNow, driveStep, r);
-    qlguitar::rampTo(levelTarget, levelNow, levelStep, r);
+    rampTo(driveNow, driveStep, driveTarget, r);
+    rampTo(levelNow, levelStep, levelTarget, r);
 }
 
 void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, int frames)

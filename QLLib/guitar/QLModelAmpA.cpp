@@ -189,8 +189,8 @@ void QLModelAmpA::setParameter(unsigned int index, float v)
 void QLModelAmpA::clock()
 {
     const float r = systemInfo->invControlPeriod;
-    qlguitar::rampTo(driveTarget, driveNow, driveStep, r);
-    qlguitar::rampTo(levelTarget, levelNow, levelStep, r);
+    rampTo(driveNow, driveStep, driveTarget, r);
+    rampTo(levelNow, levelStep, levelTarget, r);
 }
 
 float QLModelAmpA::shape(float u)

@@ -185,7 +185,7 @@ bool QLBeatStretcher::internalprepare()
 
 void QLBeatStretcher::clock()
 {
-    qlloop::rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-7f);
+    rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod);
 }
 
 void QLBeatStretcher::blockcontinuescall(float* left, float* right, int frames)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLConvert.h"
@@ -156,17 +157,6 @@ inline void applyDry(MixRamp& r, float* left, float* right, int n)
         r.dry += r.dryStep;
         left[i] *= r.dry;
         right[i] *= r.dry;
-    }
-}
-
-// The control-rate step of a smoothed value: step = (target - level) / period, and a
-// step strictly between lo and hi puts the level on the target at once.
-inline void rampTo(float& level, float& step, float target, float invPeriod, float lo, float hi)
-{
-    step = (target - level) * invPeriod;
-    if (step > lo && step < hi) {
-        level = target;
-        step = 0.0f;
     }
 }
 

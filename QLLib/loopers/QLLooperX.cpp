@@ -191,7 +191,7 @@ bool QLLooperX::internalprepare()
 
 void QLLooperX::clock()
 {
-    qlloop::rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-8f);
+    rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-8f);
 }
 
 void QLLooperX::blockcontinuescall(float* left, float* right, int frames)

@@ -177,7 +177,7 @@ bool QLLooperX2::internalprepare()
 
 void QLLooperX2::clock()
 {
-    qlloop::rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-8f);
+    rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-8f);
 }
 
 void QLLooperX2::blockprocess(float* left, float* right, int n)

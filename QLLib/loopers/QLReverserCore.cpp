@@ -138,7 +138,7 @@ void QLReverserCore::start()
 
 void QLReverserCore::clock()
 {
-    qlloop::rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-7f);
+    rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod);
 }
 
 void QLReverserCore::nullbuffer()

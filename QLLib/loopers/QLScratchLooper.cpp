@@ -167,7 +167,7 @@ void QLScratchLooper::internalprepare()
 
 void QLScratchLooper::clock()
 {
-    qlloop::rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod, -1e-7f, 1e-7f);
+    rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod);
 }
 
 void QLScratchLooper::recordAlwaysBuffer(float* left, float* right, int frames)

@@ -128,7 +128,7 @@ int QLTapeFingerX::getAttribute(int attribute) const
 void QLTapeFingerX::clock()
 {
     const float inv = systemInfo->invControlPeriod;
-    qlloop::rampTo(wetLevel, wetStep, wetGain, inv, -1e-7f, 1e-7f);
+    rampTo(wetLevel, wetStep, wetGain, inv);
     if (holdFade <= 1e-7f) {
         holdFade = 0.0f;
         holdFadeStep = 0.0f;
@@ -146,7 +146,7 @@ void QLTapeFingerX::clock()
         stopLevel = 1.0f;
         stopLevelStep = 0.0f;
     } else {
-        qlloop::rampTo(stopLevel, stopLevelStep, target, inv, -1e-7f, 1e-7f);
+        rampTo(stopLevel, stopLevelStep, target, inv);
     }
 }
 

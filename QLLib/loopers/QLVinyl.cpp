@@ -129,7 +129,7 @@ void QLVinyl::clock()
     if (wetLevel == 0.0f && wetGain == 0.0f && wetStep == 0.0f)
         return;
     const float inv = systemInfo->invControlPeriod;
-    qlloop::rampTo(wetLevel, wetStep, wetGain, inv, -1e-7f, 1e-7f);
+    rampTo(wetLevel, wetStep, wetGain, inv);
     const float ticksPerMs = systemInfo->controlTicksPerMs;
     glide(exponentTarget, exponentLatch, exponentRamp, exponentTickStep, exponentTicksLeft, ticksPerMs);
     exponentStep = (exponentRamp - exponent) * inv;

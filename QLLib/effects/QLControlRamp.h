@@ -1,0 +1,17 @@
+#pragma once
+// The control-rate ramp the library's effects share: once per control period a smoothed
+// value takes a step towards its target, one step per frame. Plain arithmetic on its
+// arguments: no allocation, no lock, safe on the audio thread.
+
+// The control-rate step of a smoothed value: step = (target - level) / period, and a
+// step strictly between lo and hi puts the level on the target at once, so a settled
+// ramp stays exactly there. Most effects settle at |step| < 1e-7.
+inline void rampTo(float& level, float& step, float target, float invPeriod, float lo = -1e-7f,
+                   float hi = 1e-7f)
+{
+    step = (target - level) * invPeriod;
+    if (step > lo && step < hi) {
+        level = target;
+        step = 0.0f;
+    }
+}
