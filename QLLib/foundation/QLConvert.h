@@ -27,3 +27,13 @@ inline uint32_t qlTruncUnsigned(double x)
         return UINT32_MAX;
     return (uint32_t)x;
 }
+
+// A control value limited to [lo, hi]; NaN gives fallback (the control's default), so
+// one bad automation value can never leave a NaN in an effect's state. Values already
+// inside the range come back unchanged, bit for bit.
+inline float qlClampParam(float v, float lo, float hi, float fallback)
+{
+    if (v != v)
+        return fallback;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
