@@ -1,5 +1,6 @@
 #include "QLLib/foundation/QLFileio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -458,4 +459,27 @@ int getNumEntriesInFolder(const char* path, bool withFolders)
             ++n;
     });
     return n;
+}
+
+void fss2path(char* path, FSSpec* spec)
+{
+    std::string full((const char*)spec->name + 1, spec->name[0]);
+    if (spec->parID != fsRtParID) {
+        int32_t dir = spec->parID;
+        // Folder ids only ever point at folders made before them, so the walk ends at the
+        // root; the bound is for a catalog that someone filled by hand.
+        for (int depth = 0; depth < 4096; ++depth) {
+            std::string folder;
+            int32_t parent = 0;
+            if (macos::catalogFolderInfo(spec->vRefNum, dir, &folder, &parent) != noErr)
+                break;
+            full = folder + ":" + full;
+            if (dir == fsRtDirID)
+                break;
+            dir = parent;
+        }
+    }
+    const size_t n = std::min<size_t>(full.size(), kFSSpecPathLength - 1);
+    std::memcpy(path, full.data(), n);
+    path[n] = 0;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/macos/Files.h"
+
 class QLFileio {
 public:
     static constexpr int kNameLength = 1024;  // bytes per listed name, terminator included
@@ -95,6 +97,14 @@ std::string getFileNameWithoutExtension(const std::string& path);
 // Entries whose names do not begin with '.': regular files, and folders too when
 // withFolders; 0 when the folder cannot be opened.
 int getNumEntriesInFolder(const char* path, bool withFolders);
+
+// The classic colon-separated path of a file specification: every folder from the
+// volume down to the item, each followed by ':', then the item's name ("Volume:Folder:name");
+// a volume's own specification gives its name alone. path must hold kFSSpecPathLength
+// bytes: a longer path is cut there, terminator included. A folder the catalog does not
+// know ends the walk up.
+constexpr int kFSSpecPathLength = 256;
+void fss2path(char* path, FSSpec* spec);
 
 // Creates a new, empty hidden file beside path (same folder, so a rename onto the
 // target is atomic), with the mode an existing file there has, else the usual mode
