@@ -86,7 +86,7 @@ void QLBufferDraw::preCacheColorFade()
     buildRamp(fillRamp, lineColor, fillColor);
 }
 
-void QLBufferDraw::render(Kind kind, unsigned int first)
+void QLBufferDraw::render(Kind kind, unsigned int first, unsigned int split, const Shades* second)
 {
     if (!blit->pixels || !values)
         return;
@@ -113,11 +113,17 @@ void QLBufferDraw::render(Kind kind, unsigned int first)
         return int64_t(r);
     };
     const int64_t M = (H - 2) - (H - 4) / 2;
-    const CColor* const B = backRamp;
-    const CColor* const F = fillRamp;
+    const CColor* B = backRamp;
+    const CColor* F = fillRamp;
+    CColor line = lineColor;
 
     int64_t prev = 0;
     for (int64_t x = first; x < W; ++x) {
+        if (second && x == int64_t(split)) {
+            B = second->back;
+            F = second->fill;
+            line = second->line;
+        }
         float f;
         int64_t cur, next;
         if (x == int64_t(first)) {
@@ -194,7 +200,7 @@ void QLBufferDraw::render(Kind kind, unsigned int first)
                 put(x, r, rampOf(r)[rampIndex(w)]);
             }
         } else {
-            put(x, cur, lineColor);
+            put(x, cur, line);
         }
 
         // Flat segment: shade the rows next to the curve by its fraction.
@@ -216,6 +222,18 @@ void QLBufferDraw::render(Kind kind, unsigned int first)
 }
 
 void QLBufferDraw::bufferDrawFillRaw(unsigned int first) { render(kBelow, first); }
+
+void QLBufferDraw::bufferDrawFillRawSplit(unsigned int split, CColor c)
+{
+    if (!blit->pixels || !values)
+        return;
+    // The second colour's ramps are built here, so the graph's own ramps stay as they are.
+    CColor back[256], fill[256];
+    buildRamp(back, c, backColor);
+    buildRamp(fill, c, fillColor);
+    const Shades second{back, fill, c};
+    render(kBelow, 0, split, &second);
+}
 void QLBufferDraw::bufferDrawFillInvertRaw() { render(kAbove, 0); }
 void QLBufferDraw::bufferDrawFillBipolarRaw() { render(kBipolar, 0); }
 

@@ -29,6 +29,9 @@ public:
     void bufferDrawFill(CDrawContext* c);
     void bufferDrawFillInvert(CDrawContext* c);
     void bufferDrawFillBipolar(CDrawContext* c);
+    // bufferDrawFillRaw(0) with two line colours: columns 0 .. split - 1 in lineColor, the
+    // columns from split on in c (their edges shaded from c). The colours and ramps stay.
+    void bufferDrawFillRawSplit(unsigned int split, CColor c);
 
     CColor backRamp[256];
     CColor fillRamp[256];
@@ -42,7 +45,14 @@ public:
 
 private:
     enum Kind { kBelow, kAbove, kBipolar };
-    void render(Kind kind, unsigned int first);
+    // The line colour and its two ramps.
+    struct Shades {
+        const CColor* back;
+        const CColor* fill;
+        CColor line;
+    };
+    // Columns from `split` on take `second`'s shades (when given).
+    void render(Kind kind, unsigned int first, unsigned int split = 0, const Shades* second = nullptr);
 };
 
 class QLBufferDrawAuto {

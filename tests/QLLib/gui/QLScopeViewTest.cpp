@@ -1,5 +1,6 @@
-// The scope view and the ring resampling beneath it.
+// The scope view, the ring resampling beneath it, and the graph drawn in two line colours.
 #include <cmath>
+#include <vector>
 
 #include "QLLib/gui/QLScopeView.h"
 #include "tests/QLLib/gui/GuiFixture.h"
@@ -130,4 +131,85 @@ TEST(QLBufferDrawTest, BadValuesAndSizesNeverWriteOutsideTheBuffer)
     EXPECT_EQ(zero.values, nullptr);
     zero.bufferDrawFill(&screen);
     zero.bufferDrawFill(&screen);
+}
+
+// Each column of a split render is the column of a whole render in its own line colour:
+// the columns before the split as drawn with the graph's line colour, the rest as drawn
+// with the second colour, the spare columns in the background. The graph keeps its width,
+// colours and ramps.
+TEST(QLBufferDrawTest, SplitRenderDrawsEachPartInItsLineColour)
+{
+    const int W = 41, H = 24;
+    COffscreenContext screen(nullptr, 64, 64);
+    QLBufferDraw g(CRect(3, 5, 3 + W, 5 + H));
+    g.lineColor = MakeCColor(250, 60, 20, 255);
+    g.backColor = MakeCColor(0, 0, 40, 255);
+    g.fillColor = MakeCColor(200, 220, 200, 255);
+    g.preCacheColorFade();
+    g.bufferDrawFillRawSplit(3, kRedCColor);  // no surface yet: nothing drawn, nothing read
+    g.bufferDrawFill(&screen);                // makes the surface
+    for (int i = 0; i <= W; ++i)
+        g.values[i] = float(0.5 + 0.45 * std::sin(i * 0.4));
+    g.values[12] = 1.0f;  // a peak and a trough: single pixels of the line colour
+    g.values[13] = 0.0f;
+    const CColor second = MakeCColor(10, 200, 30, 255);
+    const CColor line = g.lineColor;
+    const std::vector<CColor> backRamp(g.backRamp, g.backRamp + 256), fillRamp(g.fillRamp, g.fillRamp + 256);
+    auto picture = [&] {
+        const size_t n = size_t(g.blit->stride) * size_t(g.blit->height);
+        return std::vector<uint32_t>(g.blit->pixels, g.blit->pixels + n);
+    };
+    g.bufferDrawFillRaw(0);
+    const std::vector<uint32_t> first = picture();
+    g.lineColor = second;
+    g.preCacheColorFade();
+    g.bufferDrawFillRaw(0);
+    const std::vector<uint32_t> rest = picture();
+    g.lineColor = line;
+    g.preCacheColorFade();
+    const uint32_t back = QLRawBlit::charToIntCol(g.backColor.red, g.backColor.green, g.backColor.blue,
+                                                  g.backColor.alpha);
+
+    for (unsigned split : {0u, 1u, 13u, 20u, unsigned(W - 1), unsigned(W), unsigned(W + 1), 100000u}) {
+        SCOPED_TRACE(split);
+        std::fill(g.blit->pixels, g.blit->pixels + first.size(), 0x12345678u);
+        g.bufferDrawFillRawSplit(split, second);
+        const std::vector<uint32_t> got = picture();
+        int fromFirst = 0, fromRest = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < int(g.blit->stride); ++x) {
+                const size_t at = size_t(y) * g.blit->stride + size_t(x);
+                if (x >= W) {
+                    ASSERT_EQ(got[at], back) << x << "," << y;
+                } else if (unsigned(x) < split) {
+                    ASSERT_EQ(got[at], first[at]) << x << "," << y;
+                    fromFirst += first[at] != rest[at];
+                } else {
+                    ASSERT_EQ(got[at], rest[at]) << x << "," << y;
+                    fromRest += first[at] != rest[at];
+                }
+            }
+        // Both colours show wherever their part has columns.
+        EXPECT_EQ(fromFirst > 0, split > 0);
+        EXPECT_EQ(fromRest > 0, split < unsigned(W));
+        EXPECT_TRUE(g.lineColor == line);
+        EXPECT_TRUE(g.bounds == CRect(3, 5, 3 + W, 5 + H));
+        EXPECT_EQ(g.valueCount, size_t(W + 1));
+        EXPECT_TRUE(std::equal(backRamp.begin(), backRamp.end(), g.backRamp));
+        EXPECT_TRUE(std::equal(fillRamp.begin(), fillRamp.end(), g.fillRamp));
+    }
+    // A constant 0.5 on 48 rows: rows 23 and 24 carry the line colour of their part.
+    QLBufferDraw flat(CRect(0, 0, 48, 48));
+    flat.preCacheColorFade();
+    flat.bufferDrawFill(&screen);
+    for (int i = 0; i <= 48; ++i)
+        flat.values[i] = 0.5f;
+    flat.bufferDrawFillRawSplit(30, second);
+    for (unsigned x : {0u, 29u, 30u, 47u})
+        for (unsigned y : {23u, 24u}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_EQ(flat.blit->getpixelColor(x, y), x < 30 ? flat.lineColor : second);
+        }
+    EXPECT_EQ(flat.blit->getpixelColor(31, 25), flat.fillColor);
+    EXPECT_EQ(flat.blit->getpixelColor(31, 22), flat.backColor);
 }
