@@ -131,5 +131,7 @@ QLRTASWrapperProcess::~QLRTASWrapperProcess()
     midiTransport = nullptr;
     delete midiInputNode;
     midiInputNode = nullptr;
+    delete midiOutputNode;
+    midiOutputNode = nullptr;
     // The event buffers are freed with the members.
 }

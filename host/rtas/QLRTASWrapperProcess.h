@@ -23,6 +23,7 @@
 
 #include "host/rtas/QLRTASEventDoubleBuffer.h"
 #include "platform/rtas/CCustomView.h"
+#include "platform/rtas/CEffectMIDIBufferedOutputNode.h"
 #include "platform/rtas/CEffectProcessMIDI.h"
 #include "platform/rtas/CEffectProcessRTAS.h"
 #include "platform/rtas/CPluginControl.h"
@@ -112,6 +113,8 @@ public:
     VstTimeInfo timeInfo;
     CEffectMIDITransport* midiTransport = nullptr;
     CEffectMIDIDirectDeliveryNode* midiInputNode = nullptr;
+    // This build sends no MIDI: the output node is never made and stays null.
+    CEffectMIDIBufferedOutputNode* midiOutputNode = nullptr;
     QLRTASEventDoubleBuffer eventBuffers;
     OSType chunkID = 0;
     std::atomic<int> bypass{0};

@@ -484,6 +484,9 @@ TEST_F(AdapterProcess, TeardownLeavesNoMidiCallbackWhenTheLogOutIsRefused)
     QLRTASWrapperProcess* p = g.make(kStereo);
     ASSERT_NE(p, nullptr);
     CMIDIWorld* world = p->GetMIDIWorld();
+    // MIDI comes in through the input node; there is no output node to free.
+    EXPECT_NE(p->midiInputNode, nullptr);
+    EXPECT_EQ(p->midiOutputNode, nullptr);
     EXPECT_EQ(deliver(p, 3), 3);
     DirectMidiPacket packet = {};
     packet.mData[0] = 0x90;
