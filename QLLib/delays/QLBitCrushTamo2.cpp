@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLCrushLaws.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -119,6 +120,7 @@ void QLBitCrushTamo2::clock()
         distAmount = distTarget;
         distStep = 0.0f;
     }
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLBitCrushTamo2::update(bool)
@@ -144,7 +146,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     const double qhL = highPassLeft->damping, qhR = highPassRight->damping;
     const double qlL = lowPassLeft->damping, qlR = lowPassRight->damping;
     float m = mix, d = distAmount, phase = holdPhase, index = holdIndex;
-    for (int k = 0; k < frames; ++k) {
+    auto frame = [&](int k) {
         const float xL = left[k];
         const float xR = right[k];
         m += mixStep;
@@ -168,6 +170,14 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
         }
         left[k] = xL * (1.0f - m) + m * quantLeft;
         right[k] = xR * (1.0f - m) + m * quantRight;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int k = 0; k < ramped; ++k)
+        frame(k);
+    if (ramped < frames) {
+        mixStep = distStep = 0.0f;
+        for (int k = ramped; k < frames; ++k)
+            frame(k);
     }
     highPassLeft->setStates(hpL);
     highPassRight->setStates(hpR);

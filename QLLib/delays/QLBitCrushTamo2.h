@@ -31,6 +31,8 @@ public:
     float mixStep = 0.0f;
     float distAmount = 0.0f;
     float distStep = 0.0f;
+    // Frames the per-sample ramp steps still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
     QLSvfStage* highPassLeft = nullptr;
     QLSvfStage* highPassRight = nullptr;
     QLSvfStage* lowPassLeft = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -77,6 +78,7 @@ void QLDelay16::clock()
             glideValue[lane] = (float)targets[lane - 1];
         }
     }
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLDelay16::update(bool)
@@ -122,11 +124,11 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
         return;
     const float nf = (float)n;
     float m = glideValue[0], tL = glideValue[1], tR = glideValue[2];
-    const float sm = glideStep[0], sL = glideStep[1], sR = glideStep[2];
+    float sm = glideStep[0], sL = glideStep[1], sR = glideStep[2];
     const float fb = feedbackGain;
     float yL = lastDelayedL, yR = lastDelayedR;
     unsigned int w = writePos;
-    for (int k = 0; k < frames; ++k) {
+    auto frame = [&](int k) {
         m += sm;
         tL += sL;
         tR += sR;
@@ -145,6 +147,14 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
         right[k] = dry * right[k] + m * yR;
         if (++w >= n)
             w = 0;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int k = 0; k < ramped; ++k)
+        frame(k);
+    if (ramped < frames) {
+        sm = sL = sR = 0.0f;
+        for (int k = ramped; k < frames; ++k)
+            frame(k);
     }
     glideValue[0] = m;
     glideValue[1] = tL;

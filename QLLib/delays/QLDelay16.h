@@ -36,6 +36,8 @@ public:
     // [0] wet share, [1] left delay, [2] right delay in samples, [3] scratch.
     alignas(16) float glideValue[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     alignas(16) float glideStep[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Frames the per-sample ramp steps still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
     QLDSPBuffer lineL;
     QLDSPBuffer lineR;
 

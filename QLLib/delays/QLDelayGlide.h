@@ -34,6 +34,18 @@ inline void qlRampTo(T target, T& value, T& step, float r, T eps)
     }
 }
 
+// The frames of a call that take the per-sample ramp steps the last control tick set:
+// one control period from the tick on, counted across calls (framesLeft is armed with
+// the period by the tick). A call longer than that, such as a host block of 512 frames
+// after a single tick, leaves every ramped value where the period's steps put it (on
+// its target) for the rest of the call instead of running on past it.
+inline int qlRampedFrames(int& framesLeft, int frames)
+{
+    const int n = framesLeft < frames ? (framesLeft > 0 ? framesLeft : 0) : frames;
+    framesLeft -= n;
+    return n;
+}
+
 // The sixteen straight and dotted note values of the double and level delays, in
 // note divisions per beat, shortest first (a dotted 1/256 up to a whole note).
 constexpr float kQLNoteDivisions[16] = {42.666668f, 32.0f, 21.333334f, 16.0f, 10.666667f, 8.0f,

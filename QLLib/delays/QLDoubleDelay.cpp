@@ -71,6 +71,7 @@ void QLDoubleDelay::clock()
     qlRampTo(timeA, delayA, delayStepA, r, 1e-10f);
     qlGlideTick(timeTargetB, timeB, timeStepB, timeGoalB, timeTicksB, count);
     qlRampTo((double)timeB, delayB, delayStepB, r, (double)1e-10f);
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLDoubleDelay::update(bool keepContents)
@@ -154,7 +155,7 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     }
     const float fb = feedbackGain;
     float yL = lastDelayedL, yR = lastDelayedR;
-    for (int k = 0; k < frames; ++k) {
+    auto frame = [&](int k) {
         delayB += delayStepB;
         g += gStep;
         dl[w] = (yL * fb + left[k]) * g + 1e-18f;
@@ -181,6 +182,17 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
         const float m = x - truncf(x);
         left[k] = left[k] + (yL - left[k]) * m;
         right[k] = right[k] + (yR - right[k]) * m;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int k = 0; k < ramped; ++k)
+        frame(k);
+    if (ramped < frames) {
+        delayStepA = 0.0f;
+        delayStepB = 0.0;
+        mixStep = 0.0f;
+        gStep = 0.0f;
+        for (int k = ramped; k < frames; ++k)
+            frame(k);
     }
     lastDelayedL = yL;
     lastDelayedR = yR;

@@ -41,6 +41,8 @@ public:
     float baseTimeB = 0.0f, widthOffset = 0.0f;
     float timeTargetB = 0.0f, timeB = 0.0f, timeStepB = 0.0f, timeGoalB = 0.0f, timeTicksB = 0.0f;
     double delayB = 0.0, delayStepB = 0.0;
+    // Frames the steps above still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
     float lastDelayedL = 0.0f;
     QLDSPBuffer lineL;
     float lastDelayedR = 0.0f;

@@ -101,6 +101,7 @@ void QLFlangerTamo::clock()
     qlRampTo(feedTarget, feedCurrent, feedStep, r, 1e-7f);
     delayRTarget = delayLTarget + widthSamples;
     qlRampTo(delayRTarget, delayR, delayRStep, r, 1e-7f);
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLFlangerTamo::setdrywet(float value)
@@ -138,7 +139,7 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     float* dr = lineR.getData();
     if (frames <= 0 || !dl || !dr || lineLengthL <= 0.0f)
         return;
-    for (int i = 0; i < frames; ++i) {
+    auto frame = [&](int i) {
         inputL = left[i];
         inputR = right[i];
         feedCurrent += feedStep;
@@ -150,5 +151,13 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         outputR = mixSelectorR.value();
         left[i] = outputL;
         right[i] = outputR;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int i = 0; i < ramped; ++i)
+        frame(i);
+    if (ramped < frames) {
+        feedStep = delayLStep = delayRStep = 0.0f;
+        for (int i = ramped; i < frames; ++i)
+            frame(i);
     }
 }

@@ -52,6 +52,8 @@ public:
     float samplesPerMs = 0.0f;
     float widthSamples = 0.0f;
     float delayRTarget = 0.0f, delayR = 0.0f, delayRStep = 0.0f;
+    // Frames the per-sample ramp steps still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
     float lastDelayedR = 0.0f;
     unsigned int writePosR = 0;
     float lineLengthR = 44100.0f;

@@ -83,6 +83,7 @@ void QLLevelDelay::clock()
     qlRampTo(timeB, delayB, delayStepB, r, 1e-7f);
     qlRampTo(mixTarget, mix, mixStep, r, 1e-7f);
     qlRampTo(dryLevelTarget, dryLevel, dryLevelStep, r, 1e-7f);
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLLevelDelay::update(bool)
@@ -134,7 +135,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     }
     float yL = lastDelayedL, yR = lastDelayedR;
     const float fb = feedbackGain, cross = crossGain;
-    for (int k = 0; k < frames; ++k) {
+    auto frame = [&](int k) {
         const float xl = left[k];
         const float xr = right[k];
         float a = xr + fb * yR + cross * yL;
@@ -151,6 +152,15 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
             w = 0;
         left[k] = yL * mix + dryLevel * xl;
         right[k] = yR * mix + dryLevel * xr;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int k = 0; k < ramped; ++k)
+        frame(k);
+    if (ramped < frames) {
+        delayStepA = delayStepB = 0.0f;
+        mixStep = dryLevelStep = 0.0f;
+        for (int k = ramped; k < frames; ++k)
+            frame(k);
     }
     lastDelayedL = yL;
     lastDelayedR = yR;

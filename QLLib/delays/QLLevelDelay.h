@@ -49,6 +49,8 @@ public:
     float mix = 0.0f, mixStep = 0.0f;
     float dryLevelTarget = 0.0f;
     float dryLevel = 1.0f, dryLevelStep = 0.0f;
+    // Frames the per-sample ramp steps still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
 
 private:
     void setLength();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -98,6 +99,7 @@ void QLPitchDelay::clock()
         windowRamp = windowParam;
         windowRampStep = 0.0f;
     }
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLPitchDelay::update(bool)
@@ -147,7 +149,7 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     const QLDSPWindow win = window;
     float a = headA, b = headB;
     unsigned int w = writePos;
-    for (int i = 0; i < frames; ++i) {
+    auto frame = [&](int i) {
         mix += mixStep;
         const float gA = win.read(a) * 0.77f;
         const float gB = win.read(b) * 0.77f;
@@ -188,6 +190,14 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
             b = nf - 1.0f;
         if (++w >= n)
             w = 0;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int i = 0; i < ramped; ++i)
+        frame(i);
+    if (ramped < frames) {
+        mixStep = 0.0;
+        for (int i = ramped; i < frames; ++i)
+            frame(i);
     }
     headA = a;
     headB = b;

@@ -53,6 +53,8 @@ public:
     float lastWetR = 0.0f;
     double mix = 0.0;
     double mixStep = 0.0;
+    // Frames the per-sample ramp steps still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
     float headA = 0.0f;
     float headB = 0.0f;
     QLDSPBuffer lineL;

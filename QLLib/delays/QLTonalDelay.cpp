@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLAligned.h"
 #include "QLLib/foundation/QLScales.h"
@@ -180,6 +181,7 @@ void QLTonalDelay::clock()
         dryLevel = dryLevelTarget;
         dryLevelStep = 0.0f;
     }
+    rampFramesLeft = systemInfo->controlPeriodInt;
     int d = qlTruncInt((float)writePos - readPos);
     while (d < 0)
         d += bufferLength;
@@ -206,7 +208,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     const float fb = feedbackGain, own = ownShare, cross = crossShare;
     float rp = readPos;
     int w = writePos;
-    for (int k = 0; k < frames; ++k) {
+    auto frame = [&](int k) {
         wetLevel += wetLevelStep;
         dryLevel += dryLevelStep;
         while (rp >= nf)
@@ -231,6 +233,14 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
         left[k] = dryLevel * xl + own * hL + cross * hR;
         right[k] = dryLevel * xr + own * hR + cross * hL;
         rp += readRate;
+    };
+    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    for (int k = 0; k < ramped; ++k)
+        frame(k);
+    if (ramped < frames) {
+        wetLevelStep = dryLevelStep = 0.0f;
+        for (int k = ramped; k < frames; ++k)
+            frame(k);
     }
     filterL->setStates(sL);
     filterR->setStates(sR);

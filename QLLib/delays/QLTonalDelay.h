@@ -38,6 +38,8 @@ public:
     float wetLevelStep = 0.0f;
     float dryLevel = 1.0f;
     float dryLevelStep = 0.0f;
+    // Frames the per-sample ramp steps still apply for (one control period from the tick).
+    int rampFramesLeft = 0;
     int bufferLength = 21576;
     int delayLength = 0;
     int writePos = 0;

@@ -11,20 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "QLLib/delays/QLBitCrushTamo.h"
-#include "QLLib/delays/QLBitCrushTamo2.h"
-#include "QLLib/delays/QLChorusTamo.h"
 #include "QLLib/delays/QLChorusTamo2.h"
-#include "QLLib/delays/QLDelay16.h"
 #include "QLLib/delays/QLDoubleDelay.h"
-#include "QLLib/delays/QLFilterDelayTamo.h"
-#include "QLLib/delays/QLFlangerTamo.h"
-#include "QLLib/delays/QLLevelDelay.h"
 #include "QLLib/delays/QLPitchDelay.h"
-#include "QLLib/delays/QLReverseDelay.h"
-#include "QLLib/delays/QLTonalDelay.h"
-#include "QLLib/foundation/QLPowerSyncList.h"
-#include "QLLib/foundation/QLSyncList.h"
+#include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 
 namespace {
@@ -39,43 +29,7 @@ const double kNoiseSeconds = 10.0;
 const double kNoiseSeconds = 1.0;
 #endif
 
-// A sync list with a long and a short entry for the filter delay.
-struct Lists {
-    QLSyncList full{3};
-    QLPowerSyncList power;
-    Lists()
-    {
-        full.setEntry(0, 16.0, "4/1");
-        full.setEntry(1, 1.0, "1/4");
-        full.setEntry(2, 0.125, "1/32");
-        power.createByFullSyncList(&full);
-    }
-};
-
-struct Maker {
-    std::string name;
-    std::function<QLEffect*(QLSystemInfo&)> make;
-};
-
-std::vector<Maker> makers()
-{
-    static Lists lists;
-    return {
-        {"Delay16", [](QLSystemInfo& i) { return new QLDelay16(1, i, nullptr); }},
-        {"PitchDelay", [](QLSystemInfo& i) { return new QLPitchDelay(1, i, nullptr); }},
-        {"DoubleDelay", [](QLSystemInfo& i) { return new QLDoubleDelay(1, i, nullptr); }},
-        {"LevelDelay", [](QLSystemInfo& i) { return new QLLevelDelay(1, i, nullptr); }},
-        {"TonalDelay", [](QLSystemInfo& i) { return new QLTonalDelay(1, i); }},
-        {"ReverseDelay", [](QLSystemInfo& i) { return new QLReverseDelay(1, i); }},
-        {"FilterDelay", [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, nullptr); }},
-        {"FilterDelaySynced", [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, &lists.power); }},
-        {"Flanger", [](QLSystemInfo& i) { return new QLFlangerTamo(1, i); }},
-        {"Chorus", [](QLSystemInfo& i) { return new QLChorusTamo(1, i); }},
-        {"Chorus2", [](QLSystemInfo& i) { return new QLChorusTamo2(1, i, nullptr); }},
-        {"BitCrush", [](QLSystemInfo& i) { return new QLBitCrushTamo(1, i); }},
-        {"BitCrush2", [](QLSystemInfo& i) { return new QLBitCrushTamo2(1, i); }},
-    };
-}
+using delaytest::Maker;
 
 // One control period of frames as an owner hands it over.
 void period(QLEffect& fx, float* l, float* r, int n)
@@ -273,7 +227,6 @@ TEST(SnapThresholds, EndRampsOnlyInsideTheirOwnThreshold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, EveryDelay, ::testing::ValuesIn(makers()),
-                         [](const ::testing::TestParamInfo<Maker>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Library, EveryDelay, ::testing::ValuesIn(delaytest::everyDelay()), delaytest::makerName);
 
 }  // namespace

@@ -5,13 +5,78 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "QLLib/delays/QLBitCrushTamo.h"
+#include "QLLib/delays/QLBitCrushTamo2.h"
+#include "QLLib/delays/QLChorusTamo.h"
+#include "QLLib/delays/QLChorusTamo2.h"
+#include "QLLib/delays/QLDelay16.h"
+#include "QLLib/delays/QLDoubleDelay.h"
+#include "QLLib/delays/QLFilterDelayTamo.h"
+#include "QLLib/delays/QLFlangerTamo.h"
+#include "QLLib/delays/QLLevelDelay.h"
+#include "QLLib/delays/QLPitchDelay.h"
+#include "QLLib/delays/QLReverseDelay.h"
+#include "QLLib/delays/QLTonalDelay.h"
+#include "QLLib/foundation/QLPowerSyncList.h"
+#include "QLLib/foundation/QLSyncList.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace delaytest {
+
+// A sync list with a long and a short entry for the filter delay.
+struct Lists {
+    QLSyncList full{3};
+    QLPowerSyncList power;
+    Lists()
+    {
+        full.setEntry(0, 16.0, "4/1");
+        full.setEntry(1, 1.0, "1/4");
+        full.setEntry(2, 0.125, "1/32");
+        power.createByFullSyncList(&full);
+    }
+};
+
+// One effect of the family as a name and a factory, for tables over every class.
+struct Maker {
+    std::string name;
+    std::function<QLEffect*(QLSystemInfo&)> make;
+};
+
+inline void PrintTo(const Maker& m, std::ostream* os)
+{
+    *os << m.name;
+}
+
+// Every delay and Tamo effect, the filter delay with and without its sync list.
+inline std::vector<Maker> everyDelay()
+{
+    static Lists lists;
+    return {
+        {"Delay16", [](QLSystemInfo& i) { return new QLDelay16(1, i, nullptr); }},
+        {"PitchDelay", [](QLSystemInfo& i) { return new QLPitchDelay(1, i, nullptr); }},
+        {"DoubleDelay", [](QLSystemInfo& i) { return new QLDoubleDelay(1, i, nullptr); }},
+        {"LevelDelay", [](QLSystemInfo& i) { return new QLLevelDelay(1, i, nullptr); }},
+        {"TonalDelay", [](QLSystemInfo& i) { return new QLTonalDelay(1, i); }},
+        {"ReverseDelay", [](QLSystemInfo& i) { return new QLReverseDelay(1, i); }},
+        {"FilterDelay", [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, nullptr); }},
+        {"FilterDelaySynced", [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, &lists.power); }},
+        {"Flanger", [](QLSystemInfo& i) { return new QLFlangerTamo(1, i); }},
+        {"Chorus", [](QLSystemInfo& i) { return new QLChorusTamo(1, i); }},
+        {"Chorus2", [](QLSystemInfo& i) { return new QLChorusTamo2(1, i, nullptr); }},
+        {"BitCrush", [](QLSystemInfo& i) { return new QLBitCrushTamo(1, i); }},
+        {"BitCrush2", [](QLSystemInfo& i) { return new QLBitCrushTamo2(1, i); }},
+    };
+}
+
+inline std::string makerName(const ::testing::TestParamInfo<Maker>& info)
+{
+    return info.param.name;
+}
 
 // Writes a signal as raw native float32 (numpy.fromfile(path, np.float32)).
 inline void writeRaw(const std::string& path, const std::vector<float>& v)
