@@ -3,6 +3,7 @@
 #include <new>
 #include <thread>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/foundation/QLRegistry.h"
 
@@ -94,6 +95,9 @@ void QLPreview::stream() {}
 
 void QLPreview::setspeed(float value)
 {
+    // The speed knob's range: a value below it ran the grains backwards off the buffers'
+    // start, -inf sent the cross-fade index on an endless walk. NaN is the default speed.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.75f);
     speed = value;
     grainAdvance = 2.0f * value + 0.0002f;
 }
@@ -153,7 +157,7 @@ void QLPreview::processgrain(float* outLeft, float* outRight, int frames)
     const float len = static_cast<float>(length);
     for (int i = 0; i < frames; ++i) {
         const float at = grainPhase * grainScale + position;
-        if (!(at < len)) {
+        if (!(at >= 0.0f && at < len)) {
             playing = 0;
             state.store(kEnded);
             return;

@@ -1,12 +1,14 @@
 // The audio preview over WAV and AIFF files made by sox: plain playback block for block
 // against sox's own decoding, the exact end of a file (also past 2^24 frames), the
-// synced speed rule, synced playback adding into the output, the preference, and play
-// and stop beside a running audio thread.
+// synced speed rule and the speed knob's range, synced playback adding into the output,
+// the preference, and play and stop beside a running audio thread.
 #include "QLLib/browser/QLPreview.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "QLLib/foundation/QLRegistry.h"
@@ -238,6 +240,44 @@ TEST_F(PreviewTest, SyncedPreferenceIsKept)
     setkeyvalue("synced preview", 7);
     QLPreview other;
     EXPECT_EQ(other.synced, 0);
+}
+
+// The speed knob's range is 0..1 (NaN: the default 0.75); a grain position below the file's
+// start ends playback like one past its end, without touching the output.
+TEST_F(PreviewTest, SpeedStaysInItsKnobsRangeAndAPositionBelowZeroEnds)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> cases[] = {{-1.0f, 0.0f}, {-inf, 0.0f}, {-1e30f, 0.0f}, {2.0f, 1.0f}, {inf, 1.0f},
+                                             {nan, 0.75f},  {0.0f, 0.0f}, {0.3f, 0.3f},   {1.0f, 1.0f}};
+    std::string path = soxFile("speed.wav", 2, 20000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        QLPreview preview;
+        preview.synced = 1;
+        ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+        preview.setspeed(c.first);
+        EXPECT_EQ(preview.speed, c.second);
+        EXPECT_EQ(preview.grainAdvance, 2.0f * c.second + 0.0002f);
+        std::vector<float> l(512), r(512);
+        for (int block = 0; block < 40 && preview.playing; ++block) {
+            preview.process(l.data(), r.data(), 512);
+            EXPECT_GE(preview.position, 0.0f);
+            for (size_t i = 0; i < l.size(); ++i)
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+        }
+    }
+    for (float below : {-1.0f, -5000.0f, -inf, nan}) {
+        SCOPED_TRACE(below);
+        QLPreview preview;
+        preview.synced = 1;
+        ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+        preview.position = below;
+        std::vector<float> l(64, 7.0f), r(64, 7.0f);
+        preview.process(l.data(), r.data(), 64);
+        EXPECT_EQ(preview.playing, 0);
+        EXPECT_EQ(l, std::vector<float>(64, 7.0f));
+        EXPECT_EQ(r, std::vector<float>(64, 7.0f));
+    }
 }
 
 // The owner's thread plays and stops while the audio thread processes without pause:
