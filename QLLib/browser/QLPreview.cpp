@@ -11,6 +11,9 @@ namespace {
 const char* const kSyncedKey = "synced preview";
 }
 
+void (*QLPreview::blockHook)(QLPreview*) = nullptr;
+void (*QLPreview::waitHook)(QLPreview*) = nullptr;
+
 QLPreview::QLPreview() : reader(44100)
 {
     QLRegistry registry(QLLIB::getApplicationName());
@@ -32,6 +35,8 @@ void QLPreview::takeBuffers()
     for (;;) {
         int s = state.load();
         if (s == kInBlock) {
+            if (waitHook)
+                waitHook(this);
             std::this_thread::yield();
             continue;
         }
@@ -128,6 +133,8 @@ void QLPreview::process(float* outLeft, float* outRight, int frames)
     int expected = kReady;
     if (!state.compare_exchange_strong(expected, kInBlock))
         return;
+    if (blockHook)
+        blockHook(this);
     if (!left || length <= 0) {
         state.store(kReady);
         return;

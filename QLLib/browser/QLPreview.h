@@ -34,6 +34,12 @@ public:
     void calcspeed();
     void setspeed(float value);
 
+    // Test hooks, null in use (one load a block): blockHook runs on the audio thread inside
+    // a block, the buffers taken; waitHook on the owner's thread at each poll of its wait
+    // for that block to end.
+    static void (*blockHook)(QLPreview*);
+    static void (*waitHook)(QLPreview*);
+
     QLAudiofile reader;
     std::atomic<int> playing{0};
     int synced = 0;  // read by process(): change it only while nothing plays

@@ -1,7 +1,8 @@
 // The audio preview over WAV and AIFF files made by sox: plain playback block for block
 // against sox's own decoding, the exact end of a file (also past 2^24 frames), the
 // synced speed rule and the speed knob's range, synced playback adding into the output,
-// the preference, and play and stop beside a running audio thread.
+// the preference, stop waiting for a block in progress, and play and stop beside a running
+// audio thread.
 #include "QLLib/browser/QLPreview.h"
 
 #include <atomic>
@@ -278,6 +279,68 @@ TEST_F(PreviewTest, SpeedStaysInItsKnobsRangeAndAPositionBelowZeroEnds)
         EXPECT_EQ(l, std::vector<float>(64, 7.0f));
         EXPECT_EQ(r, std::vector<float>(64, 7.0f));
     }
+}
+
+// stop() on the owner's thread while the audio thread is inside a block: it waits for the
+// block to end before it frees the buffers the block reads. The block hook starts stop()
+// beside the block and holds the block until stop() has been seen waiting several times,
+// or has returned.
+namespace stopinblock {
+std::thread stopper;
+std::atomic<bool> stopReturned{false};
+std::atomic<int> waits{0};
+bool returnedInBlock = false;
+bool buffersInBlock = false;
+
+void onBlock(QLPreview* p)
+{
+    if (stopper.joinable())
+        return;
+    stopper = std::thread([p] {
+        p->stop();
+        stopReturned = true;
+    });
+    while (waits.load() < 3 && !stopReturned.load())
+        std::this_thread::yield();
+    returnedInBlock = stopReturned.load();
+    buffersInBlock = p->left != nullptr && p->length == 3000;
+}
+void onWait(QLPreview*) { ++waits; }
+}  // namespace stopinblock
+
+TEST_F(PreviewTest, StopWaitsForTheBlockInProgress)
+{
+    namespace s = stopinblock;
+    std::string path = soxFile("block.wav", 2, 3000);
+    const std::vector<float> want = soxDecode(path);
+    QLPreview preview;
+    preview.synced = 0;
+    ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+    s::stopReturned = false;
+    s::waits = 0;
+    s::returnedInBlock = s::buffersInBlock = false;
+    QLPreview::blockHook = s::onBlock;
+    QLPreview::waitHook = s::onWait;
+    std::vector<float> l(64, 7.0f), r(64, 7.0f);
+    preview.process(l.data(), r.data(), 64);
+    QLPreview::blockHook = nullptr;
+    QLPreview::waitHook = nullptr;
+    ASSERT_TRUE(s::stopper.joinable());
+    s::stopper.join();
+    EXPECT_FALSE(s::returnedInBlock) << "stop() returned while a block was in progress";
+    EXPECT_TRUE(s::buffersInBlock);
+    EXPECT_GE(s::waits.load(), 3);
+    for (size_t i = 0; i < 64; ++i) {  // the block ran to its end on the file's frames
+        ASSERT_NEAR(l[i], want[2 * i], 1e-6f) << i;
+        ASSERT_NEAR(r[i], want[2 * i + 1], 1e-6f) << i;
+    }
+    EXPECT_TRUE(s::stopReturned.load());
+    EXPECT_EQ(preview.left, nullptr);
+    EXPECT_EQ(preview.length, 0);
+    EXPECT_EQ(preview.playing, 0);
+    std::fill(l.begin(), l.end(), 7.0f);
+    preview.process(l.data(), r.data(), 64);
+    EXPECT_EQ(l, std::vector<float>(64, 7.0f));
 }
 
 // The owner's thread plays and stops while the audio thread processes without pause:
