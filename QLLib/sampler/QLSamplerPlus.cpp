@@ -110,6 +110,8 @@ void QLSamplerPlus::process(float* outL, float* outR, int frames)
         data->inUse.store(0);
         return;
     }
+    if (blockHook)
+        blockHook(blockHookUser);
     // The work buffers hold one control period: longer calls go in pieces.
     const int piece = scratchL.capacity > 0 && scratchR.capacity > 0 ? scratchL.capacity : 0;
     for (int done = 0; piece > 0 && (done < frames || (frames == 0 && done == 0));) {

@@ -52,6 +52,10 @@ public:
     QLGrainWorkBuffer scratchL;
     QLGrainWorkBuffer scratchR;
     int nextSlot = 0;
+    // A look inside the audio block for tests: when set, process() calls it once per
+    // call after it has claimed the data and before it reads. Null in use.
+    void (*blockHook)(void* user) = nullptr;
+    void* blockHookUser = nullptr;
 
 private:
     void processBlock(float* outL, float* outR, int frames);

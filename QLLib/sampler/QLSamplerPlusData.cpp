@@ -61,9 +61,12 @@ int QLSamplerPlusData::loadFile(char* filePath, bool makeInt16)
 {
     if (!filePath || !*filePath)
         return 0;
-    ready.store(0);
-    if (!waitForAudioSide(inUse))
+    // A load that cannot start (the audio side holds on) leaves the old sample playing.
+    const int wasReady = ready.exchange(0);
+    if (!waitForAudioSide(inUse)) {
+        ready.store(wasReady);
         return 0;
+    }
     path = filePath;
     name = getFileNameWithoutExtension(path);
     folder = getFolderName(path);

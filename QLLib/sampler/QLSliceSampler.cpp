@@ -40,10 +40,13 @@ void QLSliceSampler::releaseChannels()
 
 void QLSliceSampler::clear()
 {
-    // Only while no voice or block can read the channels.
-    ready.store(0);
-    if (!waitForAudioSide(inUse))
+    // Only while no voice or block can read the channels; a clear that cannot start
+    // leaves the sample playing.
+    const int wasReady = ready.exchange(0);
+    if (!waitForAudioSide(inUse)) {
+        ready.store(wasReady);
         return;
+    }
     activeCount = 0;
     for (QLSliceSampleReader& r : readers)
         r.active = 0;
@@ -71,9 +74,12 @@ int QLSliceSampler::loadFile(char* filePath, bool keepSlices)
 {
     if (!filePath || !*filePath)
         return 0;
-    ready.store(0);
-    if (!waitForAudioSide(inUse))
+    // A load that cannot start (the audio side holds on) leaves the old sample playing.
+    const int wasReady = ready.exchange(0);
+    if (!waitForAudioSide(inUse)) {
+        ready.store(wasReady);
         return 0;
+    }
     path = filePath;
     name = getFileNameWithoutExtension(path);
     // Voices end before their channels go.
@@ -222,6 +228,8 @@ void QLSliceSampler::process()
         inUse.store(0);
         return;
     }
+    if (blockHook)
+        blockHook(blockHookUser);
     uint32_t i = 0;
     while (i < activeCount) {
         if (activeReaders[i]->process(outLeft, outRight, (unsigned)n)) {

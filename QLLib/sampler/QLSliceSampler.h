@@ -60,6 +60,10 @@ public:
 
     std::atomic<int> inUse{0};
     std::atomic<int> ready{0};
+    // A look inside the audio block for tests: when set, process() calls it once per
+    // block after it has claimed the sample and before any voice reads. Null in use.
+    void (*blockHook)(void* user) = nullptr;
+    void* blockHookUser = nullptr;
     float* outLeft = nullptr;
     float* outRight = nullptr;
     int outLength = 0;  // floats in each output block

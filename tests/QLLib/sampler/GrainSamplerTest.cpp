@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -301,4 +302,53 @@ TEST_F(GrainSampler, LoadsWhileTheAudioThreadPlays)
         EXPECT_TRUE(heard.heard(starts[(size_t)i], ends[(size_t)i], i % 2 ? -1 : 1)) << "load " << i;
     EXPECT_EQ(heard.mixed(), 0);
     EXPECT_EQ(data.inUse.load(), 0);
+}
+
+// A load started from inside the voice's audio block (a hook runs it on the audio
+// thread, after the block has claimed the data) gives up after its bounded wait and
+// changes nothing: the data stays ready, and the voice reads the one file it started
+// on, sample for sample as a voice that nobody disturbed.
+TEST_F(GrainSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
+{
+    const std::string up = dir.file("up.wav"), down = dir.file("down.wav");
+    writeToneWav(up, signedTone(5000, 1.0f), 44100);
+    writeToneWav(down, signedTone(6500, -1.0f), 44100);
+    QLSamplerPlusData quietData;
+    QLSamplerPlus quiet;
+    quietData.init(2);
+    quiet.init(0, &info, &quietData);
+    for (QLSamplerPlusData* d : {&data, &quietData}) {
+        d->analysisMode = 4;
+        ASSERT_EQ(d->loadFile(text(up).data(), false), 1);
+    }
+    struct Hook {
+        QLSamplerPlusData* data;
+        std::string path;
+        int calls = 0;
+        int result = -1;
+    } hook{&data, down};
+    voice.blockHookUser = &hook;
+    voice.blockHook = [](void* user) {
+        Hook& h = *static_cast<Hook*>(user);
+        if (h.calls++ == 2)
+            h.result = h.data->loadFile(text(h.path).data(), false);
+    };
+    std::vector<float> l(64), r(64), ql(64), qr(64);
+    for (int b = 0; b < 8; ++b) {
+        voice.playPosition = quiet.playPosition = (uint32_t)(300 * b);
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(ql.begin(), ql.end(), 0.0f);
+        voice.process(l.data(), r.data(), 64);
+        quiet.process(ql.data(), qr.data(), 64);
+        ASSERT_EQ(l, ql) << "block " << b;
+    }
+    EXPECT_EQ(hook.calls, 8);
+    EXPECT_EQ(hook.result, 0);
+    EXPECT_EQ(data.ready.load(), 1);
+    EXPECT_EQ(data.inUse.load(), 0);
+    EXPECT_EQ(data.numFrames, 5000u);
+    EXPECT_GT(*std::max_element(l.begin(), l.end()), 0.0f) << "still playing";
+    voice.blockHook = nullptr;
+    EXPECT_EQ(data.loadFile(text(down).data(), false), 1);
+    EXPECT_EQ(data.numFrames, 6500u);
 }

@@ -255,3 +255,53 @@ TEST_F(SliceSampler, LoadsWhileTheAudioThreadTriggersAndMixes)
     EXPECT_EQ(heard.mixed(), 0);
     EXPECT_EQ(sampler->inUse.load(), 0);
 }
+
+// A load or a clear started from inside an audio block (a hook runs it on the audio
+// thread, after the block has claimed the sample) cannot take the sample away under
+// the block: it gives up after its bounded wait and changes nothing, the old sample
+// stays ready, and the voices play on from the one file they started on, sample for
+// sample as an instance that nobody disturbed.
+TEST_F(SliceSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
+{
+    const std::string up = dir.file("up.wav"), down = dir.file("down.wav");
+    writeToneWav(up, signedTone(5000, 1.0f), 44100);
+    writeToneWav(down, signedTone(6500, -1.0f), 44100);
+    QLSliceSampler quiet(info);
+    ASSERT_EQ(load(up), 1);
+    ASSERT_EQ(quiet.loadFile(text(up).data(), false), 1);
+    struct Hook {
+        QLSliceSampler* sampler;
+        std::string path;
+        int calls = 0;
+        int result = -1;
+    } hook{sampler.get(), down};
+    sampler->blockHookUser = &hook;
+    sampler->blockHook = [](void* user) {
+        Hook& h = *static_cast<Hook*>(user);
+        if (h.calls == 2)
+            h.result = h.sampler->loadFile(text(h.path).data(), false);
+        else if (h.calls == 5)
+            h.sampler->clear();
+        ++h.calls;
+    };
+    for (QLSliceSampler* s : {sampler.get(), &quiet})
+        s->trigger(3, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, false);
+    for (int b = 0; b < 12; ++b) {
+        sampler->process();
+        quiet.process();
+        ASSERT_EQ(std::vector<float>(sampler->outLeft, sampler->outLeft + 16),
+                  std::vector<float>(quiet.outLeft, quiet.outLeft + 16))
+            << "block " << b;
+    }
+    EXPECT_EQ(hook.calls, 12);
+    EXPECT_EQ(hook.result, 0);
+    EXPECT_EQ(sampler->ready.load(), 1);
+    EXPECT_EQ(sampler->inUse.load(), 0);
+    EXPECT_EQ(sampler->name, "up");
+    EXPECT_EQ(sampler->frames, 5000);
+    EXPECT_NE(sampler->outLeft[15], 0.0f) << "still playing";
+    // Outside a block the same load goes ahead.
+    sampler->blockHook = nullptr;
+    EXPECT_EQ(load(down), 1);
+    EXPECT_EQ(sampler->frames, 6500);
+}
