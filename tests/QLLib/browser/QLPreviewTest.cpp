@@ -22,13 +22,14 @@ class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(testsupport::runCommand({"sox", "--version"}), 0) << "sox is needed"; }
     // A file made by sox: n frames of two sines (one for mono).
-    std::string soxFile(const std::string& name, int channels, long frames)
+    std::string soxFile(const std::string& name, int channels, long frames, const char* low = "441",
+                        const char* high = "773")
     {
         std::string path = tmp.file(name);
         // Rate and channels given for the null input too, so that nothing is resampled.
         // (No comment: the reader does not look past a comment chunk before "COMM".)
         std::vector<std::string> argv = {"sox", "-r", "44100", "-c", std::to_string(channels), "-n", "-b", "16",
-                                         "--comment", "", path, "synth", std::to_string(frames) + "s", "sine", "441", "sine", "773",
+                                         "--comment", "", path, "synth", std::to_string(frames) + "s", "sine", low, "sine", high,
                                          "vol", "0.5"};
         EXPECT_EQ(testsupport::runCommand(argv), 0);
         return path;
@@ -343,30 +344,121 @@ TEST_F(PreviewTest, StopWaitsForTheBlockInProgress)
     EXPECT_EQ(l, std::vector<float>(64, 7.0f));
 }
 
-// The owner's thread plays and stops while the audio thread processes without pause:
-// the buffers change hands through the state word (the sanitizers watch the frees).
+// The owner's thread plays two files and stops while the audio thread processes 64-frame
+// blocks without pause. The owner publishes what it has finished (a generation: the file
+// playing or stopped) and marks the time inside play() and stop() as a change; a block
+// that sees the same finished generation before and after itself is judged by it:
+// - a written block is a 64-frame-aligned run of the playing file as sox decodes it,
+//   frames past the file's end left as they were; the first block after each play() is
+//   its frame 0 and each later one follows the one before;
+// - after stop() no block writes anything.
+// After each play() the owner sees the file loaded; after each stop() the buffers gone.
 TEST_F(PreviewTest, PlayAndStopBesideTheAudioThread)
 {
-    std::string a = soxFile("a.wav", 2, 4000), b = soxFile("b.aiff", 2, 9000);
+    const std::string files[2] = {soxFile("a.wav", 2, 4000, "441", "773"), soxFile("b.aiff", 2, 9000, "300", "1210")};
+    const std::vector<float> want[2] = {soxDecode(files[0]), soxDecode(files[1])};
+    const long frames[2] = {4000, 9000};
     QLPreview preview;
     preview.synced = 0;  // the mode is set while nothing plays
+    constexpr int kPlays = 40;
+    // Generation g (1-based) is published as 2 g; odd values mark a play() or stop() in progress.
+    std::atomic<int> published{0};
+    int fileOf[2 * kPlays + 2];  // the generation's file, -1 stopped; written before it is published
+    std::atomic<int> judged{0};  // the last generation a block was judged by
+    std::atomic<int> starts{0}, errors{0};
+    std::string firstError;
     std::atomic<bool> run{true};
     std::thread audio([&] {
         std::vector<float> l(64), r(64);
+        int lastFile = -1;
+        long lastBlock = -1;
+        auto fail = [&](const std::string& what) {
+            if (errors++ == 0)
+                firstError = what;
+        };
         while (run) {
-            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(l.begin(), l.end(), 7.0f);
+            std::fill(r.begin(), r.end(), 7.0f);
+            const int before = published.load();
             preview.process(l.data(), r.data(), 64);
+            const int playing = preview.playing;  // before `after`: a play() after it sets it again
+            const int after = published.load();
+            const bool touched = l[0] != 7.0f || r[0] != 7.0f;
+            // The run of written blocks, whatever the generation: aligned runs of a file.
+            long block = -1;
+            int file = -1;
+            if (touched) {
+                for (int f = 0; f < 2 && block < 0; ++f)
+                    for (long m = 0; m * 64 < frames[f]; ++m) {
+                        const long n = std::min<long>(64, frames[f] - m * 64);
+                        bool same = true;
+                        for (long i = 0; i < 64 && same; ++i) {
+                            const size_t at = size_t(m * 64 + i) * 2;
+                            same = i < n ? std::fabs(l[size_t(i)] - want[f][at]) <= 1e-6f &&
+                                               std::fabs(r[size_t(i)] - want[f][at + 1]) <= 1e-6f
+                                         : l[size_t(i)] == 7.0f && r[size_t(i)] == 7.0f;
+                        }
+                        if (same) {
+                            block = m;
+                            file = f;
+                            break;
+                        }
+                    }
+                if (block < 0)
+                    fail("a block that is no aligned run of either file");
+                else if (block == 0)
+                    ++starts;
+                else if (file != lastFile || block != lastBlock + 1)
+                    fail("block " + std::to_string(block) + " of file " + std::to_string(file) + " after block " +
+                         std::to_string(lastBlock) + " of file " + std::to_string(lastFile));
+                lastFile = file;
+                lastBlock = block;
+            }
+            if (before != after || before % 2 != 0 || before == 0)
+                continue;
+            const int g = before / 2;
+            if (fileOf[g] < 0 && touched)
+                fail("a block written after stop()");
+            if (fileOf[g] >= 0 && touched && file != fileOf[g])
+                fail("a block of the file played before");
+            if (fileOf[g] >= 0 && !touched && playing)
+                fail("a block left untouched while the file plays");
+            judged = g;
         }
     });
-    for (int i = 0; i < 40; ++i) {
-        std::vector<char> p(i % 2 ? a.begin() : b.begin(), i % 2 ? a.end() : b.end());
+    // Waits until a block was judged by generation g (the audio thread runs without pause).
+    auto judgedBy = [&](int g) {
+        for (long spin = 0; judged.load() < g && spin < 200000000L; ++spin)
+            std::this_thread::yield();
+        return judged.load() >= g;
+    };
+    int g = 0;
+    for (int i = 0; i < kPlays; ++i) {
+        const int f = i % 2;
+        std::vector<char> p(files[f].begin(), files[f].end());
         p.push_back(0);
-        EXPECT_EQ(preview.play(p.data()), 1);
-        if (i % 3 == 0)
+        published = 2 * g + 1;
+        ASSERT_EQ(preview.play(p.data()), 1);
+        EXPECT_EQ(preview.length, frames[f]);
+        EXPECT_NE(preview.left, nullptr);
+        fileOf[++g] = f;
+        published = 2 * g;
+        ASSERT_TRUE(judgedBy(g)) << "the audio thread stalled";
+        if (i % 3 == 0) {
+            published = 2 * g + 1;
             preview.stop();
+            EXPECT_EQ(preview.left, nullptr);
+            EXPECT_EQ(preview.length, 0);
+            EXPECT_EQ(preview.playing, 0);
+            fileOf[++g] = -1;
+            published = 2 * g;
+            ASSERT_TRUE(judgedBy(g)) << "the audio thread stalled";
+        }
     }
     run = false;
     audio.join();
+    EXPECT_EQ(errors.load(), 0) << firstError;
+    EXPECT_EQ(starts.load(), kPlays);  // each play() starts from the file's first frame
 }
 
 }  // namespace
