@@ -119,6 +119,8 @@ void QLBeatStretcher::setParameter(unsigned int index, float value)
     }
     if (index == 3 && value != value)
         return;
+    if (index != 3)
+        value = qlloop::unitParam(*this, index, value);
     values[index] = value;
     switch (index) {
     case 0:

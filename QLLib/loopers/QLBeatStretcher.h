@@ -18,6 +18,7 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
+#include "QLLib/foundation/QLConvert.h"
 
 class QLBeatStretcher : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -53,7 +54,7 @@ public:
     }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = f; }
+    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void fillParamMenu(unsigned int, std::vector<std::string>&) const override {}

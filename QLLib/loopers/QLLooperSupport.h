@@ -108,6 +108,14 @@ inline float sizeSteps(const QLEffect& fx, unsigned int index)
     return index == 0 ? stepCount(syncList(fx)) : 0.0f;
 }
 
+// A parameter value in 0..1, the range every law of these effects is written for: a
+// value outside holds at the nearer end and NaN takes the parameter's default, so one
+// bad automation value never leaves a state non-finite. Gates take any value as they are.
+inline float unitParam(const QLEffect& fx, unsigned int index, float v)
+{
+    return qlClampParam(v, 0.0f, 1.0f, fx.getDefaultValue((int)index));
+}
+
 // "100 %" above 0.99999, else "%3.2f %%" of v x 100.
 inline void percentText(float v, char* text)
 {

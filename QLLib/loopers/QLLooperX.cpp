@@ -134,6 +134,8 @@ void QLLooperX::setParameter(unsigned int index, float v)
 {
     if (index >= 5 || (index == 4 && v != v))
         return;
+    if (index != 4)
+        v = qlloop::unitParam(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0:

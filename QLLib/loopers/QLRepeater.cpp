@@ -68,6 +68,8 @@ void QLRepeater::setParameter(unsigned int index, float value)
 {
     if (index >= 5 || (index == 4 && value != value))
         return;
+    if (index != 4)
+        value = qlloop::unitParam(*this, index, value);
     values[index] = value;
     if (index == 3) {
         dryGain = value;

@@ -14,6 +14,7 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
+#include "QLLib/foundation/QLConvert.h"
 
 class QLRepeater : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -29,7 +30,7 @@ public:
     bool prepare() override { return internalprepare(); }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = f; }
+    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
     void getParameterValueString(unsigned int, float, char*) override {}
     using QLEffect::getParameterValueString;
     bool getBipolarDisplay(unsigned int index) override { return index == 1; }

@@ -76,6 +76,8 @@ void QLReverserCore::setParameter(unsigned int index, float v)
     }
     if (index == 3 && v != v)
         return;
+    if (index != 3)
+        v = qlloop::unitParam(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0: {

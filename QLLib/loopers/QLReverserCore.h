@@ -15,6 +15,7 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
+#include "QLLib/foundation/QLConvert.h"
 
 class QLReverserCore : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -27,7 +28,7 @@ public:
     void update(bool keep) override;
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = f; }
+    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void fillParamMenu(unsigned int index, std::vector<std::string>& items) const override;

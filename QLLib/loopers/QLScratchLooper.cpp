@@ -91,6 +91,8 @@ void QLScratchLooper::setParameter(unsigned int index, float v)
     }
     if (index == 5 && v != v)
         return;
+    if (index != 5)
+        v = qlloop::unitParam(*this, index, v);
     values[index] = v;
     float* next[] = {nullptr, &nextFwdSpin, &nextFwdSlope, &nextBwdSpin, &nextBwdSlope};
     if (index == 0) {

@@ -16,6 +16,7 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
+#include "QLLib/foundation/QLConvert.h"
 
 class QLScratchLooper : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -35,6 +36,7 @@ public:
     bool needsClock() const override { return true; }
     void setdrywet(float f) override
     {
+        f = qlClampParam(f, 0.0f, 1.0f, 0.0f);
         wetGain = f;
         dryGain = 1.0f - f;
     }

@@ -90,6 +90,8 @@ void QLTapeFingerX::setParameter(unsigned int index, float v)
 {
     if (index >= 3 || (index == 2 && v != v))
         return;
+    if (index != 2)
+        v = qlloop::unitParam(*this, index, v);
     values[index] = v;
     if (index == 0) {
         const QLSyncList* list = qlloop::syncList(*this);

@@ -91,6 +91,8 @@ void QLVinyl::setParameter(unsigned int index, float v)
 {
     if (index >= 4 || (index == 3 && v != v))
         return;
+    if (index != 3)
+        v = qlloop::unitParam(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0: {

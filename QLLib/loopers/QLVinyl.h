@@ -14,6 +14,7 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
+#include "QLLib/foundation/QLConvert.h"
 
 class QLVinyl : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -26,7 +27,7 @@ public:
     void clock() override;
     void update(bool keep) override;
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = f * 0.99f; }
+    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f) * 0.99f; }
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void onBPMChange() override;

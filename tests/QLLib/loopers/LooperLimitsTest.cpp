@@ -105,7 +105,8 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     EXPECT_EQ(looper2.loopLength, 322u);
 }
 
-// Values outside 0..1 (and NaN) pick an end of the list, never an entry outside it.
+// Values outside 0..1 pick an end of the list, never an entry outside it; NaN picks the
+// default's entry.
 TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
 {
     TimeBase tb;
@@ -138,8 +139,9 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
         const double high = lengthAfter(c.make, c.read, c.high);
         EXPECT_EQ(lengthAfter(c.make, c.read, -7.0f), low);
         EXPECT_EQ(lengthAfter(c.make, c.read, 9.0f), high);
-        const double n = lengthAfter(c.make, c.read, nan);
-        EXPECT_TRUE(n == low || n == high);
+        // NaN takes the parameter's default.
+        const double fallback = lengthAfter(c.make, c.read, std::unique_ptr<QLEffect>(c.make())->getDefaultValue(0));
+        EXPECT_EQ(lengthAfter(c.make, c.read, nan), fallback);
     }
     // The stretcher's amount and the scratch's read stay in reach whatever the values.
     QLBeatStretcher st(1, tb.info, nullptr);
