@@ -75,28 +75,37 @@ QLFileio::~QLFileio() { deallocfilenames(); }
 void QLFileio::deallocfilenames()
 {
     if (names) {
-        for (int i = 0; i < count; ++i) {
-            delete[] names[i];
+        for (int i = 0; i < count; ++i)
             names[i] = nullptr;
-        }
         delete[] names;
     }
     delete[] isDirectory;
+    std::vector<char>().swap(nameText_);
     names = nullptr;
     isDirectory = nullptr;
     count = 0;
 }
 
-void QLFileio::takeListing(const std::vector<std::string>& list, const std::vector<unsigned char>* flags)
+namespace {
+
+// Adds a name, with its terminator, to a listing's text.
+void appendName(std::vector<char>& text, int& entries, const char* name)
 {
-    count = static_cast<int>(list.size());
-    names = new char*[list.size() ? list.size() : 1];
-    for (size_t i = 0; i < list.size(); ++i) {
-        names[i] = new char[kNameLength];
-        // Names longer than the listing's buffers are cut, never overrun.
-        size_t len = list[i].size() < static_cast<size_t>(kNameLength - 1) ? list[i].size() : kNameLength - 1;
-        std::memcpy(names[i], list[i].data(), len);
-        names[i][len] = 0;
+    text.insert(text.end(), name, name + std::strlen(name) + 1);
+    ++entries;
+}
+
+}  // namespace
+
+void QLFileio::takeListing(std::vector<char>& text, int entries, const std::vector<unsigned char>* flags)
+{
+    nameText_.swap(text);
+    count = entries;
+    names = new char*[entries > 0 ? entries : 1];
+    char* name = nameText_.data();
+    for (int i = 0; i < entries; ++i) {
+        names[i] = name;
+        name += std::strlen(name) + 1;
     }
     if (flags) {
         isDirectory = new unsigned char[flags->size() ? flags->size() : 1];
@@ -108,13 +117,14 @@ void QLFileio::takeListing(const std::vector<std::string>& list, const std::vect
 char** QLFileio::scanfolder(char* path, int* n)
 {
     deallocfilenames();
-    std::vector<std::string> list;
+    std::vector<char> text;
     std::vector<unsigned char> flags;
+    int entries = 0;
     forEachEntry(path, [&](const char* name, int kind) {
-        list.emplace_back(name);
+        appendName(text, entries, name);
         flags.push_back(static_cast<unsigned char>(kind));
     });
-    takeListing(list, &flags);
+    takeListing(text, entries, &flags);
     if (n)
         *n = count;
     return names;
@@ -123,19 +133,26 @@ char** QLFileio::scanfolder(char* path, int* n)
 char** QLFileio::scandir(char* path, int* n, std::vector<std::string>* out)
 {
     deallocfilenames();
-    std::vector<std::string> list;
-    forEachEntry(path, [&](const char* name, int kind) {
-        if (kind == 0)
-            list.emplace_back(name);
-    });
     if (out) {
-        out->insert(out->end(), list.begin(), list.end());
-        count = static_cast<int>(list.size());
+        int found = 0;
+        forEachEntry(path, [&](const char* name, int kind) {
+            if (kind == 0) {
+                out->emplace_back(name);
+                ++found;
+            }
+        });
+        count = found;
         if (n)
             *n = count;
         return nullptr;
     }
-    takeListing(list, nullptr);
+    std::vector<char> text;
+    int entries = 0;
+    forEachEntry(path, [&](const char* name, int kind) {
+        if (kind == 0)
+            appendName(text, entries, name);
+    });
+    takeListing(text, entries, nullptr);
     if (n)
         *n = count;
     return names;

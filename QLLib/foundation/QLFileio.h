@@ -14,8 +14,6 @@
 
 class QLFileio {
 public:
-    static constexpr int kNameLength = 1024;  // bytes per listed name, terminator included
-
     QLFileio() = default;
     virtual ~QLFileio();
     QLFileio(const QLFileio&) = delete;
@@ -60,12 +58,15 @@ public:
     // the folder cannot be examined.
     static int getHDName(std::string& name);
 
-    char** names = nullptr;                 // count arrays of kNameLength chars
+    char** names = nullptr;                 // count zero-terminated names
     unsigned char* isDirectory = nullptr;   // count flags: 1 folder, 0 file
     int count = 0;
 
 private:
-    void takeListing(const std::vector<std::string>& list, const std::vector<unsigned char>* flags);
+    // The names of a listing lie one after another in one block, each as long as it is:
+    // a folder of thousands of files takes a few allocations, not one per name.
+    std::vector<char> nameText_;
+    void takeListing(std::vector<char>& text, int entries, const std::vector<unsigned char>* flags);
 };
 
 // Appends '/' unless s is null, empty or already ends with '/'; 1 when appended.

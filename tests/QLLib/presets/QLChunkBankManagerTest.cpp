@@ -1,13 +1,17 @@
 // Preset banks over a folder tree built here: bank and entry order, the format and
 // content tests, the limits, the "Midi Programs" bank, and files that must be left
-// out without anything read past their bytes.
+// out without anything read past their bytes; a bank among thousands of other files.
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,24 @@
 
 #include "QLLib/presets/QLChunkBankManager.h"
 #include "tests/support/TestSupport.h"
+
+// The bytes asked of operator new while a test counts them (new[] comes through here too).
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<size_t> gCountedBytes{0};
+}  // namespace
+
+void* operator new(size_t size)
+{
+    if (gCounting.load())
+        gCountedBytes.fetch_add(size);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+// Kept out of line: inlined, g++ would take the free for a mismatch with new.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -261,6 +283,33 @@ TEST_F(BankScan, RescanAndClearingScanReplaceEntries)
     EXPECT_EQ(mgr.bankCount, 0);
     mgr.clear();
     EXPECT_EQ(mgr.banks[0].name, "empty");
+}
+
+TEST_F(BankScan, ABankAmongThousandsOfOtherFilesListsItsPresetsInLittleMemory)
+{
+    // 20,000 files that are no presets beside three that are: the presets come in name
+    // order, and the listing takes room for the names it holds, not a fixed buffer each
+    // (which made 20 MB of a folder like this one, and a quarter of a second).
+    const std::string bank = root + "/Crowded/";
+    makeDirs(bank);
+    writePreset(bank + "b.vyr", preset(kState));
+    writePreset(bank + "A.vyr", preset(kState));
+    writePreset(bank + "c.vyr", preset(kState));
+    constexpr int kOthers = 20000;
+    for (int i = 0; i < kOthers; ++i) {
+        const int fd = open((bank + (i % 2 ? "a" : "Z") + std::to_string(i) + ".txt").c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    std::vector<char> b = buffer(root);
+    gCountedBytes = 0;
+    gCounting = true;
+    mgr.scanFolder(b.data(), true);
+    gCounting = false;
+    ASSERT_EQ(mgr.bankCount, 1);
+    EXPECT_EQ(entryNames(mgr.banks[0]), (std::vector<std::string>{"A", "b", "c"}));
+    EXPECT_LT(gCountedBytes.load(), size_t(kOthers) * 128) << "bytes allocated by the scan";
 }
 
 TEST(SortCaseInsensitive, SelectionSortOrder)
