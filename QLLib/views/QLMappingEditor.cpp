@@ -78,9 +78,16 @@ void QLMappingEditor::setViewSize(CRect& rect)
     graphRect = size;
     const CCoord L = size.left, T = size.top, R = size.right, B = size.bottom;
     if (!noScrollbars) {
-        scrollBarX->QLControl::setViewSize(CRect(L, B - 12, R, B));
-        scrollBarY->QLControl::setViewSize(CRect(R - 14, T, R, B));
-        scrollCorner->QLControl::setViewSize(CRect(R - 14, B - 12, R, B));
+        // Each control takes the presses on its own strip only: the editor asks them in order,
+        // and one whose mouse area still covered the grid would take and decline every press.
+        // The bars' strips run under the corner, which is asked last: their mouse areas stop
+        // short of it.
+        const CRect bars[3] = {CRect(L, B - 12, R, B), CRect(R - 14, T, R, B), CRect(R - 14, B - 12, R, B)};
+        const CRect areas[3] = {CRect(L, B - 12, R - 14, B), CRect(R - 14, T, R, B - 12), bars[2]};
+        for (int i = 0; i < 3; ++i) {
+            child(i)->QLControl::setViewSize(bars[i]);
+            child(i)->setMouseableArea(areas[i]);
+        }
         for (int i = 0; i < 3; ++i)
             child(i)->setVisible(true);
         graphRect = CRect(L, T, R - 14, B - 12);

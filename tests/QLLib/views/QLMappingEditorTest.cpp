@@ -115,6 +115,46 @@ TEST_F(Mapping, SelectAndDrag)
     EXPECT_EQ(instrument.zones.back(), made);
 }
 
+// With scroll bars, each bar takes the presses on its own strip: a zone on the grid is
+// dragged through the frame as without them, and a press on either bar or on the corner
+// reaches that control alone.
+TEST_F(Mapping, ScrollBarsTakeOnlyTheirOwnStrips)
+{
+    auto* m = make(CRect(0, 0, 600, 400), false);
+    // The bars' strips run under the corner; the corner takes the presses there.
+    EXPECT_TRUE(m->scrollBarX->getMouseableArea() == CRect(0, 388, 586, 400));
+    EXPECT_TRUE(m->scrollBarY->getMouseableArea() == CRect(586, 0, 600, 388));
+    EXPECT_TRUE(m->scrollCorner->getMouseableArea() == CRect(586, 388, 600, 400));
+    QLSampleZone* a = zone(60, 64, 62, 20, 100);
+    const int grabX = 3, grabY = 5;  // inside the zone, from its top-left corner
+    ASSERT_EQ(down(m->keytopix(60) + grabX, m->velotopix(101) + grabY), kMouseEventHandled);
+    EXPECT_EQ(m->selectedZone, a);
+    // The left edge onto key 48 (one pixel into its column on the 586-pixel grid), the top onto 110.
+    move(m->keytopix(48) + 1 + grabX, m->velotopix(111) + grabY);
+    up(0, 0);
+    EXPECT_EQ(a->lowKey, 48);
+    EXPECT_EQ(a->highKey, 52);
+    EXPECT_EQ(a->rootKey, 50);
+    EXPECT_EQ(a->lowVelocity, 30);
+    EXPECT_EQ(a->highVelocity, 110);
+
+    auto anchors = [m] {
+        return std::vector<int>{m->scrollBarX->anchorX, m->scrollBarX->anchorY, m->scrollBarY->anchorX,
+                                m->scrollBarY->anchorY, m->scrollCorner->anchorX, m->scrollCorner->anchorY};
+    };
+    const CPoint presses[3] = {CPoint(300, 394), CPoint(592, 200), CPoint(594, 396)};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<int> want = anchors();
+        want[size_t(2 * i)] = presses[i].x;
+        want[size_t(2 * i + 1)] = presses[i].y;
+        EXPECT_EQ(down(presses[i].x, presses[i].y), kMouseEventHandled);
+        up(presses[i].x, presses[i].y);
+        EXPECT_EQ(anchors(), want);
+        EXPECT_EQ(a->lowKey, 48);
+    }
+}
+
 TEST_F(Mapping, FileDropsSavedWithTheInstrument)
 {
     auto* m = make(CRect(0, 0, 508, 127), true);
