@@ -575,9 +575,10 @@ void drawFrame(cairo_t* cr, const Sheet& s, int k)
         fillRound(cr, 115, 431, 116, 18, 3, kPanel);
         break;
     }
-    case 1002:  // a settings switch
+    case 1002:  // a settings switch: the state shows in its colour, the lamp stays put so
+                // that every pixel that changes with the state changes by the full contrast
         fillRound(cr, 0, 0, w, h, w * 0.5, k ? kAccent : kUnlit);
-        disc(cr, w * 0.5, k ? 7 : h - 7, 5, k ? kTextOnLit : kText);
+        glyph(cr, kLamp, w, h, k ? kTextOnLit : kText);
         break;
     case 1003: twoState(cr, w, h, k, kCircle); break;
     case 1004: twoState(cr, w, h, k, kArrowRight); break;

@@ -165,8 +165,10 @@ NOT_STATES = {"ENV Curve Freq Range.png"}
 
 
 def check_states():
-    """Lit and unlit frames of every two-state picture: where they differ, their luminance
-    differs by at least 3:1 (over the panel colour they lie on)."""
+    """Lit and unlit frames of every two-state picture: where they differ, the pixels' luminance
+    differs by at least 3:1 (over the panel colour they lie on), pixel by pixel for the median
+    changed pixel, so a lamp or lever that only moves between two dark (or two light) places
+    does not pass on the strength of the rest."""
     under = palette()["kPanel"]
     count = 0
     for name, w, h, fh in sheets(ART).values():
@@ -179,8 +181,7 @@ def check_states():
         if changed.sum() < 4:
             problems.append("%s: its two states look the same" % name)
             continue
-        la, lb = np.median(luminance(a[changed])), np.median(luminance(b[changed]))
-        ratio = (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+        ratio = np.median(contrast(a[changed], b[changed]))
         if ratio < 3.0:
             problems.append("%s: states differ by %.2f:1" % (name, ratio))
     if count < 40:
