@@ -410,6 +410,17 @@ void runChunk(Net& net, const float* l, const float* r, const float* gL, const f
     }
 }
 
+// Lanes 0, 1 of x with lanes 2, 3 of y; the even lanes of x then of y; the odd lanes.
+#if defined(__clang__)
+inline QLLanes leftRight(QLLanes x, QLLanes y) { return __builtin_shufflevector(x, y, 0, 1, 6, 7); }
+inline QLLanes evenOfTwo(QLLanes x, QLLanes y) { return __builtin_shufflevector(x, y, 0, 2, 4, 6); }
+inline QLLanes oddOfTwo(QLLanes x, QLLanes y) { return __builtin_shufflevector(x, y, 1, 3, 5, 7); }
+#else
+inline QLLanes leftRight(QLLanes x, QLLanes y) { return __builtin_shuffle(x, y, QLLaneInts{0, 1, 6, 7}); }
+inline QLLanes evenOfTwo(QLLanes x, QLLanes y) { return __builtin_shuffle(x, y, QLLaneInts{0, 2, 4, 6}); }
+inline QLLanes oddOfTwo(QLLanes x, QLLanes y) { return __builtin_shuffle(x, y, QLLaneInts{1, 3, 5, 7}); }
+#endif
+
 // Two adjacent floats at x, then two at y.
 inline QLLanes pairs(const float* x, const float* y)
 {
@@ -442,8 +453,6 @@ void runChunk(VowelCombs& net, const float* l, const float* r, const float*, con
         o = QLLanes{oL[n - 1], oR[n - 1], 0.0f, 0.0f};
         return;
     }
-    // Left lanes of the first vector, right lanes of the second.
-    auto leftRight = [](QLLanes x, QLLanes y) { return __builtin_shuffle(x, y, QLLaneInts{0, 1, 6, 7}); };
     const QLLanes tt = qlSplat(a.t), nn = qlSplat(a.n), pp = qlSplat(a.p), g = qlSplat(a.g);
     const QLLanes top = qlSplat(8.0f), bottom = qlSplat(-8.0f);
     QLLanes v = {a.vL, b.vL, a.vR, b.vR};
@@ -490,8 +499,8 @@ void runChunk(VowelCombs& net, const float* l, const float* r, const float*, con
             // Each line's two neighbours side by side, loaded as one pair.
             const QLLanes left = pairs(aL + ia, bL + ib);
             const QLLanes right = pairs(aR + ia, bR + ib);
-            lo = __builtin_shuffle(left, right, QLLaneInts{0, 2, 4, 6});
-            hi = __builtin_shuffle(left, right, QLLaneInts{1, 3, 5, 7});
+            lo = evenOfTwo(left, right);
+            hi = oddOfTwo(left, right);
         } else {
             const int ja = ia == last ? 0 : ia + 1, jb = ib == last ? 0 : ib + 1;
             lo = QLLanes{aL[ia], bL[ib], aR[ia], bR[ib]};
