@@ -29,6 +29,12 @@ protected:
     QLRompler instrument;
 };
 
+void expectZone(const QLSampleZone& z, int lo, int hi, int root, int vlo, int vhi)
+{
+    EXPECT_EQ(std::vector<int>({z.lowKey, z.highKey, z.rootKey, z.lowVelocity, z.highVelocity}),
+              std::vector<int>({lo, hi, root, vlo, vhi}));
+}
+
 TEST_F(Mapping, ScaleAndLayout)
 {
     auto* m = make(CRect(0, 0, 600, 400), false);
@@ -77,11 +83,7 @@ TEST_F(Mapping, SelectAndDrag)
     down(m->keytopix(60) + 2, 40);  // grabbed 2 pixels right of the left edge, 14 below the top
     move(m->keytopix(48) + 2, m->velotopix(110) + 14);
     up(0, 0);
-    EXPECT_EQ(a->lowKey, 48);
-    EXPECT_EQ(a->highKey, 52);
-    EXPECT_EQ(a->rootKey, 50);
-    EXPECT_EQ(a->lowVelocity, 30);
-    EXPECT_EQ(a->highVelocity, 110);
+    expectZone(*a, 48, 52, 50, 30, 110);
     EXPECT_EQ(listener.values.back(), 1.0f);
     // Dragged past the grid's edges, the zone stays on the 128 keys and velocities.
     down(m->keytopix(48) + 2, m->velotopix(111) + 1);
@@ -132,11 +134,7 @@ TEST_F(Mapping, ScrollBarsTakeOnlyTheirOwnStrips)
     // The left edge onto key 48 (one pixel into its column on the 586-pixel grid), the top onto 110.
     move(m->keytopix(48) + 1 + grabX, m->velotopix(111) + grabY);
     up(0, 0);
-    EXPECT_EQ(a->lowKey, 48);
-    EXPECT_EQ(a->highKey, 52);
-    EXPECT_EQ(a->rootKey, 50);
-    EXPECT_EQ(a->lowVelocity, 30);
-    EXPECT_EQ(a->highVelocity, 110);
+    expectZone(*a, 48, 52, 50, 30, 110);
 
     auto anchors = [m] {
         return std::vector<int>{m->scrollBarX->anchorX, m->scrollBarX->anchorY, m->scrollBarY->anchorX,
