@@ -871,7 +871,12 @@ void drawFrame(cairo_t* cr, const Sheet& s, int k)
         curve(cr, w, [&](int i, double& x, double& y) { x = i; y = h * 0.5 - (h * 0.5 - 3) * std::sin(2 * kPi * i / 80.0); },
               kAccent, kCurveWidth);
         break;
-    case 1135: break;  // the wobble ring's mask stays clear over the controls under it
+    case 1135:  // the wobble ring's mask: the knob's body over the ring from its beginning to
+                // this frame's position (the ring's start), so the ring shows the span from its
+                // start to its end; a little before the beginning too, for the ring's soft edge
+        if (k > 0)
+            arc(cr, 20.5, 20.5, 18, dialAngle(0) - 3.0, dialAngle(t), kKnob, 4.5);
+        break;
     case 1136: {  // the wobble ring's modulation, a thin arc inside the knob
         if (k > 0)
             arc(cr, 20.5, 20.5, 18, dialAngle(0), dialAngle(t), kModulation, 2.5);

@@ -2,7 +2,7 @@
 # pictures themselves and on pictures of the editor that `vyr2-host editor` writes.
 #
 #   ArtworkJudge.py CHECK HOST ARTWORK CODED STYLE WORKDIR
-#     CHECK    sheets | dials | states | labels | overlays
+#     CHECK    sheets | dials | states | labels | overlays | ring
 #     HOST     the vyr2-host program; ARTWORK, CODED: the artwork and the coded test artwork
 #     STYLE    the artwork's palette (ArtworkStyle.h), for the text and surface colours
 # Prints "ok" or what is wrong, and exits 0 or 1.
@@ -263,8 +263,63 @@ def check_overlays():
                         name, view, i, sl[1].start, sl[0].start, sl[1].stop, sl[0].stop, diff.sum()))
 
 
+# The wobble ring with a modulation from the sequencer: a click on the SEQ page sets the step
+# after the first to 1 - 13 / 65 = 0.8 (the output a stopped transport holds), a click on the WBL
+# tab shows the ring again; then the knob and the SEQ amount (depth 2 x amount - 1). Cases:
+# knob, amount.
+RING_CASES = [(0.3, 0.8), (0.7, 0.2), (0.5, 0.5), (0.04, 0.9)]
+
+
+def ring_span(knob, amount):
+    """The ring's start and end (0..1 of the travel), as the idle pass computes them, taken to
+    the frames the two strips show."""
+    f = np.float32
+    q = f(np.trunc(f(knob) * f(100)) * f(0.01))
+    label = f(min(f(12) * q, f(11)) / f(11))
+    depth = f(2) * f(np.trunc(f(amount) * f(100)) * f(0.01)) - f(1)
+    offset = depth * f(1 - 13 / 65.0)
+    scaled = f(min(f(12) * offset, f(11)) / f(11))
+    modulated = min(max(q + offset, f(0)), f(1))
+    end = label if scaled < 0 else f(min(f(12) * modulated, f(11)) / f(11))
+    start = label if scaled > 0 else label - abs(scaled)
+    return [math.floor(128 * float(v)) / 128.0 for v in (start, end)]
+
+
+def check_ring():
+    """On the WBL page the ring shows the modulation's span only, from the ring's start to its
+    end: the mask covers the ring from its beginning to the start with the knob's body."""
+    cols = palette()
+    blue, body = cols["kModulation"], cols["kKnob"]
+    cx, cy, r = 359.5, 432.5, 18.0  # the ring's centre in the window, and its radius
+    for knob, amount in RING_CASES:
+        args = ["--audio", "--page", "2", "--click", "257,389", "--click", "405,349", "--set", "Wobble_Knob=%g" % knob,
+                "--set", "WBL_Knob_SEQ_Amt_=%g" % amount]
+        img = shot(ART, args, "ring-%g-%g" % (knob, amount))
+        if img is None:
+            continue
+        start, end = [START + SWEEP * v for v in ring_span(knob, amount)]
+        shown = []
+        for a in range(0, 360):
+            x = cx + r * math.cos(math.radians(a))
+            y = cy + r * math.sin(math.radians(a))
+            p = img[int(y), int(x)]
+            is_blue, is_body = np.abs(p - blue).max() < 40, np.abs(p - body).max() < 12
+            u = a if a >= 90 else a + 360  # degrees along the travel, which starts at 135
+            if start + 5 < u < end - 5 and not is_blue:
+                problems.append("knob %g, amount %g: the ring is not shown at %d degrees (span %.1f..%.1f)" % (
+                    knob, amount, a, start, end))
+            if (u < start - 5 or u > end + 5) and not is_body:
+                problems.append("knob %g, amount %g: %d degrees is not the knob's body (span %.1f..%.1f)" % (
+                    knob, amount, a, start, end))
+            if is_blue:
+                shown.append(u)
+        if end - start > 10 and len(shown) < end - start - 10:
+            problems.append("knob %g, amount %g: the ring shows %d degrees of %.1f" % (knob, amount, len(shown),
+                                                                                       end - start))
+
+
 {"sheets": check_sheets, "dials": check_dials, "states": check_states, "labels": check_labels,
- "overlays": check_overlays}[CHECK]()
+ "overlays": check_overlays, "ring": check_ring}[CHECK]()
 if problems:
     print("\n".join(problems[:40]))
     sys.exit(1)

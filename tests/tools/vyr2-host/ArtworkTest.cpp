@@ -1,6 +1,7 @@
 // The editor's artwork, judged by PIL, numpy and scipy (ArtworkJudge.py): the pictures keep
 // the coded artwork's names and geometry, dials point where their frame says, states and
-// labels can be told apart, and overlays leave the controls under them as they are.
+// labels can be told apart, overlays leave the controls under them as they are, and the
+// wobble ring's mask leaves only the modulation's span of the ring.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,5 +53,7 @@ TEST_F(Artwork, LitAndUnlitStatesDifferByThreeToOne) { judge("states"); }
 TEST_F(Artwork, LabelsStandOutFromTheirSurfaceByFourAndAHalfToOne) { judge("labels"); }
 
 TEST_F(Artwork, OverlaysLeaveTheControlsUnderThemUnchanged) { judge("overlays"); }
+
+TEST_F(Artwork, WobbleRingShowsOnlyTheSpanFromItsStartToItsEnd) { judge("ring"); }
 
 }  // namespace
