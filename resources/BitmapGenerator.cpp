@@ -14,8 +14,8 @@
 // "Main ICO" icons draw on white, which the editor keys out. The .bmp names are written as
 // 24-bit BMP files (no alpha).
 //
-// Usage: vyr2-bitmaps [--coded] OUTPUT_FOLDER. Also writes OUTPUT_FOLDER/bitmaps.txt, one line per
-// file: id, width, height, frame height, name.
+// Usage: vyr2-bitmaps [--coded] OUTPUT_FOLDER (-h or --help prints it). Also writes
+// OUTPUT_FOLDER/bitmaps.txt, one line per file: id, width, height, frame height, name.
 #include <png.h>
 #include <sys/stat.h>
 
@@ -348,16 +348,42 @@ bool endsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+const char kUsage[] =
+    "usage: vyr2-bitmaps [--coded] OUTPUT_FOLDER\n"
+    "Draws the editor's bitmaps into OUTPUT_FOLDER (created if missing), with bitmaps.txt listing them.\n"
+    "  --coded     draw the coded test artwork (a pixel tells bitmap, frame and column)\n"
+    "  -h, --help  print this and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool coded = argc == 3 && std::strcmp(argv[1], "--coded") == 0;
-    if (argc != 2 && !coded) {
-        std::fprintf(stderr, "usage: vyr2-bitmaps [--coded] OUTPUT_FOLDER\n");
+    // Options first; anything else that starts with a dash is refused rather than taken
+    // for the folder to write into.
+    bool coded = false;
+    const char* folderArg = nullptr;
+    int folders = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--coded") == 0) {
+            coded = true;
+        } else if (a[0] == '-') {
+            std::fprintf(stderr, "vyr2-bitmaps: unknown option %s\n%s", a, kUsage);
+            return 2;
+        } else {
+            folderArg = a;
+            ++folders;
+        }
+    }
+    if (folders != 1) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string folder = argv[argc - 1];
+    const std::string folder = folderArg;
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "vyr2-bitmaps: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
         return 1;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -55,5 +56,43 @@ TEST_F(Artwork, LabelsStandOutFromTheirSurfaceByFourAndAHalfToOne) { judge("labe
 TEST_F(Artwork, OverlaysLeaveTheControlsUnderThemUnchanged) { judge("overlays"); }
 
 TEST_F(Artwork, WobbleRingShowsOnlyTheSpanFromItsStartToItsEnd) { judge("ring"); }
+
+// The generator's options: help prints the usage, an unknown option is refused; neither is
+// taken for the folder to write into.
+TEST(BitmapGenerator, HelpPrintsTheUsageAndUnknownOptionsAreRefused)
+{
+    const std::string host = VYR2_HOST_PATH;
+    const std::string generator = host.substr(0, host.find_last_of('/')) + "/vyr2-bitmaps";
+    testsupport::TempDir temp;
+    const std::string work = temp.file("work");
+    testsupport::makeDirs(work);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* output;  // in standard output and error together
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "--coded"},
+        {{"-h"}, 0, "--coded"},
+        {{"--coded", "--help"}, 0, "--coded"},
+        {{"--colour", "out"}, 2, "unknown option --colour"},
+        {{"-x"}, 2, "unknown option -x"},
+    };
+    for (const Case& c : cases) {
+        std::string command = "cd '" + work + "' && exec '" + generator + "'";
+        for (const std::string& a : c.args)
+            command += " '" + a + "'";
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({"/bin/sh", "-c", command + " 2>&1"}, &out), c.status) << command;
+        EXPECT_NE(out.find(c.output), std::string::npos) << command << "\n" << out;
+        // Nothing was drawn: the folder holds no picture and no folder named after an option.
+        const std::string listing = [&] {
+            std::string l;
+            testsupport::runCommand({"/bin/ls", "-A", work}, &l);
+            return l;
+        }();
+        EXPECT_EQ(listing, "") << command;
+    }
+}
 
 }  // namespace
