@@ -453,6 +453,73 @@ TEST(QLScratchLooper, CaptureFadesTheNewestEnd)
     EXPECT_EQ(fx.declickCount, 1024 - 16);
 }
 
+// Scratch looper, the read position sample by sample: a triangle and a sharpened sine
+// approximation blended by each half's slope, the phase advancing by each half's spin,
+// the window's oldest 512 samples faded in, the snapshot read with linear
+// interpolation. The expected output is worked out here from those laws and their
+// constants written out in full, and compared bit for bit over four swings.
+TEST(QLScratchLooper, ReadPositionFollowsItsCurve)
+{
+    TimeBase tb;  // 120 bpm: a ring of two beats, 44100 samples
+    QLScratchLooper fx(1, tb.info, nullptr);
+    const float spinF = 0.8f, slopeF = 0.2f, spinB = 0.3f, slopeB = 0.7f;
+    fx.setParameter(0, 0.75f);  // the third entry, a quarter bar: one beat
+    fx.setParameter(1, spinF);
+    fx.setParameter(2, slopeF);
+    fx.setParameter(3, spinB);
+    fx.setParameter(4, slopeB);
+    fx.setdrywet(1.0f);
+    const size_t gate = 60000, frames = 132300;
+    const std::vector<float> in = ramp(gate + frames, 1e-6f);
+    const std::vector<float> out = looptest::gated(fx, 5, in, gate);
+    const int N = fx.ringLength;
+    const unsigned int W = fx.sliceLength;
+    ASSERT_EQ(N, 44100);
+    ASSERT_EQ(W, 22050u);
+    std::vector<float> snap((size_t)N + 2, 0.0f);
+    for (int k = 0; k < N; ++k)
+        snap[(size_t)k] = in[gate - (size_t)N + (size_t)k];
+    for (int i = 1; i < 800; ++i)
+        snap[(size_t)(N - i)] *= (float)i / 800.0f;
+    const float halfPi = 1.5707964f, pi = 3.1415927f, threeHalfPi = 4.712389f, twoPi = 6.2831855f;
+    const float q = halfPi / (float)(W / 2u);
+    const float incF = q * 0.5f + q * spinF * 3.75f;  // spin above 0.5 at the capture
+    const float incB = q * spinB + q * 0.5f;
+    const float oldest = (float)(N - (int)W);
+    float phase = halfPi;
+    int compared = 0;
+    for (size_t j = 0; j < frames; ++j) {
+        float t;
+        if (phase < halfPi)
+            t = phase / halfPi;
+        else if (phase < pi)
+            t = 1.0f - (phase - halfPi) / halfPi;
+        else if (phase < threeHalfPi)
+            t = -(phase - pi) / halfPi;
+        else
+            t = (phase - threeHalfPi) / halfPi - 1.0f;
+        const float x = pi - phase;
+        const float s0 = 1.2732395f * x - 0.4052847f * x * std::fabs(x);
+        const float s = 0.225f * (std::fabs(s0) * s0 - s0) + s0;
+        const bool forward = phase < halfPi || phase >= threeHalfPi;
+        const float slope = forward ? slopeF : slopeB;
+        const float y = slope * (2.0f * t - s) + (1.0f - slope) * s;
+        phase += forward ? incF : incB;
+        if (phase >= twoPi)
+            phase -= twoPi;
+        const float p = (float)W * (0.5f * y + 0.5f) + oldest;
+        const float e = p - oldest < 512.0f ? (p - oldest) * (1.0f / 512.0f) : 1.0f;
+        const unsigned int k = (unsigned int)p;
+        const float f = p - (float)k;
+        const float expected = ((snap[k + 1] - snap[k]) * f + snap[k]) * e;
+        if (j < 16)
+            continue;  // the first block ramps the mix in
+        ASSERT_EQ(out[gate + j], expected) << "frame " << j << " read position " << p;
+        ++compared;
+    }
+    EXPECT_EQ(compared, (int)frames - 16);
+}
+
 // Tape stop: at full speed the wet signal is the input through the open filter; after
 // the stop the dry share or the whole input remains, as attribute 0 says; a re-trigger
 // fades from the last output, one after a closed gate does not.
