@@ -619,7 +619,7 @@ TEST_F(HostProgramTest, ASignalDuringARenderKeepsTheOldFilesAndLeavesNoTemporary
     // The input is a pipe that the test feeds one second of audio and then holds open, so
     // that the render is surely under way (its temporary output exists) and then waits for
     // input when the signal comes: every signal that ends the program ends it there too.
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2}) {
+    for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(strsignal(sig));
         testsupport::TempDir work(false);
         const std::string in = work.file("in.wav"), out = work.file("out.wav"), state = work.file("s.qlv2");

@@ -15,9 +15,9 @@ struct Caught {
     int signal;
     const char* name;
 };
-constexpr Caught kCaught[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGPIPE, "SIGPIPE"},
-                              {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"},
-                              {SIGUSR2, "SIGUSR2"}, {SIGXFSZ, "SIGXFSZ"}};
+constexpr Caught kCaught[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                              {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                              {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGXFSZ, "SIGXFSZ"}};
 
 pthread_t gMainThread;
 // The message's tail ("OUT was not written"), made before any handler can run; the

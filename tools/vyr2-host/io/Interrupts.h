@@ -1,6 +1,6 @@
 #pragma once
-// The signals that end the host program (SIGHUP, SIGINT, SIGPIPE, SIGALRM, SIGTERM,
-// SIGUSR1, SIGUSR2, SIGXFSZ): each one removes the temporary files of the outputs not yet
+// The signals that end the host program (SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM,
+// SIGTERM, SIGUSR1, SIGUSR2, SIGXFSZ): each one removes the temporary files of the outputs not yet
 // complete (FileAccess), so the older outputs stay as they were, says so on standard error
 // and ends the program at once with 128 plus the signal's number, even while it waits for
 // input that does not come. The handler does its work on the main thread only: a signal that
