@@ -52,12 +52,14 @@ CMouseEventResult QLPrgChangeList::onMouseDown(CPoint& where, const long& button
     (void)buttons;
     if (!isVisible() || !size.pointInsideInclusive(where) || !getMouseEnabled())
         return kMouseEventNotHandled;
-    int slot = slotAt(where);
-    if (slot >= 0) {
-        mouseDownPoint = where;
-        pressedSlot = slot;
+    // A press beside every slot (the partial row past the last) presses none: a drag from
+    // there must not move the slot pressed before.
+    const int slot = slotAt(where);
+    mouseDownPoint = where;
+    pressedSlot = slot;
+    draggedSlot = -1;
+    if (slot >= 0)
         value = static_cast<float>(slot);
-    }
     return kMouseEventHandled;
 }
 

@@ -174,6 +174,31 @@ TEST_F(PrgChangeListTest, NoSlotPastTheLast)
     EXPECT_FLOAT_EQ(prg->absToRel(59), 59.0f / (128.0f - 145.0f / 14.0f));
 }
 
+// A press on the partial row past the last slot presses nothing: a drag from there onto a
+// slot neither moves the slot pressed before nor overwrites the one under the release.
+TEST_F(PrgChangeListTest, APressBesideTheSlotsPressesNone)
+{
+    prg->setViewSize(CRect(280, 20, 555, 20 + 145));  // 10 whole rows and a part
+    prg->scrollPosition = 1.0f;                       // first 118: the part would show 128
+    dragToSlot(0, 1);                                 // programs in slots 119 and 120
+    dragToSlot(2, 2);
+    const std::vector<unsigned char> kept[2] = {slotBytes(119), slotBytes(120)};
+    const std::string names[2] = {storage->midiPrgList.slots[119].name, storage->midiPrgList.slots[120].name};
+    ASSERT_FALSE(kept[0].empty());
+    ASSERT_NE(kept[0], kept[1]);
+    down(300, 20 + 14 * 1 + 5);  // a click on slot 119 presses it
+    up(300, 20 + 14 * 1 + 5);
+    EXPECT_EQ(prg->pressedSlot, 119);
+    down(300, 20 + 140 + 2);  // the partial row
+    EXPECT_EQ(prg->pressedSlot, -1);
+    move(300, 20 + 14 * 5);
+    up(300, 20 + 14 * 2 + 5);  // released on slot 120
+    EXPECT_EQ(slotBytes(119), kept[0]);
+    EXPECT_EQ(slotBytes(120), kept[1]);
+    EXPECT_EQ(storage->midiPrgList.slots[119].name, names[0]);
+    EXPECT_EQ(storage->midiPrgList.slots[120].name, names[1]);
+}
+
 // A slot's number (1-based) starts 4 pixels in and its name 28 pixels in, both 2 pixels
 // below the drawn row, which sits one pixel below the hit-test row.
 TEST_F(PrgChangeListTest, NumbersAndNamesTakeTheirColumns)
