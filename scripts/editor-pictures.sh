@@ -42,7 +42,13 @@ shot() {
     "$build/vyr2-host" editor --png "$out/$name.png" "${values[@]}" "$@" >/dev/null
   echo "$out/$name.png"
 }
-shot main-panel
+# The main panel in a state of its own: the filter menu's Lp 24 and the drive menu's Sine chosen
+# (a click beside the window closes each menu), vowel mode on, the dials elsewhere, and the
+# sequencer modulating the wobble knob: the SEQ page's second step raised to 0.8, the WBL tab
+# clicked again, so the ring shows the modulation's span above the knob.
+shot main-panel --audio --page 2 --click 257,389 --click 405,349 --click 360,100 --click 295,271 --click 5,540 \
+  --click 260,232 --click 222,151 --click 5,540 --click 360,300 \
+  --set Cutoff=0.38 --set Resonance=0.72 --set Overdrive=0.55 --set Wobble_Knob=0.3 --set WBL_Knob_SEQ_Amt_=0.8
 shot page-ef --page 0
 shot page-lfo --page 1
 shot page-seq --page 2 --audio
