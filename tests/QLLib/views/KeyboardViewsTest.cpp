@@ -277,12 +277,23 @@ TEST_F(Keyboards, PicturesShowSoundingAndSelectedKeys)
     const std::string png = dir.file("keys.png");
     ASSERT_TRUE(frame->writePNG(png));
     EXPECT_PYTHON_CHECK(kKeyboardCheck, png);
-    // Keys beyond MIDI are skipped: a keyboard starting at 120 draws its first octave only.
+    // Keys beyond MIDI are skipped: a keyboard starting at 120 draws its first octave only,
+    // and of it the keys up to 127 (G): black F# 126 is drawn, black G# 128 is not, so the
+    // place of its rectangle shows G 127's white key on the left and nothing on the right.
     lowest = 120.0f;
     clearScreen();
     k->draw(screen());
+    k2->draw(screen());
     EXPECT_EQ(pixel(5, 150), controltest::frameWord(0));
     EXPECT_EQ(pixel(12 * 7 + 5, 150), 0xFF000000u);
+    for (int top : {100, 200}) {
+        SCOPED_TRACE(top);
+        EXPECT_EQ(pixel(46, top + 10), controltest::frameWord(48));  // F# 126
+        EXPECT_EQ(pixel(57, top + 10), controltest::frameWord(16));  // G 127 beside where G# would lie
+        EXPECT_EQ(pixel(58, top + 40), controltest::frameWord(16));
+        for (int x = 60; x < 64; ++x)
+            EXPECT_EQ(pixel(x, top + 10), 0xFF000000u) << x;  // no G# 128, no A 129
+    }
 }
 
 }  // namespace
