@@ -235,6 +235,8 @@ bool FileAccess::commit(const std::string& temporary, const std::string& path, s
     return true;
 }
 
+void (*FileAccess::renamedHook)() = nullptr;
+
 bool FileAccess::commitAll(const std::vector<Output>& outputs, std::string* error)
 {
     std::vector<bool> done(outputs.size(), false);
@@ -250,6 +252,8 @@ bool FileAccess::commitAll(const std::vector<Output>& outputs, std::string* erro
                         discard(outputs[k].temporary);
                 return false;
             }
+            if (!special && renamedHook)
+                renamedHook();
         }
         return true;
     };

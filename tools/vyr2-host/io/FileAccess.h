@@ -42,6 +42,9 @@ public:
         std::string path;
     };
     static bool commitAll(const std::vector<Output>& outputs, std::string* error);
+    // For tests: called after each rename of commitAll, with the signals deferred, so that a
+    // test can raise one in the middle of a commit. Null (the default) calls nothing.
+    static void (*renamedHook)();
     static void discard(const std::string& temporary);
     // Temporary file and commit in one.
     static bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
