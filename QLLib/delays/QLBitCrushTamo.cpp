@@ -23,6 +23,8 @@ QLBitCrushTamo::~QLBitCrushTamo() = default;
 
 void QLBitCrushTamo::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     if (index == 0) {
@@ -41,6 +43,8 @@ void QLBitCrushTamo::update(bool)
 
 void QLBitCrushTamo::setdrywet(float f)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    f = qlClampParam(f, 0.0f, 1.0f, 1.0f);
     mix = f;
 }
 

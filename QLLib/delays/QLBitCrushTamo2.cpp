@@ -88,6 +88,8 @@ void QLBitCrushTamo2::reset()
 
 void QLBitCrushTamo2::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -130,6 +132,8 @@ void QLBitCrushTamo2::update(bool)
 
 void QLBitCrushTamo2::setdrywet(float f)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    f = qlClampParam(f, 0.0f, 1.0f, 0.0f);
     wetGain = f;
 }
 

@@ -48,6 +48,8 @@ QLChorusTamo::~QLChorusTamo()
 
 void QLChorusTamo::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -108,6 +110,8 @@ void QLChorusTamo::onBPMChange()
 
 void QLChorusTamo::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
     mixTarget = value * value;
 }
 

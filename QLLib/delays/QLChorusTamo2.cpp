@@ -39,6 +39,8 @@ QLChorusTamo2::~QLChorusTamo2()
 
 void QLChorusTamo2::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -91,6 +93,8 @@ void QLChorusTamo2::onBPMChange()
 
 void QLChorusTamo2::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
     mixTarget = value * 0.99f;
 }
 

@@ -42,6 +42,8 @@ double QLDelay16::sixteenths(float value) const
 
 void QLDelay16::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -106,6 +108,8 @@ void QLDelay16::doUpdate()
 
 void QLDelay16::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
     mixTarget = value;
 }
 

@@ -40,6 +40,8 @@ bool QLDoubleDelay::timeOf(float value, float& samples) const
 
 void QLDoubleDelay::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -96,6 +98,8 @@ void QLDoubleDelay::onBPMChange()
 
 void QLDoubleDelay::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.48f);
     mixTarget = value;
 }
 

@@ -121,6 +121,8 @@ void QLFilterDelayTamo::evaluateGrid()
 
 void QLFilterDelayTamo::setParameter(unsigned int index, float v)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    v = qlClampParam(v, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, v))
         return;
     switch (index) {
@@ -179,6 +181,8 @@ void QLFilterDelayTamo::update(bool keep)
 
 void QLFilterDelayTamo::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
     mixSelectorL.setPosition(value, 0.000001);
     mixSelectorR.setPosition(value, 0.000001);
 }

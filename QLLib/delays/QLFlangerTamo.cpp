@@ -34,6 +34,8 @@ QLFlangerTamo::~QLFlangerTamo()
 
 void QLFlangerTamo::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -106,6 +108,8 @@ void QLFlangerTamo::clock()
 
 void QLFlangerTamo::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 1.0f);
     mixParam = value;
     mixSelectorL.setPosition(value, 0.000001);
     mixSelectorR.setPosition(value, 0.000001);

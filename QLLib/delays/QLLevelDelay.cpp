@@ -43,6 +43,8 @@ void QLLevelDelay::setLength()
 
 void QLLevelDelay::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -103,6 +105,8 @@ void QLLevelDelay::onBPMChange()
 
 void QLLevelDelay::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
     mixTarget = value;
 }
 

@@ -54,6 +54,8 @@ void QLReverseDelay::setParameter(unsigned int index, float value)
         QLMSGBOX("unknown parameter called in %s", effectName);
         return;
     }
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (index != 0)
         return;
     values[0] = value;
@@ -67,6 +69,11 @@ void QLReverseDelay::setParameter(unsigned int index, float value)
     cycleSamples = t * cycleBeatsUnit * systemInfo->samplesPerBeat;
     cycleLength = truncf(cycleSamples);
     declickStart = cycleLength - declickLength;
+}
+
+void QLReverseDelay::setdrywet(float f)
+{
+    QLEffect::setdrywet(qlClampParam(f, 0.0f, 1.0f, 0.5f));
 }
 
 void QLReverseDelay::update(bool)

@@ -20,6 +20,8 @@ public:
     void blockprocess(float* left, float* right, int frames) override;
     void blockprocessWet(float*, float*, int) override {}
     void setParameter(unsigned int index, float value) override;
+    // The equal-power mix of the base, its value kept to 0..1 (not a number: half).
+    void setdrywet(float f) override;
     // Clears every state and derived value and refills the tapes; update() must follow.
     void reset() override;
     void clock() override {}

@@ -62,6 +62,8 @@ void QLTonalDelay::clearBuffers()
 
 void QLTonalDelay::setParameter(unsigned int index, float value)
 {
+    // Automation outside the knob's range keeps to its ends, not a number to the default.
+    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -125,6 +127,8 @@ float QLTonalDelay::getNumSteps(unsigned int index) const
 
 void QLTonalDelay::setdrywet(float value)
 {
+    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
+    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
     wetGain = value;
 }
 

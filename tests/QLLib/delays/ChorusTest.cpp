@@ -34,7 +34,7 @@ TEST(QLChorusTamo, ConstructionLawsAndTexts)
         EXPECT_EQ(fxtest::text(fx, 9, 0.0f), "todo");
         struct Case {
             float v, hz;
-        } cases[] = {{0.0f, 0.0625f}, {0.5f, 2.0f}, {1.0f, 32.0f}, {-1.0f, 0.0625f}, {5.0f, 32.0f}, {NAN, 0.0625f}};
+        } cases[] = {{0.0f, 0.0625f}, {0.5f, 2.0f}, {1.0f, 32.0f}, {-1.0f, 0.0625f}, {5.0f, 32.0f}, {NAN, 2.0f}};
         for (const Case& c : cases) {
             fx.setParameter(0, c.v);
             EXPECT_EQ(fx.lfoHz, c.hz) << c.v;

@@ -33,7 +33,7 @@ TEST(QLBitCrushTamo, ConstructionAndLaws)
         float v;
         double step;
     } bits[] = {{1.0f, 0.125}, {0.5f, 0.0625}, {0.0f, (double)1e-6f}, {-1.0f, (double)1e-6f},
-                {8.0f, 1.0}, {9.0f, 1.0}, {NAN, (double)1e-6f}};
+                {8.0f, 0.125}, {9.0f, 0.125}, {NAN, 0.0625}};
     for (const BitCase& c : bits) {
         fx.setParameter(0, c.v);
         EXPECT_EQ(fx.quantStep, c.step) << c.v;
@@ -49,7 +49,7 @@ TEST(QLBitCrushTamo, ConstructionAndLaws)
     }
     // An index past the parameters stores nothing.
     fx.setParameter(2, 0.7f);
-    EXPECT_EQ(fx.values[1], -3.0f);
+    EXPECT_EQ(fx.values[1], 0.0f);
 
     tb.info.setSampleRate(88200.0f);
     fx.update(false);
@@ -131,9 +131,9 @@ TEST(QLBitCrushTamo2, StartsUntouchedAndGlides)
         EXPECT_EQ(fx.quantLeft, 0.25f);
         EXPECT_EQ(fx.quantRight, -0.25f);
         fx.setParameter(2, 1.5f);
-        EXPECT_EQ(fx.distTarget, 1.5f);
+        EXPECT_EQ(fx.distTarget, 1.0f);
         fx.setParameter(3, 9.0f);
-        EXPECT_EQ(fx.values[2], 1.5f);
+        EXPECT_EQ(fx.values[2], 1.0f);
 
         fx.reset();
         EXPECT_EQ(fx.highPassLeft->frequency, (double)0.011859f);

@@ -34,7 +34,7 @@ TEST(QLDoubleDelay, ConstructionAndLaws)
         float v;
         int index;
     } cases[] = {{0.0f, 15}, {0.03f, 15}, {0.034f, 14}, {0.5f, 8}, {0.97f, 0}, {1.0f, 0},
-                 {-1.0f, 15}, {2.0f, 0}, {NAN, 0}};
+                 {-1.0f, 15}, {2.0f, 0}, {NAN, 3}};
     for (const Case& c : cases) {
         fx.setParameter(0, c.v);
         EXPECT_EQ(fx.timeTargetA, 22050.0f / fx.divisions[c.index]) << c.v;

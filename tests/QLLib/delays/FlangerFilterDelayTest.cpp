@@ -60,7 +60,7 @@ TEST(QLFlangerTamo, ConstructionAndLaws)
         } cases[] = {
             {2, 0.0f, &fx.lfoHz, 0.0625f}, {2, 0.0333f, &fx.lfoHz, 0.0625f}, {2, 1.0f, &fx.lfoHz, 32.0f},
             {2, 7.0f, &fx.lfoHz, 32.0f},   {2, -7.0f, &fx.lfoHz, 0.0625f},   {1, 1.0f, &fx.feedTarget, 0.97f},
-            {1, 1.1f, &fx.feedTarget, 1.0f}, {1, -0.5f, &fx.feedTarget, 0.0f},
+            {1, 1.1f, &fx.feedTarget, 0.97f}, {1, -0.5f, &fx.feedTarget, 0.0f},
             {3, 0.0f, &fx.offsetSamples, 17.64f}, {3, 1.0f, &fx.offsetSamples, 194.04f},
             {4, 1.0f, &fx.widthSamples, 22.05f},
         };

@@ -120,6 +120,74 @@ TEST_P(EveryDelayHost, CallsLongerThanOnePeriodStayBoundedAndOnePeriodCallsKeepT
     EXPECT_EQ(one.hash, kOnePeriodHashes.at(maker.name)) << maker.name;
 }
 
+// Noise through the effect in one-period calls; false if any output is not finite or
+// runs away (a feedback gain past 1 passes 64 within these frames). `loud` receives
+// the mean square of the last 1024 frames.
+bool periods(QLEffect& fx, int frames, uint32_t seed, double* loud = nullptr)
+{
+    std::vector<float> l = fxtest::noise((size_t)frames, seed), r = fxtest::noise((size_t)frames, seed + 7);
+    for (int at = 0; at < frames; at += kPeriod) {
+        if (fx.needsClock())
+            fx.clock();
+        fx.blockprocess(l.data() + at, r.data() + at, kPeriod);
+    }
+    bool sane = true;
+    for (size_t i = 0; i < l.size(); ++i)
+        sane = sane && std::fabs(l[i]) < 64.0f && std::fabs(r[i]) < 64.0f;
+    if (loud) {
+        double sum = 0.0;
+        for (int i = frames - 1024; i < frames; ++i)
+            sum += (double)l[(size_t)i] * l[(size_t)i] + (double)r[(size_t)i] * r[(size_t)i];
+        *loud = sum / 2048.0;
+    }
+    return sane;
+}
+
+// Every parameter index and the dry/wet mix (index -1) at each hostile value: the
+// output stays finite while the value is set, and once the value before returns the
+// effect still sounds (every value and the mix at a half, so the dry part passes even
+// while the lines refill).
+TEST_P(EveryDelayHost, HostileValuesNeitherBreakTheOutputNorLeaveItBroken)
+{
+    const Maker& maker = GetParam();
+    const float hostile[] = {std::nanf(""), INFINITY, -INFINITY, -1.0f, 2.0f, 1e30f};
+    std::vector<std::string> broken;
+    TimeBase probe(44100.0f, 120.0);
+    const int count = std::unique_ptr<QLEffect>(maker.make(probe.info))->numParams;
+    for (int index = -1; index < count; ++index)
+        for (float bad : hostile) {
+            TimeBase tb(44100.0f, 120.0);
+            usePeriod(tb, kPeriod);
+            std::unique_ptr<QLEffect> fx(maker.make(tb.info));
+            for (int i = 0; i < count; ++i)
+                fx->setParameter((unsigned int)i, 0.5f);
+            fx->setdrywet(0.5f);
+            fx->prepare();
+            periods(*fx, 2048, 1);
+            const float before = 0.5f;
+            const std::string what = "index " + std::to_string(index) + " value " + std::to_string(bad);
+            if (index < 0)
+                fx->setdrywet(bad);
+            else
+                fx->setParameter((unsigned int)index, bad);
+            if (!periods(*fx, 4096, 2))
+                broken.push_back(what + ": not finite or running away while set");
+            if (index < 0)
+                fx->setdrywet(before);
+            else
+                fx->setParameter((unsigned int)index, before);
+            double loud = 0.0;
+            if (!periods(*fx, 4096, 3, &loud))
+                broken.push_back(what + ": not finite or running away after");
+            else if (!(loud > 1e-3))
+                broken.push_back(what + ": silent after (" + std::to_string(loud) + ")");
+        }
+    std::string all;
+    for (const std::string& b : broken)
+        all += "\n  " + b;
+    EXPECT_TRUE(broken.empty()) << maker.name << all;
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EveryDelayHost, ::testing::ValuesIn(delaytest::everyDelay()),
                          delaytest::makerName);
 

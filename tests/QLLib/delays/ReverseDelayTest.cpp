@@ -37,15 +37,15 @@ TEST(QLReverseDelay, ConstructionLawAndCoefficients)
 
     struct Case {
         float v, cycle, declick;
-    } cases[] = {{0.5f, 44100.0f, 44068.0f}, {1.5f, 88200.0f, 88168.0f}, {-0.5f, 0.0f, -32.0f}, {NAN, 0.0f, -32.0f}};
+    } cases[] = {{0.5f, 44100.0f, 44068.0f}, {1.5f, 88200.0f, 88168.0f}, {-0.5f, 0.0f, -32.0f}, {NAN, 44100.0f, 44068.0f}};
     for (const Case& c : cases) {
         fx.setParameter(0, c.v);
         EXPECT_EQ(fx.cycleSamples, c.cycle) << c.v;
         EXPECT_EQ(fx.declickStart, c.declick) << c.v;
     }
     fx.setParameter(0, 1.5f);
-    EXPECT_EQ(fx.values[0], 1.5f);
-    EXPECT_EQ(fx.timeParam, 1.5f);
+    EXPECT_EQ(fx.values[0], 1.0f);
+    EXPECT_EQ(fx.timeParam, 1.0f);
     fx.setParameter(0, 0.5f);
     fx.setParameter(3, 0.7f);
     EXPECT_EQ(fx.values[0], 0.5f);

@@ -35,13 +35,13 @@ TEST(QLDelay16, ConstructionLawsAndTexts)
             float v;
             int sixteenths;
         } cases[] = {{0.0f, 1}, {0.0333f, 1}, {0.0334f, 2}, {0.5f, 9}, {0.96f, 15}, {0.97f, 16},
-                     {1.0f, 16}, {-2.0f, 1}, {7.0f, 16}, {NAN, 1}};
+                     {1.0f, 16}, {-2.0f, 1}, {7.0f, 16}, {NAN, 9}};
         for (const Case& c : cases) {
             fx.setParameter(0, c.v);
             EXPECT_EQ(fx.delayTimeTargetL, c.sixteenths * 22050.0 / 4.0) << c.v;
         }
         fx.setParameter(3, 0.2f);  // stores nothing
-        EXPECT_TRUE(std::isnan(fx.values[0]));
+        EXPECT_EQ(fx.values[0], 0.5f);
     }
     EXPECT_TRUE(tb.memory.entries.empty());
     EXPECT_TRUE(tb.tempo.listeners.empty());
@@ -214,11 +214,12 @@ TEST(QLPitchDelay, ConstructionLawsAndTempo)
     EXPECT_EQ(fx.window.table, hannwindow);
     EXPECT_EQ(fxtest::text(fx, 0, 0.0f), "todo");
 
+    // A value of 1 (and anything kept to it) leaves the window as it was.
     struct Case {
         float v;
         const float* table;
     } cases[] = {{0.0f, tukeywindow}, {0.24f, tukeywindow}, {0.25f, sinewindow}, {0.5f, hannwindow},
-                 {0.75f, triwindow}, {0.99f, triwindow}, {1.0f, triwindow}, {-3.0f, triwindow}, {9.0f, triwindow}};
+                 {0.75f, triwindow}, {0.99f, triwindow}, {1.0f, triwindow}, {-3.0f, tukeywindow}, {9.0f, tukeywindow}};
     for (const Case& c : cases) {
         fx.setParameter(1, c.v);
         EXPECT_EQ(fx.window.table, c.table) << c.v;

@@ -45,7 +45,7 @@ TEST(QLTonalDelay, ConstructionLawsAndTexts)
         fx.setParameter(3, 0.5f);
         EXPECT_EQ(fx.filterL->frequency, 0.0625);
         fx.setParameter(3, 1.5f);
-        EXPECT_EQ(fx.filterR->frequency, 0.0625);
+        EXPECT_EQ(fx.filterR->frequency, 1.0);
         fx.setParameter(1, 1.0f);
         EXPECT_EQ(fx.feedbackGain, 0.97f);
         fx.update(true);
