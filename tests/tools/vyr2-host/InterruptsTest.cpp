@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,15 +27,6 @@ std::string text(const std::string& path)
 {
     const std::vector<unsigned char> b = testsupport::readFile(path);
     return std::string(b.begin(), b.end());
-}
-
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A thread started before the render's end, as a plug-in's worker is, so that it lets the
@@ -117,7 +108,8 @@ TEST(Interrupts, ASignalOnAnotherThreadLeavesBothOutputsNewOrBothOld)
         EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
         EXPECT_EQ(text(out), c.outputsNew ? "new" : "the old render");
         EXPECT_EQ(text(state), c.outputsNew ? "new" : "the old state");
-        EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"out.wav", "s.qlv2"})) << "a temporary file is left";
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+        EXPECT_EQ(entries, 2) << "a temporary file is left";
     }
 }
 
