@@ -24,10 +24,8 @@ bool ChangeProgramThread(void* plugin)
             z->waitForBanks();
             QLChunkEntry* entry = (z->bankManager && served >= 0) ? z->bankManager->getMidiPrg((unsigned)served)
                                                                     : nullptr;
-            if (entry) {
-                z->load(*entry, 0, false, true, true, false);
+            if (entry && z->load(*entry, 0, false, true, true, false))
                 z->programName = entry->name;
-            }
         }
         int busy = z->programThreadBusy.load();
         lowered = z->programThreadBusy.compare_exchange_strong(busy, 0);

@@ -158,7 +158,10 @@ void QLZarOvodiv::load(char* path, int layer, char* extension, char*)
     }
     chunk.attach(words, sizeWords);
 
-    load(chunk, layer, false, false, false, false);
+    // A refused state leaves the preset that was current current: its name, path and
+    // bank stay, so that a direct save cannot write that state over the refused file.
+    if (!load(chunk, layer, false, false, false, false))
+        return;
 
     presetPath = file;
     programName = getFileNameWithoutExtension(file);
@@ -233,6 +236,8 @@ void QLZarOvodiv::setProgram(VstInt32 program)
 {
     if (program == curProgram)
         return;
+    const VstInt32 oldProgram = curProgram;
+    const int oldBank = bankIndex;
     curProgram = program;
     QLChunkEntry* entry = bankManager->getChunkEntry((unsigned)bankIndex, (unsigned)program);
     if (!entry) {
@@ -255,7 +260,12 @@ void QLZarOvodiv::setProgram(VstInt32 program)
             return;
     }
 
-    load(*entry, 0, false, false, false, false);
+    if (!load(*entry, 0, false, false, false, false)) {
+        // A refused entry selects nothing: the program that was loaded stays current.
+        curProgram = oldProgram;
+        bankIndex = oldBank;
+        return;
+    }
     programName = entry->name;
 
     char root[1024] = {};

@@ -341,22 +341,21 @@ bool QLZarOvodiv::readStateBody(QLChunk& chunk, int layer, int formatVersion, bo
     return readText(chunk, host) && !chunk.failed;
 }
 
-void QLZarOvodiv::load(QLChunk& chunk, int layer, bool hostState, bool quiet, bool fromWorker, bool findFolder)
+bool QLZarOvodiv::load(QLChunk& chunk, int layer, bool hostState, bool quiet, bool fromWorker, bool findFolder)
 {
     if (layer < 0 || layer >= kNumLayers)
-        return;
+        return false;
     // The worker keeps the UI thread out itself; the UI thread keeps the worker out for
     // the whole load, checks included (a bank entry's read position is shared).
-    if (fromWorker) {
-        loadState(chunk, layer, hostState, quiet, fromWorker, findFolder);
-        return;
-    }
+    if (fromWorker)
+        return loadState(chunk, layer, hostState, quiet, fromWorker, findFolder);
     holdBanks();
-    loadState(chunk, layer, hostState, quiet, fromWorker, findFolder);
+    const bool loaded = loadState(chunk, layer, hostState, quiet, fromWorker, findFolder);
     releaseBanks();
+    return loaded;
 }
 
-void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quiet, bool fromWorker,
+bool QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quiet, bool fromWorker,
                             bool findFolder)
 {
     chunk.failed = 0;
@@ -364,7 +363,7 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
     if (chunk.formatId != QLChunk::kChunkFileId && chunk.formatId != QLChunk::kChunkFileWithDescriptionId) {
         if (!quiet)
             QLMSGBOX("\t This is no valid %s format!", QLLIB::getApplicationName());
-        return;
+        return false;
     }
     if (chunk.formatId == QLChunk::kChunkFileWithDescriptionId) {
         QLPresetDescription discarded;
@@ -376,12 +375,12 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
     if (!chunk.failed && pluginVersion != kStatePluginVersion) {
         if (!quiet)
             MBREAKT("wrong plugin version");
-        return;
+        return false;
     }
     if (chunk.failed || formatVersion < 1 || (formatVersion > 1 && chunk.getInt() != kStateId) || chunk.failed) {
         if (!quiet)
             QLMSGBOX("This is not a %s file", kProductName);
-        return;
+        return false;
     }
 
     // Everything the state holds is read over once before any of it is applied, so a
@@ -390,7 +389,7 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
     if (!readStateBody(chunk, layer, formatVersion, false, hostState, false, true) || chunk.failed) {
         if (!quiet)
             QLMSGBOX("This is not a %s file", kProductName);
-        return;
+        return false;
     }
     chunk.position = bodyStart;
 
@@ -416,6 +415,7 @@ void QLZarOvodiv::loadState(QLChunk& chunk, int layer, bool hostState, bool quie
     loadBusy.store(0);
     if (editorObject)
         editorObject->update();
+    return true;
 }
 
 // ---- sample files a state names ----
@@ -515,8 +515,8 @@ void QLZarOvodiv::loadProgramChunk()
 {
     programChunk.dataAttached = 1;
     programChunk.position = 0;
-    load(programChunk, 0, false, false, false, false);
-    programName = programChunkName;
+    if (load(programChunk, 0, false, false, false, false))
+        programName = programChunkName;
 }
 
 // ---- the banks shared with the program-change worker ----

@@ -291,26 +291,32 @@ TEST_F(EditorBrowser, PreviousAndNextWrapAcrossFolders)
     }
 }
 
-// Next and previous step past presets the plug-in refuses (not a preset, cut short) to the
-// next one it loads, across folders, instead of bouncing back to the preset it holds;
-// when no other preset loads, the browser stays on the one shown.
+// Next and previous step past presets the plug-in refuses (not a preset, cut short, a body
+// it refuses) to the next one it loads, across folders, instead of bouncing back to the
+// preset it holds; when no other preset loads, the browser stays on the one shown.
 TEST_F(EditorBrowser, NextAndPreviousStepPastPresetsThatFailToLoad)
 {
     const std::vector<unsigned char>& good = presetBytes(0.5f);
     const std::vector<unsigned char> foreign(64, 0x5a);
     const std::vector<unsigned char> cut(good.begin(), good.begin() + (long)good.size() / 2);
+    // A sound header whose size word ends the state halfway: the plug-in refuses the body.
+    std::vector<unsigned char> body = good;
+    const uint32_t halfWords = uint32_t(good.size() / 8);
+    for (int i = 0; i < 4; ++i)
+        body[size_t(i)] = (unsigned char)(halfWords >> (8 * i));
     testsupport::makeDirs(root + "/A");
     testsupport::makeDirs(root + "/B");
     testsupport::writeFile(root + "/A/a1.vyr", good);
     testsupport::writeFile(root + "/A/a2.vyr", foreign);
     testsupport::writeFile(root + "/A/a3.vyr", cut);
     testsupport::writeFile(root + "/A/a4.vyr", good);
+    testsupport::writeFile(root + "/A/a5.vyr", body);
     testsupport::writeFile(root + "/B/b1.vyr", foreign);
     start();
     const int a = folderIndex("A");
     ASSERT_GE(a, 0);
     clickRow(b->folderList, a);
-    // The presets of A in list order: a1 and a4 load, the two between them do not.
+    // The presets of A in list order: a1 and a4 load, the other three do not.
     const std::vector<std::string> names = presets();
     std::vector<std::string> loading;
     for (const std::string& n : names)

@@ -325,6 +325,76 @@ TEST_F(ZarPresetsTest, DamagedPresetFiles)
     }
 }
 
+// A preset whose header is sound but whose body the state loader refuses (its size word
+// ends the state halfway) selects nothing: neither as a file nor as a bank entry does it
+// take the name, path, folder, bank or program of the preset that was loaded, so a direct
+// save afterwards writes over that preset's file, never over the refused one.
+TEST_F(ZarPresetsTest, ARefusedStateSelectsNothing)
+{
+    writePreset("A/a1.vyr", 0.1f);
+    writePreset("A/a2.vyr", 0.15f);
+    writePreset("A/a3.vyr", 0.2f);
+    writePreset("B/b1.vyr", 0.3f);
+    writePreset("B/bad.vyr", 0.4f);
+    std::vector<unsigned char> bad = testsupport::readFile(root + "B/bad.vyr");
+    const uint32_t halfWords = (uint32_t)(bad.size() / 8);
+    for (int b = 0; b < 4; ++b)
+        bad[(size_t)b] = (unsigned char)(halfWords >> (8 * b));
+    testsupport::writeFile(root + "B/bad.vyr", bad);
+
+    auto z = make();
+    std::vector<char> good = buffer(root + "A/a3.vyr");
+    z->load(good.data(), 0, nullptr, nullptr);
+    ASSERT_EQ(z->programName, "a3");
+    const int bankA = z->bankIndex, programA = z->getProgram();
+    ASSERT_EQ(bankA, bankOf(*z, "A"));
+    ASSERT_EQ(programA, 2);
+    auto expectStillA3 = [&](const char* how) {
+        EXPECT_EQ(z->programName, "a3") << how;
+        EXPECT_EQ(z->presetPath, root + "A/a3.vyr") << how;
+        EXPECT_EQ(z->presetFolder, "A") << how;
+        EXPECT_EQ(z->bankIndex, bankA) << how;
+        EXPECT_EQ(z->getProgram(), programA) << how;
+        EXPECT_EQ(z->getParameter(2), 0.2f) << how;
+        char name[kVstMaxProgNameLen] = {};
+        z->getProgramNameIndexed(0, -1, name);
+        EXPECT_STREQ(name, "a3") << how;
+    };
+
+    macos::clearShownBoxes();
+    std::vector<char> path = buffer(root + "B/bad.vyr");
+    z->load(path.data(), 0, nullptr, nullptr);
+    ASSERT_EQ(messages(), std::vector<std::string>{"This is not a VYR2 file"});
+    expectStillA3("file");
+
+    // The refused file is a bank entry too; the host selecting it changes nothing either.
+    const int bankB = bankOf(*z, "B");
+    ASSERT_NE(bankB, -1);
+    z->bankIndex = bankB;
+    const std::vector<QLChunkEntry*>& entries = z->bankManager->banks[bankB].entries;
+    int badProgram = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]->name == "bad")
+            badProgram = (int)i;
+    ASSERT_NE(badProgram, -1);
+    ASSERT_NE(badProgram, programA);
+    z->setProgram(badProgram);
+    EXPECT_EQ(z->bankIndex, bankB);  // as the host left it
+    z->bankIndex = bankA;
+    expectStillA3("program");
+
+    // A direct save writes the state over the preset it came from; the refused file keeps
+    // its bytes.
+    z->load(good.data(), 0, nullptr, nullptr);
+    z->load(path.data(), 0, nullptr, nullptr);
+    z->setParameter(2, 0.25f);
+    ASSERT_EQ(z->directSave(0, nullptr, nullptr), 1);
+    EXPECT_EQ(testsupport::readFile(root + "B/bad.vyr"), bad);
+    auto reader = make();
+    reader->load(good.data(), 0, nullptr, nullptr);
+    EXPECT_EQ(reader->getParameter(2), 0.25f);
+}
+
 TEST_F(ZarPresetsTest, ProgramNamesCutToHostSize)
 {
     const std::string longName = "A very long preset name of forty chars";
