@@ -25,3 +25,5 @@ VstIntPtr QLPluginBase::updateParameterNames()
         return 0;
     return audioMaster(&cEffect, audioMasterUpdateParameterNames, 0, 0, nullptr, 0.0f);
 }
+
+int auMidiDriverSelect(QLOptionMenu*, void*) { return 1; }

@@ -9,7 +9,12 @@
 #include "QLLib/gui/QLOverlayGate.h"
 #include "platform/vst/AudioEffectX.h"
 
+class QLOptionMenu;
 class QLZarOvodivEditor;
+
+// An option-menu callback for choosing a MIDI driver; this product offers no choice, so
+// it does nothing and answers 1. Nothing calls it.
+int auMidiDriverSelect(QLOptionMenu* menu, void* user);
 
 class QLPluginBase : public AudioEffectX, public QLOverlayGateSource {
 public:

@@ -229,6 +229,14 @@ TEST_F(ZarObjectTest, IdentityAnswers)
         std::strcpy(buffer, c.text);
         EXPECT_EQ(dispatch(*z, effCanDo, 0, 0, buffer), c.answer) << c.text;
     }
+
+    // The MIDI driver menu's callback answers 1 and touches nothing it is given.
+    unsigned char user[16];
+    std::memset(user, 0x5a, sizeof(user));
+    EXPECT_EQ(auMidiDriverSelect(nullptr, nullptr), 1);
+    EXPECT_EQ(auMidiDriverSelect(nullptr, user), 1);
+    for (unsigned char b : user)
+        EXPECT_EQ(b, 0x5a);
 }
 
 TEST_F(ZarObjectTest, KnobsFindTheOverlayGateInTheTimeBase)
