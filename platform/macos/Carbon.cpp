@@ -1,5 +1,6 @@
 #include "platform/macos/Carbon.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cerrno>
@@ -10,8 +11,17 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+std::atomic<macos::DelayObserver> delayObserver{nullptr};
+}
+
+void macos::setDelayObserver(DelayObserver observer) { delayObserver.store(observer); }
+
 void Delay(unsigned long numTicks, unsigned long* finalTicks)
 {
+    if (numTicks > 0)
+        if (macos::DelayObserver observer = delayObserver.load())
+            observer(numTicks);
     if (numTicks == 0)
         sched_yield();
     else

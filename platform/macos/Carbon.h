@@ -11,6 +11,12 @@ unsigned long TickCount();
 
 namespace macos {
 
+// Called by every Delay of one or more ticks before it sleeps, with the ticks asked for;
+// null (the default) for none. Lets a test stand in for whatever a waiter waits for, at
+// a point of the wait rather than at a time.
+using DelayObserver = void (*)(unsigned long numTicks);
+void setDelayObserver(DelayObserver observer);
+
 enum class Folder { Home, Desktop, Documents, Temporary };
 // The Linux equivalents: $HOME, $HOME/Desktop, $HOME/Documents and the system's temporary folder.
 // Without HOME the account's home from the password database stands in; with neither, the

@@ -11,6 +11,7 @@
 #include "QLLib/gui/QLKnob.h"
 #include "QLLib/gui/QLOptionMenu.h"
 #include "QLLib/gui/QLViewContainer.h"
+#include "platform/macos/Carbon.h"
 #include "platform/vstgui/CNewFileSelector.h"
 #include "plugin/editor/QLZarEditorLayers.h"
 #include "plugin/editor/QLZarEditorPopups.h"
@@ -336,6 +337,69 @@ TEST_F(EditorPopups, MidiLearnAndRemovalWhileTheRenderThreadRuns)
         EXPECT_EQ(bindings(1), 0) << round;
     }
     render.stop();
+}
+
+// The learn is released only once its binding is in the list: the editor, which takes a
+// learn target of -1 as "learnt", looks at the list the moment it reads -1, while the
+// render thread goes on with its blocks. Every controller's list starts without storage,
+// so the binding is not in the list until its storage is made.
+TEST_F(EditorPopups, ALearntBindingIsInTheListTheMomentTheLearnIsReleased)
+{
+    z->resume();
+    std::atomic<int> controller{-1};
+    RenderThread render(*z, 64, [&](int) {
+        const int c = controller.load();
+        if (c >= 0)
+            sendMidi(*z, 0xB0, (unsigned char)c, 64);
+    });
+    for (int c = 0; c < 120; ++c) {
+        if (c == 64)  // the sustain pedal is learnt too, but also holds notes
+            continue;
+        ASSERT_TRUE(z->midiLearnMap[c].empty());
+        // Armed once every message of the controller before has been taken.
+        controller = c;
+        const int from = render.blocks();
+        while (render.blocks() < from + 2)
+            std::this_thread::yield();
+        z->learnSubIndex = 0;
+        z->learnTarget = 1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool released = false;
+        while (!(released = z->learnTarget.load() == -1) && std::chrono::steady_clock::now() < until) {
+        }
+        const bool bound = boundTo(c, 1);
+        controller = -1;
+        ASSERT_TRUE(released) << c;
+        EXPECT_TRUE(bound) << "controller " << c << ": released before its binding was in the list";
+    }
+    render.stop();
+}
+
+// A removal clicked while an audio block is held up (a loaded machine, a large block) waits
+// for the block: here the block ends after 100 ms of the removal's waiting (six sixtieths),
+// and the binding is gone. A block that never ends is given up on (LearnMenuAndAboutScreen).
+TEST_F(EditorPopups, ARemovalWaitsForAnAudioBlockHeldUp100Ms)
+{
+    static QLZarOvodiv* held;
+    static unsigned long waited;
+    held = z.get();
+    waited = 0;
+    z->midiLearnMap[7].push_back({1, 0});
+    clickAt(CPoint(300, 150), kRButton);  // the cutoff's pop-up
+    const CPoint forget = in(QLZarLayer::modPopupCutoff, 152, 91);
+    z->processBusy = 1;  // the block the removal finds running
+    macos::setDelayObserver([](unsigned long ticks) {
+        waited += ticks;
+        if (waited >= 6)
+            held->processBusy = 0;
+    });
+    clickAt(forget);
+    macos::setDelayObserver(nullptr);
+    const bool ended = z->processBusy.exchange(0) == 0;
+    EXPECT_TRUE(ended) << "the removal gave up before the block ended";
+    EXPECT_FALSE(boundTo(7, 1));
+    EXPECT_EQ(z->loadBusy.load(), 0);
+    EXPECT_EQ(z->midiMapBusy.load(), 0);
 }
 
 TEST_F(EditorPopups, LearnMenuAndAboutScreen)
