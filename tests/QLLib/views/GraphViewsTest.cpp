@@ -1,7 +1,10 @@
 // The read-only graph views: the envelope graph and the AHDSR view's column values, the
 // wave-form view's shapes and phase, the XY plot's fade, their tick and draw protocols,
-// and pictures checked against numpy.
+// and pictures checked against numpy. Value arrays are guarded and table reads judged by
+// their values, so a step outside either fails in every build.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "QLLib/foundation/QLLIB.h"
@@ -28,6 +31,37 @@ protected:
         v->releaseSource = &r;
     }
     static std::vector<float> columns(const QLBufferDraw& g, int n) { return std::vector<float>(g.values, g.values + n); }
+};
+
+// Gives a graph a value array of the same length between two guard rows of a marker, so
+// a write beside the array shows in any build; the graph gets its own array back at the end.
+class GuardedValues {
+public:
+    explicit GuardedValues(QLBufferDraw& g) : graph(g), own(g.values), cells(g.valueCount + 2 * kGuard, kMarker)
+    {
+        if (own)
+            std::copy(own, own + g.valueCount, cells.begin() + kGuard);
+        g.values = cells.data() + kGuard;
+    }
+    ~GuardedValues() { graph.values = own; }
+    GuardedValues(const GuardedValues&) = delete;
+    GuardedValues& operator=(const GuardedValues&) = delete;
+    // The number of guard cells written (bit for bit: a NaN written counts too).
+    size_t written() const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (i < kGuard || i >= cells.size() - kGuard)
+                n += std::memcmp(&cells[i], &kMarker, sizeof(float)) != 0;
+        return n;
+    }
+
+private:
+    static constexpr size_t kGuard = 1024;
+    static constexpr float kMarker = -12345.0f;
+    QLBufferDraw& graph;
+    float* own;
+    std::vector<float> cells;
 };
 
 void expectColumns(const std::vector<float>& got, const std::vector<std::pair<int, float>>& expected)
@@ -74,27 +108,40 @@ TEST_F(GraphViews, OutOfRangeStagesStayInTheirArray)
     attach(&ahdsr);
     attach(&env);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (float bad : {7.0f, -3.0f, nan, 1e30f}) {
-        a = h = d = r = bad;
-        ahdsr.updateBuffer();
-        env.lastAttack = env.lastHold = env.lastDecay = env.lastRelease = bad;
-        env.updateGraphBuffer();
-        for (const std::vector<float>& graph : {columns(ahdsr.graphBuffer, 40), columns(env.graphBuffer, 40)})
-            for (float level : graph)
-                EXPECT_TRUE(std::isfinite(level)) << bad << ": " << level;
+    {
+        GuardedValues guardA(ahdsr.graphBuffer), guardE(env.graphBuffer);
+        for (float bad : {7.0f, -3.0f, nan, 1e30f}) {
+            a = h = d = r = bad;
+            ahdsr.updateBuffer();
+            env.lastAttack = env.lastHold = env.lastDecay = env.lastRelease = bad;
+            env.updateGraphBuffer();
+            for (const std::vector<float>& graph : {columns(ahdsr.graphBuffer, 40), columns(env.graphBuffer, 40)})
+                for (float level : graph)
+                    EXPECT_TRUE(std::isfinite(level)) << bad << ": " << level;
+            EXPECT_EQ(guardA.written(), 0u) << bad;
+            EXPECT_EQ(guardE.written(), 0u) << bad;
+        }
     }
     // A view that grew after construction keeps to the array it was built with.
     a = h = d = 0.9f;
     const size_t built = ahdsr.graphBuffer.valueCount;
     ahdsr.setViewSize(CRect(0, 0, 400, 20));
-    ahdsr.updateBuffer();
+    {
+        GuardedValues guard(ahdsr.graphBuffer);
+        ahdsr.updateBuffer();
+        EXPECT_EQ(guard.written(), 0u);
+    }
     EXPECT_EQ(ahdsr.graphBuffer.valueCount, built);
     for (float level : columns(ahdsr.graphBuffer, 40))
         EXPECT_TRUE(std::isfinite(level)) << level;
-    // A graph without columns has nothing to compute (the sanitized build checks it reads nothing).
+    // A graph without columns has nothing to compute, even handed an array.
     QLEnvelopeView empty(CRect(0, 0, 0, 20), nullptr, 1, frame);
     attach(&empty);
-    empty.updateGraphBuffer();
+    {
+        GuardedValues guard(empty.graphBuffer);
+        empty.updateGraphBuffer();
+        EXPECT_EQ(guard.written(), 0u);
+    }
 }
 
 TEST_F(GraphViews, EnvelopeViewRedrawsOnlyOnAChange)
@@ -166,16 +213,32 @@ TEST_F(GraphViews, WaveShapesAndPhase)
     EXPECT_EQ(steps.graphBuffer.values[32], steps.randomSteps[0] * 0.5f + 0.5f);
     EXPECT_EQ(steps.graphBuffer.values[3], steps.randomSteps[1] * 0.5f + 0.5f);
     EXPECT_NE(steps.randomSteps[0], v.randomSteps[0]);
-    // A view too narrow for its rate, and rates far outside 0..1, read inside the tables.
+    // A view too narrow for its rate, and rates far outside 0..1, read inside the tables:
+    // every column shows an entry of its table (sine 0..1024, the 16 steps and their repeat
+    // of the first), and nothing is written beside the value array.
     QLWaveFormView narrow(CRect(0, 0, 6, 40), nullptr, 1, frame);
     narrow.rateSource = &rate;
     narrow.waveSource = &wave;
-    for (float k : {0.0f, 4.0f})
-        for (float rt : {1.0f, 1.0555556f, 40.0f, -9.0f}) {
-            wave = k;
+    narrow.draw(screen());  // the pixel memory
+    GuardedValues guard(narrow.graphBuffer);
+    std::vector<float> shown[2];
+    for (int i = 0; i <= 1024; ++i)
+        shown[0].push_back(sine[i] * 0.5f + 0.5f);
+    for (float step : narrow.randomSteps)
+        shown[1].push_back(step * 0.5f + 0.5f);
+    for (int kind : {0, 1})
+        for (float rt : {1.0f, 1.0555556f, 40.0f, -9.0f, 0.5f}) {
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(rt));
+            wave = kind == 0 ? 0.0f : 4.0f;
             rate = rt;
             narrow.draw(screen());
             narrow.update(nullptr);
+            for (int x = 0; x < 6; ++x) {
+                const float v = narrow.graphBuffer.values[x];
+                EXPECT_TRUE(std::find(shown[kind].begin(), shown[kind].end(), v) != shown[kind].end())
+                    << "column " << x << " shows " << v << ", no entry of its table";
+            }
+            EXPECT_EQ(guard.written(), 0u);
         }
     QLWaveFormView flat(CRect(0, 0, 0, 40), nullptr, 1, frame);
     flat.rateSource = &rate;
