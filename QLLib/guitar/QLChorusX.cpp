@@ -98,6 +98,7 @@ void QLChorusX::clock()
     const float r = systemInfo->invControlPeriod;
     rampTo(stereoLevel, stereoStep, stereoTarget, r);
     rampTo(dryWetLevel, dryWetStep, dryWetTarget, r);
+    rampFrames = systemInfo->controlPeriodInt;
     if (status != kStatusReady)
         return;
     qlguitar::chorusLfos(*this);
@@ -121,32 +122,40 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
     const int length = ringLength;
     const float gain = inputGain;
     float* const lengths = tapLengths;
-    const float* const steps = tapSteps;
-    for (int n = 0; n < frames; ++n) {
-        stereoLevel += stereoStep;
-        dryWetLevel += dryWetStep;
-        const float l = left[n];
-        leftInput = l;
-        for (int k = 0; k < 4; ++k)
-            lengths[k] += steps[k];
-        dryVoice = gain * l;
-        const float y = 1.53846f * dryVoice - 0.35f * (preEmphasisState + 1e-18f);
-        preEmphasisState = y;
-        buffer[writeIndex] = y;
-        for (int k = 0; k < 4; ++k)
-            tapValues[k] = qlguitar::readTap(buffer, writeIndex, length, lengths[k]);
-        if (++writeIndex >= length)
-            writeIndex = 0;
+    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    float steps[4] = {tapSteps[0], tapSteps[1], tapSteps[2], tapSteps[3]};
+    float widthStep = stereoStep, mixStep = dryWetStep;
+    int n = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int end = pass == 0 ? ramped : frames;
+        for (; n < end; ++n) {
+            stereoLevel += widthStep;
+            dryWetLevel += mixStep;
+            const float l = left[n];
+            leftInput = l;
+            for (int k = 0; k < 4; ++k)
+                lengths[k] += steps[k];
+            dryVoice = gain * l;
+            const float y = 1.53846f * dryVoice - 0.35f * (preEmphasisState + 1e-18f);
+            preEmphasisState = y;
+            buffer[writeIndex] = y;
+            for (int k = 0; k < 4; ++k)
+                tapValues[k] = qlguitar::readTap(buffer, writeIndex, length, lengths[k]);
+            if (++writeIndex >= length)
+                writeIndex = 0;
 
-        leftSum = tapValues[0] + dryVoice + tapValues[2];
-        rightSum = dryVoice + tapValues[1] + tapValues[3];
-        leftWet = l + dryWetLevel * (leftSum - l);
-        rightWet = l + dryWetLevel * (rightSum - l);
-        monoSum = (leftWet + rightWet) * 0.707107f;
-        leftOut = monoSum + stereoLevel * (leftWet - monoSum);
-        rightOut = monoSum + stereoLevel * (rightWet - monoSum);
-        left[n] = leftOut;
-        right[n] = rightOut;
+            leftSum = tapValues[0] + dryVoice + tapValues[2];
+            rightSum = dryVoice + tapValues[1] + tapValues[3];
+            leftWet = l + dryWetLevel * (leftSum - l);
+            rightWet = l + dryWetLevel * (rightSum - l);
+            monoSum = (leftWet + rightWet) * 0.707107f;
+            leftOut = monoSum + stereoLevel * (leftWet - monoSum);
+            rightOut = monoSum + stereoLevel * (rightWet - monoSum);
+            left[n] = leftOut;
+            right[n] = rightOut;
+        }
+        widthStep = mixStep = 0.0f;
+        steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
 }
 

@@ -9,8 +9,9 @@
 // The ring is registered with the time base's reset registry. When a tap block or the
 // ring cannot be allocated the status is 1 and blocks pass unchanged. After a change
 // of the sample rate the delays follow once "depth" is set again.
-// clock() ramps the width, the mix and the four delays over one control period; clock,
-// blockprocess and setParameter allocate nothing and lock nothing; update may allocate.
+// clock() ramps the width, the mix and the four delays over one control period (a longer
+// call holds them at their targets); clock, blockprocess and setParameter allocate
+// nothing and lock nothing; update may allocate.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 
@@ -39,6 +40,7 @@ public:
     float dryWetTarget = 1.0f;
     float stereoLevel = 0.0f, stereoStep = 0.0f;
     float dryWetLevel = 0.0f, dryWetStep = 0.0f;
+    int rampFrames = 0;  // frames of the current control period the ramps still move
     float rateOffset = 0.0f, lfoRate = 0.0f;
     float depthOffset = 0.0f, depthMs = 0.0f;
     float samplesPerMs = 0.0f;

@@ -87,6 +87,7 @@ void QLChorusXStereo::clock()
 {
     const float r = systemInfo->invControlPeriod;
     rampTo(dryWetLevel, dryWetStep, dryWetTarget, r);
+    rampFrames = systemInfo->controlPeriodInt;
     if (status != kStatusReady)
         return;
     qlguitar::chorusLfos(*this);
@@ -112,31 +113,39 @@ void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
     const int length = ringLength;
     const float gain = inputGain;
     float* const lengths = tapLengths;
-    const float* const steps = tapSteps;
-    for (int n = 0; n < frames; ++n) {
-        const float l = left[n], r = right[n];
-        dryWetLevel += dryWetStep;
-        for (int k = 0; k < 4; ++k)
-            lengths[k] += steps[k];
-        const float dryLeft = gain * l;
-        const float dryRight = gain * r;
-        const float yl = 1.53846f * dryLeft - 0.35f * (preEmphasisLeft + 1e-18f);
-        preEmphasisLeft = yl;
-        const float yr = 1.53846f * dryRight - 0.35f * (preEmphasisRight + 1e-18f);
-        preEmphasisRight = yr;
-        data[0][writeIndex] = yl;
-        data[1][writeIndex] = yl;
-        data[2][writeIndex] = yr;
-        data[3][writeIndex] = yr;
-        for (int k = 0; k < 4; ++k) {
-            if (lengths[k] < 0.0f)
-                lengths[k] = 0.0f;
-            tapValues[k] = qlguitar::readTap(data[k], writeIndex, length, lengths[k]);
+    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    float steps[4] = {tapSteps[0], tapSteps[1], tapSteps[2], tapSteps[3]};
+    float mixStep = dryWetStep;
+    int n = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int end = pass == 0 ? ramped : frames;
+        for (; n < end; ++n) {
+            const float l = left[n], r = right[n];
+            dryWetLevel += mixStep;
+            for (int k = 0; k < 4; ++k)
+                lengths[k] += steps[k];
+            const float dryLeft = gain * l;
+            const float dryRight = gain * r;
+            const float yl = 1.53846f * dryLeft - 0.35f * (preEmphasisLeft + 1e-18f);
+            preEmphasisLeft = yl;
+            const float yr = 1.53846f * dryRight - 0.35f * (preEmphasisRight + 1e-18f);
+            preEmphasisRight = yr;
+            data[0][writeIndex] = yl;
+            data[1][writeIndex] = yl;
+            data[2][writeIndex] = yr;
+            data[3][writeIndex] = yr;
+            for (int k = 0; k < 4; ++k) {
+                if (lengths[k] < 0.0f)
+                    lengths[k] = 0.0f;
+                tapValues[k] = qlguitar::readTap(data[k], writeIndex, length, lengths[k]);
+            }
+            if (++writeIndex >= length)
+                writeIndex = 0;
+            left[n] = l + dryWetLevel * (dryLeft + tapValues[0] + tapValues[1] - l);
+            right[n] = r + dryWetLevel * (dryRight + tapValues[2] + tapValues[3] - r);
         }
-        if (++writeIndex >= length)
-            writeIndex = 0;
-        left[n] = l + dryWetLevel * (dryLeft + tapValues[0] + tapValues[1] - l);
-        right[n] = r + dryWetLevel * (dryRight + tapValues[2] + tapValues[3] - r);
+        mixStep = 0.0f;
+        steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
 }
 

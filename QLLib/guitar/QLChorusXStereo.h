@@ -8,8 +8,9 @@
 // The rings are registered with the time base's reset registry. When a delay block or a
 // ring cannot be allocated the status is 1 and blocks pass unchanged. After a change of
 // the sample rate the delays follow once "depth" is set again.
-// clock() ramps the mix and the four delays over one control period; clock,
-// blockprocess and setParameter allocate nothing and lock nothing; update may allocate.
+// clock() ramps the mix and the four delays over one control period (a longer call holds
+// them at their targets); clock, blockprocess and setParameter allocate nothing and lock
+// nothing; update may allocate.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 
@@ -32,6 +33,7 @@ public:
     float depth = 1.0f;
     float dryWetTarget = 1.0f;
     float dryWetLevel = 0.0f, dryWetStep = 0.0f;
+    int rampFrames = 0;  // frames of the current control period the ramps still move
     float inputGain = 0.0f;
     float rateOffset = 0.0f, lfoRate = 0.0f;
     float depthOffset = 0.0f, depthMs = 0.0f;

@@ -180,6 +180,7 @@ void QLMetalAmp::clock()
     const float r = systemInfo->invControlPeriod;
     rampTo(driveNow, driveStep, driveTarget, r);
     rampTo(levelNow, levelStep, levelTarget, r);
+    rampFrames = systemInfo->controlPeriodInt;
 }
 
 void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, int frames)
@@ -192,30 +193,39 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     float mi1 = midIn1, mi2 = midIn2, mo1 = midOut1, mo2 = midOut2;
     float ci1 = trebleCutIn1, ci2 = trebleCutIn2, co1 = trebleCutOut1, co2 = trebleCutOut2;
     float li1 = lowBandIn1, li2 = lowBandIn2, lo1 = lowBandOut1, lo2 = lowBandOut2;
-    const float dStep = driveStep, lStep = levelStep, exponent = shaperExponent;
-    for (int i = 0; i < frames; ++i) {
-        drv = drv + dStep;
-        const float x = drv * left[i];
-        const float u1 = x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, shelf);
-        const float u2 = peak(u1, mi1, mi2, midT, midNorm, midFb1, midFb2, mo1, mo2, midMix);
+    const float exponent = shaperExponent;
+    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    float dStep = driveStep, lStep = levelStep;
+    int i = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int end = pass == 0 ? ramped : frames;
+        for (; i < end; ++i) {
+            drv = drv + dStep;
+            const float x = drv * left[i];
+            const float u1 = x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, shelf);
+            const float u2 = peak(u1, mi1, mi2, midT, midNorm, midFb1, midFb2, mo1, mo2, midMix);
 
-        // Treble shelf: the input plus mix x its high-pass part.
-        const float v = trebleNorm * (u2 - trebleFb * treb);
-        const float hp = v - treb;
-        treb = v;
-        const float u3 = u2 + trebleMix * hp;
+            // Treble shelf: the input plus mix x its high-pass part.
+            const float v = trebleNorm * (u2 - trebleFb * treb);
+            const float hp = v - treb;
+            treb = v;
+            const float u3 = u2 + trebleMix * hp;
 
-        const float m = (float)std::pow((double)fabsf(u3), 2.5);
-        const float p = (float)std::pow((double)(m + 1.0f), (double)exponent);
-        const float d = u3 / p;
+            const float m = (float)std::pow((double)fabsf(u3), 2.5);
+            const float p = (float)std::pow((double)(m + 1.0f), (double)exponent);
+            const float d = u3 / p;
 
-        const float u4 = peak(d, ci1, ci2, trebleCutT, trebleCutNorm, trebleCutFb1, trebleCutFb2, co1, co2, trebleCutMix);
-        const float u5 = peak(u4, li1, li2, lowT, lowNorm, lowFb1, lowFb2, lo1, lo2, lowMix);
-        lvl = lvl + lStep;
-        const float w = u5 * lvl;
-        const float y = qlguitar::bilinearLowpass(w, lowpassNorm, lowpassFb, lowpassT, lp);
-        left[i] = y;
-        right[i] = y;
+            const float u4 =
+                peak(d, ci1, ci2, trebleCutT, trebleCutNorm, trebleCutFb1, trebleCutFb2, co1, co2, trebleCutMix);
+            const float u5 = peak(u4, li1, li2, lowT, lowNorm, lowFb1, lowFb2, lo1, lo2, lowMix);
+            lvl = lvl + lStep;
+            const float w = u5 * lvl;
+            const float y = qlguitar::bilinearLowpass(w, lowpassNorm, lowpassFb, lowpassT, lp);
+            left[i] = y;
+            right[i] = y;
+        }
+        dStep = 0.0f;
+        lStep = 0.0f;
     }
     driveNow = drv;
     levelNow = lvl;

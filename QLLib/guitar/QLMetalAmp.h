@@ -7,8 +7,9 @@
 // treble cut, the low peak, the ramped output level and a 4500 Hz low-pass; one result
 // goes to both channels. The dry/wet amount is ignored. A sample-rate change reaches the
 // gain-dependent band and shelf coefficients only when their parameter is set again.
-// clock() sets the two per-sample ramps once per control period; clock, blockprocess
-// and setParameter allocate nothing and lock nothing.
+// clock() sets the two per-sample ramps once per control period; they move for that
+// period's frames only, so a longer call holds them at their targets. clock,
+// blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 
 class QLMetalAmp : public QLEffect {
@@ -96,6 +97,7 @@ public:
     float levelTarget = 0.0f;
     float levelNow = 0.0f;
     float levelStep = 0.0f;
+    int rampFrames = 0;  // frames of the current control period the two ramps still move
 
     float lowpassW = 0.0f, lowpassW2 = 0.0f, lowpassW3 = 0.0f;
     float lowpassT = 0.0f;

@@ -191,6 +191,7 @@ void QLModelAmpA::clock()
     const float r = systemInfo->invControlPeriod;
     rampTo(driveNow, driveStep, driveTarget, r);
     rampTo(levelNow, levelStep, levelTarget, r);
+    rampFrames = systemInfo->controlPeriodInt;
 }
 
 float QLModelAmpA::shape(float u)
@@ -212,89 +213,100 @@ inline float flushTiny(float v)
 
 void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
+    if (frames <= 0)
+        return;
     const float eps = 1e-18f;
-    for (int i = 0; i < frames; ++i) {
-        const float x = left[i];
-        const float s = x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, preShelfState);
+    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    float dStep = driveStep, lStep = levelStep;
+    int i = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int end = pass == 0 ? ramped : frames;
+        for (; i < end; ++i) {
+            const float x = left[i];
+            const float s =
+                x + inShelfMix * qlguitar::bilinearLowpass(x, inShelfNorm, inShelfFb, inShelfT, preShelfState);
 
-        // First state-variable low-pass, on the mean of two shelf outputs.
-        const float u = stageOneInputGain * (s + svf1PrevIn);
-        svf1PrevIn = s;
-        const float b1 = svf1Band + stageOneFreq * svf1High;
-        const float l1 = svf1Low + stageOneFreq * b1;
-        const float h1 = u - stageOneDamp * (b1 + eps) - (l1 + eps);
-        svf1Band = b1 + eps;
-        svf1Low = l1 + eps;
-        svf1High = h1;
-        const float p = 0.5f * (l1 + svf1PrevLow);
-        svf1PrevLow = l1;
+            // First state-variable low-pass, on the mean of two shelf outputs.
+            const float u = stageOneInputGain * (s + svf1PrevIn);
+            svf1PrevIn = s;
+            const float b1 = svf1Band + stageOneFreq * svf1High;
+            const float l1 = svf1Low + stageOneFreq * b1;
+            const float h1 = u - stageOneDamp * (b1 + eps) - (l1 + eps);
+            svf1Band = b1 + eps;
+            svf1Low = l1 + eps;
+            svf1High = h1;
+            const float p = 0.5f * (l1 + svf1PrevLow);
+            svf1PrevLow = l1;
 
-        // Second state-variable low-pass.
-        float b2 = svf2Band + eps;
-        float l2 = svf2Low + eps;
-        const float h2 = p - stageTwoDamp * b2 - l2;
-        b2 = b2 + stageTwoFreq * h2;
-        l2 = l2 + stageTwoFreq * b2;
-        svf2Band = b2;
-        svf2Low = l2;
+            // Second state-variable low-pass.
+            float b2 = svf2Band + eps;
+            float l2 = svf2Low + eps;
+            const float h2 = p - stageTwoDamp * b2 - l2;
+            b2 = b2 + stageTwoFreq * h2;
+            l2 = l2 + stageTwoFreq * b2;
+            svf2Band = b2;
+            svf2Low = l2;
 
-        driveNow = driveNow + driveStep;
-        const float d = l2 * driveNow;
-        const float c = d > 20.0f ? 20.0f : (d < -20.0f ? -20.0f : d);
+            driveNow = driveNow + dStep;
+            const float d = l2 * driveNow;
+            const float c = d > 20.0f ? 20.0f : (d < -20.0f ? -20.0f : d);
 
-        // Four points between the previous two frames (the quarter-point weights are
-        // not exact Catmull-Rom), each through the clipper.
-        const float a1 = clipHistory[0], a2 = clipHistory[1], a3 = clipHistory[2];
-        const float q1 = -0.023438f * c + 0.226563f * a1 + 0.867f * a2 - 0.07f * a3;
-        const float q2 = 0.5625f * (a1 + a2) - 0.0625f * (c + a3);
-        const float q3 = -0.07f * c + 0.867f * a1 + 0.226563f * a2 - 0.023438f * a3;
-        clipHistory[2] = a2;
-        clipHistory[1] = a1;
-        clipHistory[0] = c;
-        const float y1 = shape(q1), y2 = shape(q2), y3 = shape(q3), y4 = shape(a1);
+            // Four points between the previous two frames (the quarter-point weights are
+            // not exact Catmull-Rom), each through the clipper.
+            const float a1 = clipHistory[0], a2 = clipHistory[1], a3 = clipHistory[2];
+            const float q1 = -0.023438f * c + 0.226563f * a1 + 0.867f * a2 - 0.07f * a3;
+            const float q2 = 0.5625f * (a1 + a2) - 0.0625f * (c + a3);
+            const float q3 = -0.07f * c + 0.867f * a1 + 0.226563f * a2 - 0.023438f * a3;
+            clipHistory[2] = a2;
+            clipHistory[1] = a1;
+            clipHistory[0] = c;
+            const float y1 = shape(q1), y2 = shape(q2), y3 = shape(q3), y4 = shape(a1);
 
-        // Decimation: all four estimate the shaped signal at one instant, 2.75 frames back.
-        const float* hh = halfHistory;
-        const float* th = threeQuarterHistory;
-        const float* fh = fullHistory;
-        const float s2 = -0.07f * y2 + 0.867f * hh[0] + 0.226563f * hh[1] - 0.023438f * hh[2];
-        const float s3 = -0.0625f * y3 + 0.5625f * th[0] + 0.5625f * th[1] - 0.0625f * th[2];
-        const float s4 = -0.023438f * y4 + 0.226563f * fh[0] + 0.867f * fh[1] - 0.07f * fh[2];
-        const float r = 0.25f * (((s2 + quarterPrev) + s3) + s4);
-        quarterPrev = y1;
-        halfHistory[2] = hh[1];
-        halfHistory[1] = hh[0];
-        halfHistory[0] = y2;
-        threeQuarterHistory[2] = th[1];
-        threeQuarterHistory[1] = th[0];
-        threeQuarterHistory[0] = y3;
-        fullHistory[2] = fh[1];
-        fullHistory[1] = fh[0];
-        fullHistory[0] = y4;
+            // Decimation: all four estimate the shaped signal at one instant, 2.75 frames back.
+            const float* hh = halfHistory;
+            const float* th = threeQuarterHistory;
+            const float* fh = fullHistory;
+            const float s2 = -0.07f * y2 + 0.867f * hh[0] + 0.226563f * hh[1] - 0.023438f * hh[2];
+            const float s3 = -0.0625f * y3 + 0.5625f * th[0] + 0.5625f * th[1] - 0.0625f * th[2];
+            const float s4 = -0.023438f * y4 + 0.226563f * fh[0] + 0.867f * fh[1] - 0.07f * fh[2];
+            const float r = 0.25f * (((s2 + quarterPrev) + s3) + s4);
+            quarterPrev = y1;
+            halfHistory[2] = hh[1];
+            halfHistory[1] = hh[0];
+            halfHistory[0] = y2;
+            threeQuarterHistory[2] = th[1];
+            threeQuarterHistory[1] = th[0];
+            threeQuarterHistory[0] = y3;
+            fullHistory[2] = fh[1];
+            fullHistory[1] = fh[0];
+            fullHistory[0] = y4;
 
-        levelNow = levelNow + levelStep;
-        const float e = r * levelNow;
-        const float s2out =
-            e + outShelfMix * qlguitar::bilinearLowpass(e, outShelfNorm, outShelfFb, outShelfT, postShelfState);
-        const float w = qlguitar::bilinearLowpass(s2out, lowpassNorm, lowpassFb, lowpassT, outLowpassState);
+            levelNow = levelNow + lStep;
+            const float e = r * levelNow;
+            const float s2out =
+                e + outShelfMix * qlguitar::bilinearLowpass(e, outShelfNorm, outShelfFb, outShelfT, postShelfState);
+            const float w = qlguitar::bilinearLowpass(s2out, lowpassNorm, lowpassFb, lowpassT, outLowpassState);
 
-        // DC blocker (1 - z^-2)/(1 - (1 - K) z^-2): each correction builds on the one of
-        // two frames before.
-        const float m2 = dcCorr[0], m1 = dcCorr[1];
-        const float y = w - m1;
-        dcCorr[0] = m1;
-        dcCorr[1] = m2 + dcCoef * dcPrevOut;
-        dcPrevOut = y;
-        // The clipper turns the guard offsets of the filters before it into exact zeros
-        // (its exponentials cannot resolve them), so on silence the stages after it decay
-        // into subnormal values and, rounding, stay there. Values far below audibility
-        // become 0 instead; every other value is untouched.
-        postShelfState = flushTiny(postShelfState);
-        outLowpassState = flushTiny(outLowpassState);
-        dcCorr[1] = flushTiny(dcCorr[1]);
-        dcPrevOut = flushTiny(dcPrevOut);
-        left[i] = y;
-        right[i] = y;
+            // DC blocker (1 - z^-2)/(1 - (1 - K) z^-2): each correction builds on the one of
+            // two frames before.
+            const float m2 = dcCorr[0], m1 = dcCorr[1];
+            const float y = w - m1;
+            dcCorr[0] = m1;
+            dcCorr[1] = m2 + dcCoef * dcPrevOut;
+            dcPrevOut = y;
+            // The clipper turns the guard offsets of the filters before it into exact zeros
+            // (its exponentials cannot resolve them), so on silence the stages after it decay
+            // into subnormal values and, rounding, stay there. Values far below audibility
+            // become 0 instead; every other value is untouched.
+            postShelfState = flushTiny(postShelfState);
+            outLowpassState = flushTiny(outLowpassState);
+            dcCorr[1] = flushTiny(dcCorr[1]);
+            dcPrevOut = flushTiny(dcPrevOut);
+            left[i] = y;
+            right[i] = y;
+        }
+        dStep = 0.0f;
+        lStep = 0.0f;
     }
 }
 

@@ -6,8 +6,9 @@
 // ramped drive, a limit to +-20, the clipper, the ramped output level, a bass-raising
 // shelf, a 5500 Hz low-pass and a 130 Hz DC blocker; one result goes to both channels.
 // The dry/wet amount is ignored: the output is always fully processed.
-// clock() sets the two per-sample ramps once per control period; clock, blockprocess
-// and setParameter allocate nothing and lock nothing.
+// clock() sets the two per-sample ramps once per control period; they move for that
+// period's frames only, so a longer call holds them at their targets. clock,
+// blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/guitar/QLSvfCoefficientGrid.h"
 
@@ -114,6 +115,7 @@ public:
     float levelTarget = 0.0f;
     float levelNow = 0.0f;
     float levelStep = 0.0f;
+    int rampFrames = 0;  // frames of the current control period the two ramps still move
 
     float outShelfGain = 0.0f;
     float outShelfFreq = 0.0f;

@@ -54,14 +54,24 @@ void RevPelkarEco::blockprocess(float* left, float* right, int frames)
     if (frames <= 0 || status == kStatusAllocFailed)
         return;
     double position = mixPosition;
-    const double step = mixStep;
-    net.process(left, right, frames, 1.0f, [&](int i, float wetL, float wetR) {
+    double step = mixStep;
+    float* l = left;
+    float* r = right;
+    const auto mix = [&](int i, float wetL, float wetR) {
         position += step;
         const float m = (float)position;
-        const float inL = left[i], inR = right[i];
-        left[i] = inL + m * (wetL - inL);
-        right[i] = inR + m * (wetR - inR);
-    });
+        const float inL = l[i], inR = r[i];
+        l[i] = inL + m * (wetL - inL);
+        r[i] = inR + m * (wetR - inR);
+    };
+    // The mix ramps with the network's offsets, for the rest of the control period
+    // only; the frames of a longer call find it resting on its target.
+    const int ramped = frames < net.rampFrames ? frames : net.rampFrames;
+    net.process(l, r, ramped, 1.0f, mix);
+    step = 0.0;
+    l += ramped;
+    r += ramped;
+    net.process(l, r, frames - ramped, 1.0f, mix);
     mixPosition = position;
 }
 

@@ -13,6 +13,7 @@
 // update(); tick(), the parameter setters and process() allocate nothing, take no
 // lock and do no I/O.
 #include "QLLib/effects/QLDSPBuffer.h"
+#include "QLLib/guitar/QLGuitarMath.h"
 
 class QLSystemInfo;
 class QLMemoryManager;
@@ -45,7 +46,8 @@ public:
     void unprepare();
     bool linesReady() const;
 
-    // Runs frames through both networks. Each input enters its channel's four lines at
+    // Runs frames through both networks (any number: the offsets ramp for the rest of
+    // the control period only). Each input enters its channel's four lines at
     // (input x 0.25) x inputGate; mix(i, wetL, wetR) writes frame i's output (the
     // inputs are still in left[i] and right[i] when it is called).
     template <class Mix>
@@ -152,6 +154,9 @@ public:
 
     // 0 until the network has been tuned once.
     int tuned = 0;
+    // Frames of the current control period the read offsets still ramp: a call longer
+    // than the period finds them resting on their targets, inside the lines.
+    int rampFrames = 0;
 
 private:
     // The fields one prime rounding works on, for one set of four lines.
@@ -241,6 +246,8 @@ struct Channel {
 template <class Mix>
 void RevPelkarEcoNetwork::process(const float* left, const float* right, int frames, float inputGate, Mix&& mix)
 {
+    if (frames <= 0)
+        return;
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,
@@ -259,22 +266,28 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     const float cross = crossGain;
     QLEcoLanes rotL = rotatedL, rotR = rotatedR;
     float wl = wetL, wr = wetR;
-    for (int i = 0; i < frames; ++i) {
-        cl.delayOffset += cl.delayStep;
-        cl.allpassOffset += cl.allpassStep;
-        cr.delayOffset += cr.delayStep;
-        cr.allpassOffset += cr.allpassStep;
-        const float xl = (left[i] * 0.25f) * inputGate;
-        const float xr = (right[i] * 0.25f) * inputGate;
-        const QLEcoLanes ml = cl.frame(xl, coeff);
-        const QLEcoLanes mr = cr.frame(xr, coeff);
-        rotL = qlEco::rotateDown1(ml);
-        rotR = qlEco::rotateDown3(mr);
-        cl.feedback = cross * (rotL + rotR);
-        cr.feedback = cross * (rotL - rotR);
-        wl = ((cr.feedback[0] + cr.feedback[1]) + cl.feedback[2]) + cl.feedback[3];
-        wr = ((cl.feedback[0] + cl.feedback[1]) + cr.feedback[2]) + cr.feedback[3];
-        mix(i, wl, wr);
+    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    int i = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int end = pass == 0 ? ramped : frames;
+        for (; i < end; ++i) {
+            cl.delayOffset += cl.delayStep;
+            cl.allpassOffset += cl.allpassStep;
+            cr.delayOffset += cr.delayStep;
+            cr.allpassOffset += cr.allpassStep;
+            const float xl = (left[i] * 0.25f) * inputGate;
+            const float xr = (right[i] * 0.25f) * inputGate;
+            const QLEcoLanes ml = cl.frame(xl, coeff);
+            const QLEcoLanes mr = cr.frame(xr, coeff);
+            rotL = qlEco::rotateDown1(ml);
+            rotR = qlEco::rotateDown3(mr);
+            cl.feedback = cross * (rotL + rotR);
+            cr.feedback = cross * (rotL - rotR);
+            wl = ((cr.feedback[0] + cr.feedback[1]) + cl.feedback[2]) + cl.feedback[3];
+            wr = ((cl.feedback[0] + cl.feedback[1]) + cr.feedback[2]) + cr.feedback[3];
+            mix(i, wl, wr);
+        }
+        cl.delayStep = cl.allpassStep = cr.delayStep = cr.allpassStep = QLEcoLanes{};
     }
     delayReadOffsetL = cl.delayOffset;
     allpassReadOffsetL = cl.allpassOffset;

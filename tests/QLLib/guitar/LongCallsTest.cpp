@@ -1,0 +1,201 @@
+// Calls longer than one control period right after a parameter step, as hosts hand
+// them over: reads and writes stay inside the echo reverbs' lines, every ramp rests on
+// its target, and the output keeps its size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/guitar/QLChorusX.h"
+#include "QLLib/guitar/QLChorusXStereo.h"
+#include "QLLib/guitar/QLMetalAmp.h"
+#include "QLLib/guitar/QLModelAmpA.h"
+#include "QLLib/guitar/RevPelkarEco.h"
+#include "QLLib/guitar/RevPelkarEcoShot.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+float peakOf(const std::vector<float>& a, const std::vector<float>& b)
+{
+    float p = 0.0f;
+    for (size_t n = 0; n < a.size(); ++n)
+        p = std::max(p, std::max(std::fabs(a[n]), std::fabs(b[n])));
+    return p;
+}
+
+// Every line of an echo reverb's network moved into a block of its own with rows of
+// NaN on both sides: a read outside a line turns the output into NaN, a write outside
+// it shows in the rows. The lines go back before the network frees them.
+class GuardedLines {
+public:
+    static constexpr size_t kGuard = 1u << 16;
+
+    explicit GuardedLines(RevPelkarEcoNetwork& n)
+    {
+        for (int k = 0; k < 4; ++k) {
+            guard(n.allpassLinesL[k], n.allpassLengthL);
+            guard(n.delayLinesL[k], n.delayLengthL);
+            guard(n.allpassLinesR[k], n.allpassLengthR);
+            guard(n.delayLinesR[k], n.delayLengthR);
+        }
+    }
+    ~GuardedLines()
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i]->data = saved[i];
+    }
+
+    bool rowsIntact() const
+    {
+        for (const std::vector<float>& b : blocks)
+            for (size_t i = 0; i < kGuard; ++i)
+                if (!std::isnan(b[i]) || !std::isnan(b[b.size() - 1 - i]))
+                    return false;
+        return true;
+    }
+
+private:
+    void guard(QLResetBuffer& line, int length)
+    {
+        std::vector<float> b(length + 2 * kGuard, std::numeric_limits<float>::quiet_NaN());
+        std::copy(line.data, line.data + length, b.begin() + kGuard);
+        blocks.push_back(std::move(b));
+        lines.push_back(&line);
+        saved.push_back(line.data);
+        line.data = blocks.back().data() + kGuard;
+    }
+
+    std::vector<std::vector<float>> blocks;
+    std::vector<QLResetBuffer*> lines;
+    std::vector<float*> saved;
+};
+
+// After a step of the room size, calls of 64 to 4096 frames (one clock each) read and
+// write only inside the lines, in both echo reverbs.
+TEST(LongCalls, EchoReverbsStayInsideTheirLines)
+{
+    for (bool shot : {false, true})
+        for (int frames : {64, 512, 4096})
+            for (float room : {1.0f, 0.0f}) {
+                SCOPED_TRACE(std::string(shot ? "RevPelkarEcoShot " : "RevPelkarEco ") + std::to_string(frames) +
+                             " room " + std::to_string(room));
+                TimeBase tb;
+                std::unique_ptr<QLEffect> fx(shot ? (QLEffect*)new RevPelkarEcoShot(1, tb.info, nullptr)
+                                                  : (QLEffect*)new RevPelkarEco(1, tb.info, nullptr));
+                RevPelkarEcoNetwork& net =
+                    shot ? static_cast<RevPelkarEcoShot&>(*fx).net : static_cast<RevPelkarEco&>(*fx).net;
+                fx->setdrywet(0.5f);
+                std::vector<float> l = fxtest::noise(4096, 1), r = fxtest::noise(4096, 2);
+                fxtest::run(*fx, l.data(), r.data(), 4096);
+                GuardedLines guarded(net);
+                fx->setParameter(0, room);
+                for (int call = 0; call < 12; ++call) {
+                    l = fxtest::noise(frames, 3 + call);
+                    r = fxtest::noise(frames, 40 + call);
+                    fx->clock();
+                    fx->blockprocess(l.data(), r.data(), frames);
+                    ASSERT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << call;
+                    ASSERT_LT(peakOf(l, r), 8.0f) << call;
+                }
+                EXPECT_TRUE(guarded.rowsIntact());
+            }
+}
+
+// A value between where it stood at the clock and where the clock sent it (a little
+// rounding allowed).
+void expectRampRests(float value, float from, float to, const char* what)
+{
+    const float lo = std::min(from, to), hi = std::max(from, to);
+    const float slack = 1e-5f * std::max(1.0f, std::max(std::fabs(lo), std::fabs(hi)));
+    EXPECT_GE(value, lo - slack) << what;
+    EXPECT_LE(value, hi + slack) << what;
+}
+
+// An amp with every parameter at `from`, then all stepped to the other end and one call
+// of `frames`: drive and level rest between where they were and their targets, and the
+// output stays below `peak`.
+template <class Amp>
+void checkAmpRamps(Amp& fx, int frames, float from, float peak)
+{
+    for (int i = 0; i < fx.numParams; ++i)
+        fx.setParameter((unsigned int)i, from);
+    std::vector<float> l = fxtest::noise(1024, 5), r(1024);
+    fxtest::run(fx, l.data(), r.data(), 1024);
+    for (int i = 0; i < fx.numParams; ++i)
+        fx.setParameter((unsigned int)i, 1.0f - from);
+    const float drive = fx.driveNow, level = fx.levelNow;
+    l = fxtest::noise(frames, 6);
+    r.assign(frames, 0.0f);
+    fx.clock();
+    fx.blockprocess(l.data(), r.data(), frames);
+    expectRampRests(fx.driveNow, drive, fx.driveTarget, "drive");
+    expectRampRests(fx.levelNow, level, fx.levelTarget, "level");
+    EXPECT_TRUE(fxtest::allFinite(l));
+    EXPECT_LT(peakOf(l, r), peak);
+}
+
+// After a step of every parameter and of the mix, one call of many periods: each ramp
+// stops at its target and the output keeps the size of a call of one period.
+TEST(LongCalls, RampsStopAtTheirTargets)
+{
+    for (int frames : {64, 4096})
+        for (float from : {0.0f, 1.0f}) {
+            const float to = 1.0f - from;
+            const std::string trace = std::to_string(frames) + " " + std::to_string(from);
+            {
+                SCOPED_TRACE("QLModelAmpA " + trace);
+                TimeBase tb;
+                QLModelAmpA fx(1, tb.info, nullptr);
+                checkAmpRamps(fx, frames, from, 4.0f);
+            }
+            {
+                SCOPED_TRACE("QLMetalAmp " + trace);
+                TimeBase tb;
+                QLMetalAmp fx(1, tb.info, nullptr);
+                checkAmpRamps(fx, frames, from, 64.0f);
+            }
+            for (bool stereo : {false, true}) {
+                SCOPED_TRACE((stereo ? "QLChorusXStereo " : "QLChorusX ") + trace);
+                TimeBase tb;
+                std::unique_ptr<QLEffect> fx(stereo ? (QLEffect*)new QLChorusXStereo(1, tb.info, nullptr)
+                                                    : (QLEffect*)new QLChorusX(1, tb.info, nullptr));
+                for (int i = 0; i < fx->numParams; ++i)
+                    fx->setParameter((unsigned int)i, from);
+                fx->setdrywet(from);
+                std::vector<float> l = fxtest::noise(1024, 5), r = fxtest::noise(1024, 7);
+                fxtest::run(*fx, l.data(), r.data(), 1024);
+                for (int i = 0; i < fx->numParams; ++i)
+                    fx->setParameter((unsigned int)i, to);
+                fx->setdrywet(to);
+                auto* mono = dynamic_cast<QLChorusX*>(fx.get());
+                auto* wide = dynamic_cast<QLChorusXStereo*>(fx.get());
+                float* lengths = mono ? mono->tapLengths : wide->tapLengths;
+                float* targets = mono ? mono->tapTargets : wide->tapTargets;
+                float& mix = mono ? mono->dryWetLevel : wide->dryWetLevel;
+                const float mixBefore = mix;
+                const float stereoBefore = mono ? mono->stereoLevel : 0.0f;
+                l = fxtest::noise(frames, 6);
+                r = fxtest::noise(frames, 8);
+                const std::vector<float> lengthsBefore(lengths, lengths + 4);
+                fx->clock();
+                fx->blockprocess(l.data(), r.data(), frames);
+                expectRampRests(mix, mixBefore, to, "mix");
+                if (mono) {
+                    expectRampRests(mono->stereoLevel, stereoBefore, to, "width");
+                }
+                for (int k = 0; k < 4; ++k)
+                    expectRampRests(lengths[k], lengthsBefore[k], targets[k], "tap");
+                EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r));
+                EXPECT_LT(peakOf(l, r), 8.0f);
+            }
+        }
+}
+
+}  // namespace
