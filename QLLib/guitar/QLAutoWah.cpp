@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
 QLAutoWah::QLAutoWah(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
@@ -37,6 +39,10 @@ void QLAutoWah::update(bool)
 
 void QLAutoWah::setParameter(unsigned int index, float v)
 {
+    // The laws are written for 0..1: below it the base frequency turns negative and
+    // its level is not a number, above it the gains overflow.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -84,6 +90,7 @@ void QLAutoWah::clock()
 
 void QLAutoWah::setdrywet(float f)
 {
+    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
     dryGain = sinf((1.0f - f) * 1.570796f);
     wetGain = sinf(f * 1.570796f);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QLLib/foundation/QLAligned.h"
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLChorusTaps.h"
 #include "QLLib/guitar/QLGuitarMath.h"
@@ -78,6 +79,10 @@ void QLChorusX::update(bool)
 
 void QLChorusX::setParameter(unsigned int index, float v)
 {
+    // Rate, depth and width are laws of 0..1: a longer depth leaves the ring, a wider
+    // width amplifies without bound.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0)
@@ -90,7 +95,7 @@ void QLChorusX::setParameter(unsigned int index, float v)
 
 void QLChorusX::setdrywet(float f)
 {
-    dryWetTarget = f;
+    dryWetTarget = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
 }
 
 void QLChorusX::clock()

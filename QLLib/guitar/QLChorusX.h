@@ -10,8 +10,9 @@
 // ring cannot be allocated the status is 1 and blocks pass unchanged. After a change
 // of the sample rate the delays follow once "depth" is set again.
 // clock() ramps the width, the mix and the four delays over one control period (a longer
-// call holds them at their targets); clock, blockprocess and setParameter allocate
-// nothing and lock nothing; update may allocate.
+// call holds them at their targets); parameters and the mix are limited to 0..1 (not a
+// number: the default). clock, blockprocess and setParameter allocate nothing and lock
+// nothing; update may allocate.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QLLib/foundation/QLAligned.h"
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLChorusTaps.h"
 #include "QLLib/guitar/QLGuitarMath.h"
@@ -70,6 +71,9 @@ void QLChorusXStereo::update(bool)
 
 void QLChorusXStereo::setParameter(unsigned int index, float v)
 {
+    // Rate and depth are laws of 0..1: a longer depth leaves the rings.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0)
@@ -80,7 +84,7 @@ void QLChorusXStereo::setParameter(unsigned int index, float v)
 
 void QLChorusXStereo::setdrywet(float f)
 {
-    dryWetTarget = f;
+    dryWetTarget = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
 }
 
 void QLChorusXStereo::clock()

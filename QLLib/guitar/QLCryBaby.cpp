@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QLCryBaby::QLCryBaby(long idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect((int)idIn, 1, info, lists)
@@ -23,6 +24,9 @@ void QLCryBaby::update(bool)
 
 void QLCryBaby::setParameter(unsigned int index, float v)
 {
+    // The pedal law is written for 0..1: beyond it the resonance passes the unit circle.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     // Index 0 is the only parameter.

@@ -12,6 +12,9 @@
 
 namespace qlguitar {
 
+// The mix an effect takes for a mix value that is not a number: the effect base's own.
+constexpr float kDefaultMix = 0.5f;
+
 // How many frames of a call still move the per-period ramps: the rest of the control
 // period that the last clock() began (`left`, counted down here), at most the call's.
 // The frames after them find every ramp resting where it arrived, on its target.

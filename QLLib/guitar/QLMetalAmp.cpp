@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 
@@ -118,6 +119,9 @@ void QLMetalAmp::levelStepUpdate()
 
 void QLMetalAmp::setParameter(unsigned int index, float v)
 {
+    // Every law here is written for 0..1; beyond it gains and corners overflow.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {

@@ -8,8 +8,9 @@
 // goes to both channels. The dry/wet amount is ignored. A sample-rate change reaches the
 // gain-dependent band and shelf coefficients only when their parameter is set again.
 // clock() sets the two per-sample ramps once per control period; they move for that
-// period's frames only, so a longer call holds them at their targets. clock,
-// blockprocess and setParameter allocate nothing and lock nothing.
+// period's frames only, so a longer call holds them at their targets. A parameter value
+// is limited to 0..1 (not a number: the default). clock, blockprocess and setParameter
+// allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 
 class QLMetalAmp : public QLEffect {

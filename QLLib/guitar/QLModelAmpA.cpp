@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 
@@ -175,6 +176,9 @@ void QLModelAmpA::update(bool)
 
 void QLModelAmpA::setParameter(unsigned int index, float v)
 {
+    // The drive and level laws are written for 0..1; beyond it the gains overflow.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     drive = v;

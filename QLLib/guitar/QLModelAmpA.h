@@ -7,8 +7,9 @@
 // shelf, a 5500 Hz low-pass and a 130 Hz DC blocker; one result goes to both channels.
 // The dry/wet amount is ignored: the output is always fully processed.
 // clock() sets the two per-sample ramps once per control period; they move for that
-// period's frames only, so a longer call holds them at their targets. clock,
-// blockprocess and setParameter allocate nothing and lock nothing.
+// period's frames only, so a longer call holds them at their targets. A parameter value
+// is limited to 0..1 (not a number: the default). clock, blockprocess and setParameter
+// allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/guitar/QLSvfCoefficientGrid.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
@@ -38,6 +39,10 @@ void QLPhaseWah::update(bool)
 
 void QLPhaseWah::setParameter(unsigned int index, float v)
 {
+    // The laws are written for 0..1: beyond it the notes leave the note table and the
+    // gains overflow.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -68,6 +73,7 @@ void QLPhaseWah::clock()
 
 void QLPhaseWah::setdrywet(float f)
 {
+    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
     const float h = f * 0.5f;
     dryGain = sinf((1.0f - h) * 1.570796f);
     wetGain = sinf(h * 1.570796f);

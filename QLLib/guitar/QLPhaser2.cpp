@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 
@@ -32,6 +33,9 @@ void QLPhaser2::update(bool)
 
 void QLPhaser2::setParameter(unsigned int index, float v)
 {
+    // The laws are written for 0..1: beyond it the notes leave the note table.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -79,6 +83,7 @@ void QLPhaser2::clock()
 
 void QLPhaser2::setdrywet(float f)
 {
+    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
     const float h = f * 0.5f;
     dryGain = sinf((1.0f - h) * 1.570796f);
     wetGain = sinf(h * 1.570796f);

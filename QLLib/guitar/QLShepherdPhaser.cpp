@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 
@@ -61,6 +62,9 @@ void QLShepherdPhaser::update(bool)
 
 void QLShepherdPhaser::setParameter(unsigned int index, float v)
 {
+    // The laws are written for 0..1: beyond it the rate runs backwards or without bound.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -81,6 +85,7 @@ void QLShepherdPhaser::setParameter(unsigned int index, float v)
 
 void QLShepherdPhaser::setdrywet(float f)
 {
+    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
     const float h = sqrtf(f * 0.25f);
     dryGain = sinf((1.0f - h) * 1.570796f);
     wetGain = sinf(h * 1.570796f);

@@ -41,12 +41,18 @@ unsigned int partIndex(double sum)
 
 void QLTone::setParameter(unsigned int index, float v)
 {
+    // A tone that is not a number takes the default; every other value finds its parts.
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
     toneValue = v;
     firstPart = parts[partIndex((double)v + 0.000001)];
     secondPart = parts[partIndex((double)(v + 0.999999f))];
-    fraction = v - (float)partIndex((double)v);
+    // Past either end of the table the parts are that end's and nothing lies between
+    // them: no fraction, which an infinite tone would otherwise turn into NaN output.
+    const double whole = (double)v;
+    fraction = (whole >= 3.0 || !(whole > -1.0)) ? 0.0f : v - (float)partIndex(whole);
 }
 
 void QLTone::blockprocess(float* left, float* right, int frames)

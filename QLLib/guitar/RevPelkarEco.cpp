@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
 
 RevPelkarEco::RevPelkarEco(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
     : QLEffect(idIn, 3, info, syncList), net(info, info.memoryManager)
@@ -28,6 +30,10 @@ void RevPelkarEco::update(bool)
 
 void RevPelkarEco::setParameter(unsigned int index, float v)
 {
+    // The three laws are written for 0..1: below it the reflectivity's root is not a
+    // number, above it the room outgrows the lines.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     net.setParameter(*systemInfo, index, v, false);
@@ -45,6 +51,7 @@ void RevPelkarEco::clock()
 
 void RevPelkarEco::setdrywet(float f)
 {
+    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
     net.drywetValue = f;
     mixTarget = (double)f;
 }

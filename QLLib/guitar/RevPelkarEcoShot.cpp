@@ -1,6 +1,8 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/guitar/RevPelkarEco.h"
 
 float RevPelkarEcoShot::nullfloat = 0.0f;
@@ -38,6 +40,10 @@ void RevPelkarEcoShot::update(bool)
 
 void RevPelkarEcoShot::setParameter(unsigned int index, float v)
 {
+    // The laws are written for 0..1: below it the reflectivity's root is not a number,
+    // above it the room outgrows the lines.
+    if (index < (unsigned int)numParams)
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
     if (!storeValue(index, v))
         return;
     net.setParameter(*systemInfo, index, v, true);
@@ -45,12 +51,9 @@ void RevPelkarEcoShot::setParameter(unsigned int index, float v)
 
 void RevPelkarEcoShot::setdrywet(float p)
 {
-    net.drywetValue = p;
     // Beyond 0..1 the cross-fade would pick sources outside its table.
-    if (!(p > 0.0f))
-        p = 0.0f;
-    else if (p > 1.0f)
-        p = 1.0f;
+    p = qlClampParam(p, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    net.drywetValue = p;
     const unsigned int u = (unsigned int)p;
     mixFromL = mixSources[u].left;
     mixToL = mixSources[u + 1].left;

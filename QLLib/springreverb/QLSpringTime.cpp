@@ -12,13 +12,6 @@ namespace {
 constexpr float kAllpass = -0.61803f;  // the negative of the lattice gain: an exact all-pass
 constexpr float kEpsilon = 1e-18f;      // keeps silence off subnormal numbers
 
-inline float limit01(float v)
-{
-    if (!(v > 0.0f))
-        return 0.0f;  // also NaN
-    return v > 1.0f ? 1.0f : v;
-}
-
 inline float powf64(float base, float exponent) { return (float)std::pow((double)base, (double)exponent); }
 
 // One all-pass stage's read: the line has just been written at pos; the value delay
@@ -101,8 +94,12 @@ float QLSpringTime::cutCoefficient(float frequency, float (&t)[8]) const
 
 void QLSpringTime::setParameter(unsigned int index, float v)
 {
-    if (index <= 3)
+    // Every law here is written for 0..1: beyond it the decay overflows the loop gain,
+    // the lengths leave the prime tables and the lines, the notes the note table.
+    if (index <= 3) {
+        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
         storeValue(index, v);
+    }
     switch (index) {
     case 0:
         decayValue = v;
@@ -113,8 +110,6 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         loopGain = powf64(2.718f, decayExponent);
         break;
     case 1:
-        // Beyond 0..1 the lengths would leave the prime tables and the lines.
-        v = limit01(v);
         lenValue = v;
         lenLevelDb = v * 8.0f - 32.0f;
         lenFactor = powf64(10.0f, lenLevelDb / 20.0f);
@@ -132,14 +127,12 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         delay4Offset = delay1Offset * 0.623607f;
         break;
     case 2:
-        v = limit01(v);  // keeps the note inside the note table
         loCutValue = v;
         loCutNote = v * 52.0f + 2.0f;
         loCutFrequency = noteFrequency(loCutNote);
         loCutCoefficient = cutCoefficient(loCutFrequency, loCutTerms);
         break;
     case 3:
-        v = limit01(v);
         hiCutValue = v;
         hiCutNote = v * 15.0f + 100.0f;
         hiCutFrequency = noteFrequency(hiCutNote);
@@ -155,6 +148,8 @@ void QLSpringTime::setParameter(unsigned int index, float v)
 
 void QLSpringTime::setdrywet(float mix)
 {
+    // A mix that is not a number takes the effect base's default mix.
+    mix = qlClampParam(mix, 0.0f, 1.0f, 0.5f);
     mixValue = mix;
     mixDryShare = 1.0f - mix;
     mixDryAngle = mixDryShare * 1.570796f;

@@ -6,8 +6,8 @@
 // second). Mono: it reads the left channel, writes dry plus wet there and silence to
 // the right one. Silent until the mix is set.
 //
-// Parameters "decay", "Len", "LoCut", "HiCut" (0..1; Len and the cuts are limited to
-// it) and the mix (index 4 or setdrywet). The object carries its own prime tables
+// Parameters "decay", "Len", "LoCut", "HiCut" and the mix (index 4 or setdrywet), each
+// limited to 0..1 (not a number: the default, 0.5 for the mix). The object carries its own prime tables
 // (about 190 KB), so allocate it on the heap. Allocation happens only in the
 // constructor and update(); blockprocess, clock and setParameter allocate nothing,
 // take no lock and do no I/O. When a line cannot be allocated the status is 1 and

@@ -89,16 +89,18 @@ TEST(QLPhaser2, ParametersAndTheSweep)
     still.clock();
     EXPECT_EQ(still.lfoPhase, 0.0f);
     EXPECT_NEAR(still.coefA, allpass(4000.0, 8000.0), 1e-6);
-    // A note that is not a number tunes to note 4.
+    // A colour that is not a number takes the default colour.
     still.setParameter(1, kNaN);
     still.clock();
-    EXPECT_NEAR(still.coefA, allpass(noteHz(4.0), 8000.0), 1e-4);
-    // A negative rate takes the phase below 0: the sine is read at point 0, never outside.
+    EXPECT_EQ(still.colorNote, still.getDefaultValue(1) * 36.0f + 46.0f);
+    EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 2e-4);
+    // A negative rate is held at 0: the phase stays, and the sine is read at point 0.
     still.setParameter(1, 0.5f);
     still.setParameter(0, -1.0f);
     for (int k = 0; k < 8; ++k)
         still.clock();
-    EXPECT_LT(still.lfoPhase, 0.0f);
+    EXPECT_EQ(still.lfoRate, 0.0f);
+    EXPECT_EQ(still.lfoPhase, 0.0f);
     EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 1e-4);
 }
 
@@ -203,9 +205,9 @@ TEST(QLShepherdPhaser, DesignRateAndDirection)
     } cases[] = {
         {0.0f, &ph.sineProductPositive},  {0.49f, &ph.sineProductPositive}, {0.5f, &ph.sineProductNegative},
         {1.0f, &ph.sineProductNegative},  {1.7f, &ph.sineProductNegative},  {-0.7f, &ph.sineProductPositive},
-        // Past the table's third entry, below it, and not a number: its nearest end.
+        // Past the table's end and below it: its nearest end; not a number: the default (1).
         {2.7f, &ph.sineProductNegative},  {1e9f, &ph.sineProductNegative},  {-5.0f, &ph.sineProductPositive},
-        {kNaN, &ph.sineProductPositive},
+        {kNaN, &ph.sineProductNegative},
     };
     for (const Case& c : cases) {
         ph.setParameter(1, c.dir);
@@ -310,9 +312,9 @@ TEST(QLTone, PartsByToneValue)
     } cases[] = {
         {0.0f, &tone.low, &tone.low},    {0.5f, &tone.low, &tone.high},  {1.0f, &tone.high, &tone.high},
         {-0.5f, &tone.low, &tone.low},   {1.5f, &tone.high, &tone.high},
-        // Beyond (-1, 2), and not a number: the table's nearest end.
+        // Beyond (-1, 2): the table's nearest end; not a number: the default (1).
         {2.5f, &tone.high, &tone.high},  {1e9f, &tone.high, &tone.high}, {-3.0f, &tone.low, &tone.low},
-        {kNaN, &tone.low, &tone.low},
+        {kNaN, &tone.high, &tone.high},
     };
     for (const Case& c : cases) {
         tone.setParameter(0, c.v);

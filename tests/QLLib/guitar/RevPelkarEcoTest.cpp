@@ -317,13 +317,15 @@ TEST(RevPelkarEco, RateStepsRetuneAtOnceAndStayInsideTheLines)
     }
 }
 
+// Room size and reverb time are held to 0..1, a value that is not a number takes the
+// default; the mix the same, with the effect base's default mix of 0.5.
 TEST(RevPelkarEco, ValuesOutsideTheRangeAreLimited)
 {
     TimeBase tb;
     std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
     struct Case {
         float v, room, time;
-    } cases[] = {{1.7f, 1.0f, 1.0f}, {-3.0f, 0.0f, 0.0f}, {NAN, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f}};
+    } cases[] = {{1.7f, 1.0f, 1.0f}, {-3.0f, 0.0f, 0.0f}, {NAN, 0.61f, 0.5f}, {0.3f, 0.3f, 0.3f}};
     for (const Case& c : cases) {
         fx->setParameter(0, c.v);
         fx->setParameter(1, c.v);
@@ -338,7 +340,7 @@ TEST(RevPelkarEco, ValuesOutsideTheRangeAreLimited)
         float frac;
     } mixes[] = {{2.5f, &fx->mixWetL, &fx->mixWetL, 0.0f},
                  {-1.5f, &fx->mixDryL, &fx->mixWetL, 0.0f},
-                 {NAN, &fx->mixDryL, &fx->mixWetL, 0.0f},
+                 {NAN, &fx->mixDryL, &fx->mixWetL, 0.5f},
                  {1.0f, &fx->mixWetL, &fx->mixWetL, 0.0f},
                  {0.25f, &fx->mixDryL, &fx->mixWetL, 0.25f}};
     for (const Mix& m : mixes) {

@@ -141,11 +141,12 @@ TEST(QLSpringTime, ParametersDelaysGainsAndCoefficients)
     fx->setParameter(1, 0.0f);
     EXPECT_EQ(fx->loopGain, gain);
 
-    // The cuts stay inside the note table; values beyond 0..1 act as its ends.
+    // The cuts stay inside the note table; values beyond 0..1 act as its ends, one that
+    // is not a number as the default.
     struct Cut {
         unsigned int index;
         float v, same;
-    } cuts[] = {{2, 3.0f, 1.0f}, {2, -1.0f, 0.0f}, {3, 2.5f, 1.0f}, {3, -10.0f, 0.0f}, {3, NAN, 0.0f}};
+    } cuts[] = {{2, 3.0f, 1.0f}, {2, -1.0f, 0.0f}, {3, 2.5f, 1.0f}, {3, -10.0f, 0.0f}, {3, NAN, 0.9099f}};
     for (const Cut& c : cuts) {
         fx->setParameter(c.index, c.same);
         const float want = c.index == 2 ? fx->loCutCoefficient : fx->hiCutCoefficient;
