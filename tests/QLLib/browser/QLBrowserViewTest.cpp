@@ -54,6 +54,36 @@ protected:
             out.push_back(r->name);
         return out;
     }
+    // A folder's entries as ls lists them (hidden ones left out): its folders, then its
+    // files, each group in caseless order; folders flagged true.
+    static std::vector<std::pair<std::string, bool>> listed(const std::string& folder)
+    {
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand({"ls", "-A", "-p", folder}, &out), 0);
+        std::vector<std::string> folders, files;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '.')
+                continue;
+            if (line.back() == '/')
+                folders.push_back(line.substr(0, line.size() - 1));
+            else
+                files.push_back(line);
+        }
+        auto caseless = [](const std::string& a, const std::string& b) {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return std::toupper((unsigned char)x) < std::toupper((unsigned char)y);
+            });
+        };
+        std::sort(folders.begin(), folders.end(), caseless);
+        std::sort(files.begin(), files.end(), caseless);
+        std::vector<std::pair<std::string, bool>> entries;
+        for (const std::string& f : folders)
+            entries.push_back({f, true});
+        for (const std::string& f : files)
+            entries.push_back({f, false});
+        return entries;
+    }
     std::string home;
     QLBrowserView* view = nullptr;
 };
@@ -67,27 +97,9 @@ TEST_F(FileTreeTest, FoldsOutAsLsListsAndBackIn)
     ASSERT_GT(tree, homeRow);
     const unsigned before = view->browser.itemCount;
     clickRow(tree);
-    std::string out;
-    ASSERT_EQ(testsupport::runCommand({"ls", "-A", "-p", home + "/tree"}, &out), 0);
-    std::vector<std::string> folders, files;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '.')
-            continue;
-        if (line.back() == '/')
-            folders.push_back(line.substr(0, line.size() - 1));
-        else
-            files.push_back(line);
-    }
-    auto caseless = [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::toupper((unsigned char)x) < std::toupper((unsigned char)y);
-        });
-    };
-    std::sort(folders.begin(), folders.end(), caseless);
-    std::sort(files.begin(), files.end(), caseless);
-    std::vector<std::string> expected = folders;
-    expected.insert(expected.end(), files.begin(), files.end());
+    std::vector<std::string> expected;
+    for (const auto& entry : listed(home + "/tree"))
+        expected.push_back(entry.first);
     EXPECT_EQ(namesAfter(tree, expected.size()), expected);
     EXPECT_EQ(view->browser.itemCount, before + unsigned(expected.size()));
     EXPECT_EQ(view->current, nullptr);
@@ -187,22 +199,36 @@ TEST_F(FileTreeTest, OptionsAndFavouritesLiveInThePreferences)
 }
 
 // Icons (hard disk for devices, folder for the rest), the selection fill and the list
-// background at the rows' right ends; texts are left out of the comparison.
+// background at the rows' right ends; texts are left out of the comparison. The rows
+// expected come from ls: the two roots (the desktop, then the home folder opened), the
+// home folder's entries with "tree" opened under it, c.txt selected; folders one level in
+// from their level, files at it. No volume is mounted in the stand-in.
 TEST_F(FileTreeTest, PictureOfRowsMatchesTheGeometry)
 {
     requirePython();
     clickRow(rowOf("Eigene Dateien"));
     clickRow(rowOf("tree"));
     clickRow(rowOf("c.txt"));
+    struct Row {
+        int level;
+        bool folder;
+        std::string name;
+    };
+    std::vector<Row> expected = {{1, true, "Desktop"}, {1, true, "Eigene Dateien"}};
+    for (const auto& entry : listed(home)) {
+        expected.push_back({2, entry.second, entry.first});
+        if (entry.first == "tree")
+            for (const auto& inner : listed(home + "/tree"))
+                expected.push_back({3, inner.second, inner.first});
+    }
+    ASSERT_GE(expected.size(), 7u);  // the roots, tree and its four entries at least
+    ASSERT_LE(expected.size(), size_t(view->visibleRows));  // all of them shown, from the top
+    EXPECT_EQ(view->browser.itemCount, unsigned(expected.size()));
     std::string rows;
-    const unsigned first = view->firstVisibleRow();
-    QLItem* r = view->browser.getItem(first);
-    for (unsigned i = 0; i < view->visibleRows && r; ++i, r = r->next) {
-        const bool folder = r->state & kQLItemFolder;
-        const int depth = folder ? r->level - 1 : r->level;
-        const int kind = !folder ? 0 : (r->level == 1 && !(r->state & kQLItemRealPath)) ? 2 : 1;
-        const bool selected = first + i == view->browser.selectionStart;
-        rows += std::to_string(depth) + ":" + std::to_string(kind) + ":" + std::to_string(selected) + ",";
+    for (const Row& row : expected) {
+        const int depth = row.folder ? row.level - 1 : row.level;
+        const bool selected = row.level == 3 && row.name == "c.txt";
+        rows += std::to_string(depth) + ":" + (row.folder ? "1" : "0") + ":" + (selected ? "1" : "0") + ",";
     }
     clearScreen();
     view->draw(screen());
