@@ -45,6 +45,7 @@ TEST_P(LooperHostileValues, EveryIndexRecoversFromABadValue)
             // Returns the wet sum of both channels after the value is set back.
             auto run = [&](const float* v) {
                 std::unique_ptr<QLEffect> fx(m.make(tb.info, nullptr));
+                looptest::BufferGuard guard(*fx);  // a read outside a buffer shows as NaN
                 fx->prepare();
                 fx->setdrywet(1.0f);
                 if (m.gate >= 0)

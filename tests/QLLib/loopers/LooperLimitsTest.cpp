@@ -2,7 +2,8 @@
 // longer than the buffers, values outside 0..1, loops and delays from another tempo or
 // sample rate, stops longer than the tape, slices that start inside a long block, and
 // the stretcher below 14 kHz. Each case keeps every length within its buffers and at
-// least one sample, and every read inside (the sanitized build checks the reads).
+// least one sample, and every read inside: guard rows of NaN around the buffers make a
+// read outside turn the output non-finite in every build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     const float off = 1.0f, fourBars = 14.0f / 15.0f;  // counted from the end of the list
 
     QLLooperX looper(1, tb.info, list);
+    looptest::BufferGuard guardLooper(looper);
     looper.setdrywet(1.0f);
     looper.setParameter(4, 1.0f);  // the default Size: three quarters of a bar
     looper.setParameter(0, off);
@@ -44,6 +46,7 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     EXPECT_LE(looper.loopLength, looper.barLength);
 
     QLRepeater repeater(1, tb.info, list);
+    looptest::BufferGuard guardRepeater(repeater);
     repeater.setParameter(4, 1.0f);  // Size 0.6 counts upwards; set "Off" below
     repeater.setParameter(4, 0.0f);
     repeater.setParameter(0, 0.0f);
@@ -58,6 +61,7 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     runNoise(repeater, 2000);
 
     QLReverserX reverser(1, tb.info, list);
+    looptest::BufferGuard guardReverser(reverser);
     reverser.setdrywet(1.0f);
     reverser.setParameter(0, off);
     reverser.setParameter(3, 1.0f);
@@ -68,6 +72,7 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     runNoise(reverser, 2000);
 
     QLScratchLooper scratch(1, tb.info, list);
+    looptest::BufferGuard guardScratch(scratch);
     scratch.setdrywet(1.0f);
     scratch.setParameter(0, fourBars);
     EXPECT_EQ(scratch.nextSliceLength, scratch.ringLength);
@@ -79,12 +84,14 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     EXPECT_EQ(scratch.sliceLength, 2u);
 
     QLVinyl vinyl(1, tb.info, list);
+    looptest::BufferGuard guardVinyl(vinyl);
     vinyl.setParameter(0, 0.0f);  // "Off": the oscillator stands still
     EXPECT_EQ(vinyl.lfoRate, 0.0f);
     vinyl.setdrywet(1.0f);
     runNoise(vinyl, 2000);
 
     QLTapeFingerX tape(1, tb.info, list);
+    looptest::BufferGuard guardTape(tape);
     tape.setParameter(0, off);
     tape.setdrywet(1.0f);
     tape.setParameter(2, 1.0f);
@@ -94,6 +101,7 @@ TEST(LooperLimits, ZeroLengthAndOverlongEntries)
     // The repeat looper's restart after a re-trigger takes its sounding length from the
     // pending length, at least 40 samples of it.
     QLLooperX2 looper2(1, tb.info, list);
+    looptest::BufferGuard guardLooper2(looper2);
     looper2.setdrywet(1.0f);
     looper2.setParameter(0, off);
     looper2.setParameter(4, 1.0f);
@@ -145,6 +153,7 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
     }
     // The stretcher's amount and the scratch's read stay in reach whatever the values.
     QLBeatStretcher st(1, tb.info, nullptr);
+    looptest::BufferGuard guardSt(st);
     st.setParameter(0, -2.0f);
     EXPECT_EQ(st.amount, 0.0f);
     st.setParameter(0, 5.0f);
@@ -153,6 +162,7 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
     st.setParameter(3, 1.0f);
     runNoise(st, 20000);
     QLScratchLooper sc(1, tb.info, nullptr);
+    looptest::BufferGuard guardSc(sc);
     const float wild[] = {0.3f, -3.0f, 6.0f, 9.0f, -4.0f};
     for (unsigned int p = 0; p < 5; ++p)
         sc.setParameter(p, wild[p]);
@@ -165,6 +175,7 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
     for (auto& m : looptest::makers())
         for (float v : {nan, 1e30f, -1e30f}) {
             std::unique_ptr<QLEffect> fx(m.make(tb.info, nullptr));
+            looptest::BufferGuard guard(*fx);
             for (int p = 0; p < fx->numParams; ++p)
                 if (p != m.gate)
                     fx->setParameter((unsigned int)p, v);
@@ -173,6 +184,7 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
                 fx->setParameter((unsigned int)m.gate, 1.0f);
             std::vector<float> l = fxtest::noise(4000, 3), r = l;
             fxtest::run(*fx, l.data(), r.data(), 4000);
+            EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << m.name << " " << v;
         }
 
     // The repeater reads Size at the capture.
@@ -195,6 +207,7 @@ TEST(LooperLimits, LoopFromASlowerTempoStaysInTheBar)
     runNoise(fx, 3200);
     tb.changeTempo(240.0);  // bar 44100: the running loop becomes 44099, "bar" stays pending
     EXPECT_EQ(fx.barLength, 44100);
+    looptest::BufferGuard guard(fx);
     runNoise(fx, 50000, 7);
     EXPECT_LE(fx.loopLength, fx.barLength);
     EXPECT_GE(fx.loopLength, 1);
@@ -220,6 +233,7 @@ TEST(LooperLimits, PreRollReadStaysInTheBar)
     EXPECT_EQ(fx.readPosition, 88199.0f);
     tb.changeTempo(120.0);  // bar 88200: the loop in force becomes 88199
     EXPECT_EQ(fx.loopLength, 88199);
+    looptest::BufferGuard guard(fx);
     std::vector<float> l(16, 0.0f), rr = l;
     fxtest::run(fx, l.data(), rr.data(), 16);
     for (float x : l)
@@ -232,6 +246,7 @@ TEST(LooperLimits, TapeStopLongerThanTheTape)
 {
     TimeBase tb(11050.0f, 5.0);
     QLTapeFingerX fx(1, tb.info, nullptr);
+    looptest::BufferGuard guard(fx);
     fx.setParameter(0, 1.0f);
     fx.setParameter(1, 1.0f);  // exponent 2.5: near full speed for long
     fx.setdrywet(1.0f);
@@ -257,6 +272,7 @@ TEST(LooperLimits, VinylDelayAfterARateChange)
     fx.update(true);
     EXPECT_EQ(fx.ringLength, 4000u);
     EXPECT_FLOAT_EQ(fx.depthTarget, 22050.0f * 0.175f);
+    looptest::BufferGuard guard(fx);
     runNoise(fx, 4000, 5);
 }
 
@@ -266,6 +282,7 @@ TEST(LooperLimits, ReverserWindowInsideALongBlock)
 {
     TimeBase tb;
     QLReverserX fx(1, tb.info, nullptr);
+    looptest::BufferGuard guard(fx);
     fx.setdrywet(1.0f);
     fx.setParameter(0, 0.0f);  // "1\128T": 459 samples
     fx.setParameter(1, 1.0f);  // triangle windows
@@ -307,6 +324,7 @@ TEST(LooperLimits, StretcherBelowFourteenKilohertz)
 {
     TimeBase tb(11050.0f, 120.0);
     QLBeatStretcher fx(1, tb.info, nullptr);
+    looptest::BufferGuard guard(fx);
     EXPECT_EQ(fx.grainMax, 1381u);
     fx.setParameter(1, 0.5f);
     EXPECT_EQ(fx.grainSize, 1381u);
@@ -330,6 +348,7 @@ TEST(LooperLimits, StretcherGrainsAcrossARateRise)
     tb.info.setSampleRate(96000.0f);
     tb.changeTempo(120.0);
     EXPECT_EQ(fx.grainMax, 11998u);
+    looptest::BufferGuard guard(fx);
     fx.setParameter(1, 1.0f);
     runNoise(fx, 30000, 3);
 }

@@ -204,10 +204,11 @@ TEST(QLLooperX2, RetriggerAndReadsInsideTheBar)
 
     // Buffers grown to exactly the bar + 1 (a tempo halved after construction) and a
     // loop of a whole bar: at rate 1.15 the second repeat's fade-out runs 45 samples past
-    // the bar (the sanitized build checks every read).
+    // the bar (guard rows around the buffers catch a read past them).
     QLLooperX2 fast(1, tb.info, nullptr);
     tb.changeTempo(60.0);
     EXPECT_EQ(fast.bufferLeft.getCapacity(), 176401u);
+    looptest::BufferGuard guard(fast);
     fast.setdrywet(1.0f);
     fast.setParameter(3, 1.0f);
     fast.setParameter(0, 1.0f);  // "bar"
@@ -600,6 +601,7 @@ TEST(QLVinyl, ReadJustBeforeTheRingStartStaysOnItsFirstSamples)
 {
     TimeBase tb;
     QLVinyl fx(1, tb.info, nullptr);
+    looptest::BufferGuard guard(fx);
     fx.lfoRate = 0.0f;
     fx.lfoPhase = 0.25f;  // the top of the sine: the delay is the depth
     fx.exponent = 1.0f;

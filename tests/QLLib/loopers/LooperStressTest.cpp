@@ -40,6 +40,7 @@ TEST(LooperStress, NoiseAtExtremesThenSilence)
         for (auto& m : looptest::makers())
             for (float extreme : {0.0f, 1.0f}) {
                 std::unique_ptr<QLEffect> fx(m.make(tb.info, nullptr));
+                looptest::BufferGuard guard(*fx);
                 for (int p = 0; p < fx->numParams; ++p)
                     if (p != m.gate)
                         fx->setParameter((unsigned int)p, extreme);

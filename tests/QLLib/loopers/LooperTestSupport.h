@@ -3,6 +3,7 @@
 // loopers' tests: gates opened at a known frame, signals built from ramps and clicks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -78,6 +79,90 @@ inline void writeFloats(const std::string& path, const std::vector<float>& v)
         std::memcpy(bytes.data(), v.data(), bytes.size());
     testsupport::writeFile(path, bytes);
 }
+
+// The buffers of one of the nine effects.
+inline std::vector<QLDSPBuffer*> buffersOf(QLEffect& fx)
+{
+    if (auto* e = dynamic_cast<QLLooperX*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight, &e->ringLeft, &e->ringRight, &e->preGateLeft, &e->preGateRight};
+    if (auto* e = dynamic_cast<QLLooperX2*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight};
+    if (auto* e = dynamic_cast<QLRepeater*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight};
+    if (auto* e = dynamic_cast<QLReverserCore*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight};
+    if (auto* e = dynamic_cast<QLBeatStretcher*>(&fx))
+        return {&e->frozenLeft, &e->frozenRight, &e->historyLeft, &e->historyRight, &e->wetLeft, &e->wetRight};
+    if (auto* e = dynamic_cast<QLScratchLooper*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight, &e->snapshotLeft, &e->snapshotRight};
+    if (auto* e = dynamic_cast<QLTapeFingerX*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight};
+    if (auto* e = dynamic_cast<QLVinyl*>(&fx))
+        return {&e->bufferLeft, &e->bufferRight};
+    return {};
+}
+
+// Guard rows around an effect's buffers, so that the plain build sees what the
+// sanitized one sees: each block moves into a larger one whose rows before index 0 and
+// from the capacity on hold NaN, so a read outside a buffer turns the output
+// non-finite and a write there shows in the rows (checked when the guard ends). The
+// effect gets its own blocks back, with what was written meanwhile, when the guard
+// ends; no buffer may grow while it stands (set it up after the last tempo or rate
+// change).
+class BufferGuard {
+public:
+    static constexpr size_t kRows = 8192;
+
+    explicit BufferGuard(QLEffect& effect) : fx(effect)
+    {
+        for (QLDSPBuffer* b : buffersOf(fx)) {
+            Guarded g{b, b->getData(), b->getCapacity(), {}};
+            if (!g.own)
+                continue;
+            g.block.assign(g.capacity + 2 * kRows, std::nanf(""));
+            std::memcpy(g.block.data() + kRows, g.own, g.capacity * sizeof(float));
+            guarded.push_back(std::move(g));
+        }
+        for (Guarded& g : guarded)
+            g.buffer->data = g.block.data() + kRows;
+        repoint();
+    }
+    ~BufferGuard()
+    {
+        for (Guarded& g : guarded) {
+            EXPECT_EQ(g.buffer->getData(), g.block.data() + kRows) << fx.effectName << ": a buffer moved";
+            EXPECT_EQ(g.buffer->getCapacity(), g.capacity) << fx.effectName << ": a buffer grew";
+            for (size_t i = 0; i < kRows; ++i)
+                if (!std::isnan(g.block[i]) || !std::isnan(g.block[kRows + g.capacity + i])) {
+                    ADD_FAILURE() << fx.effectName << ": a write outside a buffer, guard row " << i;
+                    break;
+                }
+            std::memcpy(g.own, g.block.data() + kRows, g.capacity * sizeof(float));
+            g.buffer->data = g.own;
+        }
+        repoint();
+    }
+    BufferGuard(const BufferGuard&) = delete;
+    BufferGuard& operator=(const BufferGuard&) = delete;
+
+private:
+    struct Guarded {
+        QLDSPBuffer* buffer;
+        float* own;
+        size_t capacity;
+        std::vector<float> block;
+    };
+    // The stretcher's reader keeps pointers to its material.
+    void repoint()
+    {
+        if (auto* e = dynamic_cast<QLBeatStretcher*>(&fx)) {
+            e->readers[0].sourceLeft = e->frozenLeft.getData();
+            e->readers[0].sourceRight = e->frozenRight.getData();
+        }
+    }
+    QLEffect& fx;
+    std::vector<Guarded> guarded;
+};
 
 using fxtest::judge;
 
