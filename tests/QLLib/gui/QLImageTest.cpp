@@ -1,6 +1,9 @@
-// Images: value-driven pictures moving on ticks, drag images reporting their phases,
-// framed backgrounds tiled from bitmaps, and the off-screen container and helpers.
+// Images: value-driven pictures moving on ticks, fixed backgrounds drawn from an offset,
+// drag images reporting their phases, framed backgrounds tiled from bitmaps, and the
+// off-screen container and helpers.
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "QLLib/gui/QLImage.h"
 #include "QLLib/gui/QLOffScreenContainer.h"
@@ -59,6 +62,74 @@ TEST_F(GuiFixture, ImagesFollowTheirFloatsOnTicks)
     frame->removeView(image);
     bmp->forget();
     hover->forget();
+}
+
+// A background image draws its bitmap into its rectangle from its offset, or the part of it
+// that an update rectangle covers; the source stops at the bitmap's edges and the picture
+// at the surface's. Each case is compared pixel by pixel with the expected picture.
+TEST_F(GuiFixture, BackgroundImageDrawsFromItsOffsetInsideItsRectangle)
+{
+    const int BW = 32, BH = 24, SW = 60, SH = 50;
+    auto word = [](int x, int y) { return 0xff000000u | uint32_t(x + 1) << 16 | uint32_t(y + 1) << 8 | 0x5au; };
+    CBitmap* bmp = guitest::makeBitmap(BW, BH, word);
+    struct Case {
+        const char* what;
+        CRect view;
+        CPoint offset;
+        bool useUpdate;
+        CRect update;
+    };
+    const Case cases[] = {
+        {"at the bitmap's corner", CRect(10, 5, 30, 20), CPoint(0, 0), false, CRect()},
+        {"from an offset", CRect(10, 5, 30, 20), CPoint(5, 7), false, CRect()},
+        {"offset near the bitmap's right and bottom edges", CRect(10, 5, 30, 20), CPoint(25, 18), false, CRect()},
+        {"offset past the bitmap", CRect(10, 5, 30, 20), CPoint(40, 30), false, CRect()},
+        {"partly off the surface", CRect(50, 40, 70, 60), CPoint(3, 2), false, CRect()},
+        {"an update rectangle across it", CRect(10, 5, 30, 20), CPoint(5, 7), true, CRect(15, 10, 50, 18)},
+        {"an update rectangle inside it", CRect(10, 5, 30, 20), CPoint(2, 1), true, CRect(12, 6, 14, 9)},
+        {"an update rectangle beside it", CRect(10, 5, 30, 20), CPoint(5, 7), true, CRect(31, 0, 60, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLBackgroundImage image(c.view, nullptr, 1, frame, bmp);
+        image.offset = c.offset;
+        COffscreenContext ctx(frame, SW, SH, kBlackCColor);
+        if (c.useUpdate)
+            image.drawRect(&ctx, c.update);
+        else
+            image.draw(&ctx);
+        CRect shown = c.view;
+        if (c.useUpdate)
+            shown = CRect(std::max(c.view.left, c.update.left), std::max(c.view.top, c.update.top),
+                          std::min(c.view.right, c.update.right), std::min(c.view.bottom, c.update.bottom));
+        int drawn = 0;
+        for (int y = 0; y < SH; ++y)
+            for (int x = 0; x < SW; ++x) {
+                const int sx = int(c.offset.x) + x - int(c.view.left), sy = int(c.offset.y) + y - int(c.view.top);
+                const bool in = x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom && sx < BW &&
+                                sy < BH;
+                const uint32_t want = in ? word(sx, sy) & 0xffffff : 0u;
+                ASSERT_EQ(ctx.getPixels()[y * SW + x] & 0xffffff, want) << x << "," << y;
+                drawn += in;
+            }
+        EXPECT_EQ(drawn > 0, std::string(c.what) != "offset past the bitmap" &&
+                                 std::string(c.what) != "an update rectangle beside it");
+    }
+    // Hidden, or without a bitmap, it draws nothing; it never takes the mouse.
+    COffscreenContext ctx(frame, SW, SH, kBlackCColor);
+    QLBackgroundImage hidden(CRect(0, 0, 20, 20), nullptr, 1, frame, bmp);
+    hidden.setVisible(false);
+    hidden.draw(&ctx);
+    hidden.drawRect(&ctx, CRect(0, 0, 20, 20));
+    QLBackgroundImage none(CRect(0, 0, 20, 20), nullptr, 1, frame, nullptr);
+    none.draw(&ctx);
+    none.drawRect(&ctx, CRect(0, 0, 20, 20));
+    EXPECT_TRUE(std::all_of(ctx.getPixels(), ctx.getPixels() + SW * SH, [](uint32_t p) { return (p & 0xffffff) == 0; }));
+    CPoint p(5, 5);
+    EXPECT_EQ(hidden.onMouseDown(p, kLButton), kMouseEventNotHandled);
+    QLBackgroundImage shown(CRect(0, 0, 20, 20), nullptr, 1, frame, bmp);
+    EXPECT_EQ(shown.onMouseDown(p, kLButton), kMouseEventNotHandled);
+    bmp->forget();
 }
 
 TEST_F(GuiFixture, DragImageReportsItsPhasesAndReturnsHome)
