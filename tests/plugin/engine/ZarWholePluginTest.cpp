@@ -250,7 +250,11 @@ TEST_F(ZarWholePluginTest, OversampledTypesAtHighRatesPlayTheirDirectOutput)
 // An instance that settled at 44.1 kHz and is moved to another rate plays that rate's
 // tuning at once, with the cutoff and the resonance at rest: after the filters forget
 // their histories, its output is that of an instance created at the new rate, for the
-// type heard at the change and for one selected after it.
+// type heard at the change and for one selected after it. The comb (type 21) comes within
+// 1e-3 only: its delay follows the glide by a per-sample ramp that stops once a sample's
+// step falls below half a float step of the delay, so the moved instance's delay rests a
+// few steps (3e-5 samples at 48 kHz) from the one a fresh instance glided to from zero, and
+// the read position's rounding shows that as up to 4.2e-4 of the peak.
 TEST_F(ZarWholePluginTest, NormalBankRetunesAtASampleRateChange)
 {
     // The largest difference of the second halves, relative to the fresh output's peak.
@@ -263,7 +267,7 @@ TEST_F(ZarWholePluginTest, NormalBankRetunesAtASampleRateChange)
         return peak > 0.05f ? worst / peak : 1.0f;
     };
     for (float rate : {48000.0f, 96000.0f})
-        for (int type : {0, 3, 8, 10, 17}) {
+        for (int type : {0, 3, 8, 10, 17, 21}) {
             const std::string where = std::to_string((int)rate) + " Hz, type " + std::to_string(type);
             std::unique_ptr<QLZarOvodiv> fresh = make(rate), moved = make(44100.0f);
             for (QLZarOvodiv* fx : {fresh.get(), moved.get()}) {
@@ -276,7 +280,7 @@ TEST_F(ZarWholePluginTest, NormalBankRetunesAtASampleRateChange)
             AEffect* e = moved->getAeffect();
             e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, rate);
             const int n = (int)(0.2f * rate) / kBlock * kBlock;
-            EXPECT_LT(mismatch(render(*fresh, 2, n), render(*moved, 2, n)), 1e-4f) << where;
+            EXPECT_LT(mismatch(render(*fresh, 2, n), render(*moved, 2, n)), type == 21 ? 1e-3f : 1e-4f) << where;
             // Another type, selected after the change, is brought up to date at the new rate.
             const int other = type == 17 ? 2 : 17;
             for (QLZarOvodiv* fx : {fresh.get(), moved.get()})
