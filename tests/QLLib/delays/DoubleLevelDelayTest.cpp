@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "QLLib/delays/QLChorusTamo2.h"
 #include "QLLib/delays/QLDoubleDelay.h"
 #include "QLLib/delays/QLLevelDelay.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
@@ -80,6 +82,67 @@ TEST(SyncedDelays, ThirtyTwoMillisecondRamps)
     dd.setParameter(0, 0.0f);
     dd.clock();
     EXPECT_FLOAT_EQ(dd.timeStepA, (half - dd.timeTargetA) / 88.2f);
+}
+
+// Every counted glide lands on its goal at its own tick at other rates too. At 48 kHz
+// (control period 16) control ticks per ms come out as 3.0000002 in single precision,
+// so the 32 ms and 36 ms glides run 96.00001 and 108.00001 ticks and land at the 97th
+// and 109th; at 32 kHz they are exactly 2 a ms, so they run 64 and 72 whole ticks and
+// land at the 64th and 72nd. Each glide still has ticks left a tick before (its value
+// may meet the goal a step early); from its tick on it stands on the goal.
+TEST(SyncedDelays, GlidesLandOnTheirTickAtOtherRates)
+{
+    struct Rate {
+        float sampleRate;
+        int ticks32, ticks36;
+    } rates[] = {{48000.0f, 97, 109}, {32000.0f, 64, 72}};
+    for (const Rate& rate : rates) {
+        TimeBase tb(rate.sampleRate);
+        QLDoubleDelay dd(1, tb.info, nullptr);
+        QLLevelDelay ld(1, tb.info, nullptr);
+        QLChorusTamo2 ch(1, tb.info, nullptr);
+        // Land the start values, then move every glide to a new goal.
+        for (int tick = 0; tick < 200; ++tick) {
+            dd.clock();
+            ld.clock();
+            ch.internalclock();
+        }
+        dd.setParameter(0, 0.1f);
+        dd.setParameter(4, 0.0f);  // the left line's glide moves by its width offset alone
+        ld.setParameter(0, 0.9f);
+        ld.setParameter(3, 0.2f);
+        ch.setParameter(1, 0.9f);
+        ch.setParameter(3, 0.8f);
+        struct Glide {
+            const char* name;
+            const float* value;
+            const float* ticksLeft;
+            float goal;
+            int ticks;
+        } glides[] = {
+            {"double delay right line", &dd.timeA, &dd.timeTicksA, dd.timeTargetA, rate.ticks32},
+            {"double delay left line", &dd.timeB, &dd.timeTicksB, dd.timeTargetB, rate.ticks32},
+            {"level delay left line", &ld.timeA, &ld.timeTicksA, ld.timeTargetA, rate.ticks32},
+            {"level delay right line", &ld.timeB, &ld.timeTicksB, ld.timeTargetB, rate.ticks32},
+            {"synced chorus depth", &ch.center, &ch.centerCount, ch.centerTarget, rate.ticks36},
+            {"synced chorus width", &ch.widthCurrent, &ch.widthCount, ch.width, rate.ticks36},
+        };
+        for (const Glide& g : glides)
+            ASSERT_NE(*g.value, g.goal) << g.name;
+        for (int tick = 1; tick <= rate.ticks36; ++tick) {
+            dd.clock();
+            ld.clock();
+            ch.internalclock();
+            for (const Glide& g : glides) {
+                const std::string at = std::string(g.name) + " at " + std::to_string(rate.sampleRate) + " tick " +
+                                       std::to_string(tick);
+                if (tick == g.ticks - 1)
+                    EXPECT_GT(*g.ticksLeft, 0.0f) << at;
+                if (tick >= g.ticks)
+                    EXPECT_EQ(*g.value, g.goal) << at;
+            }
+        }
+    }
 }
 
 // The mix states: fade-in of the line inputs, running, fade-out, silent (the
