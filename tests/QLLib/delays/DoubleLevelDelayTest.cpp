@@ -136,10 +136,12 @@ TEST(SyncedDelays, GlidesLandOnTheirTickAtOtherRates)
             for (const Glide& g : glides) {
                 const std::string at = std::string(g.name) + " at " + std::to_string(rate.sampleRate) + " tick " +
                                        std::to_string(tick);
-                if (tick == g.ticks - 1)
+                if (tick == g.ticks - 1) {
                     EXPECT_GT(*g.ticksLeft, 0.0f) << at;
-                if (tick >= g.ticks)
+                }
+                if (tick >= g.ticks) {
                     EXPECT_EQ(*g.value, g.goal) << at;
+                }
             }
         }
     }
