@@ -36,7 +36,7 @@ TEST_P(LooperHostileValues, EveryIndexRecoversFromABadValue)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, -1.0f, 2.0f, 1e30f};
-    TimeBase tb(44100.0f, 240.0);  // a short bar keeps the loops short
+    TimeBase tb(22050.0f, 240.0);  // a short bar and a low rate keep the buffers small
     {
         const looptest::Maker m = looptest::makers()[(size_t)GetParam()];
         const std::unique_ptr<QLEffect> fx0(m.make(tb.info, nullptr));
