@@ -138,8 +138,10 @@ TEST_P(EveryDelay, TempoJumpsEveryPeriodRateChangesAndRandomParameters)
         const std::vector<float> src = fxtest::noise(16, (uint32_t)p);
         std::copy(src.begin(), src.end(), l);
         std::copy(src.rbegin(), src.rend(), r);
-        period(*fx, l, r, 1 + rng.below(16));
-        ASSERT_TRUE(std::isfinite(l[0]) && std::isfinite(r[0])) << maker.name << " period " << p;
+        const int n = 1 + rng.below(16);
+        period(*fx, l, r, n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << maker.name << " period " << p << " frame " << i;
     }
 }
 
