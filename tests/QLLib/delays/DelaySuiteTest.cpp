@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "QLLib/delays/QLChorusTamo2.h"
+#include "QLLib/delays/QLDelay16.h"
 #include "QLLib/delays/QLDoubleDelay.h"
+#include "QLLib/delays/QLLevelDelay.h"
 #include "QLLib/delays/QLPitchDelay.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
@@ -161,6 +163,42 @@ TEST_P(EveryDelay, AbsurdTemposStillProcess)
         fxtest::run(*fx, l.data(), r.data(), 256);
         EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << maker.name << " " << bpm;
     }
+}
+
+// A slow host tempo sizes the synced delays' lines as at 20 bpm (a beat of 132300
+// samples at 44.1 kHz), whether the effect is built at it or the tempo arrives as a
+// change. 10 bpm is slow enough to show the bound and small enough that, were the
+// bound gone, the lines would take a few megabytes and the test fail at once.
+TEST(TempoLengths, SyncedDelayLinesStopAtTheLengthsOf20Bpm)
+{
+    struct Case {
+        const char* name;
+        std::function<QLEffect*(QLSystemInfo&)> make;
+        std::function<unsigned int(QLEffect&)> length, capacity;
+        unsigned int expected, mostCapacity;
+    } cases[] = {
+        {"Delay16", [](QLSystemInfo& i) { return new QLDelay16(1, i, nullptr); },
+         [](QLEffect& e) { return static_cast<QLDelay16&>(e).lineLength; },
+         [](QLEffect& e) { return static_cast<QLDelay16&>(e).lineL.getCapacity(); }, 4u * 132300u + 4u,
+         4u * 132300u + 5u},
+        {"LevelDelay", [](QLSystemInfo& i) { return new QLLevelDelay(1, i, nullptr); },
+         [](QLEffect& e) { return static_cast<QLLevelDelay&>(e).lineLength; },
+         [](QLEffect& e) { return static_cast<QLLevelDelay&>(e).lineL.getCapacity(); }, 4u * 132300u + 65u,
+         6u * 132300u},
+        {"PitchDelay", [](QLSystemInfo& i) { return new QLPitchDelay(1, i, nullptr); },
+         [](QLEffect& e) { return static_cast<QLPitchDelay&>(e).lineLength; },
+         [](QLEffect& e) { return static_cast<QLPitchDelay&>(e).lineL.getCapacity(); }, 132300u / 8u,
+         132300u / 4u + 1u},
+    };
+    for (const Case& c : cases)
+        for (bool asChange : {false, true}) {
+            TimeBase tb(44100.0f, asChange ? 120.0 : 10.0);
+            std::unique_ptr<QLEffect> fx(c.make(tb.info));
+            if (asChange)
+                tb.changeTempo(10.0);
+            ASSERT_EQ(c.length(*fx), c.expected) << c.name << (asChange ? " after a change" : " built");
+            ASSERT_LE(c.capacity(*fx), c.mostCapacity) << c.name << (asChange ? " after a change" : " built");
+        }
 }
 
 // The snap thresholds below the common 1e-7: a control tick ends a ramp whose

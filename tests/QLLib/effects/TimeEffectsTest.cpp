@@ -267,11 +267,13 @@ TEST(QLDelay, WidthSmoothingAndResizing)
 
 // A host tempo far below 1 bpm (or a slow one, below 20) sizes the lines as four beats
 // at 20 bpm, built so or arriving as a tempo change, instead of gigabytes; a synchronised
-// time at such a tempo stays inside them.
+// time at such a tempo stays inside them. The slow tempos come first and a wrong length
+// ends the test, so that without the bound it fails on a few megabytes before the
+// absurd tempo asks for gigabytes.
 TEST(TempoLengths, DelayAndLooperLinesStopAtFourBeatsOf20Bpm)
 {
     const int longest = 529200;  // four beats at 20 bpm and 44.1 kHz
-    for (double bpm : {1e-3, 1.0, 19.0}) {
+    for (double bpm : {19.0, 1.0, 1e-3}) {
         TimeBase tb(44100.0f, 120.0);
         QLDelay delay(1, tb.info);
         QLLoop loop(2, tb.info);
@@ -281,7 +283,7 @@ TEST(TempoLengths, DelayAndLooperLinesStopAtFourBeatsOf20Bpm)
         QLDelay built(3, slow.info);
         QLLoop builtLoop(4, slow.info);
         for (QLDelay* d : {&delay, &built}) {
-            EXPECT_EQ(d->bufferSize, longest) << bpm;
+            ASSERT_EQ(d->bufferSize, longest) << bpm;
             EXPECT_EQ(d->status, 0) << bpm;
             d->setAttribute(0, 1);
             d->setParameter(0, 1.0f);
@@ -289,7 +291,7 @@ TEST(TempoLengths, DelayAndLooperLinesStopAtFourBeatsOf20Bpm)
         }
         EXPECT_EQ(tb.memory.entries.back().bytes, longest * 4);
         for (QLLoop* l : {&loop, &builtLoop}) {
-            EXPECT_EQ(l->barLength, longest) << bpm;
+            ASSERT_EQ(l->barLength, longest) << bpm;
             EXPECT_EQ(l->status, 0) << bpm;
             l->setAttribute(0, 1);
             l->setParameter(0, 1.0f);
