@@ -300,8 +300,10 @@ void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, 
             dcPrevOut = y;
             // The clipper turns the guard offsets of the filters before it into exact zeros
             // (its exponentials cannot resolve them), so on silence the stages after it decay
-            // into subnormal values and, rounding, stay there. Values far below audibility
-            // become 0 instead; every other value is untouched.
+            // into subnormal values and, rounding, stay there; so does the input shelf, which
+            // has no guard offset. Values far below audibility become 0 instead; every other
+            // value is untouched.
+            preShelfState = flushTiny(preShelfState);
             postShelfState = flushTiny(postShelfState);
             outLowpassState = flushTiny(outLowpassState);
             dcCorr[1] = flushTiny(dcCorr[1]);

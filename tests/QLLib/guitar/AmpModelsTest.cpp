@@ -157,6 +157,49 @@ TEST(QLModelAmpA, SilentBeforeFirstClockThenBoundedAndDcFree)
     EXPECT_LT(std::fabs(out.back()), 1e-6f);
 }
 
+// Loud noise, then a second of silence: every state of the amp model is 0 or a normal
+// number. The output alone cannot show it: a state resting at a subnormal value (which
+// slows every frame down) can leave the output at exact zeros after the DC blocker.
+TEST(QLModelAmpA, StatesAfterLoudNoiseAndSilenceAreZeroOrNormal)
+{
+    for (float drive : {1.0f, 0.56f, 0.0f}) {
+        SCOPED_TRACE(drive);
+        TimeBase tb;
+        QLModelAmpA amp(1, tb.info, nullptr);
+        amp.setParameter(0, drive);
+        std::vector<float> l = fxtest::noise(44100, 12), r(44100, 0.0f);
+        fxtest::run(amp, l.data(), r.data(), 44100);
+        std::vector<float> sl(44100, 0.0f), sr(44100, 0.0f);
+        fxtest::run(amp, sl.data(), sr.data(), 44100);
+        const struct {
+            const char* name;
+            const float* at;
+            int count;
+        } states[] = {
+            {"preShelfState", &amp.preShelfState, 1},
+            {"svf1PrevIn", &amp.svf1PrevIn, 1},
+            {"svf1Band", &amp.svf1Band, 1},
+            {"svf1Low", &amp.svf1Low, 1},
+            {"svf1High", &amp.svf1High, 1},
+            {"svf1PrevLow", &amp.svf1PrevLow, 1},
+            {"svf2Band", &amp.svf2Band, 1},
+            {"svf2Low", &amp.svf2Low, 1},
+            {"clipHistory", amp.clipHistory, 3},
+            {"quarterPrev", &amp.quarterPrev, 1},
+            {"halfHistory", amp.halfHistory, 3},
+            {"threeQuarterHistory", amp.threeQuarterHistory, 3},
+            {"fullHistory", amp.fullHistory, 3},
+            {"postShelfState", &amp.postShelfState, 1},
+            {"outLowpassState", &amp.outLowpassState, 1},
+            {"dcCorr", amp.dcCorr, 2},
+            {"dcPrevOut", &amp.dcPrevOut, 1},
+        };
+        for (const auto& s : states)
+            for (int k = 0; k < s.count; ++k)
+                EXPECT_NE(std::fpclassify(s.at[k]), FP_SUBNORMAL) << s.name << "[" << k << "] = " << s.at[k];
+    }
+}
+
 // The amp model at tiny levels: every stage is linear and the clipper has slope 1.5, so
 // an impulse response must match a cascade of the stages' transfer functions.
 TEST(QLModelAmpA, TinyLevelsMatchTheLinearCascade)
