@@ -14,6 +14,7 @@
 #include "QLLib/guitar/QLChorusX.h"
 #include "QLLib/guitar/QLChorusXStereo.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/guitar/GuardedBuffers.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
 
 namespace {
@@ -62,6 +63,19 @@ TEST(QLChorusX, ConstructionRingsAndMappings)
     for (const Case& c : cases) {
         fx.setParameter(c.index, c.v);
         EXPECT_NEAR(*c.field, c.expected, 1e-5 * c.expected + 1e-3) << c.index << " " << c.v;
+    }
+    // The second LFO's rate and the second centre delay: the first's times 0.809017 and
+    // 1.190985 in single precision, to the last digit, in both choruses.
+    QLChorusXStereo wide(2, tb.info, nullptr);
+    for (float v : {0.0f, 0.37f, 1.0f}) {
+        fx.setParameter(0, v);
+        fx.setParameter(1, v);
+        wide.setParameter(0, v);
+        wide.setParameter(1, v);
+        EXPECT_EQ(fx.lfo2Rate, fx.lfoRate * 0.809017f) << v;
+        EXPECT_EQ(fx.depthMs2, fx.depthMs * 1.190985f) << v;
+        EXPECT_EQ(wide.lfo2Rate, wide.lfoRate * 0.809017f) << v;
+        EXPECT_EQ(wide.depthMs2, wide.depthMs * 1.190985f) << v;
     }
 }
 
@@ -301,6 +315,8 @@ TEST(QLChorusX, UpdateKeepsTheRing)
 
 // After a fall of the sample rate without "depth" set again the delays in samples stay
 // those of the higher rate, longer than the ring now in use: the reads are held inside.
+// The rings in use lie between rows of NaN, so a read beyond them (still inside the
+// capacity of the higher rate) shows as NaN output in every build.
 TEST(QLChorusX, ReadsStayInsideTheRingAfterARateFall)
 {
     for (bool stereo : {false, true}) {
@@ -311,6 +327,15 @@ TEST(QLChorusX, ReadsStayInsideTheRingAfterARateFall)
         fxtest::run(*fx, l.data(), r.data(), 9600);
         tb.info.setSampleRate(22050.0f);
         fx->update(false);
+        guitartest::GuardedBuffers guarded;
+        if (stereo) {
+            auto& s = static_cast<QLChorusXStereo&>(*fx);
+            for (QLResetBuffer& ring : s.rings)
+                guarded.guard(ring, s.ringLength);
+        } else {
+            auto& m = static_cast<QLChorusX&>(*fx);
+            guarded.guard(m.ring, m.ringLength);
+        }
         l = fxtest::noise(22050, 3);
         r = fxtest::noise(22050, 4);
         fxtest::run(*fx, l.data(), r.data(), 22050);
@@ -319,6 +344,7 @@ TEST(QLChorusX, ReadsStayInsideTheRingAfterARateFall)
             peak = std::max(peak, std::max(std::fabs(l[n]), std::fabs(r[n])));
         EXPECT_LT(peak, 4.0f) << stereo;
         EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << stereo;
+        EXPECT_TRUE(guarded.rowsIntact()) << stereo;
     }
 }
 

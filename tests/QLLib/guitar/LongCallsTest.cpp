@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "QLLib/guitar/RevPelkarEco.h"
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/guitar/GuardedBuffers.h"
 
 namespace {
 
@@ -30,52 +30,16 @@ float peakOf(const std::vector<float>& a, const std::vector<float>& b)
     return p;
 }
 
-// Every line of an echo reverb's network moved into a block of its own with rows of
-// NaN on both sides: a read outside a line turns the output into NaN, a write outside
-// it shows in the rows. The lines go back before the network frees them.
-class GuardedLines {
-public:
-    static constexpr size_t kGuard = 1u << 16;
-
-    explicit GuardedLines(RevPelkarEcoNetwork& n)
-    {
-        for (int k = 0; k < 4; ++k) {
-            guard(n.allpassLinesL[k], n.allpassLengthL);
-            guard(n.delayLinesL[k], n.delayLengthL);
-            guard(n.allpassLinesR[k], n.allpassLengthR);
-            guard(n.delayLinesR[k], n.delayLengthR);
-        }
+// Every line of an echo reverb's network between rows of NaN.
+void guardLines(guitartest::GuardedBuffers& g, RevPelkarEcoNetwork& n)
+{
+    for (int k = 0; k < 4; ++k) {
+        g.guard(n.allpassLinesL[k], n.allpassLengthL);
+        g.guard(n.delayLinesL[k], n.delayLengthL);
+        g.guard(n.allpassLinesR[k], n.allpassLengthR);
+        g.guard(n.delayLinesR[k], n.delayLengthR);
     }
-    ~GuardedLines()
-    {
-        for (size_t i = 0; i < lines.size(); ++i)
-            lines[i]->data = saved[i];
-    }
-
-    bool rowsIntact() const
-    {
-        for (const std::vector<float>& b : blocks)
-            for (size_t i = 0; i < kGuard; ++i)
-                if (!std::isnan(b[i]) || !std::isnan(b[b.size() - 1 - i]))
-                    return false;
-        return true;
-    }
-
-private:
-    void guard(QLResetBuffer& line, int length)
-    {
-        std::vector<float> b(length + 2 * kGuard, std::numeric_limits<float>::quiet_NaN());
-        std::copy(line.data, line.data + length, b.begin() + kGuard);
-        blocks.push_back(std::move(b));
-        lines.push_back(&line);
-        saved.push_back(line.data);
-        line.data = blocks.back().data() + kGuard;
-    }
-
-    std::vector<std::vector<float>> blocks;
-    std::vector<QLResetBuffer*> lines;
-    std::vector<float*> saved;
-};
+}
 
 // After a step of the room size, calls of 64 to 4096 frames (one clock each) read and
 // write only inside the lines, in both echo reverbs.
@@ -94,7 +58,8 @@ TEST(LongCalls, EchoReverbsStayInsideTheirLines)
                 fx->setdrywet(0.5f);
                 std::vector<float> l = fxtest::noise(4096, 1), r = fxtest::noise(4096, 2);
                 fxtest::run(*fx, l.data(), r.data(), 4096);
-                GuardedLines guarded(net);
+                guitartest::GuardedBuffers guarded;
+                guardLines(guarded, net);
                 fx->setParameter(0, room);
                 for (int call = 0; call < 12; ++call) {
                     l = fxtest::noise(frames, 3 + call);
