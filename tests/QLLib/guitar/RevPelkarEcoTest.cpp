@@ -480,22 +480,50 @@ TEST(RevPelkarEco, DecayTimesBySchroederIntegration)
 {
     testsupport::TempDir dir(false);
     std::string program;
-    std::vector<double> want;  // pairs of decay time and predicted band ratio
+    std::vector<double> want;  // decay times
     int file = 0;
+    // The network as its line gains and lengths make it, in numpy: per line an all-pass
+    // (0.667 around A samples and two frames) into a main line of M samples with gain g,
+    // the Householder reflection of each channel's four, the lanes rotated and crossed
+    // into the next frame's feedback. Computed in blocks no longer than the shortest
+    // loop, so that each block needs only the frames before it. Returns both outputs
+    // for an impulse of 1.0 into both inputs.
+    const std::string model =
+        "def network(M, A, g, sr, seconds):\n"
+        "    N=int(seconds*sr); c=0.70710677; k=np.arange(8)\n"
+        "    v=np.zeros((N,8)); w=np.zeros((N,8)); fb=np.zeros((N+1,8)); out=np.zeros((N,2))\n"
+        "    B=int(min(M.min(), A.min()+2))\n"
+        "    for n0 in range(0,N,B):\n"
+        "        n=np.arange(n0,min(N,n0+B)); d=n[:,None]-M[None,:]\n"
+        "        h=g*np.where(d>=0, v[np.maximum(d,0),k], 0)\n"
+        "        hl=h[:,:4]-0.5*h[:,:4].sum(1,keepdims=True); hr=h[:,4:]-0.5*h[:,4:].sum(1,keepdims=True)\n"
+        "        rl=np.roll(hl,-1,axis=1); rr=np.roll(hr,1,axis=1); fl=c*(rl+rr); fr=c*(rl-rr)\n"
+        "        fb[n+1]=np.hstack([fl,fr])\n"
+        "        out[n,0]=fr[:,0]+fr[:,1]+fl[:,2]+fl[:,3]; out[n,1]=fl[:,0]+fl[:,1]+fr[:,2]+fr[:,3]\n"
+        "        u=fb[n]+np.where(n==0,0.25,0.0)[:,None]\n"
+        "        t=n[:,None]-2-A[None,:]\n"
+        "        vv=0.667*u+np.where(t>=0, w[np.maximum(t,0),k], 0)\n"
+        "        v[n]=vv; w[n]=-0.667*vv+u\n"
+        "    return out\n";
     for (float rate : {44100.0f, 96000.0f}) {
         const int sr = (int)rate;
         struct Lines {
             QLEcoLanes dampInL, dampFbL, dampInR, dampFbR, delayL, delayR, allpassL, allpassR;
         };
-        auto response = [&](float time, float reflectivity, float seconds, Lines* out) {
+        auto response = [&](float time, float reflectivity, float seconds, Lines* out, std::string* right) {
             TimeBase tb(rate);
             std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
             fx->setParameter(1, time);
             fx->setParameter(2, reflectivity);
             fx->setdrywet(1.0f);
-            const std::vector<float> h = revtest::impulseResponse(*fx, (int)(seconds * rate), 16 * 200);
+            std::vector<float> hr;
+            const std::vector<float> h = revtest::impulseResponse(*fx, (int)(seconds * rate), 16 * 200, &hr);
             const std::string path = dir.file("h" + std::to_string(file++) + ".f32");
             revtest::writeFloats(path, h);
+            if (right) {
+                *right = dir.file("h" + std::to_string(file++) + ".f32");
+                revtest::writeFloats(*right, hr);
+            }
             if (out) {
                 const RevPelkarEcoNetwork& n = fx->net;
                 *out = Lines{n.dampInL,          n.dampFbL,          n.dampInR,            n.dampFbR,
@@ -503,42 +531,63 @@ TEST(RevPelkarEco, DecayTimesBySchroederIntegration)
             }
             return std::make_pair(path, fx->net.decayTime);
         };
-        const auto half = response(0.5f, 1.0f, 3.2f, nullptr);
-        const auto full = response(1.0f, 1.0f, 6.0f, nullptr);
-        Lines lines;
-        const auto damped = response(0.5f, 0.3f, 2.5f, &lines);
+        Lines plain, lines;
+        std::string halfRight;
+        const auto half = response(0.5f, 1.0f, 3.2f, &plain, &halfRight);
+        const auto full = response(1.0f, 1.0f, 6.0f, nullptr, nullptr);
+        const auto damped = response(0.5f, 0.3f, 2.5f, &lines, nullptr);
         want.push_back(half.second);
-        // The damped lines: per line the one-pole's input gain and feedback, and the
-        // loop's length in samples (main line, all-pass line and its two frames).
-        std::string din = "[", dfb = "[", len = "[";
-        for (int k = 0; k < 4; ++k) {
-            din += num(lines.dampInL[k]) + "," + num(lines.dampInR[k]) + ",";
-            dfb += num(lines.dampFbL[k]) + "," + num(lines.dampFbR[k]) + ",";
-            len += num(lines.delayL[k] + lines.allpassL[k] + 3.0f) + "," +
-                   num(lines.delayR[k] + lines.allpassR[k] + 3.0f) + ",";
-        }
+        // Per line (the left network's four, then the right one's) the one-pole's input
+        // gain and feedback, the main line's length and the loop's length in samples
+        // (main line, all-pass line and its two frames, the feedback's frame).
+        const auto lists = [](const Lines& x, std::string& din, std::string& dfb, std::string& len,
+                              std::string& main) {
+            din = dfb = len = main = "[";
+            for (int k = 0; k < 8; ++k) {
+                const bool l = k < 4;
+                const int j = k % 4;
+                din += num(l ? x.dampInL[j] : x.dampInR[j]) + ",";
+                dfb += num(l ? x.dampFbL[j] : x.dampFbR[j]) + ",";
+                len += num(l ? x.delayL[j] + x.allpassL[j] + 3.0f : x.delayR[j] + x.allpassR[j] + 3.0f) + ",";
+                main += num(l ? x.delayL[j] : x.delayR[j]) + ",";
+            }
+        };
+        std::string din, dfb, len, main;
+        lists(lines, din, dfb, len, main);
         program += "sr=" + std::to_string(sr) + "\n";
         program += "a=rt60(load('" + half.first + "'),sr); b=rt60(load('" + full.first + "'),sr)\n";
+        program += "ar=rt60(load('" + halfRight + "'),sr)\n";
         program += "h=load('" + damped.first + "'); lo=rt60(h,sr,[250,500]); hi=rt60(h,sr,[8000,16000])\n";
         program += "din=np.array(" + din + "]); dfb=np.array(" + dfb + "]); D=np.array(" + len + "])\n";
         program += "def rate(f0,f1):\n"
                    "    w=2*np.pi*np.geomspace(f0,f1,64)[:,None]/sr\n"
                    "    g=20*np.log10(np.abs(din/(1+dfb*np.exp(-1j*w))))\n"
                    "    return np.mean(g/(D/sr))\n";
-        program += "print(a, b/a, lo/hi, rate(8000,16000)/rate(250,500))\n";
+        // The undamped tail against the network's own: each main line of M samples loses
+        // 60 dB over the decay time T of room size 0.61 and reverb time 0.5 (40 x the
+        // room's basic period, worked out here from the room's law), and both channels'
+        // RT60 must match the model's.
+        lists(plain, din, dfb, len, main);
+        program += "T=40*0.002994012*10**((0.61*20+14)/20)\n";
+        program += "M=np.array(" + main + "]); L=np.array(" + len + "])\n";
+        program += "o=network(np.round(M).astype(int), np.round(L-M-3).astype(int), 10**(-3*(M/sr)/T), sr, 3.2)\n";
+        program += "p=rt60(o[:,0],sr); pr=rt60(o[:,1],sr)\n";
+        program += "print(a, b/a, lo/hi, rate(8000,16000)/rate(250,500), a/p, ar/pr)\n";
     }
-    const std::vector<double> v = revtest::measure(program);
-    ASSERT_EQ(v.size(), 8u);
-    for (double x : v)
-        std::printf("%g ", x);
-    std::printf("| %g %g\n", want[0], want[1]);
+    const std::vector<double> v = revtest::measure(model + program);
+    ASSERT_EQ(v.size(), 12u);
     for (int i = 0; i < 2; ++i) {
-        const double rt = v[i * 4], ratio = v[i * 4 + 1], band = v[i * 4 + 2], predicted = v[i * 4 + 3];
+        const double rt = v[i * 6], ratio = v[i * 6 + 1], band = v[i * 6 + 2], predicted = v[i * 6 + 3];
         EXPECT_GE(rt, 1.0 * want[i]) << i;
         EXPECT_LE(rt, 1.5 * want[i]) << i;
         EXPECT_NEAR(ratio, 2.0, 0.1) << i;
         EXPECT_LT(band, 1.0) << "the lows decay faster " << i;
         EXPECT_NEAR(band, predicted, 0.15 * predicted) << i;
+        // Both channels' tails against the model's, within 1 %: the model is the same
+        // loop, so only rounding parts them, while one network's lines decaying 10 %
+        // faster shorten both channels' tails by 5 %.
+        EXPECT_NEAR(v[i * 6 + 4], 1.0, 0.01) << "left " << i;
+        EXPECT_NEAR(v[i * 6 + 5], 1.0, 0.01) << "right " << i;
     }
 }
 
