@@ -3,7 +3,8 @@
 # further package names given as arguments are installed as well.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libcairo2-dev libpango1.0-dev
-      fonts-dejavu-core python3 python3-numpy python3-scipy python3-pil python3-mido libsndfile1-dev sox libcli11-dev ccache "$@")
+      fonts-dejavu-core python3 python3-numpy python3-scipy python3-pil python3-mido libsndfile1-dev sox libcli11-dev ccache
+      tesseract-ocr tesseract-ocr-eng "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

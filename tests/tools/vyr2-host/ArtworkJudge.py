@@ -2,7 +2,7 @@
 # pictures themselves and on pictures of the editor that `vyr2-host editor` writes.
 #
 #   ArtworkJudge.py CHECK HOST ARTWORK CODED STYLE WORKDIR
-#     CHECK    sheets | dials | states | labels | overlays | ring
+#     CHECK    sheets | dials | states | labels | overlays | ring | ocr
 #     HOST     the vyr2-host program; ARTWORK, CODED: the artwork and the coded test artwork
 #     STYLE    the artwork's palette (ArtworkStyle.h), for the text and surface colours
 # Prints "ok" or what is wrong, and exits 0 or 1.
@@ -318,8 +318,106 @@ def check_ring():
                                                                                        end - start))
 
 
+# Labels that name a parameter, read back by OCR: the view, the box of the label's text in the
+# window (x, y, width, height: the text's ink and a pixel or two around it, clear of the
+# controls beside it) and the parameter it names; the modulation strip's narrow labels carry a
+# short form of the name.
+LABELS = [
+    ("main", 232, 143, 54, 13, "Mix_Dry_Wet", None), ("main", 448, 143, 34, 13, "Volume", None),
+    ("main", 238, 202, 44, 12, "Overdrive", None), ("main", 436, 202, 48, 12, "Resonance", None),
+    ("main", 341, 251, 38, 14, "Cutoff", None), ("main", 310, 317, 37, 12, "Vowel_A", None),
+    ("main", 374, 317, 37, 12, "Vowel_B", None),
+    ("main", 251, 511, 27, 9, "Cutoff", None), ("main", 302, 511, 21, 9, "Resonance", "Reso"),
+    ("main", 349, 511, 22, 9, "Overdrive", "Drive"), ("main", 401, 511, 15, 9, "Mix_Dry_Wet", "Mix"),
+    ("main", 440, 511, 32, 9, "Volume", None),
+    ("main", 224, 418, 49, 11, "WBL_Set_All", None), ("main", 220, 463, 56, 11, "WBL_Random", None),
+    ("main", 445, 366, 50, 11, "WBL_Phase", None), ("main", 442, 460, 56, 11, "Wobble_Knob", None),
+    ("ef", 252, 467, 42, 12, "EF_Attack", None), ("ef", 330, 467, 48, 12, "EF_Release", None),
+    ("ef", 419, 467, 62, 12, "EF_Freq_Range", None), ("ef", 203, 466, 42, 12, "EF_Source", None),
+    ("ef", 212, 362, 33, 10, "EF_Gain", None),
+    ("lfo", 235, 379, 46, 12, "LFO_Wave", None), ("lfo", 235, 437, 38, 11, "LFO_Rate", None),
+    ("seq", 249, 448, 53, 14, "Seq_Random", None), ("seq", 354, 448, 55, 14, "Seq_Direction", None),
+    ("seq", 288, 467, 48, 12, "Seq_Tempo", None),
+]
+
+
+# The ways the labels are enlarged for the reader (scale, the ink level taken as full black):
+# 8-pixel text is at the edge of what it reads, and each way misreads a letter here and there,
+# so a label passes when two of them read it exactly (three for the strip's smaller text).
+OCR_WAYS = [(3.0, 160.0), (3.5, 160.0), (4.0, 190.0), (4.5, 190.0), (6.0, 190.0)]
+
+
+def check_ocr():
+    """The labels of the editor's pictures, read by tesseract from one strip of all of them,
+    say the names of the parameters the host lists (underscores read as spaces)."""
+    tesseract = shutil.which("tesseract")
+    if tesseract is None:
+        problems.append("tesseract is not installed (scripts/deps.sh installs tesseract-ocr)")
+        return
+    r = subprocess.run([HOST, "params"], capture_output=True, text=True)
+    names = set(re.findall(r"^\s*\d+\s+\d+\s+(\S+)", r.stdout, re.M))
+    if r.returncode != 0 or len(names) < 80:
+        problems.append("vyr2-host params listed %d names" % len(names))
+    crops, owner = [], []  # the enlarged labels, and the label each one shows
+    for n, (view, x, y, w, h, name, short) in enumerate(LABELS):
+        if name not in names:
+            problems.append("no parameter %s" % name)
+        img = shot(ART, VIEWS[view], "ocr-" + view)
+        if img is None:
+            return
+        # The ink: the labels' near-grey light text (the orange and blue marks of curves and
+        # dials have a dark channel and drop out), dark on white.
+        ink = img[y:y + h, x:x + w].min(axis=2).astype(np.float64)
+        for scale, full in OCR_WAYS:
+            level = np.clip((ink - 40.0) / (full - 40.0), 0.0, 1.0)
+            crop = Image.fromarray((255 * (1 - level)).astype(np.uint8))
+            k = scale if h > 9 else scale * 1.25  # the strip's small labels a little more
+            crops.append(crop.resize((int(w * k), int(h * k)), Image.BICUBIC))
+            owner.append(n)
+    gap = 24
+    strip = Image.new("L", (max(c.size[0] for c in crops) + 2 * gap, sum(c.size[1] + gap for c in crops) + gap), 255)
+    bands, top = [], gap
+    for c in crops:
+        strip.paste(c, (gap, top))
+        bands.append((top - gap // 2, top + c.size[1] + gap // 2))
+        top += c.size[1] + gap
+    path = os.path.join(WORK, "labels.png")
+    strip.save(path)
+    # Letters and spaces only and no dictionary, so that a misspelt label is read as it is
+    # spelt; one thread, which is quicker than the reader's own threads on a busy machine.
+    r = subprocess.run([tesseract, path, "-", "--psm", "6", "-c",
+                        "tessedit_char_whitelist=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ",
+                        "-c", "load_system_dawg=0", "-c", "load_freq_dawg=0", "tsv"],
+                       capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    if r.returncode != 0:
+        problems.append("tesseract failed: %s" % r.stderr.strip())
+        return
+    # Words by the label band their middle lies in, left to right.
+    words = [[] for _ in crops]
+    for row in r.stdout.splitlines()[1:]:
+        f = row.split("\t")
+        if len(f) < 12 or f[0] != "5" or not f[11].strip():
+            continue
+        middle = int(f[7]) + int(f[9]) // 2
+        for b, (lo, hi) in enumerate(bands):
+            if lo <= middle < hi:
+                words[b].append((int(f[6]), f[11].strip()))
+    read = [[] for _ in LABELS]
+    for b, n in enumerate(owner):
+        read[n].append(" ".join(t for _, t in sorted(words[b])))
+    for (view, x, y, _, h, name, short), got in zip(LABELS, read):
+        want = short or name.replace("_", " ")
+        agree = 2
+        if h <= 9:
+            # The strip's 7.5-pixel text: a capital C and a small c are one shape there, and
+            # a short word is sometimes read as a longer one, so most of the ways must agree.
+            want, got, agree = want.lower(), [t.lower() for t in got], 3
+        if got.count(want) < agree:
+            problems.append("%s: the label at %d,%d reads %s, not \"%s\"" % (view, x, y, got, want))
+
+
 {"sheets": check_sheets, "dials": check_dials, "states": check_states, "labels": check_labels,
- "overlays": check_overlays, "ring": check_ring}[CHECK]()
+ "overlays": check_overlays, "ring": check_ring, "ocr": check_ocr}[CHECK]()
 if problems:
     print("\n".join(problems[:40]))
     sys.exit(1)

@@ -1,7 +1,8 @@
 // The editor's artwork, judged by PIL, numpy and scipy (ArtworkJudge.py): the pictures keep
 // the coded artwork's names and geometry, dials point where their frame says, states and
-// labels can be told apart, overlays leave the controls under them as they are, and the
-// wobble ring's mask leaves only the modulation's span of the ring.
+// labels can be told apart and spell the parameters' names (read by tesseract), overlays leave
+// the controls under them as they are, and the wobble ring's mask leaves only the
+// modulation's span of the ring.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,6 +57,9 @@ TEST_F(Artwork, LabelsStandOutFromTheirSurfaceByFourAndAHalfToOne) { judge("labe
 TEST_F(Artwork, OverlaysLeaveTheControlsUnderThemUnchanged) { judge("overlays"); }
 
 TEST_F(Artwork, WobbleRingShowsOnlyTheSpanFromItsStartToItsEnd) { judge("ring"); }
+
+// tesseract reads the labels of the editor's pictures; each must spell its parameter's name.
+TEST_F(Artwork, LabelsReadByOcrSpellTheParameterNames) { judge("ocr"); }
 
 // The generator's options: help prints the usage, an unknown option is refused; neither is
 // taken for the folder to write into.
