@@ -10,6 +10,7 @@
 
 #include "QLLib/delays/QLChorusTamo.h"
 #include "QLLib/delays/QLChorusTamo2.h"
+#include "QLLib/delays/QLFlangerTamo.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
 
 namespace {
@@ -177,28 +178,55 @@ TEST(QLChorusTamo2, RestartAndGlides)
 }
 
 // Below 18.5 kHz (chorus) and 37.1 kHz (chorus 2) the longest second taps pass the
-// lines after a rate fall: every read stays inside.
+// lines after a rate fall, and the flanger's lines shrink too: every read and write
+// stays inside the new lengths. The slots past them (still allocated from 44.1 kHz)
+// are guarded with NaN, so a read there breaks the output and a write there shows.
 TEST(TamoChoruses, ReadsStayInsideAtLowRates)
 {
+    using delaytest::guardTail;
+    using delaytest::tailWrites;
     for (float sr : {11050.0f, 16000.0f, 22050.0f}) {
         TimeBase tb(44100.0f);
         QLChorusTamo c1(1, tb.info);
         QLChorusTamo2 c2(2, tb.info, nullptr);
+        QLFlangerTamo fl(3, tb.info);
         for (QLEffect* fx : {(QLEffect*)&c1, (QLEffect*)&c2}) {
             fx->setParameter(1, 1.0f);
             fx->setParameter(3, 1.0f);
             fx->setdrywet(1.0f);
         }
+        fl.setParameter(0, 1.0f);
+        fl.setParameter(3, 1.0f);
+        fl.setParameter(4, 1.0f);
+        fl.setdrywet(1.0f);
         std::vector<float> l = fxtest::noise(20000, 5), r = fxtest::noise(20000, 6);
         fxtest::run(c1, l.data(), r.data(), 20000);
         fxtest::run(c2, l.data(), r.data(), 20000);
+        fxtest::run(fl, l.data(), r.data(), 20000);
         tb.info.setSampleRate(sr);
         c1.update(true);
         c2.update(true);
-        fxtest::run(c1, l.data(), r.data(), 20000);
-        fxtest::run(c2, l.data(), r.data(), 20000);
-        EXPECT_TRUE(fxtest::allFinite(l)) << sr;
-        EXPECT_TRUE(fxtest::allFinite(r)) << sr;
+        fl.update(true);
+        struct Guard {
+            QLDSPBuffer* line;
+            unsigned int from;
+        } guards[] = {{&c1.lineL1, (unsigned int)c1.lineLengthL1}, {&c1.lineL2, (unsigned int)c1.lineLengthL2},
+                      {&c1.lineR1, (unsigned int)c1.lineLengthR1}, {&c1.lineR2, (unsigned int)c1.lineLengthR2},
+                      {&c2.lineL1, c2.lineLength},  {&c2.lineL2, c2.lineLength},
+                      {&c2.lineR1, c2.lineLength},  {&c2.lineR2, c2.lineLength},
+                      // The flanger reads one slot past a length that is not whole.
+                      {&fl.lineL, (unsigned int)ceilf(fl.lineLengthL)}, {&fl.lineR, (unsigned int)ceilf(fl.lineLengthR)}};
+        for (const Guard& g : guards) {
+            ASSERT_LT(g.from, g.line->getCapacity()) << sr;
+            guardTail(*g.line, g.from);
+        }
+        for (QLEffect* fx : {(QLEffect*)&c1, (QLEffect*)&c2, (QLEffect*)&fl}) {
+            std::vector<float> a = fxtest::noise(20000, 7), b = fxtest::noise(20000, 8);
+            fxtest::run(*fx, a.data(), b.data(), 20000);
+            EXPECT_TRUE(fxtest::allFinite(a) && fxtest::allFinite(b)) << fx->effectName << " " << sr;
+        }
+        for (const Guard& g : guards)
+            EXPECT_EQ(tailWrites(*g.line, g.from), 0) << sr;
     }
 }
 

@@ -3,6 +3,7 @@
 // through raw float files, and the python judge that must be present.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -71,6 +72,24 @@ inline std::vector<Maker> everyDelay()
         {"BitCrush", [](QLSystemInfo& i) { return new QLBitCrushTamo(1, i); }},
         {"BitCrush2", [](QLSystemInfo& i) { return new QLBitCrushTamo2(1, i); }},
     };
+}
+
+// Guards the slots of a line from `from` up to its capacity with NaN: a read there
+// shows as non-finite output and a write as a slot that lost its NaN, in any build
+// (the sanitizers cannot see them, since they lie inside the allocation).
+inline void guardTail(QLDSPBuffer& line, unsigned int from)
+{
+    for (unsigned int i = from; i < line.getCapacity(); ++i)
+        line.getData()[i] = NAN;
+}
+
+// How many guarded slots lost their NaN.
+inline int tailWrites(QLDSPBuffer& line, unsigned int from)
+{
+    int n = 0;
+    for (unsigned int i = from; i < line.getCapacity(); ++i)
+        n += !std::isnan(line.getData()[i]);
+    return n;
 }
 
 inline std::string makerName(const ::testing::TestParamInfo<Maker>& info)

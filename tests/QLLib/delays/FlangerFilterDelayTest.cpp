@@ -98,7 +98,10 @@ TEST(QLFlangerTamo, CrossfadeAndStart)
 }
 
 // Where sample rate / 44100 x 44100 is not whole, the reads and writes reach the
-// element at the truncated length: the lines hold it.
+// element at the truncated length: the lines hold it. Nothing past it is touched: an
+// effect built at 192 kHz and moved to the rate keeps its larger lines, whose slots
+// past that element are guarded with NaN (a read there breaks the output, a write
+// there shows, in any build).
 TEST(QLFlangerTamo, FractionalLengthElementIsHeld)
 {
     for (float sr : {96000.5f, 100001.0f, 150000.7f}) {
@@ -112,6 +115,22 @@ TEST(QLFlangerTamo, FractionalLengthElementIsHeld)
         fx.writePosL = fx.writePosR = (unsigned int)fx.lineLengthL - 100;
         fxtest::run(fx, l.data(), r.data(), 8192);
         EXPECT_TRUE(fxtest::allFinite(l));
+
+        TimeBase fast(192000.0f);
+        QLFlangerTamo moved(2, fast.info);
+        fast.info.setSampleRate(sr);
+        moved.update(true);
+        const unsigned int held = (unsigned int)ceilf(moved.lineLengthL);
+        ASSERT_LT(held, moved.lineL.getCapacity()) << sr;
+        delaytest::guardTail(moved.lineL, held);
+        delaytest::guardTail(moved.lineR, held);
+        moved.setdrywet(0.5f);
+        moved.writePosL = moved.writePosR = (unsigned int)moved.lineLengthL - 100;
+        l = fxtest::noise(8192, 3);
+        r = fxtest::noise(8192, 4);
+        fxtest::run(moved, l.data(), r.data(), 8192);
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << sr;
+        EXPECT_EQ(delaytest::tailWrites(moved.lineL, held) + delaytest::tailWrites(moved.lineR, held), 0) << sr;
     }
 }
 
