@@ -130,6 +130,8 @@ private:
 
     // Takes the plug-in object's layer set into the copy the controls read.
     void syncLayers();
+    // The modulation-range bars' current and shown offsets (UI thread only).
+    void showModulationRanges();
     void dispatch(int tag, CControl* control);
     // The pop-ups' Reset, learn and forget buttons, the strip's list menus, the MIDI-learn
     // menu and the about screen's settings and map buttons; false for every other tag.

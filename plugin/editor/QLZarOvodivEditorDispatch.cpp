@@ -30,6 +30,8 @@ void QLZarOvodivEditor::valueChanged(CControl* control)
             return;
         }
     dispatch(tag, control);
+    // A new knob position shows on its bar before the next idle pass.
+    showModulationRanges();
     control->setDirty(true);
 }
 

@@ -68,6 +68,38 @@ void vowel(float mode, float smoothed, float modulated, float held, float& freeV
 
 }  // namespace
 
+// The four modulation-range bars (EF attack, release and frequency range, sequencer
+// speed): the current offset the modulation gives, shown clamped to the range the
+// setting's handler left. Only the UI thread writes these, at every idle pass and after
+// every control change, so a setting moved on the audio thread shows at the next pass.
+void QLZarOvodivEditor::showModulationRanges()
+{
+    QLZarOvodiv& z = *zarPlugin;
+    QLZarEditorValues& ev = z.editorValues;
+    struct RangeBar {
+        float m, n, low, high;
+        float &unclamped, &extent, &row;
+    };
+    const RangeBar rangeBars[3] = {
+        {unitOffset(shared(z.efAttackMod)), 76.0f, shared(z.efAttackModMin), shared(z.efAttackModMax),
+         z.efAttackModOffset, z.efAttackModShown, ev.efAttackBarRow},
+        {unitOffset(shared(z.efReleaseMod)), 76.0f, shared(z.efReleaseModMin), shared(z.efReleaseModMax),
+         z.efReleaseModOffset, z.efReleaseModShown, ev.efReleaseBarRow},
+        {unitOffset(shared(z.efFreqMod)), 80.0f, shared(z.efFreqRangeModMin), shared(z.efFreqRangeModMax),
+         z.efFreqRangeModOffset, z.efFreqRangeModShown, ev.efFreqBarRow},
+    };
+    for (const RangeBar& b : rangeBars) {
+        b.unclamped = b.m * b.n;
+        b.extent = barExtent(b.m, b.n, b.low, b.high);
+        b.row = b.m >= 0.0f ? 66.0f : 64.0f;
+    }
+    // 202, the sequencer speed (130 pixels from the fader's position).
+    z.seqTempoModOffset = 130.0f * ev.seqTempoModClamped;
+    z.seqTempoModShown =
+        barExtent(ev.seqTempoModClamped, 130.0f, shared(z.seqTempoModMin), shared(z.seqTempoModMax));
+    ev.seqTempoBarRow = ev.seqTempoModClamped >= 0.0f ? 66.0f : 64.0f;
+}
+
 void QLZarOvodivEditor::idle()
 {
     const WorkerHold hold(zarPlugin);
@@ -103,9 +135,6 @@ void QLZarOvodivEditor::idle()
         }
         // The modulation the other sources apply to the EF and LFO settings, clamped for
         // the bars; the LFO trigger meter.
-        const float efAttackMod = unitOffset(shared(z.efAttackMod));
-        const float efReleaseMod = unitOffset(shared(z.efReleaseMod));
-        const float efFreqMod = unitOffset(shared(z.efFreqMod));
         const float efGainMod = unitOffset(shared(z.efGainMod));
         const float lfoRateMod = unitOffset(shared(z.lfoRateModulation));
         const float lfoWaveMod = unitOffset(shared(z.lfoWaveModulation));
@@ -146,23 +175,7 @@ void QLZarOvodivEditor::idle()
         ev.efPictureY = 26.0f * shared(z.efBandOn);
 
         // Modulation bars of the EF and LFO pages.
-        struct RangeBar {
-            float m, n, low, high;
-            float &unclamped, &extent, &row;
-        };
-        const RangeBar rangeBars[3] = {
-            {efAttackMod, 76.0f, z.efAttackModMin, z.efAttackModMax, z.efAttackModOffset, z.efAttackModShown,
-             ev.efAttackBarRow},
-            {efReleaseMod, 76.0f, z.efReleaseModMin, z.efReleaseModMax, z.efReleaseModOffset, z.efReleaseModShown,
-             ev.efReleaseBarRow},
-            {efFreqMod, 80.0f, z.efFreqRangeModMin, z.efFreqRangeModMax, z.efFreqRangeModOffset,
-             z.efFreqRangeModShown, ev.efFreqBarRow},
-        };
-        for (const RangeBar& b : rangeBars) {
-            b.unclamped = b.m * b.n;
-            b.extent = barExtent(b.m, b.n, b.low, b.high);
-            b.row = b.m >= 0.0f ? 66.0f : 64.0f;
-        }
+        showModulationRanges();
         pageBar(shared(z.efGain), efGainMod, 48.0f, true, ev.efGainBarStart, ev.efGainBarExtent, ev.efGainBarRow);
         pageBar(shared(z.lfoRate), lfoRateMod, 256.0f, false, ev.lfoRateBarStart, ev.lfoRateBarExtent,
                 ev.lfoRateBarRow);
@@ -170,10 +183,6 @@ void QLZarOvodivEditor::idle()
                 ev.lfoWaveBarRow);
         pageBar(shared(z.lfoTrigSens), lfoTrigMod, 80.0f, false, ev.lfoTrigBarStart, ev.lfoTrigBarExtent,
                 ev.lfoTrigBarRow);
-        // 202, the sequencer speed (130 pixels from the fader's position).
-        z.seqTempoModOffset = 130.0f * ev.seqTempoModClamped;
-        z.seqTempoModShown = barExtent(ev.seqTempoModClamped, 130.0f, z.seqTempoModMin, z.seqTempoModMax);
-        ev.seqTempoBarRow = ev.seqTempoModClamped >= 0.0f ? 66.0f : 64.0f;
 
         // Drive labels: only the current type's label has a width; all show the same frame.
         for (int k = 0; k < QLZarEditorValues::kDriveTypes; ++k)

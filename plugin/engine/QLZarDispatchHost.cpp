@@ -10,20 +10,15 @@ namespace zardispatch {
 
 namespace {
 
-// Modulation-range display with scale k of the quantised value q; the editor's
-// idle writes the current offset and recomputes the shown one the same way.
-void rangeDisplay(float k, float q, float& knobOffset, float& modMax, float& modMin,
-                  float modOffset, float& modShown)
+// Modulation-range display with scale k of the quantised value q: the knob's offset and
+// the range the modulation bar may take. The bar's current and shown offsets are the
+// editor's own (its idle pass and its controls write them, on the UI thread), so that a
+// learnt controller moving the setting on the audio thread never writes them beside it.
+void rangeDisplay(float k, float q, float& knobOffset, float& modMax, float& modMin)
 {
     knobOffset = k * q;
     modMax = k - k * q;
     modMin = -(k * q);
-    if (modOffset > modMax)
-        modShown = modMax;
-    else if (modMin >= modOffset)
-        modShown = modMin;
-    else
-        modShown = modOffset;
 }
 
 struct AmountSlot {
@@ -135,8 +130,7 @@ void hostEfAttack(QLZarOvodiv& z, float v, int)
     forward(z, 297, q, z.efAttackSent);
     // the display uses this call's quantisation, not what the nested calls left
     z.efAttackInverse = 1.0f - q;
-    rangeDisplay(76.0f, q, z.efAttackKnobOffset, z.efAttackModMax, z.efAttackModMin,
-                 z.efAttackModOffset, z.efAttackModShown);
+    rangeDisplay(76.0f, q, z.efAttackKnobOffset, z.efAttackModMax, z.efAttackModMin);
 }
 
 void hostEfRelease(QLZarOvodiv& z, float v, int)
@@ -147,8 +141,7 @@ void hostEfRelease(QLZarOvodiv& z, float v, int)
     // re-read: the nested calls may have quantised it once more
     const float q = z.efReleaseQuantized;
     z.efReleaseInverse = 1.0f - q;
-    rangeDisplay(76.0f, q, z.efReleaseKnobOffset, z.efReleaseModMax, z.efReleaseModMin,
-                 z.efReleaseModOffset, z.efReleaseModShown);
+    rangeDisplay(76.0f, q, z.efReleaseKnobOffset, z.efReleaseModMax, z.efReleaseModMin);
 }
 
 void hostEfFreqRange(QLZarOvodiv& z, float v, int)
@@ -157,8 +150,7 @@ void hostEfFreqRange(QLZarOvodiv& z, float v, int)
     z.efFreqRangeQuantized = q1000(v);
     forward(z, 299, z.efFreqRangeQuantized, z.efFreqRangeSent);
     const float q = z.efFreqRangeQuantized;
-    rangeDisplay(80.0f, q, z.efFreqRangeKnobOffset, z.efFreqRangeModMax, z.efFreqRangeModMin,
-                 z.efFreqRangeModOffset, z.efFreqRangeModShown);
+    rangeDisplay(80.0f, q, z.efFreqRangeKnobOffset, z.efFreqRangeModMax, z.efFreqRangeModMin);
 }
 
 void hostEfGain(QLZarOvodiv& z, float v, int) { z.efGain = v; }
@@ -196,8 +188,7 @@ void hostSeqTempo(QLZarOvodiv& z, float v, int)
 {
     z.seqTempo = v;
     z.seqTempoDisplay = 19.0f * v;
-    rangeDisplay(130.0f, v, z.seqTempoKnobOffset, z.seqTempoModMax, z.seqTempoModMin,
-                 z.seqTempoModOffset, z.seqTempoModShown);
+    rangeDisplay(130.0f, v, z.seqTempoKnobOffset, z.seqTempoModMax, z.seqTempoModMin);
 }
 
 void hostSeqDirection(QLZarOvodiv& z, float v, int)

@@ -343,6 +343,39 @@ TEST_F(EditorPages, IdlePassBarsAndWavePicture)
     }
 }
 
+// A learnt controller moves the attack on the audio thread: the bar's shown offset is the
+// editor's alone (the audio thread leaves it as it was), and the next pass shows the bar
+// as it shows it for the same attack set from the editor.
+TEST_F(EditorPages, ALearntControllerMovesTheAttackBarAtTheNextPass)
+{
+    showPage(0);
+    z->midiLearnMap[7].push_back({8, 0});
+    send(8, 0.0f);  // attack 0: the modulation may run the whole 76 pixels to the right
+    z->efAttackMod = 0.5f;
+    redraw();
+    EXPECT_EQ(z->efAttackModShown, 38.0f);
+    const CRect atStart = barRect(142);
+
+    QLZarOvodiv::QLEvent controller;
+    controller.type = QLZarOvodiv::kEventController;
+    controller.data1 = 7;
+    controller.data2 = 127;
+    z->processEvent(&controller);  // as the control tick does it
+    ASSERT_GT(z->getParameter(8), 0.99f);
+    EXPECT_EQ(z->efAttackModShown, 38.0f) << "the audio thread wrote the editor's bar";
+    redraw();
+    const CRect learnt = barRect(142);
+    EXPECT_LT(z->efAttackModShown, 1.0f);  // near the end of its travel, under a pixel is left
+    EXPECT_NE(learnt, atStart);
+
+    send(8, 0.0f);
+    redraw();
+    EXPECT_EQ(barRect(142), atStart);
+    send(8, 1.0f);
+    redraw();
+    EXPECT_EQ(barRect(142), learnt);
+}
+
 // Values a corrupt state or a wild audio value can leave (outside 0..1, NaN, huge) draw
 // without reading outside a bitmap or the scope's history (run under the sanitizers);
 // the modulation bars take the modulation clamped to -1..1, a NaN as none, on the row of
