@@ -5,6 +5,7 @@
 // the resonator alone, one sample late, on both channels; the right input is not read
 // and the dry/wet amount is ignored. After a sample-rate change the tuning follows
 // only when "wah" is set again.
+// The pedal position is limited to 0..1 (not a number: the default).
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 

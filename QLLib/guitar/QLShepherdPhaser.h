@@ -6,6 +6,8 @@
 // ("Dir" below 0.5) and their sum shifts it down. Fed back and mixed with the dry left
 // input, the notches glide without end. One result goes to both channels; the right
 // input is not read. Silent until the first setdrywet.
+// Parameter values and the mix are limited to 0..1 (not a number: the default, 0.5
+// for the mix).
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 

@@ -4,6 +4,8 @@
 // part (0) to the high part (1) with a fixed gain of 1.6, so 0.5 gives 0.8 x the input.
 // One result goes to both channels; the right input is not read and the dry/wet
 // amount is ignored.
+// A tone past either end of the parts plays that end; one that is not a number takes
+// the default.
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 

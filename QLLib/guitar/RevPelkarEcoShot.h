@@ -19,15 +19,16 @@ public:
     ~RevPelkarEcoShot() override;
 
     void blockprocess(float* left, float* right, int frames) override;
-    // 0 "Room Size", 1 "Reverb Time" (both limited to 0..1), 2 "Reflectivity" (cut to
-    // a multiple of 0.001), 3 "Input"; another index stores nothing.
+    // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity" (cut to a multiple of 0.001),
+    // 3 "Input", each limited to 0..1 (not a number: the default); another index
+    // stores nothing.
     void setParameter(unsigned int index, float value) override;
     void reset() override {}
     void clock() override { net.tick(*systemInfo); }
     void update(bool keepState) override;
     void unprepare() override { net.unprepare(); }
     bool needsClock() const override { return true; }
-    // 0 dry .. 1 wet (limited to 0..1), at once from the next block.
+    // 0 dry .. 1 wet (limited to 0..1, not a number: 0.5), at once from the next block.
     void setdrywet(float p) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
