@@ -20,23 +20,36 @@
 #include "QLLib/presets/QLChunkBankManager.h"
 #include "tests/support/TestSupport.h"
 
-// The bytes asked of operator new while a test counts them (new[] comes through here too).
+// The bytes asked of operator new while a test counts them. Every form of new and delete
+// that pairs with another is replaced, so that a sanitizer's own never meets ours.
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<size_t> gCountedBytes{0};
+
+void* countedAlloc(size_t size) noexcept
+{
+    if (gCounting.load())
+        gCountedBytes.fetch_add(size);
+    return std::malloc(size ? size : 1);
+}
 }  // namespace
 
 void* operator new(size_t size)
 {
-    if (gCounting.load())
-        gCountedBytes.fetch_add(size);
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = countedAlloc(size))
         return p;
     throw std::bad_alloc();
 }
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return countedAlloc(size); }
 // Kept out of line: inlined, g++ would take the free for a mismatch with new.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
