@@ -324,10 +324,12 @@ TEST_F(PreviewTest, StopWaitsForTheBlockInProgress)
     QLPreview::waitHook = s::onWait;
     std::vector<float> l(64, 7.0f), r(64, 7.0f);
     preview.process(l.data(), r.data(), 64);
+    const bool started = s::stopper.joinable();
+    if (started)
+        s::stopper.join();  // before the hooks go: stop() reads them while it waits
     QLPreview::blockHook = nullptr;
     QLPreview::waitHook = nullptr;
-    ASSERT_TRUE(s::stopper.joinable());
-    s::stopper.join();
+    ASSERT_TRUE(started);
     EXPECT_FALSE(s::returnedInBlock) << "stop() returned while a block was in progress";
     EXPECT_TRUE(s::buffersInBlock);
     EXPECT_GE(s::waits.load(), 3);
