@@ -6,18 +6,24 @@
 #     drive, full resonance and drive, from a preset written by bench_render_preset);
 #   - by Calf's envelope filter and Calf's plain filter (LV2, installed from Debian and run
 #     by lv2file), at their own defaults;
-# all in turn, RUNS rounds, so that every program meets the same load. Prints the median
-# times, VYR2's ratio to the envelope filter and to the plain filter, the machine's load, the
-# part of the host path besides the audio callback (processor time inside and outside the
-# render calls of one process, bench_hostpath), and the peak memory of a VYR2 render of 60 s
-# and of 10 minutes.
+# every program pinned to one core (taskset; BENCH_CORE names it, else the last core this
+# script may use), so that the scheduler neither moves it nor lends it a second core. The
+# ratios come from pairs: the two programs of a pair run back to back, in alternating order
+# from round to round, so both meet the same load; each ratio printed is the median of its
+# pair's RUNS ratios, which the machine's load moves far less than a ratio of medians.
+# Prints the median times, the ratios to the envelope filter and to the plain filter, the
+# machine's load, the part of the host path besides the audio callback (processor time
+# inside and outside the render calls of one process, bench_hostpath), and the peak memory
+# of a VYR2 render of 60 s and of 10 minutes.
 #
 #   bench/render.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
 runs="${2:-9}"
-bash "$here/scripts/deps.sh" lv2file calf-plugins time
+bash "$here/scripts/deps.sh" lv2file calf-plugins time util-linux
+core="${BENCH_CORE:-$(awk '/^Cpus_allowed_list/ { n = split($2, c, /[-,]/); print c[n] }' /proc/self/status)}"
+pin=(taskset -c "$core")
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja >/dev/null
 fi
@@ -37,10 +43,10 @@ sox -n -r 44100 -c 2 -b 32 -e floating-point "$work/in.wav" synth 60 sawtooth 55
 names=(vyr2-default vyr2-heaviest calf-envelope calf-filter)
 run() {
   case "$1" in
-    vyr2-default) "$host" render "$work/in.wav" "$work/out-$1.wav" ;;
-    vyr2-heaviest) "$host" render "$work/in.wav" "$work/out-$1.wav" --preset "$work/heaviest.vyr" ;;
-    calf-envelope) lv2file -b 512 --ignore-clipping -c 1:in_l -c 2:in_r -i "$work/in.wav" -o "$work/out-$1.wav" "$envelope" ;;
-    calf-filter) lv2file -b 512 --ignore-clipping -c 1:in_l -c 2:in_r -i "$work/in.wav" -o "$work/out-$1.wav" "$plain" ;;
+    vyr2-default) "${pin[@]}" "$host" render "$work/in.wav" "$work/out-$1.wav" ;;
+    vyr2-heaviest) "${pin[@]}" "$host" render "$work/in.wav" "$work/out-$1.wav" --preset "$work/heaviest.vyr" ;;
+    calf-envelope) "${pin[@]}" lv2file -b 512 --ignore-clipping -c 1:in_l -c 2:in_r -i "$work/in.wav" -o "$work/out-$1.wav" "$envelope" ;;
+    calf-filter) "${pin[@]}" lv2file -b 512 --ignore-clipping -c 1:in_l -c 2:in_r -i "$work/in.wav" -o "$work/out-$1.wav" "$plain" ;;
   esac
 }
 for name in "${names[@]}"; do
@@ -48,16 +54,31 @@ for name in "${names[@]}"; do
   : >"$work/times-$name"
 done
 
+# One timed run; its time goes to the program's list and to $last.
+timed() {
+  local start end
+  start=$(date +%s.%N)
+  run "$1" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  last=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }')
+  echo "$last" >>"$work/times-$1"
+}
+
+# The pairs, each program over the one it is compared with.
+pairs=("vyr2-default calf-envelope" "vyr2-heaviest calf-envelope" "calf-filter calf-envelope"
+       "vyr2-default calf-filter" "vyr2-heaviest calf-filter")
+for pair in "${pairs[@]}"; do : >"$work/ratios-${pair/ /-}"; done
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for r in $(seq "$runs"); do
-  # Alternate the order from round to round as well.
-  order=("${names[@]}")
-  if [ $((r % 2)) -eq 0 ]; then order=(calf-filter calf-envelope vyr2-heaviest vyr2-default); fi
-  for name in "${order[@]}"; do
-    start=$(date +%s.%N)
-    run "$name" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/times-$name"
+  for pair in "${pairs[@]}"; do
+    read -r a b <<<"$pair"
+    if [ $((r % 2)) -eq 1 ]; then
+      timed "$a"; ta=$last; timed "$b"; tb=$last
+    else
+      timed "$b"; tb=$last; timed "$a"; ta=$last
+    fi
+    awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.6f\n", a / b }' >>"$work/ratios-${pair/ /-}"
   done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -65,22 +86,31 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 declare -A med
 for name in "${names[@]}"; do med[$name]=$(median "$work/times-$name"); done
+# The median of a pair's ratios; a program over itself is 1.
+ratio() {
+  if [ "$1" = "$2" ]; then echo 1; else median "$work/ratios-$1-$2"; fi
+}
 
-echo "60 s of 44.1 kHz stereo float WAV, file to file; median of $runs runs each, in turn"
+echo "60 s of 44.1 kHz stereo float WAV, file to file, every program pinned to core $core"
+echo "times: medians of all runs; ratios: medians of $runs ratios of a pair run back to back, in alternating order"
 echo "load average (1, 5, 15 min): before $load_before, after $load_after; $(nproc) processors"
 printf '%-16s %10s %12s %14s %12s\n' program "time (s)" "x real time" "/ envelope" "/ filter"
 for name in "${names[@]}"; do
   t=${med[$name]}
+  if [ "$name" = calf-envelope ]; then
+    over_filter=$(awk -v r="$(ratio calf-filter calf-envelope)" 'BEGIN { print 1 / r }')
+  else
+    over_filter=$(ratio "$name" calf-filter)
+  fi
   printf '%-16s %10.3f %12.1f %14.3f %12.3f\n' "$name" "$t" "$(awk -v t="$t" 'BEGIN { print 60 / t }')" \
-    "$(awk -v t="$t" -v e="${med[calf-envelope]}" 'BEGIN { print t / e }')" \
-    "$(awk -v t="$t" -v e="${med[calf-filter]}" 'BEGIN { print t / e }')"
+    "$(ratio "$name" calf-envelope)" "$over_filter"
 done
 
 # The host path besides the callback, measured inside one process (bench_hostpath): the
 # thread's processor time outside the bundle's render calls over the time inside them, for
 # a 60 s file-to-file render at default settings, over the previous round's file and into
 # a new file; the median of five.
-bench_csv=$("$build/bench_hostpath" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+bench_csv=$("${pin[@]}" "$build/bench_hostpath" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null)
 hostpath() {
   awk -F, -v name="$1" -v row="newFile:$2" 'NR == 1 { gsub(/"/, ""); for (i = 1; i <= NF; i++) if ($i == name) c = i }
