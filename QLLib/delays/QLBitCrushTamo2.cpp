@@ -150,38 +150,38 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     const double qhL = highPassLeft->damping, qhR = highPassRight->damping;
     const double qlL = lowPassLeft->damping, qlR = lowPassRight->damping;
     float m = mix, d = distAmount, phase = holdPhase, index = holdIndex;
-    auto frame = [&](int k) {
-        const float xL = left[k];
-        const float xR = right[k];
-        m += mixStep;
-        d += distStep;
-        QLSvfStage::advance(hpL, (double)(xL * 50.0f), fh, qhL);
-        QLSvfStage::advance(lpL, (double)softClip((float)hpL.high), fl, qlL);
-        QLSvfStage::advance(hpR, (double)(xR * 50.0f), fhR, qhR);
-        QLSvfStage::advance(lpR, (double)softClip((float)hpR.high), flR, qlR);
-        phase += phaseStep;
-        if (phase >= 44100.0f)
-            phase = 0.0f;
-        const float i = truncf(phase + 1.0f);
-        if (i != index) {
-            index = i;
-            if (i > 0.0f) {
-                heldLeft = xL * (1.0f - d) + (float)lpL.low * 0.1f * d;
-                heldRight = xR * (1.0f - d) + (float)lpR.low * 0.1f * d;
-                quantLeft = quantStep * truncf(heldLeft / quantStep);
-                quantRight = quantStep * truncf(heldRight / quantStep);
-            }
-        }
-        left[k] = xL * (1.0f - m) + m * quantLeft;
-        right[k] = xR * (1.0f - m) + m * quantRight;
-    };
+    // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    for (int k = 0; k < ramped; ++k)
-        frame(k);
-    if (ramped < frames) {
+    int k = 0;
+    for (int end = ramped;; end = frames) {
+        for (; k < end; ++k) {
+            const float xL = left[k];
+            const float xR = right[k];
+            m += mixStep;
+            d += distStep;
+            QLSvfStage::advance(hpL, (double)(xL * 50.0f), fh, qhL);
+            QLSvfStage::advance(lpL, (double)softClip((float)hpL.high), fl, qlL);
+            QLSvfStage::advance(hpR, (double)(xR * 50.0f), fhR, qhR);
+            QLSvfStage::advance(lpR, (double)softClip((float)hpR.high), flR, qlR);
+            phase += phaseStep;
+            if (phase >= 44100.0f)
+                phase = 0.0f;
+            const float i = truncf(phase + 1.0f);
+            if (i != index) {
+                index = i;
+                if (i > 0.0f) {
+                    heldLeft = xL * (1.0f - d) + (float)lpL.low * 0.1f * d;
+                    heldRight = xR * (1.0f - d) + (float)lpR.low * 0.1f * d;
+                    quantLeft = quantStep * truncf(heldLeft / quantStep);
+                    quantRight = quantStep * truncf(heldRight / quantStep);
+                }
+            }
+            left[k] = xL * (1.0f - m) + m * quantLeft;
+            right[k] = xR * (1.0f - m) + m * quantRight;
+        }
+        if (k >= frames)
+            break;
         mixStep = distStep = 0.0f;
-        for (int k = ramped; k < frames; ++k)
-            frame(k);
     }
     highPassLeft->setStates(hpL);
     highPassRight->setStates(hpR);

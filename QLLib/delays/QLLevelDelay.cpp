@@ -139,32 +139,32 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     }
     float yL = lastDelayedL, yR = lastDelayedR;
     const float fb = feedbackGain, cross = crossGain;
-    auto frame = [&](int k) {
-        const float xl = left[k];
-        const float xr = right[k];
-        float a = xr + fb * yR + cross * yL;
-        delayB += delayStepB;
-        delayA += delayStepA;
-        mix += mixStep;
-        dryLevel += dryLevelStep;
-        dr[w] = fold(a) + 1e-18f;
-        yR = qlReadWrapped(dr, (float)w - delayB, n);
-        float b = xl + fb * yL + cross * yR;
-        dl[w] = fold(b) + 1e-18f;
-        yL = qlReadWrapped(dl, (float)w - delayA, n);
-        if (++w >= n)
-            w = 0;
-        left[k] = yL * mix + dryLevel * xl;
-        right[k] = yR * mix + dryLevel * xr;
-    };
+    // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    for (int k = 0; k < ramped; ++k)
-        frame(k);
-    if (ramped < frames) {
+    int k = 0;
+    for (int end = ramped;; end = frames) {
+        for (; k < end; ++k) {
+            const float xl = left[k];
+            const float xr = right[k];
+            float a = xr + fb * yR + cross * yL;
+            delayB += delayStepB;
+            delayA += delayStepA;
+            mix += mixStep;
+            dryLevel += dryLevelStep;
+            dr[w] = fold(a) + 1e-18f;
+            yR = qlReadWrapped(dr, (float)w - delayB, n);
+            float b = xl + fb * yL + cross * yR;
+            dl[w] = fold(b) + 1e-18f;
+            yL = qlReadWrapped(dl, (float)w - delayA, n);
+            if (++w >= n)
+                w = 0;
+            left[k] = yL * mix + dryLevel * xl;
+            right[k] = yR * mix + dryLevel * xr;
+        }
+        if (k >= frames)
+            break;
         delayStepA = delayStepB = 0.0f;
         mixStep = dryLevelStep = 0.0f;
-        for (int k = ramped; k < frames; ++k)
-            frame(k);
     }
     lastDelayedL = yL;
     lastDelayedR = yR;
