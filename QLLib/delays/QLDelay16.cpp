@@ -134,31 +134,27 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     unsigned int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    int k = 0;
-    for (int end = ramped;; end = frames) {
-        for (; k < end; ++k) {
-            m += sm;
-            tL += sL;
-            tR += sR;
-            const float dry = 1.0f - m;
-            dl[w] = qlSaturateLineInput(fb * yL + left[k]);
-            float r = (float)w - tL;
-            if (r < 0.0f)
-                r += nf;
-            yL = qlReadLaterWeighted(dl, qlIntoLine(r, nf), n);
-            left[k] = dry * left[k] + m * yL;
-            dr[w] = qlSaturateLineInput(fb * yR + right[k]);
-            r = (float)w - tR;
-            if (r < 0.0f)
-                r += nf;
-            yR = qlReadLaterWeighted(dr, qlIntoLine(r, nf), n);
-            right[k] = dry * right[k] + m * yR;
-            if (++w >= n)
-                w = 0;
-        }
-        if (k >= frames)
-            break;
-        sm = sL = sR = 0.0f;
+    for (int k = 0; k < frames; ++k) {
+        if (k == ramped)
+            sm = sL = sR = 0.0f;
+        m += sm;
+        tL += sL;
+        tR += sR;
+        const float dry = 1.0f - m;
+        dl[w] = qlSaturateLineInput(fb * yL + left[k]);
+        float r = (float)w - tL;
+        if (r < 0.0f)
+            r += nf;
+        yL = qlReadLaterWeighted(dl, qlIntoLine(r, nf), n);
+        left[k] = dry * left[k] + m * yL;
+        dr[w] = qlSaturateLineInput(fb * yR + right[k]);
+        r = (float)w - tR;
+        if (r < 0.0f)
+            r += nf;
+        yR = qlReadLaterWeighted(dr, qlIntoLine(r, nf), n);
+        right[k] = dry * right[k] + m * yR;
+        if (++w >= n)
+            w = 0;
     }
     glideValue[0] = m;
     glideValue[1] = tL;

@@ -161,42 +161,39 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     float yL = lastDelayedL, yR = lastDelayedR;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    int k = 0;
-    for (int end = ramped;; end = frames) {
-        for (; k < end; ++k) {
-            delayB += delayStepB;
-            g += gStep;
-            dl[w] = (yL * fb + left[k]) * g + 1e-18f;
-            {
-                const int64_t whole = wholeOf(delayB, n);
-                const double f = delayB - std::floor(delayB);
-                const float a = dl[slotBack(w, whole + 1, n)];
-                const float b = dl[slotBack(w, whole, n)];
-                yL = (float)((double)a + (double)(b - a) * (1.0 - f));
-            }
-            delayA += delayStepA;
-            dr[w] = (yR * fb + right[k]) * g + 1e-18f;
-            {
-                const int64_t whole = wholeOf((double)delayA, n);
-                const float f = delayA - floorf(delayA);
-                const float a = dr[slotBack(w, whole + 1, n)];
-                const float b = dr[slotBack(w, whole, n)];
-                yR = a + (b - a) * (1.0f - f);
-            }
-            if (++w >= n)
-                w = 0;
-            mix += mixStep;
-            const float x = 0.9999f * mix;
-            const float m = x - truncf(x);
-            left[k] = left[k] + (yL - left[k]) * m;
-            right[k] = right[k] + (yR - right[k]) * m;
+    for (int k = 0; k < frames; ++k) {
+        if (k == ramped) {
+            delayStepA = 0.0f;
+            delayStepB = 0.0;
+            mixStep = 0.0f;
+            gStep = 0.0f;
         }
-        if (k >= frames)
-            break;
-        delayStepA = 0.0f;
-        delayStepB = 0.0;
-        mixStep = 0.0f;
-        gStep = 0.0f;
+        delayB += delayStepB;
+        g += gStep;
+        dl[w] = (yL * fb + left[k]) * g + 1e-18f;
+        {
+            const int64_t whole = wholeOf(delayB, n);
+            const double f = delayB - std::floor(delayB);
+            const float a = dl[slotBack(w, whole + 1, n)];
+            const float b = dl[slotBack(w, whole, n)];
+            yL = (float)((double)a + (double)(b - a) * (1.0 - f));
+        }
+        delayA += delayStepA;
+        dr[w] = (yR * fb + right[k]) * g + 1e-18f;
+        {
+            const int64_t whole = wholeOf((double)delayA, n);
+            const float f = delayA - floorf(delayA);
+            const float a = dr[slotBack(w, whole + 1, n)];
+            const float b = dr[slotBack(w, whole, n)];
+            yR = a + (b - a) * (1.0f - f);
+        }
+        if (++w >= n)
+            w = 0;
+        mix += mixStep;
+        const float x = 0.9999f * mix;
+        const float m = x - truncf(x);
+        left[k] = left[k] + (yL - left[k]) * m;
+        right[k] = right[k] + (yR - right[k]) * m;
     }
     lastDelayedL = yL;
     lastDelayedR = yR;

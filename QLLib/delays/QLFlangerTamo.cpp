@@ -145,23 +145,19 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         return;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    int i = 0;
-    for (int end = ramped;; end = frames) {
-        for (; i < end; ++i) {
-            inputL = left[i];
-            inputR = right[i];
-            feedCurrent += feedStep;
-            delayL += delayLStep;
-            lastDelayedL = flangeLine(dl, writePosL, lineLengthL, feedCurrent * lastDelayedL + inputL + 1e-18f, delayL);
-            outputL = mixSelectorL.value();
-            delayR += delayRStep;
-            lastDelayedR = flangeLine(dr, writePosR, lineLengthR, feedCurrent * lastDelayedR + inputR + 1e-18f, delayR);
-            outputR = mixSelectorR.value();
-            left[i] = outputL;
-            right[i] = outputR;
-        }
-        if (i >= frames)
-            break;
-        feedStep = delayLStep = delayRStep = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        if (i == ramped)
+            feedStep = delayLStep = delayRStep = 0.0f;
+        inputL = left[i];
+        inputR = right[i];
+        feedCurrent += feedStep;
+        delayL += delayLStep;
+        lastDelayedL = flangeLine(dl, writePosL, lineLengthL, feedCurrent * lastDelayedL + inputL + 1e-18f, delayL);
+        outputL = mixSelectorL.value();
+        delayR += delayRStep;
+        lastDelayedR = flangeLine(dr, writePosR, lineLengthR, feedCurrent * lastDelayedR + inputR + 1e-18f, delayR);
+        outputR = mixSelectorR.value();
+        left[i] = outputL;
+        right[i] = outputR;
     }
 }

@@ -141,30 +141,27 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     const float fb = feedbackGain, cross = crossGain;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    int k = 0;
-    for (int end = ramped;; end = frames) {
-        for (; k < end; ++k) {
-            const float xl = left[k];
-            const float xr = right[k];
-            float a = xr + fb * yR + cross * yL;
-            delayB += delayStepB;
-            delayA += delayStepA;
-            mix += mixStep;
-            dryLevel += dryLevelStep;
-            dr[w] = fold(a) + 1e-18f;
-            yR = qlReadWrapped(dr, (float)w - delayB, n);
-            float b = xl + fb * yL + cross * yR;
-            dl[w] = fold(b) + 1e-18f;
-            yL = qlReadWrapped(dl, (float)w - delayA, n);
-            if (++w >= n)
-                w = 0;
-            left[k] = yL * mix + dryLevel * xl;
-            right[k] = yR * mix + dryLevel * xr;
+    for (int k = 0; k < frames; ++k) {
+        if (k == ramped) {
+            delayStepA = delayStepB = 0.0f;
+            mixStep = dryLevelStep = 0.0f;
         }
-        if (k >= frames)
-            break;
-        delayStepA = delayStepB = 0.0f;
-        mixStep = dryLevelStep = 0.0f;
+        const float xl = left[k];
+        const float xr = right[k];
+        float a = xr + fb * yR + cross * yL;
+        delayB += delayStepB;
+        delayA += delayStepA;
+        mix += mixStep;
+        dryLevel += dryLevelStep;
+        dr[w] = fold(a) + 1e-18f;
+        yR = qlReadWrapped(dr, (float)w - delayB, n);
+        float b = xl + fb * yL + cross * yR;
+        dl[w] = fold(b) + 1e-18f;
+        yL = qlReadWrapped(dl, (float)w - delayA, n);
+        if (++w >= n)
+            w = 0;
+        left[k] = yL * mix + dryLevel * xl;
+        right[k] = yR * mix + dryLevel * xr;
     }
     lastDelayedL = yL;
     lastDelayedR = yR;

@@ -155,53 +155,49 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     unsigned int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    int i = 0;
-    for (int end = ramped;; end = frames) {
-        for (; i < end; ++i) {
-            mix += mixStep;
-            const float gA = win.read(a) * 0.77f;
-            const float gB = win.read(b) * 0.77f;
-            const float wetMix = (float)mix;
-            const float dryMix = (float)(1.0 - mix);
+    for (int i = 0; i < frames; ++i) {
+        if (i == ramped)
+            mixStep = 0.0;
+        mix += mixStep;
+        const float gA = win.read(a) * 0.77f;
+        const float gB = win.read(b) * 0.77f;
+        const float wetMix = (float)mix;
+        const float dryMix = (float)(1.0 - mix);
 
-            float band = highCutL.step(lastWetL);
-            band = band - lowCutL.step(band);
-            dl[w] = qlSaturateLineInput(band * feedbackGain + left[i]);
-            float ra = (float)w - a;
-            if (ra < 0.0f)
-                ra += nf;
-            float rb = (float)w - b;
-            if (rb < 0.0f)
-                rb += nf;
-            ra = qlIntoLine(ra, nf);
-            rb = qlIntoLine(rb, nf);
-            float wet = gA * qlReadLaterWeighted(dl, ra, n) + gB * qlReadLaterWeighted(dl, rb, n);
-            lastWetL = wet;
-            left[i] = dryMix * left[i] + wetMix * wet;
+        float band = highCutL.step(lastWetL);
+        band = band - lowCutL.step(band);
+        dl[w] = qlSaturateLineInput(band * feedbackGain + left[i]);
+        float ra = (float)w - a;
+        if (ra < 0.0f)
+            ra += nf;
+        float rb = (float)w - b;
+        if (rb < 0.0f)
+            rb += nf;
+        ra = qlIntoLine(ra, nf);
+        rb = qlIntoLine(rb, nf);
+        float wet = gA * qlReadLaterWeighted(dl, ra, n) + gB * qlReadLaterWeighted(dl, rb, n);
+        lastWetL = wet;
+        left[i] = dryMix * left[i] + wetMix * wet;
 
-            band = highCutR.step(lastWetR);
-            band = band - lowCutR.step(band);
-            dr[w] = qlSaturateLineInput(band * feedbackGain + right[i]);
-            wet = gA * qlReadLaterWeighted(dr, ra, n) + gB * qlReadLaterWeighted(dr, rb, n);
-            lastWetR = wet;
-            right[i] = dryMix * right[i] + wetMix * wet;
+        band = highCutR.step(lastWetR);
+        band = band - lowCutR.step(band);
+        dr[w] = qlSaturateLineInput(band * feedbackGain + right[i]);
+        wet = gA * qlReadLaterWeighted(dr, ra, n) + gB * qlReadLaterWeighted(dr, rb, n);
+        lastWetR = wet;
+        right[i] = dryMix * right[i] + wetMix * wet;
 
-            a += rate;
-            if (a >= nf)
-                a = 0.0f;
-            else if (a < 0.0f)
-                a = nf - 1.0f;
-            b += rate;
-            if (b >= nf)
-                b = 0.0f;
-            else if (b < 0.0f)
-                b = nf - 1.0f;
-            if (++w >= n)
-                w = 0;
-        }
-        if (i >= frames)
-            break;
-        mixStep = 0.0;
+        a += rate;
+        if (a >= nf)
+            a = 0.0f;
+        else if (a < 0.0f)
+            a = nf - 1.0f;
+        b += rate;
+        if (b >= nf)
+            b = 0.0f;
+        else if (b < 0.0f)
+            b = nf - 1.0f;
+        if (++w >= n)
+            w = 0;
     }
     headA = a;
     headB = b;

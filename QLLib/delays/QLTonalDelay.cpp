@@ -214,37 +214,33 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = qlRampedFrames(rampFramesLeft, frames);
-    int k = 0;
-    for (int end = ramped;; end = frames) {
-        for (; k < end; ++k) {
-            wetLevel += wetLevelStep;
-            dryLevel += dryLevelStep;
-            while (rp >= nf)
-                rp -= nf;
-            while (w >= n)
-                w -= n;
-            int i = (int)rp;
-            if (i >= n)
-                i = n - 1;
-            const float f = rp - (float)i;
-            const int j = i + 1 == n ? 0 : i + 1;
-            const float dL = (1.0f - f) * bufferL[i] + f * bufferL[j];
-            const float dR = (1.0f - f) * bufferR[i] + f * bufferR[j];
-            QLSvfStage::advance(sL, (double)dL, cL, qL);
-            const float xl = left[k], xr = right[k];
-            bufferL[w] = wetLevel * (dL * fb + xl + 1e-18f);
-            bufferR[w] = wetLevel * (dR * fb + xr + 1e-18f);
-            QLSvfStage::advance(sR, (double)dR, cR, qR);
-            ++w;
-            const float hL = (float)sL.high * wetLevel;
-            const float hR = (float)sR.high * wetLevel;
-            left[k] = dryLevel * xl + own * hL + cross * hR;
-            right[k] = dryLevel * xr + own * hR + cross * hL;
-            rp += readRate;
-        }
-        if (k >= frames)
-            break;
-        wetLevelStep = dryLevelStep = 0.0f;
+    for (int k = 0; k < frames; ++k) {
+        if (k == ramped)
+            wetLevelStep = dryLevelStep = 0.0f;
+        wetLevel += wetLevelStep;
+        dryLevel += dryLevelStep;
+        while (rp >= nf)
+            rp -= nf;
+        while (w >= n)
+            w -= n;
+        int i = (int)rp;
+        if (i >= n)
+            i = n - 1;
+        const float f = rp - (float)i;
+        const int j = i + 1 == n ? 0 : i + 1;
+        const float dL = (1.0f - f) * bufferL[i] + f * bufferL[j];
+        const float dR = (1.0f - f) * bufferR[i] + f * bufferR[j];
+        QLSvfStage::advance(sL, (double)dL, cL, qL);
+        const float xl = left[k], xr = right[k];
+        bufferL[w] = wetLevel * (dL * fb + xl + 1e-18f);
+        bufferR[w] = wetLevel * (dR * fb + xr + 1e-18f);
+        QLSvfStage::advance(sR, (double)dR, cR, qR);
+        ++w;
+        const float hL = (float)sL.high * wetLevel;
+        const float hR = (float)sR.high * wetLevel;
+        left[k] = dryLevel * xl + own * hL + cross * hR;
+        right[k] = dryLevel * xr + own * hR + cross * hL;
+        rp += readRate;
     }
     filterL->setStates(sL);
     filterR->setStates(sR);
