@@ -151,7 +151,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     const double qlL = lowPassLeft->damping, qlR = lowPassRight->damping;
     float m = mix, d = distAmount, phase = holdPhase, index = holdIndex;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     int k = 0;
     for (int end = ramped;; end = frames) {
         for (; k < end; ++k) {

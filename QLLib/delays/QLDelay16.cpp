@@ -133,7 +133,7 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     float yL = lastDelayedL, yR = lastDelayedR;
     unsigned int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     for (int k = 0; k < frames; ++k) {
         if (k == ramped)
             sm = sL = sR = 0.0f;

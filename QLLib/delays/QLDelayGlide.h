@@ -1,5 +1,6 @@
 #pragma once
 // Control-rate helpers shared by the synchronised delays and the Tamo choruses.
+#include "QLLib/effects/QLControlRamp.h"
 
 // One control tick of a counted glide: a target that differs from the running
 // glide's goal restarts it (count ticks, equal steps from where the value stands);
@@ -32,18 +33,6 @@ inline void qlRampTo(T target, T& value, T& step, float r, T eps)
         value = target;
         step = (T)0;
     }
-}
-
-// The frames of a call that take the per-sample ramp steps the last control tick set:
-// one control period from the tick on, counted across calls (framesLeft is armed with
-// the period by the tick). A call longer than that, such as a host block of 512 frames
-// after a single tick, leaves every ramped value where the period's steps put it (on
-// its target) for the rest of the call instead of running on past it.
-inline int qlRampedFrames(int& framesLeft, int frames)
-{
-    const int n = framesLeft < frames ? (framesLeft > 0 ? framesLeft : 0) : frames;
-    framesLeft -= n;
-    return n;
 }
 
 // The sixteen straight and dotted note values of the double and level delays, in

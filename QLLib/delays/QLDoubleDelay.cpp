@@ -160,7 +160,7 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     const float fb = feedbackGain;
     float yL = lastDelayedL, yR = lastDelayedR;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     for (int k = 0; k < frames; ++k) {
         if (k == ramped) {
             delayStepA = 0.0f;

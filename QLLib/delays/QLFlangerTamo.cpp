@@ -144,7 +144,7 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     if (frames <= 0 || !dl || !dr || lineLengthL <= 0.0f)
         return;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     for (int i = 0; i < frames; ++i) {
         if (i == ramped)
             feedStep = delayLStep = delayRStep = 0.0f;

@@ -140,7 +140,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     float yL = lastDelayedL, yR = lastDelayedR;
     const float fb = feedbackGain, cross = crossGain;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     for (int k = 0; k < frames; ++k) {
         if (k == ramped) {
             delayStepA = delayStepB = 0.0f;

@@ -154,7 +154,7 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     float a = headA, b = headB;
     unsigned int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     for (int i = 0; i < frames; ++i) {
         if (i == ramped)
             mixStep = 0.0;

@@ -213,7 +213,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     float rp = readPos;
     int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
-    const int ramped = qlRampedFrames(rampFramesLeft, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     for (int k = 0; k < frames; ++k) {
         if (k == ramped)
             wetLevelStep = dryLevelStep = 0.0f;

@@ -15,3 +15,16 @@ inline void rampTo(float& level, float& step, float target, float invPeriod, flo
         step = 0.0f;
     }
 }
+
+// How many frames of a call take the per-sample steps the last control tick set: the
+// rest of the control period that tick began (framesLeft, armed with the period by the
+// tick and counted down here across calls), at most the call's. A call longer than that,
+// such as a host block of 512 frames after a single tick, leaves every ramped value where
+// the period's steps put it (on its target) for the rest of the call instead of running on
+// past it.
+inline int rampFrames(int& framesLeft, int frames)
+{
+    const int n = framesLeft < frames ? (framesLeft > 0 ? framesLeft : 0) : frames;
+    framesLeft -= n;
+    return n;
+}

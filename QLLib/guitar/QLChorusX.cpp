@@ -103,7 +103,7 @@ void QLChorusX::clock()
     const float r = systemInfo->invControlPeriod;
     rampTo(stereoLevel, stereoStep, stereoTarget, r);
     rampTo(dryWetLevel, dryWetStep, dryWetTarget, r);
-    rampFrames = systemInfo->controlPeriodInt;
+    rampFramesLeft = systemInfo->controlPeriodInt;
     if (status != kStatusReady)
         return;
     qlguitar::chorusLfos(*this);
@@ -127,7 +127,7 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
     const int length = ringLength;
     const float gain = inputGain;
     float* const lengths = tapLengths;
-    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     float steps[4] = {tapSteps[0], tapSteps[1], tapSteps[2], tapSteps[3]};
     float widthStep = stereoStep, mixStep = dryWetStep;
     int n = 0;

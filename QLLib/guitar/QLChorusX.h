@@ -41,7 +41,7 @@ public:
     float dryWetTarget = 1.0f;
     float stereoLevel = 0.0f, stereoStep = 0.0f;
     float dryWetLevel = 0.0f, dryWetStep = 0.0f;
-    int rampFrames = 0;  // frames of the current control period the ramps still move
+    int rampFramesLeft = 0;  // frames of the current control period the ramps still move
     float rateOffset = 0.0f, lfoRate = 0.0f;
     float depthOffset = 0.0f, depthMs = 0.0f;
     float samplesPerMs = 0.0f;

@@ -34,7 +34,7 @@ public:
     float depth = 1.0f;
     float dryWetTarget = 1.0f;
     float dryWetLevel = 0.0f, dryWetStep = 0.0f;
-    int rampFrames = 0;  // frames of the current control period the ramps still move
+    int rampFramesLeft = 0;  // frames of the current control period the ramps still move
     float inputGain = 0.0f;
     float rateOffset = 0.0f, lfoRate = 0.0f;
     float depthOffset = 0.0f, depthMs = 0.0f;

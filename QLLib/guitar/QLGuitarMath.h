@@ -15,16 +15,6 @@ namespace qlguitar {
 // The mix an effect takes for a mix value that is not a number: the effect base's own.
 constexpr float kDefaultMix = 0.5f;
 
-// How many frames of a call still move the per-period ramps: the rest of the control
-// period that the last clock() began (`left`, counted down here), at most the call's.
-// The frames after them find every ramp resting where it arrived, on its target.
-inline int takeRampFrames(int& left, int frames)
-{
-    const int n = frames < left ? frames : left;
-    left -= n;
-    return n;
-}
-
 // Gain (1 - pole) of the one-pole low-pass y += gain * (x - y) with its -3 dB point at
 // fc, for radiansPerHz = 2 pi / sample rate.
 inline float onePoleGain(float radiansPerHz, float fc)

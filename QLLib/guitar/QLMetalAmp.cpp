@@ -184,7 +184,7 @@ void QLMetalAmp::clock()
     const float r = systemInfo->invControlPeriod;
     rampTo(driveNow, driveStep, driveTarget, r);
     rampTo(levelNow, levelStep, levelTarget, r);
-    rampFrames = systemInfo->controlPeriodInt;
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, int frames)
@@ -198,7 +198,7 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     float ci1 = trebleCutIn1, ci2 = trebleCutIn2, co1 = trebleCutOut1, co2 = trebleCutOut2;
     float li1 = lowBandIn1, li2 = lowBandIn2, lo1 = lowBandOut1, lo2 = lowBandOut2;
     const float exponent = shaperExponent;
-    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     float dStep = driveStep, lStep = levelStep;
     int i = 0;
     for (int pass = 0; pass < 2; ++pass) {

@@ -98,7 +98,7 @@ public:
     float levelTarget = 0.0f;
     float levelNow = 0.0f;
     float levelStep = 0.0f;
-    int rampFrames = 0;  // frames of the current control period the two ramps still move
+    int rampFramesLeft = 0;  // frames of the current control period the two ramps still move
 
     float lowpassW = 0.0f, lowpassW2 = 0.0f, lowpassW3 = 0.0f;
     float lowpassT = 0.0f;

@@ -195,7 +195,7 @@ void QLModelAmpA::clock()
     const float r = systemInfo->invControlPeriod;
     rampTo(driveNow, driveStep, driveTarget, r);
     rampTo(levelNow, levelStep, levelTarget, r);
-    rampFrames = systemInfo->controlPeriodInt;
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 float QLModelAmpA::shape(float u)
@@ -220,7 +220,7 @@ void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, 
     if (frames <= 0)
         return;
     const float eps = 1e-18f;
-    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     float dStep = driveStep, lStep = levelStep;
     int i = 0;
     for (int pass = 0; pass < 2; ++pass) {

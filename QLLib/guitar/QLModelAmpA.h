@@ -116,7 +116,7 @@ public:
     float levelTarget = 0.0f;
     float levelNow = 0.0f;
     float levelStep = 0.0f;
-    int rampFrames = 0;  // frames of the current control period the two ramps still move
+    int rampFramesLeft = 0;  // frames of the current control period the two ramps still move
 
     float outShelfGain = 0.0f;
     float outShelfFreq = 0.0f;

@@ -73,7 +73,7 @@ void RevPelkarEco::blockprocess(float* left, float* right, int frames)
     };
     // The mix ramps with the network's offsets, for the rest of the control period
     // only; the frames of a longer call find it resting on its target.
-    const int ramped = frames < net.rampFrames ? frames : net.rampFrames;
+    const int ramped = frames < net.rampFramesLeft ? frames : net.rampFramesLeft;
     net.process(l, r, ramped, 1.0f, mix);
     step = 0.0;
     l += ramped;

@@ -311,7 +311,7 @@ void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
     }
 
     const float inv = info.invControlPeriod;
-    rampFrames = info.controlPeriodInt;
+    rampFramesLeft = info.controlPeriodInt;
     ramp(delayReadTargetL, delayReadOffsetL, delayReadStepL, inv);
     ramp(allpassReadTargetL, allpassReadOffsetL, allpassReadStepL, inv);
     ramp(delayReadTargetR, delayReadOffsetR, delayReadStepR, inv);

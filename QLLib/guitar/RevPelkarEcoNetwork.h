@@ -156,7 +156,7 @@ public:
     int tuned = 0;
     // Frames of the current control period the read offsets still ramp: a call longer
     // than the period finds them resting on their targets, inside the lines.
-    int rampFrames = 0;
+    int rampFramesLeft = 0;
 
 private:
     // The fields one prime rounding works on, for one set of four lines.
@@ -266,7 +266,7 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     const float cross = crossGain;
     QLEcoLanes rotL = rotatedL, rotR = rotatedR;
     float wl = wetL, wr = wetR;
-    const int ramped = qlguitar::takeRampFrames(rampFrames, frames);
+    const int ramped = rampFrames(rampFramesLeft, frames);
     int i = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const int end = pass == 0 ? ramped : frames;
