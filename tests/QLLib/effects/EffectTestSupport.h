@@ -13,9 +13,16 @@
 #include "QLLib/foundation/QLBPMChangeManager.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "tests/support/PythonJudge.h"
 #include "tests/support/TestSupport.h"
 
 namespace fxtest {
+
+// The python judges (scipyPython, runPython, numbers, judge) live in the shared test support.
+using testsupport::judge;
+using testsupport::numbers;
+using testsupport::runPython;
+using testsupport::scipyPython;
 
 struct TimeBase {
     QLMemoryManager memory;
@@ -97,17 +104,6 @@ inline std::string paramName(QLEffect& fx, unsigned int index)
     return buf;
 }
 
-// The numbers of a program's output, in order.
-inline std::vector<double> numbers(const std::string& out)
-{
-    std::istringstream in(out);
-    std::vector<double> v;
-    double x;
-    while (in >> x)
-        v.push_back(x);
-    return v;
-}
-
 // |sum h[n] e^(-j w n)|: the gain at w (radians per sample) of an impulse response.
 inline double dftGain(const std::vector<float>& h, double w)
 {
@@ -132,35 +128,6 @@ inline std::string probeList()
     for (double w : probeFrequencies())
         s += std::to_string(w) + ",";
     return s + "]";
-}
-
-// Debian's python with numpy and scipy, or "" when either is missing.
-inline std::string scipyPython()
-{
-    const std::string py = testsupport::systemPython();
-    if (py.empty() || testsupport::runCommand({py, "-c", "import scipy.signal, scipy.special"}) != 0)
-        return "";
-    return py;
-}
-
-// Runs one python program; its standard output goes to out.
-inline int runPython(const std::string& py, const std::string& program, std::string& out)
-{
-    return testsupport::runCommand({py, "-c", program}, &out);
-}
-
-// Runs a numpy/scipy program (numpy as np, scipy.signal also as sg) and returns the
-// numbers it prints; a missing python, numpy or scipy fails the calling test.
-inline std::vector<double> judge(const std::string& program)
-{
-    const std::string py = scipyPython();
-    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is needed";
-    if (py.empty())
-        return {};
-    std::string out;
-    EXPECT_EQ(runPython(py, "import numpy as np\nimport scipy.signal\nimport scipy.signal as sg\n" + program, out), 0)
-        << out;
-    return numbers(out);
 }
 
 }  // namespace fxtest

@@ -80,7 +80,7 @@ TEST(FilterOutsideChecks, CombPeaksLieAtOddMultiplesOfTheTuning)
     const std::string file = dir.file("combs.txt");
     std::ofstream(file) << data.str();
     int status = 0;
-    const std::vector<double> out = flttest::runPython(py, kCombProgram, file, &status);
+    const std::vector<double> out = testsupport::pythonNumbers(py, kCombProgram, {file}, &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(out.size(), 3u * cases);
     for (int c = 0; c < cases; ++c) {
@@ -194,7 +194,7 @@ TEST(FilterOutsideChecks, EveryReachableTableReadingIsStable)
         }
     }
     int status = 0;
-    const std::vector<double> out = flttest::runPython(py, kScanProgram, file, &status);
+    const std::vector<double> out = testsupport::pythonNumbers(py, kScanProgram, {file}, &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(out.size(), 3 * classes.size());
     for (size_t c = 0; c < classes.size(); ++c)

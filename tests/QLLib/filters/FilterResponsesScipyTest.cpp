@@ -141,7 +141,7 @@ void judge(Data& d, int errorsPerCase, double tolerance)
     const std::string file = dir.file("cases.txt");
     std::ofstream(file) << d.text.str();
     int status = 0;
-    const std::vector<double> errors = flttest::runPython(py, kProgram, file, &status);
+    const std::vector<double> errors = testsupport::pythonNumbers(py, kProgram, {file}, &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(errors.size(), d.labels.size() * (size_t)errorsPerCase);
     for (size_t k = 0; k < errors.size(); ++k)

@@ -35,15 +35,6 @@ inline int entriesOf(const TimeBase& tb, const void* block)
 
 inline bool finiteAndNormal(float x) { return std::isfinite(x) && std::fpclassify(x) != FP_SUBNORMAL; }
 
-// Runs a python program with a data file as its argument; returns its output's numbers.
-inline std::vector<double> runPython(const std::string& py, const std::string& program, const std::string& dataFile,
-                                     int* status)
-{
-    std::string out;
-    *status = testsupport::runCommand({py, "-c", program, dataFile}, &out);
-    return fxtest::numbers(out);
-}
-
 // One line of floats with enough digits to be read back exactly.
 inline void writeFloats(std::ostream& os, const std::vector<float>& v)
 {

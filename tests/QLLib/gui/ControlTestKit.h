@@ -12,6 +12,7 @@
 #include "QLLib/gui/QLFrame.h"
 #include "QLLib/gui/QLOverlayGate.h"
 #include "platform/vst/AudioEffectX.h"
+#include "tests/support/PythonJudge.h"
 #include "tests/support/TestSupport.h"
 
 namespace controltest {
@@ -154,10 +155,8 @@ inline std::string runPythonCheck(const std::string& script, const std::vector<s
     std::string python = testsupport::systemPython();
     if (python.empty())
         return "missing";
-    std::vector<std::string> argv = {python, "-c", std::string(kPythonPrelude) + script};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    int status = testsupport::runCommand(argv, &out);
+    int status = testsupport::runPython(python, std::string(kPythonPrelude) + script, out, args);
     return status == 0 ? std::string() : out + " (status " + std::to_string(status) + ")";
 }
 

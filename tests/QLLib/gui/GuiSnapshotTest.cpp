@@ -481,6 +481,6 @@ TEST_F(GuiFixture, PicturesMatchNumpy)
     frame->shadowBitmap = nullptr;
 
     std::string out;
-    ASSERT_EQ(guitest::runPython(py, kCheck, {dir.path()}, &out), 0) << out;
+    ASSERT_EQ(guitest::runPython(py, kCheck, out, {dir.path()}), 0) << out;
     EXPECT_EQ(out.substr(0, out.find('\n')), "0") << out;
 }

@@ -10,27 +10,13 @@
 #include <vector>
 
 #include "platform/vstgui/vstgui.h"
+#include "tests/support/PythonJudge.h"
 #include "tests/support/TestSupport.h"
 
 namespace guitest {
 
-// Debian's python with numpy and PIL, or empty.
-inline std::string pythonWithPil()
-{
-    const std::string py = testsupport::systemPython();
-    if (py.empty() || testsupport::runCommand({py, "-c", "import PIL.Image"}) != 0)
-        return "";
-    return py;
-}
-
-// Runs a python script with arguments; its standard output goes to *out.
-inline int runPython(const std::string& py, const std::string& script, const std::vector<std::string>& args,
-                     std::string* out = nullptr)
-{
-    std::vector<std::string> argv{py, "-c", script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::runCommand(argv, out);
-}
+using testsupport::pythonWithPil;
+using testsupport::runPython;
 
 // A bitmap of w x h pixel words made by fn(x, y).
 inline CBitmap* makeBitmap(int w, int h, const std::function<uint32_t(int, int)>& fn)

@@ -204,7 +204,7 @@ TEST(QLModelAmpA, StatesAfterLoudNoiseAndSilenceAreZeroOrNormal)
 // an impulse response must match a cascade of the stages' transfer functions.
 TEST(QLModelAmpA, TinyLevelsMatchTheLinearCascade)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog =
@@ -355,7 +355,7 @@ TEST(QLMetalAmp, UpdateRenewsOnlyTheRateHalf)
 // DC gain, the drive, the clipper and the output level shape the signal.
 TEST(QLMetalAmp, StaticCurveAtTwoHertz)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog =
@@ -402,7 +402,7 @@ TEST(QLMetalAmp, StaticCurveAtTwoHertz)
 // around a first-order shelf, and a one-pole low-pass, each a textbook biquad.
 TEST(QLMetalAmp, SmallSignalEqMatchesBiquads)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog =

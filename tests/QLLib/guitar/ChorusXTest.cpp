@@ -237,7 +237,7 @@ TEST(QLChorusXStereo, ChannelsStayApartAndTapsAddUp)
 // taps of its side.
 TEST(QLChorusX, TapDelaysByWindowedCrossCorrelation)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog =

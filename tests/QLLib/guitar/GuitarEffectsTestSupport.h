@@ -20,6 +20,7 @@
 #include "QLLib/guitar/QLShepherdPhaser.h"
 #include "QLLib/guitar/QLTone.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/support/PythonJudge.h"
 #include "tests/support/TestSupport.h"
 
 namespace guitartest {
@@ -54,14 +55,6 @@ inline void writeFloats(const std::string& path, const std::vector<float>& v)
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(v.data(), sizeof(float), v.size(), f), v.size());
     std::fclose(f);
-}
-
-// Python with numpy and scipy; a missing judge is a failure, never a skip.
-inline std::string judge()
-{
-    static const std::string py = fxtest::scipyPython();  // checked once per run
-    EXPECT_FALSE(py.empty()) << "python3 with numpy and scipy is required (scripts/deps.sh installs it)";
-    return py;
 }
 
 // Runs a python program with its numbers printed on standard output.

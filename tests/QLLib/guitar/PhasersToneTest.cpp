@@ -138,7 +138,7 @@ TEST(QLPhaser2, MixDelayAndFeedbackLimit)
 // lose the clustered poles).
 TEST(QLPhaser2, FrozenSweepMatchesItsAllpassChain)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog =
@@ -253,7 +253,7 @@ TEST(QLShepherdPhaser, FirstFrameAndPhaseWrap)
 // down for "Dir" 1, with the 1 kHz component itself at least 25 dB down.
 TEST(QLShepherdPhaser, ShiftsASineByTheRate)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog = "import numpy as np\nruns = [\n";
@@ -344,7 +344,7 @@ TEST(QLTone, DcAndTheMiddleSetting)
 // The low part against scipy's one-pole lfilter, 3 dB down at 1160 Hz.
 TEST(QLTone, LowPartIsAOnePoleAt1160Hz)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog = "import numpy as np\nfrom scipy.signal import lfilter, freqz\nruns = [\n";

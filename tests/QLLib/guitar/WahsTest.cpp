@@ -62,7 +62,7 @@ TEST(QLCryBaby, ImpulseIsHeardOneSampleLateWhateverTheMix)
 // and the peak of its spectrum at 450 x 2^(2.3 v) Hz.
 TEST(QLCryBaby, ImpulseResponseAndPeakMatchScipy)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog = "import numpy as np\nfrom scipy.signal import lfilter\nruns = [\n";
@@ -208,7 +208,7 @@ TEST(QLAutoWah, ImpulseReachesTheOutputThroughTheMidpointFirst)
 // the ladder's peak.
 TEST(QLAutoWah, ResonanceMovesFromTheBaseTowards2700HzWithLevel)
 {
-    const std::string py = guitartest::judge();
+    const std::string py = testsupport::requireScipyPython();
     ASSERT_FALSE(py.empty());
     testsupport::TempDir dir;
     std::string prog = "import numpy as np\nfor f, sr in [\n";

@@ -175,7 +175,7 @@ TEST(Drawing, ShapesUnderAClipAndBlitsMatchNumpy)
     testsupport::TempDir dir;
     ASSERT_TRUE(ctx.writePNG(dir.file("shapes.png")));
     std::string out;
-    ASSERT_EQ(guitest::runPython(py, kCheck, {dir.file("shapes.png")}, &out), 0);
+    ASSERT_EQ(guitest::runPython(py, kCheck, out, {dir.file("shapes.png")}), 0);
     EXPECT_EQ(out.substr(0, out.find('\n')), "0") << out;
 }
 

@@ -101,7 +101,7 @@ TEST(ImageFiles, DecodeToThePixelsPILReads)
     testsupport::TempDir dir;
     ASSERT_TRUE(writeInterlaced(dir.file("interlaced.png"), 11, 9));
     std::string out;
-    ASSERT_EQ(guitest::runPython(py, kWriteAndDump, {dir.path()}, &out), 0);
+    ASSERT_EQ(guitest::runPython(py, kWriteAndDump, out, {dir.path()}), 0);
     EXPECT_NE(out.find("palette8.bmp"), std::string::npos);
 
     std::vector<std::string> names;

@@ -13,7 +13,7 @@
 
 #include "plugin/dsp/QLZarDrive.h"
 #include "plugin/dsp/QLZarLane.h"
-#include "tests/plugin/engine/ZarPython.h"
+#include "tests/support/PythonJudge.h"
 
 namespace {
 
@@ -455,7 +455,7 @@ class ZarDriveScipy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        py = zarpython::scipyPython();
+        py = testsupport::scipyPython();
         if (py.empty())
             GTEST_FAIL() << "/usr/bin/python3 with numpy and scipy is not available (the test command installs it)";
     }
@@ -480,7 +480,7 @@ TEST_F(ZarDriveScipy, OnePoleSplitsHaveTheirCorners)
                               {d.hyperbolicSplitB, d.hyperbolicSplitA, 500.0f, d.hyperbolicRate},
                               {d.diabolicSplitB, d.diabolicSplitA, 880.0f, sr}};
         for (const Case& c : cases) {
-            const std::vector<double> h = zarpython::run(py, script, {c.b, c.a, c.f, c.rate});
+            const std::vector<double> h = testsupport::pythonNumbers(py, script, {c.b, c.a, c.f, c.rate});
             ASSERT_EQ(h.size(), 1u);
             EXPECT_NEAR(h[0], std::sqrt(0.5), 1e-4) << c.f << " Hz at " << sr;
         }
@@ -501,7 +501,7 @@ TEST_F(ZarDriveScipy, OutputNotchMatchesItsTransferFunction)
         on->outputSection(0.0f, 0.0f, i == 0 ? 1.0f : 0.0f, 0.0f, l, r);
         y.push_back(l);
     }
-    const std::vector<double> ref = zarpython::run(py,
+    const std::vector<double> ref = testsupport::pythonNumbers(py,
                                                    "import sys, numpy as np, scipy.signal as s\n"
                                                    "c = float(sys.argv[1])\n"
                                                    "x = np.zeros(300); x[0] = 1\n"
@@ -517,7 +517,7 @@ TEST_F(ZarDriveScipy, OutputNotchMatchesItsTransferFunction)
 std::vector<double> harmonics(const std::string& py, const std::vector<float>& y)
 {
     std::vector<double> tail(y.end() - 4400, y.end());
-    return zarpython::run(py,
+    return testsupport::pythonNumbers(py,
                           "import sys, numpy as np\n"
                           "y = np.array(sys.argv[1:], dtype=float)\n"
                           "m = np.abs(np.fft.rfft(y)) * 2 / len(y)\n"
@@ -533,7 +533,7 @@ TEST_F(ZarDriveScipy, SineDriveHarmonicsAreBesselValues)
     const float beta = d->sineGain * amplitude;
     ASSERT_NEAR(d->sineGain, 25.0f, 1e-4f);
     const std::vector<double> m = harmonics(py, run(*d, QLZarDrive::kSine, 1.0f, sine(8000, amplitude, 100)));
-    const std::vector<double> j = zarpython::run(py,
+    const std::vector<double> j = testsupport::pythonNumbers(py,
                                                  "import sys, scipy.special as sp\n"
                                                  "b = float(sys.argv[1])\n"
                                                  "print(*[abs(2 * sp.jv(k, b)) if k % 2 else 0.0 for k in range(1, 10)])\n",

@@ -20,6 +20,7 @@
 #include "plugin/editor/QLVYR2Browser.h"
 #include "plugin/editor/QLZarOvodivEditor.h"
 #include "plugin/engine/QLZarOvodiv.h"
+#include "tests/support/TestHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace edtest {
@@ -34,27 +35,11 @@ public:
 };
 inline ::testing::Environment* const codedArtwork = ::testing::AddGlobalTestEnvironment(new CodedArtwork);
 
-struct HostEvent {
-    int opcode;
-    int index;
-    float value;
-    bool operator==(const HostEvent& o) const { return opcode == o.opcode && index == o.index && value == o.value; }
-};
+using testsupport::HostEvent;
+using testsupport::hostCallback;
 
-inline std::vector<HostEvent>& hostEvents()
-{
-    static std::vector<HostEvent> events;
-    return events;
-}
-
-inline VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
-{
-    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
-        hostEvents().push_back({opcode, index, opcode == audioMasterAutomate ? opt : 0.0f});
-    if (opcode == audioMasterVersion)
-        return 2400;
-    return 0;
-}
+// The automation and edit gestures the shared test host received, in order.
+inline std::vector<HostEvent>& hostEvents() { return testsupport::host().gestures; }
 
 // The automation values the host received, in order.
 inline std::vector<std::pair<int, float>> automation()

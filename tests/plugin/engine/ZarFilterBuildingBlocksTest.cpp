@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/plugin/engine/ZarAudioTestSupport.h"
-#include "tests/plugin/engine/ZarPython.h"
+#include "tests/support/PythonJudge.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
-        py = zarpython::scipyPython();
+        py = testsupport::scipyPython();
         if (py.empty())
             GTEST_FAIL() << "python3 with numpy and scipy is not installed (the test command installs it)";
     }
@@ -38,7 +38,7 @@ TEST_F(ZarFilterBuildingBlocks, LowCutOnePolesHaveTheirCorners)
             float A, B, f;
         };
         for (const Case& c : {Case{fx->lowCut27A, fx->lowCut27B, 27.0f}, Case{fx->lowCut112A, fx->lowCut112B, 112.0f}}) {
-            const std::vector<double> h = zarpython::run(py, script, {c.A, c.B, c.f, osr});
+            const std::vector<double> h = testsupport::pythonNumbers(py, script, {c.A, c.B, c.f, osr});
             ASSERT_EQ(h.size(), 2u);
             EXPECT_NEAR(h[0], std::sqrt(0.5), 1e-4) << c.f << " Hz at " << rate;
             EXPECT_NEAR(h[1], 1.0, 1e-4) << "DC gain, " << c.f << " Hz at " << rate;
@@ -67,7 +67,7 @@ TEST_F(ZarFilterBuildingBlocks, DecimatorIsHalfBand)
         "H = np.real(H * np.exp(1j * w * 5))\n"  // zero-phase response about the centre tap
         "mirror = H + H[::-1]\n"
         "print(mirror.min(), mirror.max(), 2 * h[5], np.abs(H[w >= 0.75 * np.pi]).max(), H[0])\n";
-    const std::vector<double> r = zarpython::run(py, script, taps);
+    const std::vector<double> r = testsupport::pythonNumbers(py, script, taps);
     ASSERT_EQ(r.size(), 5u);
     EXPECT_NEAR(r[0], r[2], 1e-6);
     EXPECT_NEAR(r[1], r[2], 1e-6);

@@ -13,7 +13,7 @@
 #include "QLLib/foundation/QLLIB.h"
 #include "plugin/dsp/QLZarFilterBank.h"
 #include "plugin/engine/QLZarOvodiv.h"
-#include "tests/plugin/engine/ZarPython.h"
+#include "tests/support/PythonJudge.h"
 #include "tests/plugin/engine/ZarTestHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -204,7 +204,7 @@ class ZarFilterTypes15to21Scipy : public ZarFilterTypes15to21 {
 protected:
     void SetUp() override
     {
-        py = zarpython::scipyPython();
+        py = testsupport::scipyPython();
         if (py.empty())
             GTEST_FAIL() << "/usr/bin/python3 with numpy and scipy is not available (the test command installs it)";
         ZarFilterTypes15to21::SetUp();
@@ -243,7 +243,7 @@ TEST_F(ZarFilterTypes15to21Scipy, NetworkImpulseResponsesMatchTheirRecursions)
                 }
             }
         }
-        const std::vector<double> ref = zarpython::run(py, kNetworkScript, args);
+        const std::vector<double> ref = testsupport::pythonNumbers(py, kNetworkScript, args);
         ASSERT_EQ(ref.size(), ours.size() * n);
         for (size_t r = 0; r < ours.size(); ++r)
             expectClose(ours[r], std::vector<double>(ref.begin() + r * n, ref.begin() + (r + 1) * n), 1.0, 5e-5,
@@ -272,7 +272,7 @@ TEST_F(ZarFilterTypes15to21Scipy, LadderAtTinyLevelsMatchesItsLinearRecursion)
                 ours.push_back(y[lane]);
             }
         }
-        const std::vector<double> ref = zarpython::run(py, kLadderScript, args);
+        const std::vector<double> ref = testsupport::pythonNumbers(py, kLadderScript, args);
         ASSERT_EQ(ref.size(), ours.size() * n);
         for (size_t r = 0; r < ours.size(); ++r)
             expectClose(ours[r], std::vector<double>(ref.begin() + r * n, ref.begin() + (r + 1) * n), 1.0 / tiny,
@@ -287,7 +287,7 @@ TEST_F(ZarFilterTypes15to21Scipy, PadeFollowsTanh)
     for (int i = -40; i <= 40; ++i)
         xs.push_back(i * 0.1);
     const std::vector<double> ref =
-        zarpython::run(py, "import sys, numpy as np\nprint(*np.tanh(np.array(sys.argv[1:], dtype=float)))\n", xs);
+        testsupport::pythonNumbers(py, "import sys, numpy as np\nprint(*np.tanh(np.array(sys.argv[1:], dtype=float)))\n", xs);
     ASSERT_EQ(ref.size(), xs.size());
     for (size_t i = 0; i < xs.size(); ++i) {
         const float p = laneGet(qlZarPadeTanh(laneSet((float)xs[i])), 0);
@@ -323,14 +323,14 @@ TEST_F(ZarFilterTypes15to21Scipy, CombImpulseResponseAndPeaks)
         // few thousandths of a sample.
         const float amp = 0.01f;
         const auto y = laneResponse(21, vowel, impulse(n, amp));
-        const std::vector<double> ref = zarpython::run(py, kCombScript, {delay, fb, (double)n});
+        const std::vector<double> ref = testsupport::pythonNumbers(py, kCombScript, {delay, fb, (double)n});
         expectClose(y[0], ref, 1.0 / amp, 3e-3, vowel ? "vowel comb" : "normal comb");
 
         // Peaks at the odd multiples of F = rate / (2 (delay + 1)), dips at the even ones.
         std::vector<double> tail(y[0].begin(), y[0].end());
         const double F = 44100.0 / (2.0 * (delay + 1.0));
         tail.insert(tail.begin(), F);
-        const std::vector<double> m = zarpython::run(py,
+        const std::vector<double> m = testsupport::pythonNumbers(py,
                                                      "import sys, numpy as np\n"
                                                      "F = float(sys.argv[1]); y = np.array(sys.argv[2:], dtype=float)\n"
                                                      "t = np.arange(len(y)) / 44100.0\n"
