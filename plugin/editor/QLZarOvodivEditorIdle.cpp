@@ -98,6 +98,11 @@ void QLZarOvodivEditor::showModulationRanges()
     z.seqTempoModShown =
         barExtent(ev.seqTempoModClamped, 130.0f, shared(z.seqTempoModMin), shared(z.seqTempoModMax));
     ev.seqTempoBarRow = ev.seqTempoModClamped >= 0.0f ? 66.0f : 64.0f;
+    // The wobble ring: from the knob's rate label to the modulated value, or from below the
+    // label up to it for a negative reach.
+    z.wobbleModShown = z.wobbleModDepthShown < 0.0f ? z.wobbleKnobShown : z.wobbleModSlot / 11.0f;
+    z.wobbleBaseShown = z.wobbleModDepthShown > 0.0f ? z.wobbleKnobShown
+                                                     : z.wobbleKnobShown - std::fabs(z.wobbleModDepthShown);
 }
 
 void QLZarOvodivEditor::idle()
@@ -116,9 +121,6 @@ void QLZarOvodivEditor::idle()
                              shared(z.wblKnobSeqDepth) * shared(z.seqOutput);
         z.wobbleModDepthShown = std::min(12.0f * offset, 11.0f) / 11.0f;
         z.wobbleModSlot = std::min(12.0f * shared(z.wblKnobModulated), 11.0f);
-        z.wobbleModShown = z.wobbleModDepthShown < 0.0f ? z.wobbleKnobShown : z.wobbleModSlot / 11.0f;
-        z.wobbleBaseShown = z.wobbleModDepthShown > 0.0f ? z.wobbleKnobShown
-                                                         : z.wobbleKnobShown - std::fabs(z.wobbleModDepthShown);
         ev.seqRandomLamp = shared(z.seqRandomLevel) >= 0.5f ? 16.0f : 0.0f;
         // The sequencer speed's modulation, limited to -1..1 for its bar.
         ev.seqTempoModClamped = unitOffset(shared(z.seqRateModulation));

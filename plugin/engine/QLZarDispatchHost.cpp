@@ -206,12 +206,8 @@ void hostWobbleKnob(QLZarOvodiv& z, float v, int)
     float p = 12.0f * q;
     if (p > z.wobbleSlotMax)
         p = z.wobbleSlotMax;
+    // The ring around the label is the editor's to draw: it follows at its next pass.
     z.wobbleKnobShown = p * 0.09090909f;
-    z.wobbleModShown = (z.wobbleModDepthShown < 0.0f) ? z.wobbleKnobShown
-                                                      : z.wobbleModSlot / z.wobbleSlotMax;
-    z.wobbleBaseShown = (z.wobbleModDepthShown > 0.0f)
-                            ? z.wobbleKnobShown
-                            : z.wobbleKnobShown - std::fabs(z.wobbleModDepthShown);
 }
 
 void hostWblPhase(QLZarOvodiv& z, float v, int)

@@ -376,7 +376,29 @@ TEST_F(EditorPages, ALearntControllerMovesTheAttackBarAtTheNextPass)
     EXPECT_EQ(barRect(142), learnt);
 }
 
-// Values a corrupt state or a wild audio value can leave (outside 0..1, NaN, huge) draw
+// The wobble ring has one writer too: a learnt controller moves the knob on the audio
+// thread, and the ring around it follows at the editor's next pass.
+TEST_F(EditorPages, ALearntControllerMovesTheWobbleRingAtTheNextPass)
+{
+    showPage(3);
+    z->midiLearnMap[7].push_back({20, 0});
+    z->setParameter(20, 0.0f);
+    redraw();
+    const float base = z->wobbleBaseShown;
+
+    QLZarOvodiv::QLEvent controller;
+    controller.type = QLZarOvodiv::kEventController;
+    controller.data1 = 7;
+    controller.data2 = 127;
+    z->processEvent(&controller);  // as the control tick does it
+    ASSERT_GT(z->getParameter(20), 0.99f);
+    EXPECT_EQ(z->wobbleBaseShown, base) << "the audio thread wrote the editor's ring";
+    redraw();
+    EXPECT_EQ(z->wobbleBaseShown, z->wobbleKnobShown);  // no modulation: the ring starts at the label
+    EXPECT_GT(z->wobbleBaseShown, base);
+}
+
+
 // without reading outside a bitmap or the scope's history (run under the sanitizers);
 // the modulation bars take the modulation clamped to -1..1, a NaN as none, on the row of
 // its sign.
