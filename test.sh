@@ -6,7 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
-bash scripts/deps.sh
+bash scripts/deps.sh clang
 jobs="$(nproc)"
 
 run() {
