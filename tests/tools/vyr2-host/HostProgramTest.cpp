@@ -404,6 +404,7 @@ TEST_F(HostProgramTest, RendersWithProgramChangesRepeatByteForByte)
         track.insert(track.end(), {0, 0x90, uint8_t(40 + i), 100, 0, 0xC0, uint8_t(i % 2), 19, 0x80, uint8_t(40 + i), 0});
     track.insert(track.end(), {0, 0xFF, 0x2F, 0});
     Bytes midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())};
+    midi.reserve(midi.size() + track.size());
     midi.insert(midi.end(), track.begin(), track.end());
     testsupport::writeFile(file("changes.mid"), midi);
     AudioBuffer in;
