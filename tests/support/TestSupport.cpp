@@ -126,4 +126,14 @@ std::string systemPython()
     return py;
 }
 
+std::string soxInfo(const std::string& flag, const std::string& path)
+{
+    std::string out;
+    if (runCommand({"sox", "--i", flag, path}, &out) != 0)
+        return "sox failed";
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
 }  // namespace testsupport

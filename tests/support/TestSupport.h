@@ -36,6 +36,9 @@ void makeDirs(const std::string& path);
 // standard output into *out when given.
 int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
 
+// What `sox --i flag path` prints, trimmed, or "sox failed".
+std::string soxInfo(const std::string& flag, const std::string& path);
+
 // Debian's python with numpy, or an empty string when it is not there.
 std::string systemPython();
 

@@ -11,18 +11,13 @@
 #include "QLLib/guitar/RevPelkarEco.h"
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
 #include "tests/QLLib/guitar/ReverbMeasureSupport.h"
 
 namespace {
 
 using fxtest::TimeBase;
-
-std::string num(double v)
-{
-    char b[64];
-    std::snprintf(b, sizeof b, "%.9g", v);
-    return b;
-}
+using guitartest::num;
 
 // The sixteen current read offsets (or their targets) of a network, as one list.
 std::vector<float> readLengths(const RevPelkarEcoNetwork& n, bool targets)

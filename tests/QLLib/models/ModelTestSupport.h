@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the data-model tests: a time base with its reset registry, chunks
 // written in the two passes and read back, and the shared random sequence.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,12 +37,63 @@ inline void wordsChunk(QLChunk& c, const std::vector<uint32_t>& words)
     c.attach(w, (uint32_t)words.size());
 }
 
+// Writes object with the counting and the writing pass from an empty chunk; rewound.
+template <typename T>
+void writeTwoPass(T& object, QLChunk& chunk)
+{
+    chunk.countOnly = 1;
+    chunk.position = 0;
+    object.write(chunk);
+    chunk.allocate();
+    chunk.position = 0;
+    object.write(chunk);
+    chunk.position = 0;
+}
+
+// Every word a chunk holds; its position is kept.
+inline std::vector<uint32_t> wordsOf(const QLChunk& chunk)
+{
+    std::vector<uint32_t> w;
+    QLChunk& c = const_cast<QLChunk&>(chunk);
+    const uint32_t keep = c.position;
+    c.position = 0;
+    for (uint32_t i = 0; i < c.heldWords; ++i)
+        w.push_back(static_cast<uint32_t>(c.getInt()));
+    c.position = keep;
+    return w;
+}
+
+// A chunk written with exactly the given words through the chunk's own writer, rewound.
+inline void chunkFromWords(QLChunk& chunk, const std::vector<uint32_t>& words)
+{
+    chunk.countOnly = 1;
+    chunk.position = static_cast<uint32_t>(words.size());
+    chunk.allocate();
+    chunk.position = 0;
+    for (uint32_t w : words)
+        chunk.addInt(static_cast<int>(w));
+    chunk.position = 0;
+}
+
 inline uint32_t bits(float f)
 {
     uint32_t u;
     static_assert(sizeof u == sizeof f, "32-bit float");
     __builtin_memcpy(&u, &f, sizeof u);
     return u;
+}
+
+// One layer of a step line's table (button or list line), and a layer set from values.
+template <typename Line>
+std::vector<float> layer(const Line& b, unsigned l)
+{
+    return std::vector<float>(b.layers[l], b.layers[l] + b.steps);
+}
+
+template <typename Line>
+void setLayer(Line& b, unsigned l, const std::vector<float>& v)
+{
+    std::copy(v.begin(), v.end(), b.layers[l]);
 }
 
 // The next n values of the shared generator from seed; the seed is set again

@@ -13,15 +13,8 @@ using modeltest::TimeBase;
 
 namespace {
 
-std::vector<float> layer(const QLBtnLine& b, unsigned l)
-{
-    return std::vector<float>(b.layers[l], b.layers[l] + b.steps);
-}
-
-void setLayer(QLBtnLine& b, unsigned l, const std::vector<float>& v)
-{
-    std::copy(v.begin(), v.end(), b.layers[l]);
-}
+using modeltest::layer;
+using modeltest::setLayer;
 
 class QLBtnLineTest : public ::testing::Test {
 protected:

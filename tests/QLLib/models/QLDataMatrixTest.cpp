@@ -13,49 +13,14 @@
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/models/QLDataMatrixMonoFloat.h"
 #include "QLLib/models/QLDataMatrixPolyFloat.h"
+#include "tests/QLLib/models/ModelTestSupport.h"
 
 namespace {
 
-template <typename T>
-void writeTwoPass(T& object, QLChunk& chunk)
-{
-    chunk.countOnly = 1;
-    chunk.position = 0;
-    object.write(chunk);
-    chunk.allocate();
-    chunk.position = 0;
-    object.write(chunk);
-    chunk.position = 0;
-}
-
-std::vector<uint32_t> wordsOf(QLChunk& c)
-{
-    std::vector<uint32_t> w;
-    const uint32_t keep = c.position;
-    c.position = 0;
-    for (uint32_t i = 0; i < c.heldWords; ++i)
-        w.push_back(static_cast<uint32_t>(c.getInt()));
-    c.position = keep;
-    return w;
-}
-
-void chunkFromWords(QLChunk& chunk, const std::vector<uint32_t>& words)
-{
-    chunk.countOnly = 1;
-    chunk.position = static_cast<uint32_t>(words.size());
-    chunk.allocate();
-    chunk.position = 0;
-    for (uint32_t w : words)
-        chunk.addInt(static_cast<int>(w));
-    chunk.position = 0;
-}
-
-uint32_t bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using modeltest::chunkFromWords;
+using modeltest::wordsOf;
+using modeltest::writeTwoPass;
+using modeltest::bits;
 
 class DataMatrix : public ::testing::Test {
 protected:

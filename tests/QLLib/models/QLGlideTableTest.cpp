@@ -13,43 +13,14 @@
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/models/QLGlideTable.h"
+#include "tests/QLLib/models/ModelTestSupport.h"
 
 namespace {
 
-template <typename T>
-void writeTwoPass(T& object, QLChunk& chunk)
-{
-    chunk.countOnly = 1;
-    chunk.position = 0;
-    object.write(chunk);
-    chunk.allocate();
-    chunk.position = 0;
-    object.write(chunk);
-    chunk.position = 0;
-}
-
-std::vector<uint32_t> wordsOf(const QLChunk& chunk)
-{
-    std::vector<uint32_t> w;
-    QLChunk& c = const_cast<QLChunk&>(chunk);
-    const uint32_t keep = c.position;
-    c.position = 0;
-    for (uint32_t i = 0; i < c.heldWords; ++i)
-        w.push_back(static_cast<uint32_t>(c.getInt()));
-    c.position = keep;
-    return w;
-}
-
-void chunkFromWords(QLChunk& chunk, const std::vector<uint32_t>& words)
-{
-    chunk.countOnly = 1;
-    chunk.position = static_cast<uint32_t>(words.size());
-    chunk.allocate();
-    chunk.position = 0;
-    for (uint32_t w : words)
-        chunk.addInt(static_cast<int>(w));
-    chunk.position = 0;
-}
+using modeltest::chunkFromWords;
+using modeltest::wordsOf;
+using modeltest::writeTwoPass;
+using modeltest::bits;
 
 std::vector<float> draws(int seed, size_t n)
 {
@@ -59,13 +30,6 @@ std::vector<float> draws(int seed, size_t n)
         d.push_back(QLLIB::getRandValue(0));
     QLLIB::setRandStart(seed);
     return d;
-}
-
-uint32_t bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
 }
 
 class GlideTable : public ::testing::Test {

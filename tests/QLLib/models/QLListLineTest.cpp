@@ -13,12 +13,8 @@ using modeltest::TimeBase;
 
 namespace {
 
-std::vector<float> layer(const QLListLine& b, unsigned l)
-{
-    return std::vector<float>(b.layers[l], b.layers[l] + b.steps);
-}
-
-void setLayer(QLListLine& b, unsigned l, const std::vector<float>& v) { std::copy(v.begin(), v.end(), b.layers[l]); }
+using modeltest::layer;
+using modeltest::setLayer;
 
 class QLListLineTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/presets/QLPresetDescription.h"
+#include "platform/macos/CFUserNotification.h"
 
 namespace presettest {
 
@@ -23,6 +24,16 @@ inline uint32_t floatBits(float f)
     uint32_t u;
     std::memcpy(&u, &f, 4);
     return u;
+}
+
+// The "no valid format" boxes shown so far.
+inline int invalidFormatBoxes()
+{
+    int n = 0;
+    for (const auto& box : macos::shownBoxes())
+        if (box.message.find("This is no valid") != std::string::npos)
+            ++n;
+    return n;
 }
 
 inline Bytes toBytes(const Words& words)

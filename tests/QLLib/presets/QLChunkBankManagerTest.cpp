@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "QLLib/presets/QLChunkBankManager.h"
+#include "tests/QLLib/presets/PresetTestFiles.h"
 #include "tests/support/TestSupport.h"
 
 // The bytes asked of operator new while a test counts them. Every form of new and delete
@@ -57,24 +58,10 @@ using testsupport::makeDirs;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-constexpr uint32_t kPlain = 0x018E48D9u;
-constexpr uint32_t kWithDescription = 0x018E48DAu;
-
-uint32_t floatBits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-std::vector<unsigned char> toBytes(const std::vector<uint32_t>& words)
-{
-    std::vector<unsigned char> b;
-    for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<unsigned char>(w >> (8 * i)));
-    return b;
-}
+using presettest::floatBits;
+using presettest::kPlain;
+using presettest::toBytes;
+constexpr uint32_t kWithDescription = presettest::kDescribed;
 
 // Header (size = whole file unless given) followed by the content words.
 std::vector<uint32_t> preset(const std::vector<uint32_t>& content, uint32_t magic = kPlain, int64_t size = -1)

@@ -64,15 +64,6 @@ void expectEmpty(const QLMidiPrgList& list, int slot)
     EXPECT_EQ(s.words.countOnly, 1) << "slot " << slot;
 }
 
-int invalidFormatBoxes()
-{
-    int n = 0;
-    for (const auto& box : macos::shownBoxes())
-        if (box.message.find("This is no valid") != std::string::npos)
-            ++n;
-    return n;
-}
-
 class MidiPrgListTest : public ::testing::Test {
 protected:
     void SetUp() override

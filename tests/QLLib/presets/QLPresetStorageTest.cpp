@@ -62,15 +62,6 @@ std::string upper(std::string s)
     return s;
 }
 
-int invalidFormatBoxes()
-{
-    int n = 0;
-    for (const auto& box : macos::shownBoxes())
-        if (box.message.find("This is no valid") != std::string::npos)
-            ++n;
-    return n;
-}
-
 std::vector<std::string> texts(const QLTagRecord* records, unsigned n)
 {
     std::vector<std::string> out;

@@ -42,15 +42,7 @@ inline std::vector<double> soxDecode(const std::string& path, const std::string&
     return out;
 }
 
-inline std::string soxInfo(const std::string& flag, const std::string& path)
-{
-    std::string out;
-    if (testsupport::runCommand({"sox", "--i", flag, path}, &out) != 0)
-        return "sox failed";
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+using testsupport::soxInfo;
 
 inline void put32le(Bytes& b, uint32_t v)
 {

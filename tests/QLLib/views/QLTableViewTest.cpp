@@ -275,7 +275,7 @@ TEST_F(TableView, ChildCommands)
 
 // Bars and the loop strip from the view's geometry: 16 steps over 160 pixels (bar width 9,
 // stride 10), bar heights trunc(109 * v), background from (left + 1, top + 1).
-constexpr const char* kBarsCheck = R"(
+constexpr const char* kTableBarsCheck = R"(
 img = load(sys.argv[1])
 exp = np.zeros_like(img)
 L, T, R, B = 10, 10, 170, 120
@@ -301,7 +301,7 @@ TEST_F(TableView, BarsAndLoopStripPicture)
     EXPECT_EQ(table.flags.load() & kTableReading, 0);
     const std::string png = dir.file("bars.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_PYTHON_CHECK(kBarsCheck, png);
+    EXPECT_PYTHON_CHECK(kTableBarsCheck, png);
 }
 
 TEST_F(TableView, FilmStripAndRawGraph)

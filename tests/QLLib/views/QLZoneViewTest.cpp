@@ -183,7 +183,7 @@ TEST_F(ZoneView, CommandsAndTick)
 // Zone bars from the view's own geometry: 48 keys over 480 pixels, the colour from green toward
 // yellow by the middle key over the visible keys, outlines in red; away from the centred
 // index text every bar row is its colour.
-constexpr const char* kBarsCheck = R"(
+constexpr const char* kZoneBarsCheck = R"(
 img = load(sys.argv[1])
 errors = []
 kw = np.float32(480) / np.float32(48)
@@ -210,7 +210,7 @@ TEST_F(ZoneView, BarsAndCells)
     view->draw(screen());
     const std::string png = dir.file("zones.png");
     ASSERT_TRUE(frame->writePNG(png));
-    EXPECT_PYTHON_CHECK(kBarsCheck, png);
+    EXPECT_PYTHON_CHECK(kZoneBarsCheck, png);
     clearScreen();
     view->drawZoneOutlines = false;
     zones.clearZones(false);

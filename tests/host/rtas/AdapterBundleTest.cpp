@@ -13,13 +13,14 @@
 
 #include "platform/rtas/RTASHost.h"
 #include "platform/rtas/RTASHostInstance.h"
+#include "tests/host/rtas/AdapterSpy.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-constexpr OSType kStereo = RTASFourCC("QLSt");
-constexpr OSType kMono = RTASFourCC("QLMo");
-constexpr OSType kState = RTASFourCC("qlv2");
+using adaptertest::kMono;
+using adaptertest::kState;
+using adaptertest::kStereo;
 
 class Bundle : public ::testing::Test {
 protected:

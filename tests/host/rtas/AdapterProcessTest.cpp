@@ -22,9 +22,9 @@ using adaptertest::Spy;
 
 namespace {
 
-constexpr OSType kStereo = RTASFourCC("QLSt");
-constexpr OSType kMono = RTASFourCC("QLMo");
-constexpr OSType kState = RTASFourCC("qlv2");
+using adaptertest::kMono;
+using adaptertest::kState;
+using adaptertest::kStereo;
 
 std::string controlName(QLRTASWrapperProcess* p, long control, int length = 255)
 {

@@ -14,6 +14,11 @@
 
 namespace adaptertest {
 
+// The bundle's stereo and mono plug-in types and its state chunk.
+constexpr OSType kStereo = RTASFourCC("QLSt");
+constexpr OSType kMono = RTASFourCC("QLMo");
+constexpr OSType kState = RTASFourCC("qlv2");
+
 struct Request {
     char kind;  // 'a' automate, 't' touch, 'r' release
     long control;

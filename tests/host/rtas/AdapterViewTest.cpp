@@ -18,7 +18,7 @@ using adaptertest::Group;
 
 namespace {
 
-constexpr OSType kStereo = RTASFourCC("QLSt");
+using adaptertest::kStereo;
 
 // A host window record: content `extra` pixels taller than the editor, port at `portTop`.
 struct HostWindow {

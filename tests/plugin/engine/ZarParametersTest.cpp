@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<uint32_t> writeWords(QLChunkableClass& object)
+std::vector<uint32_t> writtenWords(QLChunkableClass& object)
 {
     QLChunk chunk;
     object.write(chunk);
@@ -36,12 +36,7 @@ void attachWords(QLChunk& chunk, const std::vector<uint32_t>& words)
     chunk.attach(block, (uint32_t)words.size());
 }
 
-uint32_t floatWord(float f)
-{
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
+using zartest::floatWord;
 
 TEST(QLParameterObjectTest, ConstructorDefaults)
 {
@@ -91,7 +86,7 @@ TEST(QLMouseAreaChunkTest, WriteAndReadBack)
     for (int i = 0; i < 6; ++i)
         writer.values[i] = &source[i];
     EXPECT_EQ(writer.classTag, 6);
-    const std::vector<uint32_t> words = writeWords(writer);
+    const std::vector<uint32_t> words = writtenWords(writer);
     ASSERT_EQ(words.size(), 8u);
     EXPECT_EQ(words[0], 10u);
     EXPECT_EQ(words[1], 6u);

@@ -49,15 +49,8 @@ void writeWav(const std::string& path, int n)
     testsupport::writeFile(path, b);
 }
 
-Words stateOf(QLZarOvodiv& z)
-{
-    void* data = nullptr;
-    const VstInt32 bytes = z.getChunk(&data);
-    const uint32_t* w = static_cast<const uint32_t*>(data);
-    return Words(w, w + bytes / 4);
-}
-
-void restore(QLZarOvodiv& z, Words w) { z.setChunk(w.data(), (VstInt32)(w.size() * 4)); }
+using zartest::restore;
+using zartest::stateOf;
 
 class ZarSampleStateTest : public ::testing::Test {
 protected:

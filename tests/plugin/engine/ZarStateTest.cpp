@@ -21,13 +21,6 @@ namespace {
 
 using Words = std::vector<uint32_t>;
 
-uint32_t floatWord(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 // A text as the chunk stores it: length word, then the bytes padded to whole words.
 void pushText(Words& w, const std::string& s)
 {
@@ -40,19 +33,9 @@ void pushText(Words& w, const std::string& s)
     }
 }
 
-Words stateOf(QLZarOvodiv& z)
-{
-    void* data = nullptr;
-    const VstInt32 bytes = z.getChunk(&data);
-    Words w((size_t)bytes / 4);
-    const unsigned char* b = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < w.size(); ++i)
-        w[i] = (uint32_t)b[4 * i] | (uint32_t)b[4 * i + 1] << 8 | (uint32_t)b[4 * i + 2] << 16 |
-               (uint32_t)b[4 * i + 3] << 24;
-    return w;
-}
-
-void restore(QLZarOvodiv& z, Words w) { z.setChunk(w.data(), (VstInt32)(w.size() * 4)); }
+using zartest::floatWord;
+using zartest::restore;
+using zartest::stateOf;
 
 // Index of the word after the parameter entries' closing -1 in a state without a
 // description.

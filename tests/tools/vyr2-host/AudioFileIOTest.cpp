@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/vyr2-host/HostTestSupport.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
 #include "tools/vyr2-host/io/AudioFileReader.h"
 #include "tools/vyr2-host/io/AudioFileWriter.h"
@@ -25,17 +26,9 @@ using namespace vyr2host;
 
 namespace {
 
-bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
-
-std::string soxInfo(const std::string& flag, const std::string& path)
-{
-    std::string out;
-    if (testsupport::runCommand({"sox", "--i", flag, path}, &out) != 0)
-        return "sox failed";
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
+using hosttest::haveSox;
+using hosttest::listDir;
+using hosttest::soxInfo;
 
 // A sine per channel (a different one each) with full-scale samples at both ends.
 AudioBuffer testBuffer(int channels, int64_t frames, int rate)
@@ -49,14 +42,6 @@ AudioBuffer testBuffer(int channels, int64_t frames, int rate)
     b.channels[0][0] = 1.0f;
     b.channels[0][frames - 1] = -1.0f;
     return b;
-}
-
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    return names;
 }
 
 struct FormatCase {

@@ -14,14 +14,11 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/vyr2-host/HostTestSupport.h"
 
 namespace {
 
-int host(std::vector<std::string> args, std::string* out = nullptr)
-{
-    args.insert(args.begin(), VYR2_HOST_PATH);
-    return testsupport::runCommand(args, out);
-}
+using hosttest::host;
 
 
 class EditorCommand : public ::testing::Test {

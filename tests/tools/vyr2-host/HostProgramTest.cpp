@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/vyr2-host/HostTestSupport.h"
 #include "tools/vyr2-host/io/AudioFileIO.h"
 #include "tools/vyr2-host/io/PluginStateFile.h"
 #include "tools/vyr2-host/io/TestSignal.h"
@@ -32,11 +33,10 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-int host(std::vector<std::string> args, std::string* out = nullptr)
-{
-    args.insert(args.begin(), VYR2_HOST_PATH);
-    return testsupport::runCommand(args, out);
-}
+using hosttest::haveSox;
+using hosttest::host;
+using hosttest::listDir;
+using hosttest::soxInfo;
 
 // Starts the host with standard output and error going to files; answers its process id.
 pid_t startHost(std::vector<std::string> args, const std::string& outFile, const std::string& errFile)
@@ -128,27 +128,6 @@ mode_t fileMode(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
-
-std::string soxInfo(const std::string& flag, const std::string& path)
-{
-    std::string out;
-    if (testsupport::runCommand({"sox", "--i", flag, path}, &out) != 0)
-        return "sox failed";
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A project record as the host stored it, and its state as a preset file holds it.
