@@ -1,7 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -83,6 +87,21 @@ void writeFile(const std::string& path, const std::string& text)
 
 void makeDirs(const std::string& path) { fs::create_directories(path); }
 
+void writeFloats(const std::string& path, const std::vector<float>& v)
+{
+    std::vector<unsigned char> bytes(v.size() * 4);
+    for (size_t i = 0; i < v.size(); ++i) {
+        uint32_t u;
+        std::memcpy(&u, &v[i], 4);
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + b] = (unsigned char)(u >> (8 * b));
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    EXPECT_TRUE(out.good()) << "could not write " << path;
+}
+
 int runCommand(const std::vector<std::string>& argv, std::string* out)
 {
     if (argv.empty())
@@ -125,6 +144,8 @@ std::string systemPython()
         return "";
     return py;
 }
+
+bool haveSox() { return runCommand({"sox", "--version"}) == 0; }
 
 std::string soxInfo(const std::string& flag, const std::string& path)
 {

@@ -31,10 +31,16 @@ std::vector<unsigned char> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeFile(const std::string& path, const std::string& text);
 void makeDirs(const std::string& path);
+// Samples as raw little-endian float32, as numpy.fromfile reads them here; a file that
+// cannot be written fails the test.
+void writeFloats(const std::string& path, const std::vector<float>& v);
 
 // Runs a command (an argument vector, no shell) and returns its exit status, capturing
 // standard output into *out when given.
 int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Whether sox runs here.
+bool haveSox();
 
 // What `sox --i flag path` prints, trimmed, or "sox failed".
 std::string soxInfo(const std::string& flag, const std::string& path);

@@ -48,14 +48,7 @@ inline std::vector<Kind> allKinds()
     };
 }
 
-// Writes float32 samples as raw native bytes (numpy reads them with fromfile).
-inline void writeFloats(const std::string& path, const std::vector<float>& v)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(v.data(), sizeof(float), v.size(), f), v.size());
-    std::fclose(f);
-}
+using testsupport::writeFloats;
 
 // Runs a python program with its numbers printed on standard output.
 inline std::vector<double> runJudge(const std::string& py, const std::string& program)

@@ -14,17 +14,7 @@
 
 namespace revtest {
 
-inline void writeFloats(const std::string& path, const std::vector<float>& v)
-{
-    std::vector<unsigned char> bytes(v.size() * 4);
-    for (size_t i = 0; i < v.size(); ++i) {
-        uint32_t u;
-        std::memcpy(&u, &v[i], 4);
-        for (int b = 0; b < 4; ++b)
-            bytes[i * 4 + b] = (unsigned char)(u >> (8 * b));
-    }
-    testsupport::writeFile(path, bytes);
-}
+using testsupport::writeFloats;
 
 // The left (and right) output of an impulse of 1.0 in both channels, after `settle`
 // frames of silence; the effect is driven in control periods of 16.

@@ -71,14 +71,7 @@ inline std::vector<float> gated(QLEffect& fx, int gateIndex, const std::vector<f
     return l;
 }
 
-// Writes samples as raw 32-bit floats (this machine's order) for numpy.fromfile.
-inline void writeFloats(const std::string& path, const std::vector<float>& v)
-{
-    std::vector<unsigned char> bytes(v.size() * sizeof(float));
-    if (!v.empty())
-        std::memcpy(bytes.data(), v.data(), bytes.size());
-    testsupport::writeFile(path, bytes);
-}
+using testsupport::writeFloats;
 
 // The buffers of one of the nine effects.
 inline std::vector<QLDSPBuffer*> buffersOf(QLEffect& fx)

@@ -15,7 +15,7 @@ using namespace samplertest;
 
 namespace {
 
-int openRead(QLAudiofile& f, const std::string& path) { return f.openafread(text(path).data()); }
+int openRead(QLAudiofile& f, const std::string& path) { return f.openafread(charsOf(path).data()); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ TEST(AudiofileStreamer, WrittenFilesStateTheRateAndClamp)
     for (const char* name : {"o.wav", "o.aif", "o.aiff", "o.AIF", "o"}) {
         const std::string path = dir.file(name);
         QLAudiofile w(48000);
-        ASSERT_EQ(w.openafwrite(text(path).data()), 1);
+        ASSERT_EQ(w.openafwrite(charsOf(path).data()), 1);
         const bool aiff = std::string(name).back() == 'f';
         EXPECT_EQ(w.getformat(), aiff ? 1 : 0);
         std::vector<float> l(300), r(300);
@@ -146,7 +146,7 @@ TEST(AudiofileStreamer, WrittenFilesStateTheRateAndClamp)
     // Zero frames: the header alone, answer 0; not open for writing: 3.
     QLAudiofile z(44100);
     const std::string zp = dir.file("z.wav");
-    ASSERT_EQ(z.openafwrite(text(zp).data()), 1);
+    ASSERT_EQ(z.openafwrite(charsOf(zp).data()), 1);
     float none = 0.0f;
     EXPECT_EQ(z.writefloat(&none, &none, 0), 0);
     z.close();

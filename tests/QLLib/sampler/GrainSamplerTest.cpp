@@ -40,7 +40,7 @@ protected:
             x[i] += 0.001f * (float)(i % 7);
         writeToneWav(file = dir.file("tone.wav"), x, 44100);
     }
-    int load(const std::string& path, bool int16 = false) { return data.loadFile(text(path).data(), int16); }
+    int load(const std::string& path, bool int16 = false) { return data.loadFile(charsOf(path).data(), int16); }
 
     testsupport::TempDir dir;
     QLSystemInfo info{64, nullptr, nullptr};
@@ -319,7 +319,7 @@ TEST_F(GrainSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
     quiet.init(0, &info, &quietData);
     for (QLSamplerPlusData* d : {&data, &quietData}) {
         d->analysisMode = 4;
-        ASSERT_EQ(d->loadFile(text(up).data(), false), 1);
+        ASSERT_EQ(d->loadFile(charsOf(up).data(), false), 1);
     }
     struct Hook {
         QLSamplerPlusData* data;
@@ -331,7 +331,7 @@ TEST_F(GrainSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
     voice.blockHook = [](void* user) {
         Hook& h = *static_cast<Hook*>(user);
         if (h.calls++ == 2)
-            h.result = h.data->loadFile(text(h.path).data(), false);
+            h.result = h.data->loadFile(charsOf(h.path).data(), false);
     };
     std::vector<float> l(64), r(64), ql(64), qr(64);
     for (int b = 0; b < 8; ++b) {
@@ -349,6 +349,6 @@ TEST_F(GrainSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
     EXPECT_EQ(data.numFrames, 5000u);
     EXPECT_GT(*std::max_element(l.begin(), l.end()), 0.0f) << "still playing";
     voice.blockHook = nullptr;
-    EXPECT_EQ(data.loadFile(text(down).data(), false), 1);
+    EXPECT_EQ(data.loadFile(charsOf(down).data(), false), 1);
     EXPECT_EQ(data.numFrames, 6500u);
 }

@@ -51,7 +51,7 @@ TEST(SampleData, LoadsWavFilesAsSixteenBitSamples)
     testsupport::writeFile(stereo, wav16({100, -1, -100, 2, 200, 3}, 48000));
     QLSampleData d;
     d.loopStart = 77;
-    ASSERT_EQ(d.load(text(mono).data(), nullptr, nullptr), 1);
+    ASSERT_EQ(d.load(charsOf(mono).data(), nullptr, nullptr), 1);
     EXPECT_EQ(d.frames, 4);
     EXPECT_EQ(d.right, nullptr);
     // trunc(s x 32767 / 32768), the guard a copy of the first sample
@@ -63,11 +63,11 @@ TEST(SampleData, LoadsWavFilesAsSixteenBitSamples)
     EXPECT_EQ(d.sampleName, "Mono.Take");
     EXPECT_EQ(d.filePath, mono);
     EXPECT_EQ(d.newData, 1);
-    ASSERT_EQ(d.load(text(stereo).data(), nullptr, nullptr), 1);
+    ASSERT_EQ(d.load(charsOf(stereo).data(), nullptr, nullptr), 1);
     ASSERT_NE(d.right, nullptr);
     EXPECT_EQ(channel(d.right, 4), (std::vector<short>{0, 1, 2, 0}));
     d.newData = 0;
-    EXPECT_EQ(d.load(text(dir.file("none.wav")).data(), nullptr, nullptr), 0);
+    EXPECT_EQ(d.load(charsOf(dir.file("none.wav")).data(), nullptr, nullptr), 0);
     EXPECT_EQ(d.frames, 3);
     EXPECT_EQ(d.newData, 0);
     EXPECT_EQ(d.sampleName, "st");
@@ -139,7 +139,7 @@ TEST(SampleData, PathRecordsLoadOrKeepTheirPath)
     const std::string file = dir.file("loop.wav");
     testsupport::writeFile(file, wav16({1, 2, 3, 4, 5, 6}, 44100, 1));
     QLSampleData a;
-    ASSERT_EQ(a.load(text(file).data(), nullptr, nullptr), 1);
+    ASSERT_EQ(a.load(charsOf(file).data(), nullptr, nullptr), 1);
     a.loopStart = 2;
     const std::vector<uint32_t> words = record(a);
     QLChunk c;

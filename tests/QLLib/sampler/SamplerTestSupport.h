@@ -20,7 +20,7 @@ namespace samplertest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
+using testsupport::haveSox;
 
 // Runs sox with the arguments; true on success.
 inline bool sox(const std::vector<std::string>& args)
@@ -102,7 +102,8 @@ inline Bytes wav16(const std::vector<int16_t>& interleaved, uint32_t rate, int c
     return wavBytes(1, channels, rate, 2 * channels, 16, (uint32_t)data.size(), data);
 }
 
-inline std::vector<char> text(const std::string& s)
+// The string as a writable, zero-ended array (for the calls that take a char*).
+inline std::vector<char> charsOf(const std::string& s)
 {
     std::vector<char> t(s.begin(), s.end());
     t.push_back(0);

@@ -34,7 +34,7 @@ protected:
             x[i] = (float)((int)(i % 200) - 100) / 200.0f;
         writeToneWav(file = dir.file("loop.wav"), x, 44100);
     }
-    int load(const std::string& path) { return sampler->loadFile(text(path).data(), false); }
+    int load(const std::string& path) { return sampler->loadFile(charsOf(path).data(), false); }
     std::vector<uint32_t> row(int slot) { return std::vector<uint32_t>(sampler->slices[slot], sampler->slices[slot] + 17); }
 
     testsupport::TempDir dir;
@@ -268,7 +268,7 @@ TEST_F(SliceSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
     writeToneWav(down, signedTone(6500, -1.0f), 44100);
     QLSliceSampler quiet(info);
     ASSERT_EQ(load(up), 1);
-    ASSERT_EQ(quiet.loadFile(text(up).data(), false), 1);
+    ASSERT_EQ(quiet.loadFile(charsOf(up).data(), false), 1);
     struct Hook {
         QLSliceSampler* sampler;
         std::string path;
@@ -279,7 +279,7 @@ TEST_F(SliceSampler, ALoadInsideTheAudioBlockLeavesTheSamplePlaying)
     sampler->blockHook = [](void* user) {
         Hook& h = *static_cast<Hook*>(user);
         if (h.calls == 2)
-            h.result = h.sampler->loadFile(text(h.path).data(), false);
+            h.result = h.sampler->loadFile(charsOf(h.path).data(), false);
         else if (h.calls == 5)
             h.sampler->clear();
         ++h.calls;

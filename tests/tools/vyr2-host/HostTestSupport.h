@@ -17,8 +17,7 @@ inline int host(std::vector<std::string> args, std::string* out = nullptr)
     return testsupport::runCommand(args, out);
 }
 
-inline bool haveSox() { return testsupport::runCommand({"sox", "--version"}) == 0; }
-
+using testsupport::haveSox;
 using testsupport::soxInfo;
 
 // The names in a folder, sorted.
