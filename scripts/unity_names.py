@@ -229,6 +229,7 @@ def main(dirs):
                 bad += 1
                 where = "; ".join(f"{os.path.relpath(k, root)} (seen by {', '.join(v)})" if k.endswith(".h")
                                   else os.path.relpath(k, root) if k.endswith(".cpp")
+                                  else f"alias of {k[2:]} (in {', '.join(v)})" if k.startswith("= ")
                                   else f"using {k} (in {', '.join(v)})" for k, v in sorted(by.items()))
                 print(f"{kind} {name}: {where}")
     return 1 if bad else 0
