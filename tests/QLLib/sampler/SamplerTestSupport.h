@@ -64,7 +64,12 @@ inline void put16be(Bytes& b, uint32_t v)
     b.push_back((uint8_t)(v >> 8));
     b.push_back((uint8_t)v);
 }
-inline void putTag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+inline void putTag(Bytes& b, const char* t)
+{
+    // Byte by byte: GCC 12 at -O3 takes a four-byte insert into an empty vector for an overflow.
+    for (int i = 0; i < 4; ++i)
+        b.push_back((uint8_t)t[i]);
+}
 
 // A WAV file: "RIFF", size, "WAVE", "fmt " with the given fields, then "data" of the
 // stated size followed by the bytes given (which may hold fewer bytes than stated).
