@@ -53,6 +53,15 @@ protected:
         ed->idle();
     }
     CRect barRect(int tag) { return static_cast<QLPolyObjectView*>(ed->control(tag))->objectRect(0); }
+    // A MIDI controller handled as the control tick handles it on the audio thread.
+    void controllerOnAudioThread(int number, int value)
+    {
+        QLZarOvodiv::QLEvent controller;
+        controller.type = QLZarOvodiv::kEventController;
+        controller.data1 = number;
+        controller.data2 = value;
+        z->processEvent(&controller);
+    }
 };
 
 // A right click on each control of the two pages opens its pop-up at the pop-up's own place,
@@ -356,11 +365,7 @@ TEST_F(EditorPages, ALearntControllerMovesTheAttackBarAtTheNextPass)
     EXPECT_EQ(z->efAttackModShown, 38.0f);
     const CRect atStart = barRect(142);
 
-    QLZarOvodiv::QLEvent controller;
-    controller.type = QLZarOvodiv::kEventController;
-    controller.data1 = 7;
-    controller.data2 = 127;
-    z->processEvent(&controller);  // as the control tick does it
+    controllerOnAudioThread(7, 127);
     ASSERT_GT(z->getParameter(8), 0.99f);
     EXPECT_EQ(z->efAttackModShown, 38.0f) << "the audio thread wrote the editor's bar";
     redraw();
@@ -386,11 +391,7 @@ TEST_F(EditorPages, ALearntControllerMovesTheWobbleRingAtTheNextPass)
     redraw();
     const float base = z->wobbleBaseShown;
 
-    QLZarOvodiv::QLEvent controller;
-    controller.type = QLZarOvodiv::kEventController;
-    controller.data1 = 7;
-    controller.data2 = 127;
-    z->processEvent(&controller);  // as the control tick does it
+    controllerOnAudioThread(7, 127);
     ASSERT_GT(z->getParameter(20), 0.99f);
     EXPECT_EQ(z->wobbleBaseShown, base) << "the audio thread wrote the editor's ring";
     redraw();
