@@ -4,8 +4,9 @@
 //
 // QLLane is the compiler's 128-bit float vector, so +, -, * and / work lane by lane
 // (also with a float on either side, which is broadcast). The build never contracts a
-// product and a sum into one fused operation; laneFmadd is the only fused multiply-add
-// and is used only where a step is specified as fused. Stored state that other code
+// product and a sum into one fused operation; laneFmadd is the only fused multiply-add,
+// so a step that is meant to round its product and sum once says so by name, and every
+// other step rounds each operation on its own. Stored state that other code
 // reads (output taps) is kept as QLLaneVector and converted with laneLoad/laneStore.
 //
 // Everything here is inline, allocates nothing and takes no lock.
