@@ -130,6 +130,16 @@ char** QLFileio::scanfolder(char* path, int* n)
     return names;
 }
 
+int QLFileio::listFileNames(const char* path, std::vector<char>& text)
+{
+    int entries = 0;
+    forEachEntry(path, [&](const char* name, int kind) {
+        if (kind == 0)
+            appendName(text, entries, name);
+    });
+    return entries;
+}
+
 char** QLFileio::scandir(char* path, int* n, std::vector<std::string>* out)
 {
     deallocfilenames();
@@ -147,11 +157,7 @@ char** QLFileio::scandir(char* path, int* n, std::vector<std::string>* out)
         return nullptr;
     }
     std::vector<char> text;
-    int entries = 0;
-    forEachEntry(path, [&](const char* name, int kind) {
-        if (kind == 0)
-            appendName(text, entries, name);
-    });
+    const int entries = listFileNames(path, text);
     takeListing(text, entries, nullptr);
     if (n)
         *n = count;

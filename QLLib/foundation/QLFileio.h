@@ -29,6 +29,10 @@ public:
     // and returns names; with out given it appends the names to *out, sets *n and
     // count to their number and returns null (names stays null).
     char** scandir(char* path, int* n, std::vector<std::string>* out);
+    // The files scandir lists, in the same order, appended to text one after another,
+    // each with its terminator; returns their number (0 when the folder cannot be
+    // opened). For a caller that reads every name of a large folder once and keeps few.
+    static int listFileNames(const char* path, std::vector<char>& text);
     void deallocfilenames();
     // Volumes are not listed: returns 0 and leaves *n as it is.
     char** scanvolumes(int* n);

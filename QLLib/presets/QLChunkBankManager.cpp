@@ -1,8 +1,11 @@
 #include "QLLib/presets/QLChunkBankManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <numeric>
 
 #include "QLLib/foundation/QLFileio.h"
 
@@ -16,15 +19,88 @@ constexpr unsigned kKeyLength = 512;  // upper-cased sort keys, terminator inclu
 // above 1.
 constexpr uint32_t kMinTestedWords = QLChunk::kHeaderWords + 3;
 
-// Upper-cases the ASCII letters of s into key (at most kKeyLength - 1 characters).
-void makeKey(char* key, const char* s)
+// Turns names that lie one after another in one block, each with its terminator and
+// starting at the given offsets, into their sort keys in place: the ASCII letters
+// upper-cased, every other byte unchanged, at most kKeyLength - 1 characters.
+void makeKeys(std::vector<char>& text, const std::vector<size_t>& starts)
 {
-    unsigned i = 0;
-    for (; i < kKeyLength - 1 && s[i]; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        key[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    for (size_t start : starts) {
+        char* key = text.data() + start;
+        unsigned i = 0;
+        for (; i < kKeyLength - 1 && key[i]; ++i) {
+            const unsigned char c = static_cast<unsigned char>(key[i]);
+            if (c >= 'a' && c <= 'z')
+                key[i] = static_cast<char>(c - ('a' - 'A'));
+        }
+        key[i] = 0;
     }
-    key[i] = 0;
+}
+
+// Names ranked by their keys (makeKeys), each key compared as it is, computed once.
+struct RankedKeys {
+    std::vector<unsigned> byKey;  // the names' indexes in key order (equal keys in any order)
+    std::vector<uint32_t> rank;   // per name: equal keys share a rank; ranks follow the keys
+    unsigned tied = 0;            // how many names have a key up to the last key that several share
+};
+
+RankedKeys rankKeys(const char* keys, const std::vector<size_t>& starts)
+{
+    const unsigned n = static_cast<unsigned>(starts.size());
+    RankedKeys r;
+    r.byKey.resize(n);
+    std::iota(r.byKey.begin(), r.byKey.end(), 0u);
+    auto key = [&](unsigned i) { return keys + starts[i]; };
+    std::sort(r.byKey.begin(), r.byKey.end(), [&](unsigned a, unsigned b) { return std::strcmp(key(a), key(b)) < 0; });
+    r.rank.resize(n);
+    for (unsigned k = 1; k < n; ++k) {
+        const bool same = std::strcmp(key(r.byKey[k - 1]), key(r.byKey[k])) == 0;
+        r.rank[r.byKey[k]] = r.rank[r.byKey[k - 1]] + (same ? 0 : 1);
+        if (same)
+            r.tied = k + 1;
+    }
+    return r;
+}
+
+// The order in which the case-insensitive selection sort leaves the ranked names:
+// element k is the index of the name that ends at position k.
+std::vector<unsigned> selectionOrder(const RankedKeys& ranked)
+{
+    const unsigned n = static_cast<unsigned>(ranked.byKey.size());
+    const unsigned tied = ranked.tied;
+    // The selection sort, replayed swap by swap: at position i it takes the first name,
+    // from i on, whose key is the smallest left (strictly lower keys replace the
+    // candidate, so among equal keys the first found wins) and exchanges it with the name
+    // at i. That exchange moves the name from i to a later place, which decides the order
+    // of equal keys, so it is kept exactly; only the search is quicker: the smallest
+    // (rank, position) of a heap. A heap item whose position lies before i is one whose
+    // name was moved on and is passed over.
+    // Once the last key that several names share is placed, every key left is unique and
+    // its place is its rank: the rest needs no replay.
+    std::vector<unsigned> at(n);
+    std::iota(at.begin(), at.end(), 0u);
+    std::vector<uint64_t> heap;
+    if (tied > 0) {
+        heap.reserve(2 * static_cast<size_t>(n));
+        for (unsigned p = 0; p < n; ++p)
+            heap.push_back(static_cast<uint64_t>(ranked.rank[p]) << 32 | p);
+    }
+    const std::greater<uint64_t> later;
+    std::make_heap(heap.begin(), heap.end(), later);
+    for (unsigned i = 0; i < tied; ++i) {
+        unsigned candidate;
+        do {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            candidate = static_cast<unsigned>(heap.back() & 0xFFFFFFFFu);
+            heap.pop_back();
+        } while (candidate < i);
+        if (candidate != i) {
+            std::swap(at[i], at[candidate]);
+            heap.push_back(static_cast<uint64_t>(ranked.rank[at[candidate]]) << 32 | candidate);
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+    std::copy(ranked.byKey.begin() + tied, ranked.byKey.end(), at.begin() + tied);
+    return at;
 }
 
 bool endsWith(const char* name, const std::string& ext)
@@ -93,26 +169,27 @@ void sortCaseInsensitive(char** names, unsigned count)
 {
     if (!names || count < 2)
         return;
-    char key[kKeyLength];
-    char other[kKeyLength];
-    for (unsigned i = 0; i + 1 < count; ++i) {
-        makeKey(key, names[i]);
-        unsigned candidate = i;
-        for (unsigned j = i + 1; j < count; ++j) {
-            makeKey(other, names[j]);
-            if (std::strcmp(other, key) < 0) {
-                candidate = j;
-                std::memcpy(key, other, kKeyLength);
-            }
-        }
-        // The buffers are exchanged rather than their texts copied across, so a
-        // longer name never lands in a shorter buffer; the order is the same.
-        if (candidate != i) {
-            char* t = names[i];
-            names[i] = names[candidate];
-            names[candidate] = t;
-        }
+    // Only a key's characters are taken: a name may end at its terminator, however short
+    // its buffer.
+    std::vector<size_t> lengths(count), starts(count);
+    size_t bytes = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        while (lengths[i] < kKeyLength - 1 && names[i][lengths[i]])
+            ++lengths[i];
+        starts[i] = bytes;
+        bytes += lengths[i] + 1;
     }
+    std::vector<char> keys(bytes);  // zeros: every key's terminator is in place
+    for (unsigned i = 0; i < count; ++i)
+        std::memcpy(keys.data() + starts[i], names[i], lengths[i]);
+    makeKeys(keys, starts);
+    const std::vector<unsigned> order = selectionOrder(rankKeys(keys.data(), starts));
+    // The buffers are exchanged rather than their texts copied across, so a longer name
+    // never lands in a shorter buffer; the order is the same.
+    std::vector<char*> sorted(count);
+    for (unsigned k = 0; k < count; ++k)
+        sorted[k] = names[order[k]];
+    std::copy(sorted.begin(), sorted.end(), names);
 }
 
 QLChunkBank::QLChunkBank() : name("empty") {}
@@ -133,22 +210,41 @@ void QLChunkBank::scanPath(char* path, std::string extension, int minVersion, in
     clear();
     name = getFolderName(path);
 
-    QLFileio io;
-    int n = 0;
-    char** files = io.scandir(path, &n, nullptr);
-    if (!files || n <= 0)
+    // The names lie in one block, as long as they are, so a bank folder that also holds
+    // thousands of other files costs little.
+    std::vector<char> text;
+    const int n = QLFileio::listFileNames(path, text);
+    if (n <= 0)
         return;
-    // Only the presets are sorted: a bank folder may also hold thousands of other files,
-    // and the sort takes time with the square of the names it is given. The presets come
-    // in the same case-insensitive order either way.
-    std::vector<char*> presets;
-    for (int i = 0; i < n; ++i)
-        if (endsWith(files[i], extension))
-            presets.push_back(files[i]);
-    sortCaseInsensitive(presets.data(), static_cast<unsigned>(presets.size()));
+    // The offsets of the names in text: every name's, or the presets' alone.
+    auto starts = [&](bool presetsOnly) {
+        std::vector<size_t> found;
+        size_t at = 0;
+        for (int i = 0; i < n; ++i, at += std::strlen(text.data() + at) + 1)
+            if (!presetsOnly || endsWith(text.data() + at, extension))
+                found.push_back(at);
+        return found;
+    };
+    // Every file of the folder is sorted, presets or not. Presets whose keys all differ
+    // come in key order whatever else the folder holds; where presets share a key, the
+    // order the sort leaves them in depends on every name around them, so then all are
+    // sorted together.
+    std::vector<size_t> sorted = starts(true);
+    std::vector<char> keys(text);
+    makeKeys(keys, sorted);
+    RankedKeys ranked = rankKeys(keys.data(), sorted);
+    if (ranked.tied > 0 && sorted.size() < static_cast<size_t>(n)) {
+        sorted = starts(false);
+        makeKeys(keys, sorted);
+        ranked = rankKeys(keys.data(), sorted);
+    }
+    const std::vector<unsigned> order = selectionOrder(ranked);
 
     std::string folder(path);
-    for (const char* file : presets) {
+    for (unsigned i : order) {
+        const char* file = text.data() + sorted[i];
+        if (!endsWith(file, extension))
+            continue;
         QLChunkEntry* entry = readEntry(folder + file, file, minVersion, contentId);
         if (!entry)
             continue;

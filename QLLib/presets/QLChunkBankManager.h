@@ -80,5 +80,7 @@ public:
 };
 
 // Sorts zero-terminated names in place, case-insensitively (ASCII letters only;
-// names compared on their first 511 characters), with a selection sort.
+// names compared on their first 511 characters), into exactly the order a selection
+// sort leaves them in, equal keys included, found in n log n time. The pointers
+// are exchanged; the buffers keep their texts.
 void sortCaseInsensitive(char** names, unsigned count);

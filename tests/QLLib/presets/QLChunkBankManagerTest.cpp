@@ -1,6 +1,7 @@
-// Preset banks over a folder tree built here: bank and entry order, the format and
-// content tests, the limits, the "Midi Programs" bank, and files that must be left
-// out without anything read past their bytes; a bank among thousands of other files.
+// Preset banks over a folder tree built here: bank and entry order (names that differ
+// only in case included), the format and content tests, the limits, the "Midi Programs"
+// bank, and files that must be left out without anything read past their bytes; a bank
+// among thousands of other files.
 #include <dirent.h>
 #include <fcntl.h>
 
@@ -12,11 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "QLLib/foundation/QLFileio.h"
 #include "QLLib/presets/QLChunkBankManager.h"
 #include "tests/QLLib/presets/PresetTestFiles.h"
 #include "tests/support/TestSupport.h"
@@ -103,6 +106,48 @@ std::vector<char> buffer(const std::string& s)
     std::vector<char> b(s.begin(), s.end());
     b.resize(s.size() + 2, 0);
     return b;
+}
+
+// The case-insensitive selection sort written out plainly: at each position the first
+// of the smallest upper-cased names from there on (strictly smaller ones replace the
+// candidate) trades places with the name at that position.
+void plainSelectionSort(std::vector<std::string>& names)
+{
+    auto key = [](const std::string& s) {
+        std::string k = s.substr(0, 511);
+        for (char& c : k)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return k;
+    };
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        size_t candidate = i;
+        std::string best = key(names[i]);
+        for (size_t j = i + 1; j < names.size(); ++j) {
+            std::string other = key(names[j]);
+            if (std::strcmp(other.c_str(), best.c_str()) < 0) {
+                candidate = j;
+                best = other;
+            }
+        }
+        std::swap(names[i], names[candidate]);
+    }
+}
+
+// Every spelling of word in upper and lower case letters.
+std::vector<std::string> caseSpellings(const std::string& word)
+{
+    std::vector<std::string> all{""};
+    for (char c : word) {
+        std::vector<std::string> next;
+        for (const std::string& s : all) {
+            next.push_back(s + c);
+            if (c >= 'a' && c <= 'z')
+                next.push_back(s + static_cast<char>(c - 'a' + 'A'));
+        }
+        all = next;
+    }
+    return all;
 }
 
 class BankScan : public ::testing::Test {
@@ -310,6 +355,76 @@ TEST_F(BankScan, ABankAmongThousandsOfOtherFilesListsItsPresetsInLittleMemory)
     ASSERT_EQ(mgr.bankCount, 1);
     EXPECT_EQ(entryNames(mgr.banks[0]), (std::vector<std::string>{"A", "b", "c"}));
     EXPECT_LT(gCountedBytes.load(), size_t(kOthers) * 128) << "bytes allocated by the scan";
+}
+
+TEST_F(BankScan, NamesEqualButForCaseComeAsTheSortOfTheWholeFolderLeavesThem)
+{
+    // Presets whose names differ only in case, among other files: some with the same
+    // upper-cased name (an extension in capitals is no preset's), some sorting before
+    // them. The sort takes in every file of the folder, and the place a preset ends at
+    // among its equals depends on the files around it.
+    const std::string bank = root + "/Cased/";
+    makeDirs(bank);
+    std::vector<std::string> files;
+    for (const std::string& s : caseSpellings("ab.vyr"))
+        files.push_back(s);
+    for (const std::string& s : caseSpellings("abc"))
+        files.push_back(s + ".vyr");
+    for (int i = 0; i < 40; ++i)
+        files.push_back("a" + std::to_string(i) + (i % 2 ? ".txt" : ".wav"));
+    for (const std::string& name : files)
+        writePreset(bank + name, preset(kState));
+    scan(root);
+    ASSERT_EQ(mgr.bankCount, 1);
+
+    QLFileio io;
+    std::vector<std::string> listed;
+    int n = 0;
+    std::vector<char> b = buffer(bank);
+    io.scandir(b.data(), &n, &listed);
+    ASSERT_EQ(listed.size(), files.size());
+    plainSelectionSort(listed);
+    std::vector<std::string> expected;
+    for (const std::string& name : listed)
+        if (name.size() >= 3 && name.compare(name.size() - 3, 3, "vyr") == 0)
+            expected.push_back(name.substr(0, name.size() - 4));
+    EXPECT_EQ(entryNames(mgr.banks[0]), expected);
+}
+
+TEST(SortCaseInsensitive, EqualKeysEndWhereTheSelectionSortLeavesThem)
+{
+    // Names that differ only in case, in many orders and mixtures, against the plain
+    // selection sort: the order of equal keys is the one it leaves, not a stable one.
+    std::vector<std::string> pool;
+    for (const char* word : {"a.vyr", "abc", "x_1", "b"})
+        for (const std::string& s : caseSpellings(word))
+            pool.push_back(s);
+    for (const char* other : {"_", "\xe9t\xe9", "\xc9T\xc9", "a", "zz", "ab", "a.vy"})
+        pool.push_back(other);
+    std::mt19937 random(20240601u);
+    for (int round = 0; round < 300; ++round) {
+        const size_t size = round < 299 ? 2 + random() % 60 : 1500;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < size; ++i)
+            names.push_back(pool[random() % pool.size()]);
+        // Distinct spellings most of the time, so that ties are told apart.
+        if (round % 2 == 0) {
+            names = pool;
+            for (size_t i = names.size() - 1; i > 0; --i)
+                std::swap(names[i], names[random() % (i + 1)]);
+            names.resize(std::min(names.size(), size));
+        }
+        std::vector<std::string> expected = names;
+        plainSelectionSort(expected);
+        std::vector<std::vector<char>> storage;
+        std::vector<char*> pointers;
+        for (const std::string& s : names)
+            storage.emplace_back(s.begin(), s.end()), storage.back().push_back(0);
+        for (auto& s : storage)
+            pointers.push_back(s.data());
+        sortCaseInsensitive(pointers.data(), static_cast<unsigned>(pointers.size()));
+        ASSERT_EQ(std::vector<std::string>(pointers.begin(), pointers.end()), expected) << "round " << round;
+    }
 }
 
 TEST(SortCaseInsensitive, SelectionSortOrder)
