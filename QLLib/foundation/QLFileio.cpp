@@ -79,9 +79,10 @@ void QLFileio::deallocfilenames()
             names[i] = nullptr;
         delete[] names;
     }
+    delete[] nameBlock_;
     delete[] isDirectory;
-    std::vector<char>().swap(nameText_);
     names = nullptr;
+    nameBlock_ = nullptr;
     isDirectory = nullptr;
     count = 0;
 }
@@ -97,15 +98,21 @@ void appendName(std::vector<char>& text, int& entries, const char* name)
 
 }  // namespace
 
-void QLFileio::takeListing(std::vector<char>& text, int entries, const std::vector<unsigned char>* flags)
+void QLFileio::takeListing(const std::vector<char>& text, int entries, const std::vector<unsigned char>* flags)
 {
-    nameText_.swap(text);
     count = entries;
     names = new char*[entries > 0 ? entries : 1];
-    char* name = nameText_.data();
+    // The names are gathered first, so the block holds exactly the entries listed.
+    nameBlock_ = new char[entries > 0 ? static_cast<size_t>(entries) * kNameLength : 1];
+    const char* name = text.data();
     for (int i = 0; i < entries; ++i) {
-        names[i] = name;
-        name += std::strlen(name) + 1;
+        const size_t length = std::strlen(name);
+        names[i] = nameBlock_ + static_cast<size_t>(i) * kNameLength;
+        // Names longer than their array are cut, never overrun.
+        const size_t kept = length < static_cast<size_t>(kNameLength - 1) ? length : kNameLength - 1;
+        std::memcpy(names[i], name, kept);
+        names[i][kept] = 0;
+        name += length + 1;
     }
     if (flags) {
         isDirectory = new unsigned char[flags->size() ? flags->size() : 1];

@@ -14,6 +14,8 @@
 
 class QLFileio {
 public:
+    static constexpr int kNameLength = 1024;  // bytes per listed name, terminator included
+
     QLFileio() = default;
     virtual ~QLFileio();
     QLFileio(const QLFileio&) = delete;
@@ -31,7 +33,8 @@ public:
     char** scandir(char* path, int* n, std::vector<std::string>* out);
     // The files scandir lists, in the same order, appended to text one after another,
     // each with its terminator; returns their number (0 when the folder cannot be
-    // opened). For a caller that reads every name of a large folder once and keeps few.
+    // opened). For a caller that reads every name of a large folder once and keeps few:
+    // no kNameLength buffer per name.
     static int listFileNames(const char* path, std::vector<char>& text);
     void deallocfilenames();
     // Volumes are not listed: returns 0 and leaves *n as it is.
@@ -62,15 +65,18 @@ public:
     // the folder cannot be examined.
     static int getHDName(std::string& name);
 
-    char** names = nullptr;                 // count zero-terminated names
+    // count arrays of kNameLength chars: a listed name may be extended in place (the
+    // path functions below) up to kNameLength - 1 characters.
+    char** names = nullptr;
     unsigned char* isDirectory = nullptr;   // count flags: 1 folder, 0 file
     int count = 0;
 
 private:
-    // The names of a listing lie one after another in one block, each as long as it is:
-    // a folder of thousands of files takes a few allocations, not one per name.
-    std::vector<char> nameText_;
-    void takeListing(std::vector<char>& text, int entries, const std::vector<unsigned char>* flags);
+    // The name arrays lie side by side in one block of count * kNameLength bytes, made
+    // for the entries listed: a folder of thousands of files takes one allocation, not
+    // one per name.
+    char* nameBlock_ = nullptr;
+    void takeListing(const std::vector<char>& text, int entries, const std::vector<unsigned char>* flags);
 };
 
 // Appends '/' unless s is null, empty or already ends with '/'; 1 when appended.

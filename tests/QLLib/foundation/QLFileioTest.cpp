@@ -1,17 +1,19 @@
-// Files, folders and paths: listings in directory order, whole-file reads and
-// writes, home folders and the path functions.
+// Files, folders and paths: listings in directory order, names extended in place,
+// whole-file reads and writes, home folders and the path functions.
 #include "QLLib/foundation/QLFileio.h"
 #include "QLLib/foundation/QLStreamableFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +22,59 @@
 
 #include "platform/macos/Carbon.h"
 #include "tests/support/TestSupport.h"
+
+// While a test watches, every new[] gets guard bytes of a known pattern after the bytes it
+// asked for, and is noted, so that the test can see a write past the end of a listing's
+// arrays in any build. The guards lie after the block, so delete[] frees as ever.
+namespace {
+constexpr size_t kListingGuardBytes = 64;
+constexpr unsigned char kListingGuard = 0xA5;
+struct ListingBlock {
+    unsigned char* bytes;
+    size_t size;
+};
+std::atomic<bool> gGuardListing{false};
+ListingBlock gListingBlocks[16];
+std::atomic<int> gListingBlockCount{0};
+
+void* guardedArrayAlloc(size_t size) noexcept
+{
+    if (!gGuardListing.load())
+        return std::malloc(size ? size : 1);
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kListingGuardBytes));
+    if (p) {
+        std::memset(p + size, kListingGuard, kListingGuardBytes);
+        const int slot = gListingBlockCount.load();
+        if (slot < 16) {
+            gListingBlocks[slot] = {p, size};
+            gListingBlockCount.store(slot + 1);
+        }
+    }
+    return p;
+}
+
+// Whether every guarded block still has its guard bytes.
+bool listingGuardsWhole()
+{
+    for (int b = 0; b < gListingBlockCount.load(); ++b)
+        for (size_t i = 0; i < kListingGuardBytes; ++i)
+            if (gListingBlocks[b].bytes[gListingBlocks[b].size + i] != kListingGuard)
+                return false;
+    return true;
+}
+}  // namespace
+
+void* operator new[](size_t size)
+{
+    if (void* p = guardedArrayAlloc(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return guardedArrayAlloc(size); }
+// Kept out of line: inlined, g++ would take the free for a mismatch with new.
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -120,6 +175,45 @@ TEST_F(FolderListing, ScandirListsOnlyRegularFiles)
     EXPECT_EQ(getNumEntriesInFolder(folder.c_str(), false), 6);
     EXPECT_EQ(getNumEntriesInFolder(folder.c_str(), true), 8);
     EXPECT_EQ(getNumEntriesInFolder(dir.file("missing").c_str(), true), 0);
+}
+
+TEST(QLFileio, ListedNamesTakeTheirFullLengthInPlace)
+{
+    // A listed name is an array of kNameLength characters, so the path functions can
+    // extend it in place to kNameLength - 1 characters. Short names make the test
+    // meaningful: names kept one after another would lie within reach of each other.
+    TempDir dir;
+    const std::string folder = dir.file("short names");
+    for (int i = 0; i < 4; ++i)
+        makeDirs(folder + "/d" + std::to_string(i));
+    for (int i = 0; i < 300; ++i)
+        writeFile(folder + "/f" + std::to_string(i), std::string());
+    std::vector<char> path(folder.begin(), folder.end());
+    path.push_back(0);
+
+    for (const bool foldersToo : {true, false}) {
+        SCOPED_TRACE(foldersToo ? "scanfolder" : "scandir");
+        QLFileio io;
+        int n = 0;
+        gListingBlockCount = 0;
+        gGuardListing = true;
+        char** names = foldersToo ? io.scanfolder(path.data(), &n) : io.scandir(path.data(), &n, nullptr);
+        gGuardListing = false;
+        ASSERT_EQ(n, foldersToo ? 304 : 300);
+        std::vector<std::string> expected(names, names + n);
+        for (int i = 0; i < n; ++i) {
+            // An extension, then a separator, up to the longest name the array holds.
+            const std::string ext(QLFileio::kNameLength - 3 - expected[i].size(), 'e');
+            ASSERT_EQ(catextensionifnotthere(names[i], ext.c_str()), 1);
+            ASSERT_EQ(catseperatorifnotthere(names[i]), 1);
+            expected[i] += "." + ext + "/";
+            ASSERT_EQ(expected[i].size(), size_t(QLFileio::kNameLength - 1));
+            for (int j = 0; j < n; ++j)
+                ASSERT_TRUE(names[j] == expected[j]) << "name " << j << " changed when name " << i << " was extended";
+            ASSERT_TRUE(listingGuardsWhole()) << "written past the listing after extending name " << i;
+        }
+        gListingBlockCount = 0;
+    }
 }
 
 TEST(QLFileio, WholeFileReadsReportShortFiles)
