@@ -493,23 +493,49 @@ int getNumEntriesInFolder(const char* path, bool withFolders)
 
 void fss2path(char* path, FSSpec* spec)
 {
-    std::string full((const char*)spec->name + 1, spec->name[0]);
-    if (spec->parID != fsRtParID) {
-        int32_t dir = spec->parID;
-        // Folder ids only ever point at folders made before them, so the walk ends at the
-        // root; the bound is for a catalog that someone filled by hand.
-        for (int depth = 0; depth < 4096; ++depth) {
-            std::string folder;
-            int32_t parent = 0;
-            if (macos::catalogFolderInfo(spec->vRefNum, dir, &folder, &parent) != noErr)
-                break;
-            full = folder + ":" + full;
-            if (dir == fsRtDirID)
-                break;
-            dir = parent;
+    // The folders from the item's parent up to the volume's root (whose parent is
+    // fsRtParID), as far as the catalog knows them. Walking up first lets the path be written from the volume down, each
+    // name once, and stop when the room is full: a deep catalog keeps its volume and
+    // costs time in proportion to its depth.
+    std::vector<int32_t> chain;
+    for (int32_t dir = spec->parID; dir != fsRtParID;) {
+        int32_t parent = 0;
+        if (macos::catalogFolderInfo(spec->vRefNum, dir, nullptr, &parent) != noErr)
+            break;
+        chain.push_back(dir);
+        // A damaged catalog can send the walk round a loop of folders. Once in the loop
+        // the folder reached meets the one reached at half the steps; the walk then keeps
+        // the folders up to the first one it met twice and ends there.
+        const size_t t = chain.size() - 1;
+        if (t > 0 && chain[t] == chain[t / 2]) {
+            size_t loop = 1;
+            while (chain[t - loop] != chain[t])
+                ++loop;
+            size_t entry = 0;
+            while (chain[entry] != chain[entry + loop])
+                ++entry;
+            chain.resize(entry + loop);
+            break;
         }
+        dir = parent;
     }
-    const size_t n = std::min<size_t>(full.size(), kFSSpecPathLength - 1);
-    std::memcpy(path, full.data(), n);
+
+    const size_t room = kFSSpecPathLength - 1;
+    size_t n = 0;
+    auto put = [&](const char* text, size_t length) {
+        const size_t take = std::min(length, room - n);
+        std::memcpy(path + n, text, take);
+        n += take;
+    };
+    std::string folder;
+    for (auto dir = chain.rbegin(); dir != chain.rend() && n < room; ++dir) {
+        int32_t parent = 0;
+        folder.clear();
+        macos::catalogFolderInfo(spec->vRefNum, *dir, &folder, &parent);
+        put(folder.data(), folder.size());
+        put(":", 1);
+    }
+    // The record holds 63 characters, whatever its length byte says.
+    put((const char*)spec->name + 1, std::min<size_t>(spec->name[0], sizeof spec->name - 1));
     path[n] = 0;
 }

@@ -112,8 +112,10 @@ int getNumEntriesInFolder(const char* path, bool withFolders);
 // The classic colon-separated path of a file specification: every folder from the
 // volume down to the item, each followed by ':', then the item's name ("Volume:Folder:name");
 // a volume's own specification gives its name alone. path must hold kFSSpecPathLength
-// bytes: a longer path is cut there, terminator included. A folder the catalog does not
-// know ends the walk up.
+// bytes: a longer path is cut there, terminator included, so a deep path keeps its
+// volume and loses its end. A folder the catalog does not know ends the walk up, and so
+// does one met a second time (a loop in a damaged catalog). The name brings at most the
+// 63 characters the record holds, whatever its length byte says.
 constexpr int kFSSpecPathLength = 256;
 void fss2path(char* path, FSSpec* spec);
 

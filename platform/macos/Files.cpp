@@ -70,15 +70,30 @@ OSErr catalogFolderInfo(int16_t vRefNum, int32_t dirID, std::string* name, int32
     if (vol == c.volumes.end())
         return nsvErr;
     if (dirID == fsRtDirID) {
-        *name = vol->second;
+        if (name)
+            *name = vol->second;
         *parentDirID = fsRtParID;
         return noErr;
     }
     auto f = c.folders.find({vRefNum, dirID});
     if (f == c.folders.end())
         return dirNFErr;
-    *name = f->second.name;
+    if (name)
+        *name = f->second.name;
     *parentDirID = f->second.parent;
+    return noErr;
+}
+
+OSErr catalogSetParent(int16_t vRefNum, int32_t dirID, int32_t parentDirID)
+{
+    Catalog& c = catalog();
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (!c.volumes.count(vRefNum))
+        return nsvErr;
+    auto f = c.folders.find({vRefNum, dirID});
+    if (f == c.folders.end())
+        return dirNFErr;
+    f->second.parent = parentDirID;
     return noErr;
 }
 

@@ -31,8 +31,13 @@ int16_t catalogAddVolume(const std::string& name);
 // when the volume or the parent folder is unknown.
 int32_t catalogAddFolder(int16_t vRefNum, int32_t parentDirID, const std::string& name);
 // The name and the parent id of a folder; dirNFErr for an unknown folder, nsvErr for an
-// unknown volume. The root folder answers the volume's name and parent fsRtParID.
+// unknown volume. The root folder answers the volume's name and parent fsRtParID. A null
+// name asks for the parent alone, as the catalog call does without a name buffer.
 OSErr catalogFolderInfo(int16_t vRefNum, int32_t dirID, std::string* name, int32_t* parentDirID);
+// Gives a folder another parent without any check, as a damaged catalog may hold one:
+// the parent may be unknown, the folder itself or one of its own sub-folders (a loop).
+// dirNFErr for an unknown folder (the root folder cannot move), nsvErr for an unknown volume.
+OSErr catalogSetParent(int16_t vRefNum, int32_t dirID, int32_t parentDirID);
 // Empties the catalog.
 void catalogClear();
 
