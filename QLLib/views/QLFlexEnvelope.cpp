@@ -233,9 +233,11 @@ void QLFlexEnvelope::insertpoint(int pos, float value)
     for (int j = numPoints; j > k; --j)
         points[j] = points[j - 1];
     ++numPoints;
-    if (sustainStart >= k)
+    // Markers are loaded as stored: one at the largest index names no point and has no
+    // index above it to move to, so it stays.
+    if (sustainStart >= k && sustainStart < INT32_MAX)
         ++sustainStart;
-    if (sustainEnd >= k)
+    if (sustainEnd >= k && sustainEnd < INT32_MAX)
         ++sustainEnd;
     points[k].position = pos;
     points[k].value = value;

@@ -2,6 +2,8 @@
 // editing through the frame, the child reports and the ".qle" files, hostile files.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "QLLib/foundation/QLLIB.h"
 #include "QLLib/gui/QLDisplay.h"
@@ -323,6 +325,52 @@ TEST_F(EnvelopeView, HostileEnvelopeFilesAreRefused)
     CNewFileSelector::pushAnswer(dir.file("missing/folder/env.qle"));
     menu(view->editMenu, 1.0f);
     EXPECT_EQ(messages(), std::vector<std::string>{"saving failed"});
+}
+
+// Markers are loaded as stored, also at the ends of their range; inserting a point moves
+// every marker at or after it up by one, except one already at the largest index, which
+// has no index above it. The first file is the fuzz corpus's input that once made the
+// insert overflow.
+TEST_F(EnvelopeView, MarkersAtTheEndsOfTheirRangeSurviveAnInsert)
+{
+    const char* source = std::getenv("VYR2_SOURCE_DIR");
+    const std::string found = std::string(source ? source : ".") + "/fuzz/corpus/envelopefile/hostile-sustain-intmax";
+    QLFlexEnvelope fuzzed(time.system);
+    float beat = 120.0f;
+    fuzzed.beatLength = &beat;
+    ASSERT_EQ(QLFlexEnvelopeView::readEnvelopeFile(fuzzed, found), QLFlexEnvelopeView::kFileLoaded) << found;
+    EXPECT_EQ(fuzzed.sustainStart, INT32_MAX);
+    EXPECT_EQ(fuzzed.sustainEnd, 0);
+    const int points = fuzzed.numPoints;
+    fuzzed.insertpoint(fuzzed.getSize() / 2, 0.5f);
+    ASSERT_EQ(fuzzed.numPoints, points + 1);
+    EXPECT_EQ(fuzzed.sustainStart, INT32_MAX);
+
+    const std::string path = dir.file("markers.qle");
+    const struct Case {
+        int32_t start, end, startAfter, endAfter;
+    } cases[] = {
+        {INT32_MAX, 2, INT32_MAX, 3},
+        {1, INT32_MAX, 1, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        QLFlexEnvelope saved(time.system);
+        saved.sustainStart = c.start;
+        saved.sustainEnd = c.end;
+        ASSERT_EQ(QLFlexEnvelopeView::writeEnvelopeFile(saved, path), 1);
+        QLFlexEnvelope loaded(time.system);
+        ASSERT_EQ(QLFlexEnvelopeView::readEnvelopeFile(loaded, path), QLFlexEnvelopeView::kFileLoaded);
+        EXPECT_EQ(loaded.sustainStart, c.start);
+        EXPECT_EQ(loaded.sustainEnd, c.end);
+        loaded.insertpoint(1200, 0.3f);
+        ASSERT_EQ(loaded.numPoints, 5);
+        EXPECT_EQ(loaded.points[2].position, 1200);
+        EXPECT_EQ(loaded.points[2].value, 0.3f);
+        EXPECT_EQ(loaded.sustainStart, c.startAfter) << c.start;
+        EXPECT_EQ(loaded.sustainEnd, c.endAfter) << c.end;
+    }
 }
 
 }  // namespace
