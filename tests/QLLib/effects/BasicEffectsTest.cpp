@@ -216,6 +216,32 @@ TEST(QLEQ, NeutralIsTransparentAndGainsMapped)
     macos::setPrintNotices(true);
 }
 
+// reset, and prepare and update through it, clear both stages of both channels: after
+// them an equaliser at unequal band gains answers as a fresh one, bit for bit. (At
+// neutral gains each stage passes its input whatever its states hold.)
+TEST(QLEQ, ResetClearsBothStagesOfBothChannels)
+{
+    const std::pair<const char*, void (*)(QLEQ&)> clears[] = {
+        {"reset", [](QLEQ& eq) { eq.reset(); }},
+        {"prepare", [](QLEQ& eq) { eq.prepare(); }},
+        {"update", [](QLEQ& eq) { eq.update(true); }},
+    };
+    for (const auto& clear : clears) {
+        TimeBase tb;
+        QLEQ used(1, tb.info), fresh(1, tb.info);
+        fxtest::setParameters({&used, &fresh}, {{0, 0.9f}, {1, 0.2f}, {2, 0.6f}});
+        std::vector<float> l = fxtest::noise(4096, 11), r = fxtest::noise(4096, 12);
+        used.blockprocess(l.data(), r.data(), 4096);
+        clear.second(used);
+        std::vector<float> usedL = fxtest::noise(1024, 13), usedR = fxtest::noise(1024, 14);
+        std::vector<float> freshL = usedL, freshR = usedR;
+        used.blockprocess(usedL.data(), usedR.data(), 1024);
+        fresh.blockprocess(freshL.data(), freshR.data(), 1024);
+        EXPECT_EQ(usedL, freshL) << clear.first;
+        EXPECT_EQ(usedR, freshR) << clear.first;
+    }
+}
+
 TEST(QLEQ, GainsMatchFreqzOfTheCascade)
 {
     const std::string py = fxtest::scipyPython();

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QLLib/effects/QLEffect.h"
@@ -68,6 +70,15 @@ inline void run(QLEffect& fx, float* left, float* right, int frames, bool wet = 
         else
             fx.blockprocess(left + at, right + at, n);
     }
+}
+
+// Sets each (index, value) pair on each of the effects, in order.
+template <class Effect>
+void setParameters(std::initializer_list<Effect*> effects, std::initializer_list<std::pair<unsigned int, float>> values)
+{
+    for (Effect* fx : effects)
+        for (const auto& v : values)
+            fx->setParameter(v.first, v.second);
 }
 
 inline bool allFinite(const std::vector<float>& v)

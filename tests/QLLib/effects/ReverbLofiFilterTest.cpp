@@ -122,6 +122,56 @@ TEST(QLReverb, CutoffZeroSkipsTheStagesOnTheWetPath)
     EXPECT_EQ(fx.combStoreL[3], 0.0f);
 }
 
+// process() at width 0 and wet 1, frame by frame, bit for bit: each side adds to its input
+// the high-passed mix of both tanks, its own tank's output times wetLevel x (0 x 0.5 + 0.5)
+// plus the other tank's times wetLevel x ((1 - 0) x 0.5). The tanks' outputs come from a
+// twin fed the same frames whose mix passes each side's own tank alone (wetLevel 1, width
+// 1); the high-pass stages are the test's own, tuned as Cutoff 0.5 tunes the reverb's.
+template <class Reverb>
+void expectWidthZeroProcessMixesBothTanks()
+{
+    TimeBase tb;
+    Reverb fx(1, tb.info), twin(1, tb.info);
+    fxtest::setParameters({&fx, &twin}, {{0, 0.7f}, {2, 0.4f}, {4, 0.5f}});
+    fxtest::setParameters({&fx}, {{1, 0.5f}, {3, 0.0f}});
+    fxtest::setParameters({&twin}, {{1, 1.0f / 3.0f}, {3, 1.0f}});
+    fx.setdrywet(1.0f);
+    twin.setdrywet(1.0f);
+    ASSERT_EQ(fx.wetGain, 1.0f);
+    ASSERT_EQ(twin.directGain, 1.0f);
+    ASSERT_EQ(twin.crossGain, 0.0f);
+
+    const float wetLevel = 3.0f * 0.5f, widthZero = 0.0f;
+    const float own = wetLevel * (widthZero * 0.5f + 0.5f);
+    const float other = wetLevel * ((1.0f - widthZero) * 0.5f);
+    QLSvfStage stageL(tb.info, QLSvfStage::kHigh, (double)0.89f), stageR(tb.info, QLSvfStage::kHigh, (double)0.89f);
+    stageL.frequency = stageR.frequency = (double)(0.5f * (0.5f * (0.5f * 0.5f)));
+
+    const std::vector<float> inL = fxtest::noise(4000, 21), inR = fxtest::noise(4000, 22);
+    for (size_t n = 0; n < inL.size(); ++n) {
+        float tankL, tankR;
+        twin.tankFrameSingle((inL[n] + inR[n]) * twin.inputGain, tankL, tankR);
+        const float mixL = tankL * own + tankR * other;
+        const float mixR = tankR * own + tankL * other;
+        const float expectedL = (float)stageL.step((double)mixL) * 1.0f + inL[n];
+        const float expectedR = (float)stageR.step((double)mixR) * 1.0f + inR[n];
+        float l = inL[n], r = inR[n];
+        fx.process(&l, &r);
+        ASSERT_EQ(l, expectedL) << "frame " << n;
+        ASSERT_EQ(r, expectedR) << "frame " << n;
+    }
+}
+
+TEST(QLReverb, ProcessAtWidthZeroMixesBothTanks)
+{
+    expectWidthZeroProcessMixesBothTanks<QLReverb>();
+}
+
+TEST(QLReverb2, ProcessAtWidthZeroMixesBothTanks)
+{
+    expectWidthZeroProcessMixesBothTanks<QLReverb2>();
+}
+
 TEST(QLReverb2, RampsSilenceGateAndDryControl)
 {
     TimeBase tb;
