@@ -170,6 +170,22 @@ TEST_F(ResultListTest, PressAndReleaseOnOnePresetReportsIt)
     EXPECT_EQ(list->draggedPreset, -1);
 }
 
+// A press and a release exactly on the border between rows n - 1 and n hit row n - 1: they
+// select it and report the click. The list's top edge is row 0's, and the border under the
+// last preset still hits the last preset.
+TEST_F(ResultListTest, PressAndReleaseOnARowBorderTakeTheUpperRow)
+{
+    list->setResult(nullptr);  // 8 presets in rows of 14 from y = 20
+    for (int n : {0, 1, 4, 8}) {
+        listener.clear();
+        storage->selectedPosition = -1;
+        down(50, 20 + 14 * n);
+        up(50, 20 + 14 * n);
+        EXPECT_EQ(storage->selectedPosition, n > 0 ? n - 1 : 0) << n;
+        EXPECT_EQ(listener.count(), 1u) << n;
+    }
+}
+
 TEST_F(ResultListTest, PartlyHiddenLastRowSelectsNothingPastTheResult)
 {
     list->setResult(nullptr);                      // 8 presets

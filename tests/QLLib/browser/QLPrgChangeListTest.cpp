@@ -158,6 +158,25 @@ TEST_F(PrgChangeListTest, MovesClicksAndScrollsAtItsEdges)
     up(50, 25);
 }
 
+// A press and a release exactly on the border between rows n - 1 and n are a click on the
+// slot of row n - 1; the top edge is row 0's, and the border above the partly shown row
+// belongs to the last whole one.
+TEST_F(PrgChangeListTest, AClickOnARowBorderTakesTheUpperSlot)
+{
+    controltest::Listener slots;
+    prg->setListener(&slots);
+    prg->scrollPosition = 0.5f;  // 18 whole rows from y = 20, the first showing slot 55
+    ASSERT_EQ(prg->relToAbs(prg->scrollPosition), 55);
+    for (int n : {0, 1, 7, 18}) {
+        slots.clear();
+        down(300, 20 + 14 * n);
+        up(300, 20 + 14 * n);
+        ASSERT_EQ(slots.count(), 1u) << n;
+        EXPECT_EQ(slots.values[0], float(55 + (n > 0 ? n - 1 : 0))) << n;
+    }
+    prg->setListener(view);
+}
+
 TEST_F(PrgChangeListTest, NoSlotPastTheLast)
 {
     prg->setViewSize(CRect(280, 20, 555, 20 + 145));  // 10 whole rows and a part
