@@ -130,6 +130,15 @@ int QLTapeFingerX::getAttribute(int attribute) const
 void QLTapeFingerX::clock()
 {
     const float inv = systemInfo->invControlPeriod;
+    rampFramesLeft = systemInfo->controlPeriodInt;
+    // A level that is not finite would stay so: it starts again where it rests (the mix
+    // on its target, no de-click, the full level of a start).
+    if (!std::isfinite(wetLevel))
+        wetLevel = wetGain;
+    if (!std::isfinite(holdFade))
+        holdFade = 0.0f;
+    if (!std::isfinite(stopLevel))
+        stopLevel = 1.0f;
     rampTo(wetLevel, wetStep, wetGain, inv);
     if (holdFade <= 1e-7f) {
         holdFade = 0.0f;
@@ -165,12 +174,16 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
     const unsigned int cap = bufferLeft.getCapacity() < bufferRight.getCapacity() ? bufferLeft.getCapacity()
                                                                                  : bufferRight.getCapacity();
     const float fcap = (float)cap;
+    const int ramped = rampFrames(rampFramesLeft, frames);
+    float mixStep = wetStep, fadeStep = holdFadeStep, levelStep = stopLevelStep;
     for (int k = 0; k < frames; ++k) {
+        if (k == ramped)
+            mixStep = fadeStep = levelStep = 0.0f;
         const float inL = left[k];
         const float inR = right[k];
-        wetLevel += wetStep;
-        holdFade += holdFadeStep;
-        stopLevel += stopLevelStep;
+        wetLevel += mixStep;
+        holdFade += fadeStep;
+        stopLevel += levelStep;
         const float dry = 1.0f - wetLevel;
         if (!stopped) {
             bl[writeIndex] = inL;

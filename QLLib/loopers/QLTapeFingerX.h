@@ -11,6 +11,10 @@
 // arrays, in no reset registry) only when the sample rate rises. Reads wrap with the
 // writes, so a stop longer than the rings stays inside them. Status: 1 after a failed
 // growth; the audio passes unchanged while it is not 0.
+//
+// Each clock() moves the mix, the level and the de-click weight over one control
+// period's frames, counted across calls: a call that runs longer leaves them where the
+// period took them, and one that is not finite starts again where it rests.
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
@@ -70,6 +74,7 @@ public:
     float stopTicks = 0.0f;
     float lastGate = 0.0f;
     int primed = 0;
+    int rampFramesLeft = 0;  // frames of the current control period the ramps still move
 
 private:
     void start();

@@ -128,8 +128,16 @@ void QLVinyl::setParameter(unsigned int index, float v)
 
 void QLVinyl::clock()
 {
+    rampFramesLeft = systemInfo->controlPeriodInt;
     if (wetLevel == 0.0f && wetGain == 0.0f && wetStep == 0.0f)
         return;
+    // A level that is not finite would stay so: it starts again where its ramp stands.
+    if (!std::isfinite(wetLevel))
+        wetLevel = wetGain;
+    if (!std::isfinite(exponent))
+        exponent = exponentRamp;
+    if (!std::isfinite(depth))
+        depth = depthRamp;
     const float inv = systemInfo->invControlPeriod;
     rampTo(wetLevel, wetStep, wetGain, inv);
     const float ticksPerMs = systemInfo->controlTicksPerMs;
@@ -169,7 +177,11 @@ void QLVinyl::blockprocess(float* left, float* right, int frames)
     const float fL = (float)L;
     // The read never reaches the sample being written nor passes the ring.
     const float longest = (float)(L > 2 ? L - 2 : 1);
+    const int ramped = rampFrames(rampFramesLeft, frames);
+    float mixStep = wetStep, expStep = exponentStep, dStep = depthStep;
     for (int k = 0; k < frames; ++k) {
+        if (k == ramped)
+            mixStep = expStep = dStep = 0.0f;
         inputLeft = left[k];
         inputRight = right[k];
         lfoPhase += lfoRate * invRate;
@@ -184,8 +196,8 @@ void QLVinyl::blockprocess(float* left, float* right, int frames)
         const int i = (int)x;
         const int j = i & 1023;
         const float s = sine[j] + (x - (float)i) * sineStep[j];
-        exponent += exponentStep;
-        depth += depthStep;
+        exponent += expStep;
+        depth += dStep;
         float delay = (float)pow((double)((s + 1.0f) * 0.5f), (double)exponent) * depth;
         if (!(delay >= 1.0f))
             delay = 1.0f;
@@ -205,7 +217,7 @@ void QLVinyl::blockprocess(float* left, float* right, int frames)
         delayedRight = br[i0] + (br[i1] - br[i0]) * f;
         if (++writeIndex >= L)
             writeIndex = 0;
-        wetLevel += wetStep;
+        wetLevel += mixStep;
         left[k] = wetLevel * delayedLeft + (1.0f - wetLevel) * left[k];
         right[k] = delayedRight * wetLevel + (1.0f - wetLevel) * right[k];
     }

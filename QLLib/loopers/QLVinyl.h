@@ -11,6 +11,10 @@
 // when the sample rate rises, and re-derives the largest delay for the new rate; the
 // delay never reaches the ring's length. Status: 1 after a failed growth; the audio
 // passes unchanged while it is not 0.
+//
+// Each clock() moves the mix, the exponent and the depth over one control period's
+// frames, counted across calls: a call that runs longer leaves them where the period
+// took them, and one that is not finite starts again there.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
@@ -64,6 +68,7 @@ public:
     QLDSPBuffer bufferRight;
     float inputLeft = 0.0f;
     float inputRight = 0.0f;
+    int rampFramesLeft = 0;  // frames of the current control period the ramps still move
 
 private:
     void sizeRings(bool keep);
