@@ -120,20 +120,20 @@ void QLBeatStretcher::setParameter(unsigned int index, float value)
     if (index == 3 && value != value)
         return;
     if (index != 3)
-        value = qlloop::unitParam(*this, index, value);
+        value = qlloop::givenOrDefault(*this, index, value);
     values[index] = value;
     switch (index) {
     case 0:
-        // Grains never start before the material nor run ahead of it.
-        amount = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+        amount = value;
         break;
     case 1:
         // Below about 14.08 kHz the history is shorter than the shortest grain: the grain
         // then takes the whole history.
         if (grainMax > 1760u) {
-            grainSize = 1760u + qlTruncUnsigned(value * (float)(grainMax - 1760u));
-            if (grainSize > grainMax)
-                grainSize = grainMax;
+            // A grain never outgrows the history that precedes the material (the sum
+            // would otherwise wrap round for a huge value).
+            const uint32_t extra = qlTruncUnsigned(value * (float)(grainMax - 1760u));
+            grainSize = extra > grainMax - 1760u ? grainMax : 1760u + extra;
         } else {
             grainSize = grainMax;
         }
@@ -151,6 +151,11 @@ void QLBeatStretcher::setParameter(unsigned int index, float value)
         }
         break;
     }
+}
+
+void QLBeatStretcher::setdrywet(float f)
+{
+    wetGain = qlloop::mixOr(f, qlloop::kBaseMix);
 }
 
 void QLBeatStretcher::latch(GrainReader& g) const

@@ -13,12 +13,18 @@
 // outgrow them. Blocks of any length are processed in pieces that fit the wet scratch
 // buffers and the history. Status: 1 after a failed growth, 3 for eight beats of 0
 // samples; the audio passes unchanged while it is not 0.
+//
+// Values outside 0..1 go through the same laws: an "Amount" above 1 moves the grains
+// on faster than the recording, one below 0 steps them back through the history (never
+// before its start); a "Grainsize" above 1 gives grains no longer than the history that
+// precedes the material, one below 0 the shortest grains; an "XFade" that would make
+// the cross-fade shorter than nothing or longer than the grain leaves the grains without
+// one. NaN takes a parameter's default (the mix's start 1/sqrt(2)).
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLBeatStretcher : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -54,7 +60,7 @@ public:
     }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void fillParamMenu(unsigned int, std::vector<std::string>&) const override {}

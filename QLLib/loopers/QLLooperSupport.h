@@ -108,13 +108,27 @@ inline float sizeSteps(const QLEffect& fx, unsigned int index)
     return index == 0 ? stepCount(syncList(fx)) : 0.0f;
 }
 
-// A parameter value in 0..1, the range every law of these effects is written for: a
-// value outside holds at the nearer end and NaN takes the parameter's default, so one
-// bad automation value never leaves a state non-finite. Gates take any value as they are.
-inline float unitParam(const QLEffect& fx, unsigned int index, float v)
+// A parameter value as given: the laws of these effects take values outside 0..1 as
+// they stand (each effect limits only a result that would leave it non-finite or read
+// outside a buffer). NaN means nothing to any law and takes the parameter's default.
+inline float givenOrDefault(const QLEffect& fx, unsigned int index, float v)
 {
-    return qlClampParam(v, 0.0f, 1.0f, fx.getDefaultValue((int)index));
+    return v != v ? fx.getDefaultValue((int)index) : v;
 }
+
+// The largest magnitude a result of these laws is carried to: far beyond anything a
+// value in 0..1 gives, yet its products with any sample, length or rate stay finite.
+constexpr float kHuge = 1e30f;
+
+// v limited to +-kHuge (an infinity becomes the nearer limit); values within come back
+// bit for bit.
+inline float bounded(float v) { return v > kHuge ? kHuge : (v < -kHuge ? -kHuge : v); }
+
+// The mix target the effect base starts with, which the effects that keep it also take
+// for a mix that is not a number.
+constexpr float kBaseMix = 0.70710677f;
+
+inline float mixOr(float f, float start) { return f != f ? start : f; }
 
 // "100 %" above 0.99999, else "%3.2f %%" of v x 100.
 inline void percentText(float v, char* text)
@@ -145,7 +159,13 @@ struct MixRamp {
 
 inline MixRamp mixRamp(float& wetLevel, float wetStep, int n)
 {
-    const float m0 = wetLevel;
+    // A mix target just outside 0..1 is where the clock puts the share once its step is
+    // too small to matter; the gains take the nearer end so that their roots stay real.
+    float m0 = wetLevel;
+    if (!(m0 >= 0.0f))
+        m0 = 0.0f;
+    else if (m0 > 1.0f)
+        m0 = 1.0f;
     MixRamp r{sqrtf(m0), sqrtf(1.0f - m0), 0.0f, 0.0f};
     float m1 = (float)n * wetStep + m0;
     if (m1 != m0) {

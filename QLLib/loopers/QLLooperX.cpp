@@ -123,6 +123,12 @@ int QLLooperX::boundedLoop() const
     return len < 1 ? 1 : len;
 }
 
+float QLLooperX::xfadeFor(int length) const
+{
+    // An infinite share would weigh the pre-roll by inf / inf.
+    return qlloop::bounded(xfadeAmount * (float)(length - 1));
+}
+
 float QLLooperX::decayStepFor(float amount) const
 {
     if (amount >= 0.99f)
@@ -135,14 +141,15 @@ void QLLooperX::setParameter(unsigned int index, float v)
     if (index >= 5 || (index == 4 && v != v))
         return;
     if (index != 4)
-        v = qlloop::unitParam(*this, index, v);
+        v = qlloop::givenOrDefault(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0:
         applySize(v);
         break;
     case 1:
-        readStep = v;
+        // Beyond kMaxRate either way the loop's low-pass would grow without bound.
+        readStep = v > kMaxRate ? kMaxRate : (v < -kMaxRate ? -kMaxRate : v);
         break;
     case 2:
         xfadeAmount = v;
@@ -182,13 +189,18 @@ bool QLLooperX::internalprepare()
         decayGain = 1.0f;
         declickCount = 0.0f;
         loopLength = boundedLoop();
-        xfadeLength = xfadeAmount * (float)(loopLength - 1);
+        xfadeLength = xfadeFor(loopLength);
         decayStep = decayStepFor(decayAmount);
     } else {
         declickCount = 64.0f;
     }
     active = 1;
     return true;
+}
+
+void QLLooperX::setdrywet(float f)
+{
+    wetGain = qlloop::mixOr(f, qlloop::kBaseMix);
 }
 
 void QLLooperX::clock()
@@ -286,7 +298,7 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
         if (readPosition >= (float)loopLength) {
             readPosition -= (float)loopLength;
             loopLength = boundedLoop();
-            xfadeLength = xfadeAmount * (float)(loopLength - 1);
+            xfadeLength = xfadeFor(loopLength);
         }
         decayGain += decayStep;
         if (decayGain < 0.0f)

@@ -9,6 +9,10 @@
 // mixed with the input by an equal-power ramp. A re-trigger while open restarts the
 // loop with a 64-sample cross-fade.
 //
+// Values outside 0..1 go through the same laws (Size picks an end of the list, NaN
+// takes a parameter's default, the mix's start 1/sqrt(2)); only "Direction" is held
+// within +-1.2, where the loop's low-pass stays stable.
+//
 // Real time: blockprocess, blockcontinuescall, clock, setParameter and internalprepare
 // allocate nothing and take no lock; update() (from onBPMChange) grows the buffers
 // only when the bar outgrows them. Status: 1 after a failed growth, 3 for a bar of 0
@@ -18,10 +22,13 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLLooperX : public QLEffect, public QLBPMChangeInterface {
 public:
+    // The fastest read either way: the loop's low-pass (coefficient rate x rate x 0.9 +
+    // 0.1) is stable while that coefficient stays below 1.399, a rate of about 1.2014.
+    static constexpr float kMaxRate = 1.2f;
+
     QLLooperX(int id, QLSystemInfo& info, QLPowerSyncList* list);
     ~QLLooperX() override;
 
@@ -34,7 +41,7 @@ public:
     bool prepare() override { return internalprepare(); }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     bool getBipolarDisplay(unsigned int index) override { return index == 1; }
@@ -81,4 +88,6 @@ private:
     // The pending length as a loop length that the buffers hold: 1 .. barLength.
     int boundedLoop() const;
     float decayStepFor(float amount) const;
+    // The cross-fade length of a loop of `length` samples.
+    float xfadeFor(int length) const;
 };

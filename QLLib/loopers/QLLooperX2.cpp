@@ -101,11 +101,19 @@ unsigned int QLLooperX2::limited(unsigned int len) const
     return len;
 }
 
+unsigned int QLLooperX2::soundingEnd(float scaled, unsigned int extra)
+{
+    // A share below 0 sounds no more than the fades, a huge one the whole repeat and
+    // beyond: neither wraps around the 32-bit count.
+    const uint32_t n = qlTruncUnsigned(scaled);
+    return n > UINT32_MAX - extra ? UINT32_MAX : n + extra;
+}
+
 unsigned int QLLooperX2::soundingFrom(long long len, unsigned int extra) const
 {
     if (len < 40)
         len = 40;
-    return (unsigned int)qlTruncUnsigned((float)(len - 40) * envelopeShare) + extra;
+    return soundingEnd((float)(len - 40) * envelopeShare, extra);
 }
 
 void QLLooperX2::setParameter(unsigned int index, float v)
@@ -113,7 +121,7 @@ void QLLooperX2::setParameter(unsigned int index, float v)
     if (index >= 5 || (index == 4 && v != v))
         return;
     if (index != 4)
-        v = qlloop::unitParam(*this, index, v);
+        v = qlloop::givenOrDefault(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0:
@@ -175,6 +183,11 @@ bool QLLooperX2::internalprepare()
         envelopeEnd = soundingFrom(loopLength, 40);
     }
     return true;
+}
+
+void QLLooperX2::setdrywet(float f)
+{
+    wetGain = qlloop::mixOr(f, qlloop::kBaseMix);
 }
 
 void QLLooperX2::clock()
@@ -297,7 +310,7 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
             long long sounding = 0;
             if (readRate > 0.1)
                 sounding = (long long)qlTruncInt((float)loopLength / readRate) - 1;
-            envelopeEnd = (unsigned int)qlTruncInt((float)(sounding - 40) * envelopeShare) + 80u;
+            envelopeEnd = soundingEnd((float)(sounding - 40) * envelopeShare, 80u);
             repeatPosition = 0;
         } else {
             break;

@@ -12,12 +12,16 @@
 // and take no lock; update() (from onBPMChange) grows the buffers only when the bar
 // outgrows them. Status: 1 after a failed growth, 3 for a bar of 0 samples; the audio
 // passes unchanged while it is not 0. No read ever passes the recorded bar.
+//
+// Values outside 0..1 go through the same laws: Size picks an end of the list, the
+// repeat lengths and the rate keep their limits, and a sounding share below 0 or far
+// above 1 counts 0 or saturates instead of wrapping. NaN takes a parameter's default
+// (the mix's start 1/sqrt(2)).
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLLooperX2 : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -37,7 +41,7 @@ public:
     }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     bool getBipolarDisplay(unsigned int index) override { return index == 2 || index == 3; }
@@ -81,4 +85,6 @@ private:
     unsigned int limited(unsigned int len) const;
     // trunc((len - 40) x share) + extra, from a length of at least 40.
     unsigned int soundingFrom(long long len, unsigned int extra) const;
+    // trunc(scaled) + extra as a repeat count: 0 for a negative product, saturating.
+    static unsigned int soundingEnd(float scaled, unsigned int extra);
 };

@@ -69,10 +69,10 @@ void QLRepeater::setParameter(unsigned int index, float value)
     if (index >= 5 || (index == 4 && value != value))
         return;
     if (index != 4)
-        value = qlloop::unitParam(*this, index, value);
+        value = qlloop::givenOrDefault(*this, index, value);
     values[index] = value;
     if (index == 3) {
-        dryGain = value;
+        dryGain = qlloop::bounded(value);
     } else if (index == 4 && value != lastGate) {
         if (value == 0.0f)
             unprepare();
@@ -80,6 +80,11 @@ void QLRepeater::setParameter(unsigned int index, float value)
             internalprepare();
         lastGate = value;
     }
+}
+
+void QLRepeater::setdrywet(float f)
+{
+    wetGain = qlloop::mixOr(f, qlloop::kBaseMix);
 }
 
 bool QLRepeater::internalprepare()
@@ -139,7 +144,8 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
         if (++playPosition >= sliceLength) {
             playPosition = 0;
             --repeatsLeft;
-            repeatGain *= feedback;
+            // A feedback beyond 1 makes each pass louder; many passes would reach infinity.
+            repeatGain = qlloop::bounded(repeatGain * feedback);
         }
     }
 }

@@ -9,12 +9,16 @@
 // update() (reached from onBPMChange on the audio thread) allocates only when the bar
 // grows past the slice buffers. Status: 1 after a failed growth, 3 for a bar of 0
 // samples; the audio passes unchanged while it is not 0.
+//
+// Values outside 0..1 go through the same rules ("Size" picks an end of the list, a
+// "Repeats" below 0 plays no pass, "Feedback" above 1 makes each pass louder); the
+// gains are carried at most to +-1e30, so that no pass and no "Dry" becomes infinite.
+// NaN takes a parameter's default.
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLRepeater : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -30,7 +34,7 @@ public:
     bool prepare() override { return internalprepare(); }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
+    void setdrywet(float f) override;  // stored only: the repeater has no mix
     void getParameterValueString(unsigned int, float, char*) override {}
     using QLEffect::getParameterValueString;
     bool getBipolarDisplay(unsigned int index) override { return index == 1; }

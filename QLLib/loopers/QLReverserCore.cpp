@@ -77,7 +77,7 @@ void QLReverserCore::setParameter(unsigned int index, float v)
     if (index == 3 && v != v)
         return;
     if (index != 3)
-        v = qlloop::unitParam(*this, index, v);
+        v = qlloop::givenOrDefault(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0: {
@@ -136,6 +136,11 @@ void QLReverserCore::start()
     decayRestart = 0;
     sliceLength = nextSliceLength;
     waitFirstSlice = 1;
+}
+
+void QLReverserCore::setdrywet(float f)
+{
+    wetGain = qlloop::mixOr(f, qlloop::kBaseMix);
 }
 
 void QLReverserCore::clock()

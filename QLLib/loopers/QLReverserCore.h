@@ -10,12 +10,16 @@
 // Blocks of any length are handled, in pieces no longer than the ring. Status: 1 after
 // a failed growth, 3 for a ring of 0 samples; the audio passes unchanged while it is
 // not 0.
+//
+// Values outside 0..1 go through the same laws: "Size" picks an end of the list, an
+// "XFade" below 0 leaves the slices square and one above 1 stretches their fades, a
+// "dec" below 0 lets the decay gain rise. NaN takes a parameter's default (the mix's
+// start 1/sqrt(2)).
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLReverserCore : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -28,7 +32,7 @@ public:
     void update(bool keep) override;
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f); }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void fillParamMenu(unsigned int index, std::vector<std::string>& items) const override;

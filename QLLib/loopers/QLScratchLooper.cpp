@@ -13,6 +13,16 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 constexpr float kThreeHalfPi = 4.712389f;
 constexpr float kTwoPi = 6.2831855f;
+
+// A phase that a spin far outside 0..1 moved out of 0..2 pi (backwards, by more than one
+// turn, or to infinity) brought back onto the turn.
+float ontoTurn(float phase)
+{
+    float p = fmodf(phase, kTwoPi);
+    if (p < 0.0f)
+        p += kTwoPi;
+    return p >= 0.0f && p < kTwoPi ? p : 0.0f;
+}
 }  // namespace
 
 QLScratchLooper::QLScratchLooper(int idIn, QLSystemInfo& info, QLPowerSyncList* syncs)
@@ -92,7 +102,7 @@ void QLScratchLooper::setParameter(unsigned int index, float v)
     if (index == 5 && v != v)
         return;
     if (index != 5)
-        v = qlloop::unitParam(*this, index, v);
+        v = qlloop::givenOrDefault(*this, index, v);
     values[index] = v;
     float* next[] = {nullptr, &nextFwdSpin, &nextFwdSlope, &nextBwdSpin, &nextBwdSlope};
     if (index == 0) {
@@ -167,6 +177,13 @@ void QLScratchLooper::internalprepare()
     phase = kHalfPi;
 }
 
+void QLScratchLooper::setdrywet(float f)
+{
+    f = qlloop::mixOr(f, qlloop::kBaseMix);
+    wetGain = f;
+    dryGain = 1.0f - f;
+}
+
 void QLScratchLooper::clock()
 {
     rampTo(wetLevel, wetStep, wetGain, systemInfo->invControlPeriod);
@@ -237,6 +254,8 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
         phase += forward ? fwdIncrement : bwdIncrement;
         if (phase >= kTwoPi)
             phase -= kTwoPi;
+        if (!(phase >= 0.0f && phase < kTwoPi))
+            phase = ontoTurn(phase);
         float p = window * (0.5f * y + 0.5f) + oldest;
         // The snapshot ends with two guards: a read never passes them, whatever the shape.
         if (!(p >= 0.0f))

@@ -11,12 +11,16 @@
 // take no lock; update() (from onBPMChange) grows the buffers only when two beats
 // outgrow them. The window never exceeds the ring. Status: 1 after a failed growth;
 // the audio passes unchanged while it is not 0.
+//
+// Values outside 0..1 go through the same laws: "Size" picks an end of the list, a
+// "Spin" below -0.5 turns its half of the swing round, and a "Slope" outside bends the
+// curve past the window, whose reads stop at its ends. The phase of the swing stays in
+// 0..2 pi whatever the spins. NaN takes a parameter's default (the mix's start 1/sqrt(2)).
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLScratchLooper : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -34,12 +38,7 @@ public:
     }
     void unprepare() override { active = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override
-    {
-        f = qlClampParam(f, 0.0f, 1.0f, 0.0f);
-        wetGain = f;
-        dryGain = 1.0f - f;
-    }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     bool getBipolarDisplay(unsigned int index) override { return index == 1 || index == 3; }

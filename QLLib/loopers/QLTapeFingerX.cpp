@@ -91,7 +91,7 @@ void QLTapeFingerX::setParameter(unsigned int index, float v)
     if (index >= 3 || (index == 2 && v != v))
         return;
     if (index != 2)
-        v = qlloop::unitParam(*this, index, v);
+        v = qlloop::givenOrDefault(*this, index, v);
     values[index] = v;
     if (index == 0) {
         const QLSyncList* list = qlloop::syncList(*this);
@@ -104,7 +104,8 @@ void QLTapeFingerX::setParameter(unsigned int index, float v)
         stopTicks = ms * systemInfo->controlTicksPerMs + 1e-18f;
     } else if (index == 1) {
         const float s = v <= 0.5f ? (float)((double)v * 0.636) : v * 0.682f + 0.318f;
-        slopeExponent = s * 2.2f + 0.3f;
+        const float e = s * 2.2f + 0.3f;
+        slopeExponent = e >= 0.0f ? e : 0.0f;
     } else if (v != lastGate) {
         lastGate = v;
         if (v == 0.0f)
@@ -112,6 +113,13 @@ void QLTapeFingerX::setParameter(unsigned int index, float v)
         else
             start();
     }
+}
+
+void QLTapeFingerX::setdrywet(float f)
+{
+    f = qlloop::bounded(qlloop::mixOr(f, 0.0f));
+    wetGain = f;
+    dryGain = 1.0f - f;
 }
 
 void QLTapeFingerX::setAttribute(int attribute, int value)

@@ -15,12 +15,17 @@
 // Each clock() moves the mix, the level and the de-click weight over one control
 // period's frames, counted across calls: a call that runs longer leaves them where the
 // period took them, and one that is not finite starts again where it rests.
+//
+// Values outside 0..1 go through the same laws ("Time" picks an end of the list, the
+// mix extrapolates linearly, carried at most to +-1e30); only the "Slope" exponent is
+// held at 0 or above, where the speed runs from 1 down to 0 (below, the tape would race
+// backwards and the low-pass leave its stable range). NaN takes a parameter's default
+// (the mix's start, dry).
 #include <vector>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLTapeFingerX : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -36,12 +41,7 @@ public:
     void update(bool keep) override;
     void unprepare() override { primed = 0; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override
-    {
-        f = qlClampParam(f, 0.0f, 1.0f, 0.0f);
-        wetGain = f;
-        dryGain = 1.0f - f;
-    }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     bool getBipolarDisplay(unsigned int index) override { return index == 1; }

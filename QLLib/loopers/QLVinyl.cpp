@@ -92,7 +92,7 @@ void QLVinyl::setParameter(unsigned int index, float v)
     if (index >= 4 || (index == 3 && v != v))
         return;
     if (index != 3)
-        v = qlloop::unitParam(*this, index, v);
+        v = qlloop::givenOrDefault(*this, index, v);
     values[index] = v;
     switch (index) {
     case 0: {
@@ -126,12 +126,18 @@ void QLVinyl::setParameter(unsigned int index, float v)
     }
 }
 
+void QLVinyl::setdrywet(float f)
+{
+    wetGain = qlloop::bounded(qlloop::mixOr(f, 0.0f)) * 0.99f;
+}
+
 void QLVinyl::clock()
 {
     rampFramesLeft = systemInfo->controlPeriodInt;
     if (wetLevel == 0.0f && wetGain == 0.0f && wetStep == 0.0f)
         return;
-    // A level that is not finite would stay so: it starts again where its ramp stands.
+    // A level that is not finite would stay so (an infinite "size" or "slope" leaves one
+    // behind it): it starts again where its ramp stands.
     if (!std::isfinite(wetLevel))
         wetLevel = wetGain;
     if (!std::isfinite(exponent))

@@ -15,10 +15,14 @@
 // Each clock() moves the mix, the exponent and the depth over one control period's
 // frames, counted across calls: a call that runs longer leaves them where the period
 // took them, and one that is not finite starts again there.
+//
+// Values outside 0..1 go through the same laws ("speed" picks an end of the list,
+// "size" and "slope" extrapolate, the delay staying within 1 sample and the ring; the
+// mix extrapolates linearly, carried at most to +-1e30). NaN takes a parameter's default
+// (the mix's start, dry).
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLConvert.h"
 
 class QLVinyl : public QLEffect, public QLBPMChangeInterface {
 public:
@@ -31,7 +35,7 @@ public:
     void clock() override;
     void update(bool keep) override;
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = qlClampParam(f, 0.0f, 1.0f, 0.0f) * 0.99f; }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void onBPMChange() override;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "QLLib/foundation/QLConvert.h"
 #include "tests/QLLib/loopers/LooperTestSupport.h"
 
 namespace {
@@ -82,13 +83,14 @@ TEST_P(LooperHostileValues, EveryIndexRecoversFromABadValue)
                     << m.name << " index " << p << " after " << (v ? *v : 0.0f);
                 return rms(l, 8192) + rms(r, 8192);
             };
-            // The in-range value a bad one stands for: the nearer end, NaN the default (the
-            // mix starts dry); a gate takes any value, so its reference has no bad value.
+            // The in-range reference of a bad value: the nearer end, NaN the default (the mix
+            // its start, a fresh effect's target); a gate takes any value, so its reference
+            // has no bad value.
             std::map<float, bool> sounds;
             for (const float& v : bad) {
                 const double after = run(&v);
                 const bool gate = p == m.gate;
-                const float fallback = p == params ? 0.0f : fx0->getDefaultValue(p);
+                const float fallback = p == params ? fx0->wetGain : fx0->getDefaultValue(p);
                 const float near = gate ? -9.0f : qlClampParam(v, 0.0f, 1.0f, fallback);
                 if (!sounds.count(near))
                     sounds[near] = run(gate ? nullptr : &near) > 1e-3;

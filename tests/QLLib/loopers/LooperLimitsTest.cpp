@@ -151,16 +151,18 @@ TEST(LooperLimits, ValuesOutsideTheRangePickAnEnd)
         const double fallback = lengthAfter(c.make, c.read, std::unique_ptr<QLEffect>(c.make())->getDefaultValue(0));
         EXPECT_EQ(lengthAfter(c.make, c.read, nan), fallback);
     }
-    // The stretcher's amount and the scratch's read stay in reach whatever the values.
-    QLBeatStretcher st(1, tb.info, nullptr);
-    looptest::BufferGuard guardSt(st);
-    st.setParameter(0, -2.0f);
-    EXPECT_EQ(st.amount, 0.0f);
-    st.setParameter(0, 5.0f);
-    EXPECT_EQ(st.amount, 1.0f);
-    st.setdrywet(1.0f);
-    st.setParameter(3, 1.0f);
-    runNoise(st, 20000);
+    // The stretcher's grains and the scratch's read stay in reach whatever the values:
+    // an amount below 0 steps the grains back through the history, one above 1 runs
+    // them ahead of the recording.
+    for (float amount : {-2.0f, 5.0f}) {
+        QLBeatStretcher st(1, tb.info, nullptr);
+        looptest::BufferGuard guardSt(st);
+        st.setParameter(0, amount);
+        EXPECT_EQ(st.amount, amount);
+        st.setdrywet(1.0f);
+        st.setParameter(3, 1.0f);
+        runNoise(st, 20000);
+    }
     QLScratchLooper sc(1, tb.info, nullptr);
     looptest::BufferGuard guardSc(sc);
     const float wild[] = {0.3f, -3.0f, 6.0f, 9.0f, -4.0f};
