@@ -272,6 +272,39 @@ TEST_F(ZarMidiTest, NoteOffSustainAndAllNotesOff)
     EXPECT_EQ(z->sustainedNotes[0], 1u << 30);
 }
 
+TEST_F(ZarMidiTest, SustainReleasesEveryNoteNumber)
+{
+    // The pedal's waiting notes are a mask of four 32-bit words. Eight rounds of sixteen
+    // held notes (one per slot), each round taking every eighth note so that it spans all
+    // four words, cover 0..127 and every word's first and last bit.
+    QLSystemInfo& si = z->systemInfo;
+    for (int first = 0; first < 8; ++first) {
+        SCOPED_TRACE(first);
+        std::vector<Midi> ons, offs;
+        for (int note = first; note < 128; note += 8) {
+            ons.push_back({0x90, (unsigned char)note, 100, 0});
+            offs.push_back({0x80, (unsigned char)note, 0, 0});
+        }
+        apply(ons);
+        apply({{0xB0, 64, 127, 0}});
+        apply(offs);
+        uint32_t expected[4] = {0, 0, 0, 0};
+        for (int note = first; note < 128; note += 8)
+            expected[note / 32] |= 1u << (note % 32);
+        for (int word = 0; word < 4; ++word)
+            EXPECT_EQ(z->sustainedNotes[word], expected[word]) << "word " << word;
+        for (int s = 0; s < 16; ++s)
+            EXPECT_NE(velocity()[s], 0.0f) << "slot " << s << " released while the pedal is down";
+
+        apply({{0xB0, 64, 0, 0}});
+        for (int word = 0; word < 4; ++word)
+            EXPECT_EQ(z->sustainedNotes[word], 0u) << "word " << word;
+        for (int s = 0; s < 16; ++s)
+            EXPECT_EQ(velocity()[s], 0.0f) << "note " << si.slotNote[s] << " still held";
+        EXPECT_EQ(si.lastVelocity, 0.0f);
+    }
+}
+
 TEST_F(ZarMidiTest, ControllersPitchBendAndPressure)
 {
     QLSystemInfo& si = z->systemInfo;
