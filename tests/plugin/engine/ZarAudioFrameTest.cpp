@@ -359,7 +359,11 @@ TEST_F(ZarAudioFrameTest, HostTempoTakesEffectAtTheNextTick)
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {{"130", 130.0, 130.0, 1},  {"unchanged", 130.0, 130.0, 0}, {"below 45", 30.0, 45.0, 1},
                           {"not a number", nan, 45.0, 0}, {"infinite", inf, 45.0, 0},   {"500 and more", 600.0, 45.0, 0},
-                          {"back to 120", 120.0, 120.0, 1}};
+                          {"back to 120", 120.0, 120.0, 1},
+                          // The bounds: 500 is no tempo the time base takes, just below it is.
+                          {"500 exactly", 500.0, 120.0, 0}, {"just below 500", 499.99, 499.99, 1},
+                          {"500 after 499.99", 500.0, 499.99, 0}, {"45 exactly", 45.0, 45.0, 1},
+                          {"just above 45", 45.01, 45.01, 1}, {"just below 45", 44.99, 45.0, 1}};
     float in[64] = {}, outL[64], outR[64];
     for (const Case& c : cases) {
         listener.calls = 0;
