@@ -356,6 +356,61 @@ TEST_F(ZarModulatorTest, LfoRestartsOnTransportStartAndManualTrigger)
     EXPECT_EQ(z->lfoPhase, 0.0);
 }
 
+TEST_F(ZarModulatorTest, LfoSmoothRandomGlidesOverHalfACycle)
+{
+    // Tempo rate, free phase, four cycles per bar at 120 bpm: a cycle of 22050 samples,
+    // 1378.125 ticks; half a cycle is 689.0625 ticks.
+    z->setParameter(86, 0.4f);
+    z->setParameter(12, 0.45f);
+    z->setParameter(13, 1.0f);  // LFO_Wave: smooth random
+    const double ticksPerCycle = 88200.0 / 4.0 / 16.0;
+    const double half = 0.5 * ticksPerCycle;
+    const int ticks = (int)(3.0 * ticksPerCycle);
+    std::vector<float> out, phase;
+    runTicks(*z, ticks, [&](int) {
+        out.push_back(z->lfoOutput);
+        phase.push_back((float)z->lfoPhase);
+    });
+
+    // A new target at the first tick, and on each crossing of a quarter and of the half
+    // of the cycle: the generator's next draw, its magnitude.
+    auto section = [](float p) { return (p > 0.25f ? 1 : 0) + (p < 0.5f ? 1 : 0); };
+    std::vector<int> drawAt{0};
+    for (int t = 1; t < ticks; ++t)
+        if (section(phase[t]) != section(phase[t - 1]))
+            drawAt.push_back(t);
+    ASSERT_GE(drawAt.size(), 6u);
+    std::vector<float> target;
+    int32_t seed = 9961;
+    for (size_t k = 0; k < drawAt.size(); ++k) {
+        seed = zaraudio::parkMillerNext(seed);
+        target.push_back(std::fabs((float)seed * 4.65661287e-10f));
+    }
+
+    // From each draw on, the output moves in equal steps from where it stood to the new
+    // target, arrives on the tick that completes half a cycle and then holds until the
+    // next draw (the draw at the quarter is overtaken by the one at the half).
+    const int arrival = (int)std::ceil(half);
+    int holds = 0;
+    for (size_t k = 1; k < drawAt.size(); ++k) {
+        const int from = drawAt[k];
+        const int until = k + 1 < drawAt.size() ? drawAt[k + 1] : ticks;
+        const float start = out[from - 1];
+        for (int t = from; t < until; ++t) {
+            const int n = t - from + 1;
+            if (n < arrival) {
+                const double expected = start + (target[k] - start) * (n / half);
+                ASSERT_NEAR(out[t], expected, 1e-4) << "draw " << k << ", tick " << n << " of the glide";
+            } else {
+                ASSERT_EQ(out[t], target[k]) << "draw " << k << ", tick " << n << " of the glide";
+                holds += n == arrival;
+            }
+        }
+        ASSERT_GT(std::fabs(target[k] - start), 0.01f) << "draw " << k << " moves too little to tell";
+    }
+    EXPECT_GE(holds, 2) << "no glide ran its whole half cycle";
+}
+
 // ---------------------------------------------------------------------------------------
 TEST_F(ZarModulatorTest, EnvelopeReleaseAndAttackFollowTheirControls)
 {
