@@ -242,6 +242,36 @@ TEST(ZarDrive, DigitizeHoldsTheInput)
     }
 }
 
+TEST(ZarDrive, HyperbolicOversamplesBelow88200Hz)
+{
+    // A small impulse through Hyperbolic without drive (the saturators nearly linear):
+    // two sub-samples per sample put the half-band decimator's centre tap on the
+    // interpolated peak at sample 4; one sub-sample per sample, at sample 7. The rates are
+    // the ends of the range the time base takes and the floats either side of 88200 Hz.
+    struct Case {
+        float rate;
+        bool oversampled;
+    };
+    const Case cases[] = {{11050.0f, true},
+                          {std::nextafter(88200.0f, 0.0f), true},
+                          {88200.0f, false},
+                          {std::nextafter(88200.0f, 1e6f), false},
+                          {196000.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        auto d = settledDrive(QLZarDrive::kHyperbolic, 0.0f, c.rate);
+        EXPECT_EQ(d->hyperbolicRate, c.oversampled ? 2.0f * c.rate : c.rate);
+        std::vector<float> x(16, 0.0f);
+        x[0] = 0.01f;
+        const std::vector<float> y = run(*d, QLZarDrive::kHyperbolic, 0.0f, x, c.rate);
+        size_t peak = 0;
+        for (size_t i = 1; i < y.size(); ++i)
+            if (std::fabs(y[i]) > std::fabs(y[peak]))
+                peak = i;
+        EXPECT_EQ(peak, c.oversampled ? 4u : 7u);
+    }
+}
+
 TEST(ZarDrive, KneeAndPolynomialClippers)
 {
     QLZarDrive d;
