@@ -438,6 +438,72 @@ TEST_F(ZarWholePluginTest, NonFiniteStateInsideTheChainIsCleared)
     }
 }
 
+// A NaN or an infinity in a heard comb line of either bank (the normal bank's lines 0 and
+// 1, which share one index; any of the vowel bank's, each with its own), just behind the
+// write index and 256 samples before the line wraps: it is read within the delay, and the
+// faulty values fed back after it run over the wrap into the line's first entries, where
+// the comb, started again from silence, reads first. Once its delay has glided back, the
+// output is that of a twin that never saw the fault. The resonance is low so that the
+// twin's older echoes ring out quickly; the input is smooth so that the read's
+// interpolation at another write index differs only in rounding.
+TEST_F(ZarWholePluginTest, CombRecoversToTheOutputOfACleanTwin)
+{
+    struct Case {
+        int bank, line;
+        float bad;
+    };
+    const Case cases[] = {{0, 1, NAN}, {0, 0, INFINITY}, {1, 2, NAN}, {1, 3, -INFINITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bank " + std::to_string(c.bank) + ", line " + std::to_string(c.line) + ", " +
+                     std::to_string(c.bad));
+        std::unique_ptr<QLZarOvodiv> hit = make(), twin = make();
+        for (QLZarOvodiv* fx : {hit.get(), twin.get()}) {
+            select(*fx, c.bank, 21, 0, true);
+            route(*fx, true);           // the filter hears the input; the drive is off
+            fx->setParameter(1, 0.6f);  // Cutoff
+            fx->setParameter(2, 0.1f);  // Resonance: feedback about -0.46
+        }
+        // n samples through both in blocks of at most kBlock; the largest difference
+        // between them and the twin's peak.
+        int at = 0;
+        float worst = 0.0f, peak = 0.0f;
+        auto play = [&](int n) {
+            std::vector<float> inL(kBlock), inR(kBlock), hitL(kBlock), hitR(kBlock), twinL(kBlock), twinR(kBlock);
+            worst = peak = 0.0f;
+            for (int end = at + n; at < end;) {
+                const int m = std::min(kBlock, end - at);
+                for (int i = 0; i < m; ++i) {
+                    const double t = (double)(at + i) / 44100.0;
+                    inL[i] = (float)(0.5 * std::sin(2.0 * M_PI * 210.0 * t) + 0.3 * std::sin(2.0 * M_PI * 530.0 * t));
+                    inR[i] = (float)(0.6 * std::sin(2.0 * M_PI * 330.0 * t));
+                }
+                block(*hit, inL.data(), inR.data(), hitL.data(), hitR.data(), m);
+                block(*twin, inL.data(), inR.data(), twinL.data(), twinR.data(), m);
+                for (int i = 0; i < m; ++i) {
+                    ASSERT_TRUE(std::isfinite(hitL[i]) && std::isfinite(hitR[i])) << "sample " << at + i;
+                    worst = std::max(worst, std::max(std::fabs(hitL[i] - twinL[i]), std::fabs(hitR[i] - twinR[i])));
+                    peak = std::max(peak, std::max(std::fabs(twinL[i]), std::fabs(twinR[i])));
+                }
+                at += m;
+            }
+        };
+        QLZarBankTypes& types = c.bank == 0 ? hit->filterBank.normalTypes : hit->filterBank.vowelTypes;
+        QLRegisteredBuffer& line = c.bank == 0 ? hit->combLinesA[c.line] : hit->combLinesB[c.line];
+        const int length = c.bank == 0 ? hit->combLengthA : hit->combLengthB;
+        auto writeIndex = [&] { return c.bank == 0 ? types.t21.combWritePos : types.t21.vcombWritePos[c.line]; };
+
+        play(8 * kBlock);
+        play((length - 256 - writeIndex() + length) % length);
+        ASSERT_EQ(writeIndex(), length - 256);
+        line.data[writeIndex() - 1] = c.bad;
+        play(8 * kBlock);
+        EXPECT_GT(worst, 0.1f * peak) << "the fault was never read";
+        play(24 * kBlock);
+        ASSERT_GT(peak, 0.1f);
+        EXPECT_LE(worst, 1e-3f * peak);
+    }
+}
+
 // Blocks of 5, 7 and 20 samples give the output of blocks of 32, bit for bit, with the
 // filter banks, their fades, the comb's delay lines and the drive in the chain, while
 // the cutoff moves and the type changes mid-run.
