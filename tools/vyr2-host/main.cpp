@@ -7,7 +7,7 @@
 // is ended by a signal (Interrupts), leaves neither an output file nor a state file behind
 // and keeps the older ones. A render streams its audio, so its memory does not grow with the
 // file's length. Exit status: 0 done, 1 failed, 2 unusable command line, 128 + the signal's
-// number when interrupted.
+// number when interrupted; a fault (a crash, an abort) ends it as that signal.
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "tools/vyr2-host/io/FileAccess.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,11 +70,14 @@ bool FileAccess::readWhole(const std::string& path, size_t maxBytes, std::vector
 namespace {
 
 // The temporary files alive now, where a signal handler can reach them without allocating.
-// A run has at most an audio file and a state file under way.
+// A run has at most an audio file and a state file under way. A slot's path is written
+// only while it is unused; `used` is atomic because a thread that faults removes the files
+// while the main thread may be changing the list.
 struct TemporarySlot {
     char path[PATH_MAX];
-    volatile std::sig_atomic_t used;
+    std::atomic<int> used;
 };
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 TemporarySlot gTemporaries[4];
 
 bool listTemporary(const char* path)

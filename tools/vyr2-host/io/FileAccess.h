@@ -52,7 +52,7 @@ public:
     // True when path names an existing file that is neither a regular file nor a folder.
     static bool isSpecialFile(const std::string& path);
     // Removes every temporary file not yet committed or discarded; answers how many.
-    // Async-signal-safe: for a handler on the main thread (the list changes only there,
+    // Async-signal-safe: for a signal handler (the list changes only on the main thread,
     // with the host's signals deferred; see Interrupts).
     static int removeTemporaries();
 
