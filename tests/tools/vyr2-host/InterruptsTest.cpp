@@ -28,6 +28,19 @@
 #include "tools/vyr2-host/io/FileAccess.h"
 #include "tools/vyr2-host/io/Interrupts.h"
 
+// ThreadSanitizer's own signal handling does not always survive a used-up stack: its build
+// leaves that case out.
+#if defined(__SANITIZE_THREAD__)
+#define VYR2_STACK_OVERFLOW_CASE 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VYR2_STACK_OVERFLOW_CASE 0
+#endif
+#endif
+#ifndef VYR2_STACK_OVERFLOW_CASE
+#define VYR2_STACK_OVERFLOW_CASE 1
+#endif
+
 using namespace vyr2host;
 
 namespace {
@@ -61,6 +74,16 @@ void readPastAMappedFilesEnd()
         _exit(3);
     (void)*static_cast<const volatile char*>(page);
 }
+#if VYR2_STACK_OVERFLOW_CASE
+volatile int gNeverReached = -1;
+int recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    return depth == gNeverReached ? 0 : recurse(depth + 1) + frame[0];
+}
+void overflowTheStack() { (void)recurse(0); }
+#endif
 void executeATrap() { __builtin_trap(); }
 void hitABreakpoint()
 {
@@ -274,6 +297,9 @@ TEST(Interrupts, EverySignalThatWouldEndARenderKeepsTheOldOutputs)
         {"a store into a read-only page", SIGSEGV, By::TheMainThread, storeIntoAReadOnlyPage, false, -1},
         {"a store into a read-only page on a worker while the main thread defers", SIGSEGV,
          By::TheWorkerWhileMainDefers, storeIntoAReadOnlyPage, false, -1},
+#if VYR2_STACK_OVERFLOW_CASE
+        {"a stack overflow", SIGSEGV, By::TheMainThread, overflowTheStack, false, -1},
+#endif
         {"a read past a mapped file's end", SIGBUS, By::TheMainThread, readPastAMappedFilesEnd, false, -1},
         {"a trap instruction", SIGILL, By::TheMainThread, executeATrap, false, -1},
         {"a breakpoint on a worker", SIGTRAP, By::TheWorker, hitABreakpoint, false, -1},

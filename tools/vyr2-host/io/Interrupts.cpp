@@ -36,6 +36,9 @@ constexpr Caught kFaults[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"},   {SIGFP
                               {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"}, {SIGABRT, "SIGABRT"}};
 
 pthread_t gMainThread;
+// Where the main thread's handler runs when its own stack is used up (a runaway recursion
+// ends in SIGSEGV with no room left to handle it).
+alignas(16) char gSignalStack[1 << 16];
 // The message's tail ("OUT was not written"), made before any handler can run; the
 // handler only reads it.
 std::string gOutputs;
@@ -139,6 +142,14 @@ void Interrupts::catchAll(const std::string& unwritten)
 {
     gMainThread = pthread_self();
     gOutputs = unwritten;
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t own;
+        own.ss_sp = gSignalStack;
+        own.ss_size = sizeof gSignalStack;
+        own.ss_flags = 0;
+        sigaltstack(&own, nullptr);
+    }
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = onSignal;
@@ -147,7 +158,7 @@ void Interrupts::catchAll(const std::string& unwritten)
     action.sa_mask = caughtSet();
     // No SA_RESTART: the handler ends the program, a read that waits must not go on. No
     // SA_RESETHAND either: a signal passed on to the main thread must find the handler.
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int s = 1; s < NSIG; ++s)
         if (sigismember(&action.sa_mask, s) == 1)
             sigaction(s, &action, nullptr);
