@@ -1,9 +1,11 @@
 #include "QLLib/delays/QLBitCrushTamo.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "QLLib/delays/QLCrushLaws.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QLBitCrushTamo::QLBitCrushTamo(int idIn, QLSystemInfo& info) : QLEffect(idIn, 2, info, nullptr)
@@ -23,8 +25,9 @@ QLBitCrushTamo::~QLBitCrushTamo() = default;
 
 void QLBitCrushTamo::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // Both laws limit every number themselves ("bit" 9 gives a step of 1.0); not a number
+    // would stop the hold phase for good.
+    value = qlNumberOr(value, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     if (index == 0) {
@@ -43,9 +46,9 @@ void QLBitCrushTamo::update(bool)
 
 void QLBitCrushTamo::setdrywet(float f)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    f = qlClampParam(f, 0.0f, 1.0f, 1.0f);
-    mix = f;
+    // Every finite share is kept as given (2 overshoots the crushed signal, 1e30 stays a
+    // number); not a number gives the starting share, an infinite one the end it points to.
+    mix = qlHostValue(f, 1.0f, FLT_MAX);
 }
 
 void QLBitCrushTamo::getParameterValueString(unsigned int, float, char* text)

@@ -4,6 +4,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLCrushLaws.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -88,8 +89,9 @@ void QLBitCrushTamo2::reset()
 
 void QLBitCrushTamo2::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // "bit" and "srate" limit every number themselves; "dist" is used as given (1.5 blends
+    // past the distorted signal) within the values' reach.
+    value = index == 2 ? qlHostValue(value, getDefaultValue(2)) : qlNumberOr(value, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -132,9 +134,9 @@ void QLBitCrushTamo2::update(bool)
 
 void QLBitCrushTamo2::setdrywet(float f)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    f = qlClampParam(f, 0.0f, 1.0f, 0.0f);
-    wetGain = f;
+    // The mix target is used as given within the values' reach; not a number gives the
+    // starting target.
+    wetGain = qlHostValue(f, 0.0f);
 }
 
 void QLBitCrushTamo2::getParameterValueString(unsigned int, float, char*) {}

@@ -5,6 +5,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -48,8 +49,9 @@ QLChorusTamo::~QLChorusTamo()
 
 void QLChorusTamo::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // Every law takes any value within reach: the wet sum is held to +-3, so even a "feed"
+    // far past 1 stays finite.
+    value = qlHostValue(value, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -110,8 +112,8 @@ void QLChorusTamo::onBPMChange()
 
 void QLChorusTamo::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
+    // The share is the square of the value, so its reach is the square root of the others'.
+    value = qlHostValue(value, 0.0f, kQLSquaredValueReach);
     mixTarget = value * value;
 }
 

@@ -7,6 +7,7 @@
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
 
@@ -39,8 +40,8 @@ QLChorusTamo2::~QLChorusTamo2()
 
 void QLChorusTamo2::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // "depth" squares its value, so its reach is the square root of the others'.
+    value = qlHostValue(value, getDefaultValue((int)index), index == 1 ? kQLSquaredValueReach : kQLValueReach);
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -60,7 +61,9 @@ void QLChorusTamo2::setParameter(unsigned int index, float value)
         centerTarget = ((value * value) * 512.0f) * srScale + 32.0f;
         break;
     case 2:
-        feedTarget = value * 0.8f;
+        // Both lines feed back unsaturated: a gain past 0.99 (a value past about 1.24) would
+        // ring up without end.
+        feedTarget = qlLimitGain(value * 0.8f);
         break;
     case 3:
         width = value;
@@ -93,8 +96,9 @@ void QLChorusTamo2::onBPMChange()
 
 void QLChorusTamo2::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
+    // The share scales the input into the lines and the wet sum out of them, so the signal
+    // meets its square: its reach is the square root of the others'.
+    value = qlHostValue(value, 0.0f, kQLSquaredValueReach);
     mixTarget = value * 0.99f;
 }
 

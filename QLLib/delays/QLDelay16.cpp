@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QLDelay16::QLDelay16(int idIn, QLSystemInfo& info, QLPowerSyncList* list) : QLEffect(idIn, 3, info, list)
@@ -42,8 +43,8 @@ double QLDelay16::sixteenths(float value) const
 
 void QLDelay16::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // Every law takes any value within reach (the times keep to 1..16 sixteenths).
+    value = qlHostValue(value, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -56,7 +57,9 @@ void QLDelay16::setParameter(unsigned int index, float value)
             delayTimeTargetR = sixteenths(value);
         break;
     case 2:
-        feedbackGain = value * 0.99f;
+        // The line saturates (x (1 - |x| / 4)) and stays within +-1 while what is written
+        // stays within +-4: with a full-scale input that leaves a gain of 3.
+        feedbackGain = qlLimitGain(value * 0.99f, 3.0f);
         break;
     default:
         break;
@@ -108,9 +111,9 @@ void QLDelay16::doUpdate()
 
 void QLDelay16::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
-    mixTarget = value;
+    // Any share within reach is used as given (the mix is linear); not a number gives the
+    // starting share.
+    mixTarget = qlHostValue(value, 0.0f);
 }
 
 void QLDelay16::getParameterValueString(unsigned int, float, char* text)

@@ -7,6 +7,7 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QLDoubleDelay::QLDoubleDelay(int idIn, QLSystemInfo& info, QLPowerSyncList* list) : QLEffect(idIn, 5, info, list)
@@ -40,8 +41,10 @@ bool QLDoubleDelay::timeOf(float value, float& samples) const
 
 void QLDoubleDelay::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // "Diff" derives nothing, so only not a number needs a stand-in there; the other laws
+    // take any value within reach.
+    const float fallback = getDefaultValue((int)index);
+    value = index == 2 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -53,7 +56,9 @@ void QLDoubleDelay::setParameter(unsigned int index, float value)
             timeTargetB = baseTimeB + widthOffset;
         break;
     case 3:
-        feedbackGain = value * 0.8f;
+        // The lines feed back unsaturated: a gain past 0.99 (a value past about 1.24) would
+        // ring up without end.
+        feedbackGain = qlLimitGain(value * 0.8f);
         break;
     case 4:
         widthOffset = value * 32.0f;
@@ -98,9 +103,9 @@ void QLDoubleDelay::onBPMChange()
 
 void QLDoubleDelay::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.48f);
-    mixTarget = value;
+    // Any target within reach is used as given (the output takes the fraction of 0.9999 x
+    // the mix); not a number gives the starting target.
+    mixTarget = qlHostValue(value, 0.48f);
 }
 
 void QLDoubleDelay::getParameterValueString(unsigned int, float, char* text)

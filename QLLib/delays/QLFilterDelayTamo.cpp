@@ -6,6 +6,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSyncList.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -121,8 +122,8 @@ void QLFilterDelayTamo::evaluateGrid()
 
 void QLFilterDelayTamo::setParameter(unsigned int index, float v)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    v = qlClampParam(v, 0.0f, 1.0f, getDefaultValue((int)index));
+    // "Tone" cubes its value, so its reach is the cube root of the others'.
+    v = qlHostValue(v, getDefaultValue((int)index), index == 2 ? 1e10f : kQLValueReach);
     if (!storeValue(index, v))
         return;
     switch (index) {
@@ -131,7 +132,9 @@ void QLFilterDelayTamo::setParameter(unsigned int index, float v)
         applySize(v);
         break;
     case 1:
-        feedbackGain = v * 0.9f;
+        // The delayed sample returns unsaturated: a gain past 0.99 (a value past 1.1) would
+        // ring up without end.
+        feedbackGain = qlLimitGain(v * 0.9f);
         break;
     case 2:
         toneCurve = (v * (v * v)) * 0.8f;
@@ -181,8 +184,8 @@ void QLFilterDelayTamo::update(bool keep)
 
 void QLFilterDelayTamo::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
+    // Any position is safe: the cross-fade keeps positions past its sources to them, and
+    // one that is no number reads the dry input, as the effect starts.
     mixSelectorL.setPosition(value, 0.000001);
     mixSelectorR.setPosition(value, 0.000001);
 }

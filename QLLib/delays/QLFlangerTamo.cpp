@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
 
@@ -34,8 +35,10 @@ QLFlangerTamo::~QLFlangerTamo()
 
 void QLFlangerTamo::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // "feed" limits every number itself (above about 1.031 the target is 1.0, below 0 it is
+    // 0.0); the other laws take any value within reach.
+    const float fallback = getDefaultValue((int)index);
+    value = index == 1 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -108,8 +111,9 @@ void QLFlangerTamo::clock()
 
 void QLFlangerTamo::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 1.0f);
+    // The cross-fade keeps positions past its sources to them; not a number gives the
+    // stored starting mix.
+    value = qlNumberOr(value, 1.0f);
     mixParam = value;
     mixSelectorL.setPosition(value, 0.000001);
     mixSelectorR.setPosition(value, 0.000001);

@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QLLevelDelay::QLLevelDelay(int idIn, QLSystemInfo& info, QLPowerSyncList* list) : QLEffect(idIn, 5, info, list)
@@ -43,8 +44,9 @@ void QLLevelDelay::setLength()
 
 void QLLevelDelay::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // Every law takes any value within reach; the feedback and cross-feed gains are held
+    // together where the lines are written.
+    value = qlHostValue(value, getDefaultValue((int)index));
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -105,9 +107,9 @@ void QLLevelDelay::onBPMChange()
 
 void QLLevelDelay::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
-    mixTarget = value;
+    // Any wet level within reach is used as given (the output is linear in it); not a
+    // number gives the starting level.
+    mixTarget = qlHostValue(value, 0.0f);
 }
 
 void QLLevelDelay::getParameterValueString(unsigned int, float, char* text)
@@ -138,7 +140,15 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
         return;
     }
     float yL = lastDelayedL, yR = lastDelayedR;
-    const float fb = feedbackGain, cross = crossGain;
+    float fb = feedbackGain, cross = crossGain;
+    // Each line is folded (a (1 - |a| / 4)) and stays within +-1 while what is written stays
+    // within +-4: with a full-scale input the two gains together may reach 3. Gains past that
+    // (values far outside 0..1) are scaled down together for the call.
+    const float loop = fabsf(fb) + fabsf(cross);
+    if (loop > 3.0f) {
+        fb = fb * (3.0f / loop);
+        cross = cross * (3.0f / loop);
+    }
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
     for (int k = 0; k < frames; ++k) {

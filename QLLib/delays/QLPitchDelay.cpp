@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 void QLOnePoleLowpass::tune(float hz)
@@ -54,8 +55,10 @@ QLPitchDelay::~QLPitchDelay()
 
 void QLPitchDelay::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // The window choice leaves the table as it is for every number whose k is not 0..3,
+    // infinities included; the other laws take any value within reach.
+    const float fallback = getDefaultValue((int)index);
+    value = index == 1 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -76,7 +79,11 @@ void QLPitchDelay::setParameter(unsigned int index, float value)
         break;
     }
     case 2:
-        feedbackGain = 0.97f * value;
+        // The line saturates (x (1 - |x| / 4)) and stays within +-1 while what is written
+        // stays within +-4. The band-passed wet sum fed back reaches 2 x 2 x 0.77 = 3.08 (two
+        // windowed heads, the band filter's overshoot), so with a full-scale input the gain
+        // may reach 3 / 3.08.
+        feedbackGain = qlLimitGain(0.97f * value, 3.0f / 3.08f);
         break;
     default:
         break;
@@ -130,9 +137,9 @@ void QLPitchDelay::doUpdate()
 
 void QLPitchDelay::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
-    mixTarget = value;
+    // Any share within reach is used as given (the mix is linear); not a number gives the
+    // starting share.
+    mixTarget = qlHostValue(value, 0.0f);
 }
 
 void QLPitchDelay::getParameterValueString(unsigned int, float, char* text)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -54,10 +55,11 @@ void QLReverseDelay::setParameter(unsigned int index, float value)
         QLMSGBOX("unknown parameter called in %s", effectName);
         return;
     }
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
     if (index != 0)
         return;
+    // The cycle limits every number, infinities included, to 0..1 of four beats, and the
+    // value is kept as given; not a number would stay in the value for every re-application.
+    value = qlNumberOr(value, getDefaultValue(0));
     values[0] = value;
     timeParam = value;
     float t = value > unity ? unity : value;
@@ -73,6 +75,8 @@ void QLReverseDelay::setParameter(unsigned int index, float value)
 
 void QLReverseDelay::setdrywet(float f)
 {
+    // The equal-power gains (square roots of f and 1 - f) are numbers only within 0..1;
+    // not a number gives the starting half.
     QLEffect::setdrywet(qlClampParam(f, 0.0f, 1.0f, 0.5f));
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLAligned.h"
 #include "QLLib/foundation/QLScales.h"
@@ -62,8 +63,10 @@ void QLTonalDelay::clearBuffers()
 
 void QLTonalDelay::setParameter(unsigned int index, float value)
 {
-    // Automation outside the knob's range keeps to its ends, not a number to the default.
-    value = qlClampParam(value, 0.0f, 1.0f, getDefaultValue((int)index));
+    // "Cutoff" changes nothing for a fourth power past 1, infinities included; the other
+    // laws take any value within reach, and the comb's loop gain is held where it is run.
+    const float fallback = getDefaultValue((int)index);
+    value = index == 3 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
     if (!storeValue(index, value))
         return;
     switch (index) {
@@ -127,9 +130,10 @@ float QLTonalDelay::getNumSteps(unsigned int index) const
 
 void QLTonalDelay::setdrywet(float value)
 {
-    // The mix keeps to 0..1; not a number gives the mix the effect starts with.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.0f);
-    wetGain = value;
+    // The wet level scales what enters the comb and what leaves it, so the signal meets its
+    // square: its reach is the square root of the others'. Not a number gives the starting
+    // level.
+    wetGain = qlHostValue(value, 0.0f, kQLSquaredValueReach);
 }
 
 void QLTonalDelay::getParameterValueString(unsigned int index, float value, char* text)
@@ -209,11 +213,18 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     QLSvfStage::States sL = filterL->states(), sR = filterR->states();
     const double cL = filterL->frequency, cR = filterR->frequency;
     const double qL = filterL->damping, qR = filterR->damping;
-    const float fb = feedbackGain, own = ownShare, cross = crossShare;
+    const float own = ownShare, cross = crossShare;
     float rp = readPos;
     int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
+    // The comb's loop gain is the wet level times the feedback; a pair of values far
+    // outside 0..1 (a mix of 2 with "Feedback" 1) would make it ring up without end, so for
+    // such a call the feedback keeps the loop at the limit over the levels the call passes.
+    float fb = feedbackGain;
+    const float reach = fmaxf(fabsf(wetLevel), fabsf(wetLevel + wetLevelStep * (float)ramped));
+    if (fabsf(fb) * reach > kQLLoopGainLimit)
+        fb = copysignf(kQLLoopGainLimit / reach, fb);
     for (int k = 0; k < frames; ++k) {
         if (k == ramped)
             wetLevelStep = dryLevelStep = 0.0f;

@@ -33,12 +33,15 @@ TEST(QLBitCrushTamo, ConstructionAndLaws)
         float v;
         double step;
     } bits[] = {{1.0f, 0.125}, {0.5f, 0.0625}, {0.0f, (double)1e-6f}, {-1.0f, (double)1e-6f},
-                {8.0f, 0.125}, {9.0f, 0.125}, {NAN, 0.0625}};
+                {2.0f, 0.25}, {8.0f, 1.0},   {INFINITY, 1.0},  {-INFINITY, (double)1e-6f},
+                {NAN, 0.0625}, {9.0f, 1.0}};
     for (const BitCase& c : bits) {
         fx.setParameter(0, c.v);
         EXPECT_EQ(fx.quantStep, c.step) << c.v;
         EXPECT_EQ(fx.quantInverse, 1.0 / c.step) << c.v;
     }
+    // The value is kept as given past the step's end.
+    EXPECT_EQ(fx.values[0], 9.0f);
     struct RateCase {
         float v, factor;
     } rates[] = {{1.0f, 1.0f}, {1.5f, 1.0f}, {0.0f, 0.0125f}, {0.02f, 0.0125f}, {0.0375f, 0.0375f},
@@ -49,7 +52,7 @@ TEST(QLBitCrushTamo, ConstructionAndLaws)
     }
     // An index past the parameters stores nothing.
     fx.setParameter(2, 0.7f);
-    EXPECT_EQ(fx.values[1], 0.0f);
+    EXPECT_EQ(fx.values[1], -3.0f);
 
     tb.info.setSampleRate(88200.0f);
     fx.update(false);
@@ -60,6 +63,15 @@ TEST(QLBitCrushTamo, ConstructionAndLaws)
     fx.setdrywet(0.25f);
     EXPECT_EQ(fx.mix, 0.25f);
     EXPECT_EQ(fx.wetGain, 0.70710677f);
+    // The share is stored as given, far outside 0..1 too; not a number gives the starting
+    // share and an infinite one the end it points to.
+    struct MixCase {
+        float f, mix;
+    } mixes[] = {{2.0f, 2.0f}, {-1.0f, -1.0f}, {1e30f, 1e30f}, {NAN, 1.0f}, {-INFINITY, 0.0f}, {INFINITY, 1.0f}};
+    for (const MixCase& c : mixes) {
+        fx.setdrywet(c.f);
+        EXPECT_EQ(fx.mix, c.mix) << c.f;
+    }
 }
 
 // Held values step multiples of the step truncated toward zero, held 80/k samples.
@@ -131,9 +143,17 @@ TEST(QLBitCrushTamo2, StartsUntouchedAndGlides)
         EXPECT_EQ(fx.quantLeft, 0.25f);
         EXPECT_EQ(fx.quantRight, -0.25f);
         fx.setParameter(2, 1.5f);
-        EXPECT_EQ(fx.distTarget, 1.0f);
+        EXPECT_EQ(fx.distTarget, 1.5f);
         fx.setParameter(3, 9.0f);
-        EXPECT_EQ(fx.values[2], 1.0f);
+        EXPECT_EQ(fx.values[2], 1.5f);
+        // "bit" 9 and infinity give a step of 1.0; the mix target is used as given.
+        fx.setParameter(0, INFINITY);
+        EXPECT_EQ(fx.quantStep, 1.0f);
+        fx.setParameter(0, 9.0f);
+        EXPECT_EQ(fx.quantStep, 1.0f);
+        EXPECT_EQ(fx.values[0], 9.0f);
+        fx.setdrywet(2.0f);
+        EXPECT_EQ(fx.wetGain, 2.0f);
 
         fx.reset();
         EXPECT_EQ(fx.highPassLeft->frequency, (double)0.011859f);

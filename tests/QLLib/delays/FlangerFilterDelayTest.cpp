@@ -60,7 +60,8 @@ TEST(QLFlangerTamo, ConstructionAndLaws)
         } cases[] = {
             {2, 0.0f, &fx.lfoHz, 0.0625f}, {2, 0.0333f, &fx.lfoHz, 0.0625f}, {2, 1.0f, &fx.lfoHz, 32.0f},
             {2, 7.0f, &fx.lfoHz, 32.0f},   {2, -7.0f, &fx.lfoHz, 0.0625f},   {1, 1.0f, &fx.feedTarget, 0.97f},
-            {1, 1.1f, &fx.feedTarget, 0.97f}, {1, -0.5f, &fx.feedTarget, 0.0f},
+            {1, 1.1f, &fx.feedTarget, 1.0f}, {1, -0.5f, &fx.feedTarget, 0.0f},
+            {1, INFINITY, &fx.feedTarget, 1.0f}, {1, -INFINITY, &fx.feedTarget, 0.0f},
             {3, 0.0f, &fx.offsetSamples, 17.64f}, {3, 1.0f, &fx.offsetSamples, 194.04f},
             {4, 1.0f, &fx.widthSamples, 22.05f},
         };
@@ -170,6 +171,21 @@ TEST(QLFilterDelayTamo, ConstructionGridAndLaws)
             fx.setParameter(0, v);
             fx.internalclock();
         }
+        // "Tone" is used as given (2 gives a curve of 6.4) until its cube passes 1e30: 1e30
+        // acts as 1. The feedback keeps below a gain of 1, the unsaturated loop's limit.
+        struct Far {
+            unsigned int index;
+            float v;
+            float* field;
+            float expected;
+        } far[] = {{2, 2.0f, &fx.toneCurve, 6.4f},         {2, 1e30f, &fx.toneCurve, 0.8f},
+                   {1, -1.0f, &fx.feedbackGain, -0.9f},    {1, 1.1f, &fx.feedbackGain, 0.99f},
+                   {1, -1e30f, &fx.feedbackGain, -0.99f}};
+        for (const Far& c : far) {
+            fx.setParameter(c.index, c.v);
+            EXPECT_FLOAT_EQ(*c.field, c.expected) << c.index << " " << c.v;
+        }
+        EXPECT_EQ(fx.values[1], -1e30f);
         struct Size {
             float v, beats;
         } sizes[] = {{0.0f, 16.0f}, {1.0f, 1.0f / 32.0f}, {1.0f / 15.0f, 4.0f / 0.3f}, {-3.0f, 16.0f}, {9.0f, 1.0f / 32.0f}};

@@ -6,6 +6,7 @@
 // while they are set nor leave the effect broken once a sane value returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -120,10 +121,25 @@ TEST_P(EveryDelayHost, CallsLongerThanOnePeriodStayBoundedAndOnePeriodCallsKeepT
     EXPECT_EQ(one.hash, kOnePeriodHashes.at(maker.name)) << maker.name;
 }
 
-// Noise through the effect in one-period calls; false if any output is not finite or
-// runs away (a feedback gain past 1 passes 64 within these frames). `loud` receives
-// the mean square of the last 1024 frames.
-bool periods(QLEffect& fx, int frames, uint32_t seed, double* loud = nullptr)
+// A value for parameter `index`, or for the dry/wet mix at index -1.
+void applyValue(QLEffect& fx, int index, float v)
+{
+    if (index < 0)
+        fx.setdrywet(v);
+    else
+        fx.setParameter((unsigned int)index, v);
+}
+
+// What noise through the effect in one-period calls gives: whether every output is a
+// number, its peak (a feedback gain past 1 passes 64 within these frames), and the peak
+// and mean square of the last 1024 frames.
+struct Heard {
+    bool finite = true;
+    float peak = 0.0f, tailPeak = 0.0f;
+    double loud = 0.0;
+};
+
+Heard periods(QLEffect& fx, int frames, uint32_t seed)
 {
     std::vector<float> l = fxtest::noise((size_t)frames, seed), r = fxtest::noise((size_t)frames, seed + 7);
     for (int at = 0; at < frames; at += kPeriod) {
@@ -131,22 +147,48 @@ bool periods(QLEffect& fx, int frames, uint32_t seed, double* loud = nullptr)
             fx.clock();
         fx.blockprocess(l.data() + at, r.data() + at, kPeriod);
     }
-    bool sane = true;
-    for (size_t i = 0; i < l.size(); ++i)
-        sane = sane && std::fabs(l[i]) < 64.0f && std::fabs(r[i]) < 64.0f;
-    if (loud) {
-        double sum = 0.0;
-        for (int i = frames - 1024; i < frames; ++i)
-            sum += (double)l[(size_t)i] * l[(size_t)i] + (double)r[(size_t)i] * r[(size_t)i];
-        *loud = sum / 2048.0;
+    Heard h;
+    double sum = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const float a = l[(size_t)i], b = r[(size_t)i];
+        h.finite = h.finite && std::isfinite(a) && std::isfinite(b);
+        const float m = std::fmax(std::fabs(a), std::fabs(b));
+        h.peak = std::fmax(h.peak, m);
+        if (i >= frames - 1024) {
+            h.tailPeak = std::fmax(h.tailPeak, m);
+            sum += (double)a * a + (double)b * b;
+        }
     }
-    return sane;
+    h.loud = sum / 2048.0;
+    return h;
+}
+
+// Values far outside 0..1 that the laws take as they stand: a mix, level or blend that
+// scales the output linearly is used as given, so the output is as large as the value
+// says (and a number). Set back, the effect settles within its ramps' few periods.
+const std::map<std::string, std::vector<std::pair<int, float>>> kTakenAsGiven = {
+    {"Delay16", {{-1, 1e30f}}},
+    {"PitchDelay", {{-1, 1e30f}}},
+    {"LevelDelay", {{4, 1e30f}}},
+    {"BitCrush", {{-1, 1e30f}}},
+    {"BitCrush2", {{-1, 1e30f}, {2, 1e30f}}},
+};
+
+bool takenAsGiven(const std::string& name, int index, float v)
+{
+    const auto it = kTakenAsGiven.find(name);
+    if (it == kTakenAsGiven.end())
+        return false;
+    for (const std::pair<int, float>& row : it->second)
+        if (row.first == index && row.second == v)
+            return true;
+    return false;
 }
 
 // Every parameter index and the dry/wet mix (index -1) at each hostile value: the
-// output stays finite while the value is set, and once the value before returns the
-// effect still sounds (every value and the mix at a half, so the dry part passes even
-// while the lines refill).
+// output stays finite while the value is set (and bounded, unless the law takes the value
+// as given), and once the value before returns the effect still sounds (every value and
+// the mix at a half, so the dry part passes even while the lines refill).
 TEST_P(EveryDelayHost, HostileValuesNeitherBreakTheOutputNorLeaveItBroken)
 {
     const Maker& maker = GetParam();
@@ -166,21 +208,21 @@ TEST_P(EveryDelayHost, HostileValuesNeitherBreakTheOutputNorLeaveItBroken)
             periods(*fx, 2048, 1);
             const float before = 0.5f;
             const std::string what = "index " + std::to_string(index) + " value " + std::to_string(bad);
-            if (index < 0)
-                fx->setdrywet(bad);
-            else
-                fx->setParameter((unsigned int)index, bad);
-            if (!periods(*fx, 4096, 2))
-                broken.push_back(what + ": not finite or running away while set");
-            if (index < 0)
-                fx->setdrywet(before);
-            else
-                fx->setParameter((unsigned int)index, before);
-            double loud = 0.0;
-            if (!periods(*fx, 4096, 3, &loud))
+            const bool taken = takenAsGiven(maker.name, index, bad);
+            applyValue(*fx, index, bad);
+            const Heard set = periods(*fx, 4096, 2);
+            if (!set.finite)
+                broken.push_back(what + ": not finite while set");
+            else if (taken && !(set.peak > 1e20f))
+                broken.push_back(what + ": not taken as given (peak " + std::to_string(set.peak) + ")");
+            else if (!taken && !(set.peak < 64.0f))
+                broken.push_back(what + ": running away while set");
+            applyValue(*fx, index, before);
+            const Heard after = periods(*fx, 4096, 3);
+            if (!after.finite || !((taken ? after.tailPeak : after.peak) < 64.0f))
                 broken.push_back(what + ": not finite or running away after");
-            else if (!(loud > 1e-3))
-                broken.push_back(what + ": silent after (" + std::to_string(loud) + ")");
+            else if (!(after.loud > 1e-3))
+                broken.push_back(what + ": silent after (" + std::to_string(after.loud) + ")");
         }
     std::string all;
     for (const std::string& b : broken)
@@ -188,7 +230,143 @@ TEST_P(EveryDelayHost, HostileValuesNeitherBreakTheOutputNorLeaveItBroken)
     EXPECT_TRUE(broken.empty()) << maker.name << all;
 }
 
+// The mix each effect starts with, which a dry/wet value that is no number gives.
+const std::map<std::string, float> kStartingMix = {
+    {"Delay16", 0.0f},     {"PitchDelay", 0.0f}, {"DoubleDelay", 0.48f}, {"LevelDelay", 0.0f},
+    {"TonalDelay", 0.0f},  {"ReverseDelay", 0.5f}, {"FilterDelay", 0.0f}, {"FilterDelaySynced", 0.0f},
+    {"Flanger", 1.0f},     {"Chorus", 0.0f},     {"Chorus2", 0.0f},       {"BitCrush", 1.0f},
+    {"BitCrush2", 0.0f},
+};
+
+// Indices (-1: the mix) whose own law gives infinity a finite meaning ("bit" 9 and
+// infinity both give a step of 1.0) or keeps every value (the plain crusher's mix, the
+// double delay's "Diff", which derives nothing): there only not a number has a stand-in.
+const std::map<std::string, std::vector<int>> kOwnMeaningForInfinity = {
+    {"BitCrush", {-1, 0, 1}}, {"BitCrush2", {0, 1}}, {"Flanger", {1}},     {"PitchDelay", {1}},
+    {"TonalDelay", {3}},      {"ReverseDelay", {0}}, {"DoubleDelay", {2}},
+};
+
+// A value no law carries acts as one it can: not a number as the parameter's default (the
+// mix: the share the effect starts with), an infinite value or one past 1e30 as the end
+// of 0..1 it points to. The effect given the value and a twin given its stand-in produce
+// the same samples, bit for bit, and hold the same stored value.
+TEST_P(EveryDelayHost, ValuesNoLawCarriesActAsTheirStandIns)
+{
+    const Maker& maker = GetParam();
+    const std::vector<int>& own =
+        kOwnMeaningForInfinity.count(maker.name) ? kOwnMeaningForInfinity.at(maker.name) : std::vector<int>{};
+    TimeBase probe(44100.0f, 120.0);
+    std::unique_ptr<QLEffect> first(maker.make(probe.info));
+    const int count = first->numParams;
+    for (int index = -1; index < count; ++index) {
+        const float fallback = index < 0 ? kStartingMix.at(maker.name) : first->getDefaultValue(index);
+        struct Row {
+            float bad, standIn;
+        } rows[] = {{NAN, fallback}, {INFINITY, 1.0f}, {-INFINITY, 0.0f}, {1e31f, 1.0f}, {-1e31f, 0.0f}};
+        for (const Row& row : rows) {
+            if (!std::isnan(row.bad) && std::find(own.begin(), own.end(), index) != own.end())
+                continue;
+            std::vector<float> out[2];
+            float stored[2] = {0.0f, 0.0f};
+            for (int twin = 0; twin < 2; ++twin) {
+                TimeBase tb(44100.0f, 120.0);
+                usePeriod(tb, kPeriod);
+                std::unique_ptr<QLEffect> fx(maker.make(tb.info));
+                fx->setdrywet(0.5f);
+                fx->prepare();
+                applyValue(*fx, index, twin == 0 ? row.bad : row.standIn);
+                std::vector<float> l = fxtest::noise(2048, 5), r = fxtest::noise(2048, 6);
+                for (int at = 0; at < 2048; at += kPeriod) {
+                    if (fx->needsClock())
+                        fx->clock();
+                    fx->blockprocess(l.data() + at, r.data() + at, kPeriod);
+                }
+                l.insert(l.end(), r.begin(), r.end());
+                out[twin] = l;
+                stored[twin] = index < 0 ? 0.0f : fx->values[index];
+            }
+            const std::string what = maker.name + " index " + std::to_string(index) + " value " + std::to_string(row.bad);
+            EXPECT_TRUE(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)) == 0) << what;
+            EXPECT_EQ(stored[0], stored[1]) << what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EveryDelayHost, ::testing::ValuesIn(delaytest::everyDelay()),
                          delaytest::makerName);
+
+}  // namespace
+
+namespace {
+
+// An effect set up with short delays and fully wet, so that its loop turns many times in
+// two seconds, then given one value far outside 0..1.
+struct LoopCase {
+    const char* name;
+    std::function<QLEffect*(QLSystemInfo&)> make;
+    int index;  // -1: the mix
+    float value;
+};
+
+template <class T>
+std::function<QLEffect*(QLSystemInfo&)> shortLoop(std::vector<std::pair<int, float>> settings, float mix,
+                                                  std::function<T*(QLSystemInfo&)> make)
+{
+    return [=](QLSystemInfo& info) {
+        T* fx = make(info);
+        for (const std::pair<int, float>& s : settings)
+            fx->setParameter((unsigned int)s.first, s.second);
+        fx->setdrywet(mix);
+        fx->prepare();
+        return fx;
+    };
+}
+
+// Feedback far past its range (alone, or with a wet level or cross-feed far past theirs)
+// keeps every loop bounded: the saturating lines of the sixteenth, pitch and level delays
+// within the gains that keep them in their rising range, the plain loops below a gain of 1,
+// the tonal comb's wet level times feedback below 1. Full-scale noise for two seconds.
+TEST(DelayLoops, FeedbackFarPastItsRangeStaysBounded)
+{
+    using D16 = QLDelay16;
+    const auto d16 = shortLoop<D16>({{0, 0.0f}, {1, 0.0f}}, 1.0f, [](QLSystemInfo& i) { return new D16(1, i, nullptr); });
+    const auto pitch = shortLoop<QLPitchDelay>({{1, 0.0f}}, 1.0f,
+                                               [](QLSystemInfo& i) { return new QLPitchDelay(1, i, nullptr); });
+    const auto dbl = shortLoop<QLDoubleDelay>({{0, 1.0f}, {1, 1.0f}}, 1.0f,
+                                              [](QLSystemInfo& i) { return new QLDoubleDelay(1, i, nullptr); });
+    const auto level = shortLoop<QLLevelDelay>({{0, 1.0f}}, 1.0f,
+                                               [](QLSystemInfo& i) { return new QLLevelDelay(1, i, nullptr); });
+    const auto levelCross = shortLoop<QLLevelDelay>({{0, 1.0f}, {1, 20.0f}}, 1.0f,
+                                                    [](QLSystemInfo& i) { return new QLLevelDelay(1, i, nullptr); });
+    const auto filter = shortLoop<QLFilterDelayTamo>({{0, 1.0f}}, 1.0f,
+                                                     [](QLSystemInfo& i) { return new QLFilterDelayTamo(1, i, nullptr); });
+    const auto chorus2 = shortLoop<QLChorusTamo2>({}, 1.0f, [](QLSystemInfo& i) { return new QLChorusTamo2(1, i, nullptr); });
+    const auto tonalHot = shortLoop<QLTonalDelay>({{0, 0.5f}, {1, 1.0f}, {4, 0.0f}}, 1.0f,
+                                                  [](QLSystemInfo& i) { return new QLTonalDelay(1, i); });
+    const auto tonalWet2 = shortLoop<QLTonalDelay>({{0, 0.5f}, {1, 1.0f}, {4, 0.0f}}, 2.0f,
+                                                   [](QLSystemInfo& i) { return new QLTonalDelay(1, i); });
+    const LoopCase cases[] = {
+        {"Delay16", d16, 2, 5.0f},          {"Delay16", d16, 2, -1e30f},        {"PitchDelay", pitch, 2, 5.0f},
+        {"PitchDelay", pitch, 2, 1e30f},    {"DoubleDelay", dbl, 3, 2.0f},      {"DoubleDelay", dbl, 3, -1e30f},
+        {"LevelDelay", level, 2, 5.0f},     {"LevelDelay", level, 1, 20.0f},    {"LevelDelay+diff", levelCross, 2, 4.0f},
+        {"FilterDelay", filter, 1, 2.0f},   {"FilterDelay", filter, 1, -1e30f}, {"Chorus2", chorus2, 2, 2.0f},
+        {"Chorus2", chorus2, 2, -1e30f},    {"TonalDelay", tonalHot, -1, 2.0f}, {"TonalDelay", tonalWet2, 1, 1e30f},
+    };
+    for (const LoopCase& c : cases) {
+        TimeBase tb(44100.0f, 240.0);
+        std::unique_ptr<QLEffect> fx(c.make(tb.info));
+        applyValue(*fx, c.index, c.value);
+        std::vector<float> l = fxtest::noise(88200, 11), r = fxtest::noise(88200, 12);
+        fxtest::run(*fx, l.data(), r.data(), (int)l.size());
+        float peak = 0.0f;
+        bool finite = true;
+        for (size_t i = 0; i < l.size(); ++i) {
+            finite = finite && std::isfinite(l[i]) && std::isfinite(r[i]);
+            peak = std::fmax(peak, std::fmax(std::fabs(l[i]), std::fabs(r[i])));
+        }
+        EXPECT_TRUE(finite && peak < 1000.0f) << c.name << " index " << c.index << " value " << c.value << " peak "
+                                               << peak;
+    }
+}
 
 }  // namespace

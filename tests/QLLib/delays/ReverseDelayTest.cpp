@@ -44,8 +44,8 @@ TEST(QLReverseDelay, ConstructionLawAndCoefficients)
         EXPECT_EQ(fx.declickStart, c.declick) << c.v;
     }
     fx.setParameter(0, 1.5f);
-    EXPECT_EQ(fx.values[0], 1.0f);
-    EXPECT_EQ(fx.timeParam, 1.0f);
+    EXPECT_EQ(fx.values[0], 1.5f);
+    EXPECT_EQ(fx.timeParam, 1.5f);
     fx.setParameter(0, 0.5f);
     fx.setParameter(3, 0.7f);
     EXPECT_EQ(fx.values[0], 0.5f);

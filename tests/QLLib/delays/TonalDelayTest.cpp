@@ -44,8 +44,23 @@ TEST(QLTonalDelay, ConstructionLawsAndTexts)
 
         fx.setParameter(3, 0.5f);
         EXPECT_EQ(fx.filterL->frequency, 0.0625);
-        fx.setParameter(3, 1.5f);
+        // A fourth power past 1 changes nothing; -1 gives 1.
+        for (float past : {1.5f, -1.5f, INFINITY}) {
+            fx.setParameter(3, past);
+            EXPECT_EQ(fx.filterR->frequency, 0.0625) << past;
+            EXPECT_EQ(fx.filterL->frequency, 0.0625) << past;
+        }
+        EXPECT_EQ(fx.values[3], INFINITY);
+        fx.setParameter(3, -1.0f);
         EXPECT_EQ(fx.filterR->frequency, 1.0);
+        // The wet level is stored as given (2 doubles what enters and leaves the comb); past
+        // 1e15, whose square passes 1e30, it acts as 1. Feedback is used as given too.
+        fx.setdrywet(2.0f);
+        EXPECT_EQ(fx.wetGain, 2.0f);
+        fx.setdrywet(1e30f);
+        EXPECT_EQ(fx.wetGain, 1.0f);
+        fx.setParameter(1, 2.0f);
+        EXPECT_EQ(fx.feedbackGain, 1.94f);
         fx.setParameter(1, 1.0f);
         EXPECT_EQ(fx.feedbackGain, 0.97f);
         fx.update(true);
