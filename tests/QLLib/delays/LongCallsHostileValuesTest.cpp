@@ -369,4 +369,100 @@ TEST(DelayLoops, FeedbackFarPastItsRangeStaysBounded)
     }
 }
 
+// A ramped value and the target its control tick aimed it at.
+struct Ramp {
+    double value, target;
+};
+
+struct RampCase {
+    const char* name;
+    std::function<QLEffect*(QLSystemInfo&)> make;
+    std::function<std::vector<Ramp>(QLEffect&)> ramps;
+};
+
+// An effect whose mix heads from its start for 0.7 at the next tick.
+template <class T>
+T* headingWet(T* fx)
+{
+    fx->setdrywet(0.7f);
+    return fx;
+}
+
+// One clock, then two calls of 12 frames inside the 16-frame control period: the ramps
+// take the period's 16 steps in all, across both calls, and hold from there, so every
+// ramped value stands where one call of 16 frames leaves it, on its target.
+TEST(DelayRamps, TwoCallsInsideOnePeriodStopEveryRampAtItsTarget)
+{
+    const RampCase cases[] = {
+        {"BitCrush2",
+         [](QLSystemInfo& i) { return headingWet(new QLBitCrushTamo2(1, i)); },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLBitCrushTamo2&>(e);
+             return std::vector<Ramp>{{fx.mix, fx.wetGain}, {fx.distAmount, fx.distTarget}};
+         }},
+        {"Delay16",
+         [](QLSystemInfo& i) { return headingWet(new QLDelay16(1, i, nullptr)); },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLDelay16&>(e);
+             return std::vector<Ramp>{{fx.glideValue[0], fx.mixTarget},
+                                      {fx.glideValue[1], fx.delayTimeTargetL},
+                                      {fx.glideValue[2], fx.delayTimeTargetR}};
+         }},
+        {"PitchDelay",
+         [](QLSystemInfo& i) { return headingWet(new QLPitchDelay(1, i, nullptr)); },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLPitchDelay&>(e);
+             return std::vector<Ramp>{{fx.mix, fx.mixTarget}};
+         }},
+        {"DoubleDelay", [](QLSystemInfo& i) { return new QLDoubleDelay(1, i, nullptr); },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLDoubleDelay&>(e);
+             return std::vector<Ramp>{{fx.mix, fx.mixTarget}, {fx.delayA, fx.timeA}, {fx.delayB, fx.timeB}};
+         }},
+        {"LevelDelay",
+         [](QLSystemInfo& i) { return headingWet(new QLLevelDelay(1, i, nullptr)); },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLLevelDelay&>(e);
+             return std::vector<Ramp>{{fx.mix, fx.mixTarget},
+                                      {fx.dryLevel, fx.dryLevelTarget},
+                                      {fx.delayA, fx.timeA},
+                                      {fx.delayB, fx.timeB}};
+         }},
+        {"TonalDelay",
+         [](QLSystemInfo& i) {
+             auto* fx = headingWet(new QLTonalDelay(1, i));
+             fx->setParameter(4, 0.3f);
+             return fx;
+         },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLTonalDelay&>(e);
+             return std::vector<Ramp>{{fx.wetLevel, fx.wetGain}, {fx.dryLevel, fx.dryLevelTarget}};
+         }},
+        {"Flanger", [](QLSystemInfo& i) { return new QLFlangerTamo(1, i); },
+         [](QLEffect& e) {
+             auto& fx = static_cast<QLFlangerTamo&>(e);
+             return std::vector<Ramp>{
+                 {fx.feedCurrent, fx.feedTarget}, {fx.delayL, fx.delayLTarget}, {fx.delayR, fx.delayRTarget}};
+         }},
+    };
+    for (const RampCase& c : cases) {
+        TimeBase split, whole;
+        std::unique_ptr<QLEffect> a(c.make(split.info)), b(c.make(whole.info));
+        std::vector<float> l = fxtest::noise(24, 21), r = fxtest::noise(24, 22), l1 = l, r1 = r;
+        const std::vector<Ramp> start = c.ramps(*a);
+        a->clock();
+        a->blockprocess(l.data(), r.data(), 12);
+        a->blockprocess(l.data() + 12, r.data() + 12, 12);
+        b->clock();
+        b->blockprocess(l1.data(), r1.data(), 16);
+        const std::vector<Ramp> got = c.ramps(*a), period = c.ramps(*b);
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].value, period[k].value) << c.name << " ramp " << k;
+            EXPECT_NEAR(got[k].value, got[k].target, 1e-5 * std::fmax(1.0, std::fabs(got[k].target)))
+                << c.name << " ramp " << k;
+            EXPECT_GT(std::fabs(got[k].target - start[k].value), 1e-3) << c.name << " ramp " << k << " stood still";
+        }
+    }
+}
+
 }  // namespace
