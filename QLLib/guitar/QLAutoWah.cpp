@@ -9,6 +9,18 @@
 #include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
+namespace {
+
+// Where the laws stop being finite. The grid holds any attack to its columns. A base's
+// frequency, 850 v + 350 in single precision, must stay above 0 Hz: at 0 or below the
+// sweep's width is the logarithm of an infinite or negative ratio; the lowest base that
+// keeps it positive gives 3.05e-5 Hz. Past a depth of about 14.38 its gain,
+// 10^((54 v - 6) / 20), overflows.
+constexpr float kLowest[3] = {-FLT_MAX, -0.411764681f, -FLT_MAX};
+constexpr float kHighest[3] = {FLT_MAX, FLT_MAX, 14.38f};
+
+}  // namespace
+
 QLAutoWah::QLAutoWah(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
 {
     setEffectName("QLAutoWah");
@@ -39,10 +51,9 @@ void QLAutoWah::update(bool)
 
 void QLAutoWah::setParameter(unsigned int index, float v)
 {
-    // The laws are written for 0..1: below it the base frequency turns negative and
-    // its level is not a number, above it the gains overflow.
+    // Outside 0..1 the same laws apply, as far as they stay finite.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, kLowest[index], kHighest[index], defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -90,7 +101,7 @@ void QLAutoWah::clock()
 
 void QLAutoWah::setdrywet(float f)
 {
-    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    f = qlguitar::mixValue(f, qlguitar::kDefaultMix);
     dryGain = sinf((1.0f - f) * 1.570796f);
     wetGain = sinf(f * 1.570796f);
 }

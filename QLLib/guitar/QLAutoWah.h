@@ -6,8 +6,9 @@
 // by a quarter-sine law, goes to both channels; the right input is not read. Silent
 // until the first setdrywet. After a sample-rate change the smoothing follows only
 // when "attack" is set again.
-// Parameter values and the mix are limited to 0..1 (not a number: the default, 0.5
-// for the mix).
+// Values outside 0..1 follow the same laws: "base" down to where its frequency would
+// reach 0 Hz (about -0.4118), "depth" up to where its gain would overflow (about 14.38),
+// the mix within +-1e30. One that is not a number takes the default (0.5 for the mix).
 // clock() turns the last control value into ladder coefficients once per control
 // period; clock, blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"

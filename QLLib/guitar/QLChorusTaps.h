@@ -56,17 +56,19 @@ inline void chorusLfos(Chorus& c)
     c.lfo2Offset = c.lfo2Value * c.sweep2;
 }
 
+// A delay held to the ring, 0 .. length - 1; one that is not a number counts as 0.
+inline float ringDelay(float p, int length)
+{
+    return qlClampParam(p, 0.0f, (float)(length - 1), 0.0f);
+}
+
 // A tap at a fractional delay p behind the write index (the sample just written is
-// delay 0), linear between the newer and the older neighbour. The delay is held to
-// 0 .. length - 1 for the read, so a delay left long by a fall of the sample rate (or
-// one that is not a number) never reads outside the ring.
+// delay 0), linear between the newer and the older neighbour. The delay is held to the
+// ring for the read, so a delay left long by a fall of the sample rate (or one that is
+// not a number) never reads outside it.
 inline float readTap(const float* ring, int writeIndex, int length, float p)
 {
-    const float longest = (float)(length - 1);
-    if (!(p >= 0.0f))
-        p = 0.0f;
-    if (p > longest)
-        p = longest;
+    p = ringDelay(p, length);
     const int d = (int)p;
     const int i = writeIndex - d;
     const float a = i < 0 ? ring[i + length] : ring[i];

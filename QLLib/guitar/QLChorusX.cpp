@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLChorusX.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -79,10 +80,12 @@ void QLChorusX::update(bool)
 
 void QLChorusX::setParameter(unsigned int index, float v)
 {
-    // Rate, depth and width are laws of 0..1: a longer depth leaves the ring, a wider
-    // width amplifies without bound.
+    // Every value keeps its law: clock() holds the tap goals inside the ring and a phase
+    // that a negative rate runs below 0 within a cycle of it. The width is a cross-fade
+    // like the mix. An infinity counts as the end of the range it points to.
+    static const float widest[3] = {FLT_MAX, FLT_MAX, qlguitar::kMaxMix};
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, -widest[index], widest[index], defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0)
@@ -95,7 +98,8 @@ void QLChorusX::setParameter(unsigned int index, float v)
 
 void QLChorusX::setdrywet(float f)
 {
-    dryWetTarget = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    // Not a number: the starting mix, fully wet.
+    dryWetTarget = qlguitar::mixValue(f, 1.0f);
 }
 
 void QLChorusX::clock()
@@ -115,8 +119,12 @@ void QLChorusX::clock()
     tapTargets[1] = tapDown;
     tapTargets[2] = tapUp2;
     tapTargets[3] = tapDown2;
-    for (int k = 0; k < 4; ++k)
+    // A depth far outside its range would send the goals out of the ring, or to
+    // infinity; the reads hold any delay to the ring anyway, and so do the goals.
+    for (int k = 0; k < 4; ++k) {
+        tapTargets[k] = qlguitar::ringDelay(tapTargets[k], ringLength);
         rampTo(tapLengths[k], tapSteps[k], tapTargets[k], r);
+    }
 }
 
 void QLChorusX::blockprocess(float* left, float* right, int frames)

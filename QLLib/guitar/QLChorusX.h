@@ -10,9 +10,12 @@
 // ring cannot be allocated the status is 1 and blocks pass unchanged. After a change
 // of the sample rate the delays follow once "depth" is set again.
 // clock() ramps the width, the mix and the four delays over one control period (a longer
-// call holds them at their targets); parameters and the mix are limited to 0..1 (not a
-// number: the default). clock, blockprocess and setParameter allocate nothing and lock
-// nothing; update may allocate.
+// call holds them at their targets). Values outside 0..1 follow the same laws: the tap
+// goals are held inside the ring, whatever the depth, and a negative rate runs the LFO
+// phases below 0, where the sine reads its first point; the width and the mix
+// extrapolate their cross-fades, within +-1e30. One that is not a number takes the
+// default (the mix its starting 1). clock, blockprocess and setParameter allocate
+// nothing and lock nothing; update may allocate.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 

@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLChorusXStereo.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -71,9 +72,11 @@ void QLChorusXStereo::update(bool)
 
 void QLChorusXStereo::setParameter(unsigned int index, float v)
 {
-    // Rate and depth are laws of 0..1: a longer depth leaves the rings.
+    // Every value keeps its law: clock() holds the tap goals inside the rings and a
+    // phase that a negative rate runs below 0 within a cycle of it. An infinity counts
+    // as the largest value of its sign.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0)
@@ -84,7 +87,8 @@ void QLChorusXStereo::setParameter(unsigned int index, float v)
 
 void QLChorusXStereo::setdrywet(float f)
 {
-    dryWetTarget = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    // Not a number: the starting mix, fully wet.
+    dryWetTarget = qlguitar::mixValue(f, 1.0f);
 }
 
 void QLChorusXStereo::clock()
@@ -99,9 +103,10 @@ void QLChorusXStereo::clock()
     tapTargets[1] = centerDelay - lfoOffset;
     tapTargets[2] = lfo2Offset + centerDelay2;
     tapTargets[3] = centerDelay2 - lfo2Offset;
+    // A goal below 0 is raised to 0; one past the rings (or not a number), from a depth
+    // far outside its range, is held to them as the reads are.
     for (int k = 0; k < 4; ++k) {
-        if (tapTargets[k] < 0.0f)
-            tapTargets[k] = 0.0f;
+        tapTargets[k] = qlguitar::ringDelay(tapTargets[k], ringLength);
         rampTo(tapLengths[k], tapSteps[k], tapTargets[k], r);
     }
 }

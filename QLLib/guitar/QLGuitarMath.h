@@ -1,19 +1,38 @@
 #pragma once
-// Small single-precision helpers shared by the guitar effects: the one-pole smoothing
-// gain, the interpolated 1024-point sine and the note table.
+// Small single-precision helpers shared by the guitar effects: how far their laws reach
+// outside 0..1, the one-pole smoothing gain, the LFO phases, the interpolated 1024-point
+// sine and the note table.
 // All of them are plain arithmetic on their arguments: no allocation, no lock, safe
 // on the audio thread.
 #include <cmath>
 #include <cstdint>
 
 #include "QLLib/effects/QLControlRamp.h"
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
 
 namespace qlguitar {
 
-// The mix an effect takes for a mix value that is not a number: the effect base's own.
+// The mix an effect takes for a mix value that is not a number when it keeps no starting
+// mix of its own (its gains start at 0): the effect base's own.
 constexpr float kDefaultMix = 0.5f;
+
+// The largest gain, in decibels, that a parameter's law may reach: 600 dB, a factor of
+// 10^30. Laws that go beyond the usual range extend their lines up to it; past it a
+// signal at any usual level would overflow single precision in the stages that follow.
+constexpr float kMaxGainDb = 600.0f;
+
+// The widest mix (or stereo width) a cross-fade takes, either way: outside 0..1 the
+// cross-fade extrapolates as its law says, and up to 10^30 a usual signal stays finite.
+constexpr float kMaxMix = 1e30f;
+
+// A mix value as the laws take it: not a number gives the effect's starting mix, and
+// the value is held within the reach of kMaxMix (an infinity at the end it points to).
+inline float mixValue(float mix, float startingMix, float lowest = -kMaxMix)
+{
+    return qlClampParam(mix, lowest, kMaxMix, startingMix);
+}
 
 // Gain (1 - pole) of the one-pole low-pass y += gain * (x - y) with its -3 dB point at
 // fc, for radiansPerHz = 2 pi / sample rate.
@@ -32,16 +51,20 @@ inline float onePoleGain(float radiansPerHz, float fc)
 // wrap loops run, so that they end at once: a rate far outside its range would
 // otherwise keep them going for millions of rounds, or for ever on a phase that is
 // infinite or too large to lose a cycle. The whole cycles go in one exact subtraction,
-// so the loop ends on the very value it reaches one cycle at a time; a phase that is
-// not finite restarts at 0.
+// so the loop ends on the very value it reaches one cycle at a time. A negative rate
+// runs a phase below 0, where no loop wraps it: one below -1 comes up by whole cycles
+// into [-1, 0), so that it never strays so far that the rate set back cannot bring it
+// home. A phase that is not finite restarts at 0.
 inline void dropWholeCycles(float& phase)
 {
-    if (phase < 2.0f)
+    if (phase < 2.0f && phase >= -1.0f)
         return;
-    if (std::isfinite(phase))
+    if (!std::isfinite(phase))
+        phase = 0.0f;
+    else if (phase >= 2.0f)
         phase -= floorf(phase) - 1.0f;
     else
-        phase = 0.0f;
+        phase -= floorf(phase) + 1.0f;
 }
 
 // The library's sine at a phase in cycles (0..1), linearly interpolated between the

@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLMetalAmp.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,16 @@
 #include "QLLib/guitar/QLGuitarMath.h"
 
 namespace {
+
+// Where each parameter's gains reach 600 dB: the drive (60 v - 12 dB) above; the low
+// peak (30 v - 12 dB) above, and below, the output level that a low cut raises by 0.4 dB
+// per dB (from at most 40 dB); the mid peak (36 v - 18 dB) above; the treble shelf (24 v
+// dB) above and the treble cut (-4 v dB) below. A cut alone only lowers a gain, so the
+// drive and the mid go down without limit.
+constexpr float kLowest[4] = {-FLT_MAX, ((40.0f - qlguitar::kMaxGainDb) / 0.4f + 12.0f) / 30.0f, -FLT_MAX,
+                              -qlguitar::kMaxGainDb / 4.0f};
+constexpr float kHighest[4] = {(qlguitar::kMaxGainDb + 12.0f) / 60.0f, (qlguitar::kMaxGainDb + 12.0f) / 30.0f,
+                               (qlguitar::kMaxGainDb + 18.0f) / 36.0f, qlguitar::kMaxGainDb / 24.0f};
 
 // The rate-dependent half of a peaking band at `centre` (or at the sample rate when
 // that is lower).
@@ -119,9 +130,9 @@ void QLMetalAmp::levelStepUpdate()
 
 void QLMetalAmp::setParameter(unsigned int index, float v)
 {
-    // Every law here is written for 0..1; beyond it gains and corners overflow.
+    // Outside 0..1 every line goes on, up to where a gain it sets reaches 600 dB.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, kLowest[index], kHighest[index], defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {

@@ -8,9 +8,10 @@
 // goes to both channels. The dry/wet amount is ignored. A sample-rate change reaches the
 // gain-dependent band and shelf coefficients only when their parameter is set again.
 // clock() sets the two per-sample ramps once per control period; they move for that
-// period's frames only, so a longer call holds them at their targets. A parameter value
-// is limited to 0..1 (not a number: the default). clock, blockprocess and setParameter
-// allocate nothing and lock nothing.
+// period's frames only, so a longer call holds them at their targets. Values outside
+// 0..1 extend the lines (far out, the peaks reach their limits of Q), up to where a gain
+// would pass 600 dB; one that is not a number takes the default. clock, blockprocess
+// and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 
 class QLMetalAmp : public QLEffect {

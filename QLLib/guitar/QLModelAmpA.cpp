@@ -9,6 +9,10 @@
 
 namespace {
 
+// The drives at which the level (1 - 15 v dB) and the drive (48 v + 6 dB) reach 600 dB.
+constexpr float kLowestDrive = (1.0f - qlguitar::kMaxGainDb) / 15.0f;
+constexpr float kHighestDrive = (qlguitar::kMaxGainDb - 6.0f) / 48.0f;
+
 // The stage-two tables. Only rows 3 and 4 (columns 0..5) are ever read; rows 0, 3, 4
 // and 10 are the measured ones and the rows between them are interpolated, so that
 // every column moves monotonically from row to row as the stage-one tables do.
@@ -176,9 +180,10 @@ void QLModelAmpA::update(bool)
 
 void QLModelAmpA::setParameter(unsigned int index, float v)
 {
-    // The drive and level laws are written for 0..1; beyond it the gains overflow.
+    // Outside 0..1 both lines go on; far outside, the level (low drives) or the drive
+    // (high ones) would pass 600 dB and overflow the path behind it.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, kLowestDrive, kHighestDrive, defaults[index]);
     if (!storeValue(index, v))
         return;
     drive = v;

@@ -7,9 +7,10 @@
 // shelf, a 5500 Hz low-pass and a 130 Hz DC blocker; one result goes to both channels.
 // The dry/wet amount is ignored: the output is always fully processed.
 // clock() sets the two per-sample ramps once per control period; they move for that
-// period's frames only, so a longer call holds them at their targets. A parameter value
-// is limited to 0..1 (not a number: the default). clock, blockprocess and setParameter
-// allocate nothing and lock nothing.
+// period's frames only, so a longer call holds them at their targets. A drive outside
+// 0..1 extends both lines, up to where the drive or the level gain would pass 600 dB
+// (about -39.9 and 12.4); one that is not a number takes the default. clock,
+// blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/guitar/QLSvfCoefficientGrid.h"
 

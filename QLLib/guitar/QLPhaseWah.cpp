@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLPhaseWah.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -39,10 +40,11 @@ void QLPhaseWah::update(bool)
 
 void QLPhaseWah::setParameter(unsigned int index, float v)
 {
-    // The laws are written for 0..1: beyond it the notes leave the note table and the
-    // gains overflow.
+    // Every value keeps its law: the grid holds the attack to its columns, and clock()
+    // holds the note that colour and depth give to 4..127 (a sum of infinities, not a
+    // number, to 4). An infinity counts as the largest value of its sign.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -73,7 +75,7 @@ void QLPhaseWah::clock()
 
 void QLPhaseWah::setdrywet(float f)
 {
-    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    f = qlguitar::mixValue(f, qlguitar::kDefaultMix);
     const float h = f * 0.5f;
     dryGain = sinf((1.0f - h) * 1.570796f);
     wetGain = sinf(h * 1.570796f);

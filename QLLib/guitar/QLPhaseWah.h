@@ -5,8 +5,8 @@
 // through a 160 Hz .. 4500 Hz band limit; the chain's output is mixed with the dry left
 // input (at most half and half) to both channels; the right input is not read. Silent
 // until the first setdrywet. "attack" sets how fast the envelope's smoothing reacts.
-// Parameter values and the mix are limited to 0..1 (not a number: the default, 0.5
-// for the mix).
+// Values outside 0..1 follow the same laws (the tuned note stays within 4..127), the
+// mix within +-1e30; one that is not a number takes the default (0.5 for the mix).
 // clock() turns the last control value into the all-pass coefficient once per control
 // period; clock, blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"

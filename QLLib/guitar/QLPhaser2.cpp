@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLPhaser2.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -33,9 +34,12 @@ void QLPhaser2::update(bool)
 
 void QLPhaser2::setParameter(unsigned int index, float v)
 {
-    // The laws are written for 0..1: beyond it the notes leave the note table.
+    // Every value keeps its law: clock() holds the swept note to 4..127 (one that is not
+    // a number, from a sum of infinities, to 4) and keeps a phase that a negative rate
+    // runs below 0 within a cycle of it. An infinity counts as the largest value of its
+    // sign.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -83,7 +87,7 @@ void QLPhaser2::clock()
 
 void QLPhaser2::setdrywet(float f)
 {
-    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    f = qlguitar::mixValue(f, qlguitar::kDefaultMix);
     const float h = f * 0.5f;
     dryGain = sinf((1.0f - h) * 1.570796f);
     wetGain = sinf(h * 1.570796f);

@@ -5,8 +5,10 @@
 // lower. The chain's output is mixed with the dry left input by an equal-power law that
 // reaches half and half at 1, and written to both channels; the right input is not
 // read. Silent until the first setdrywet.
-// Parameter values and the mix are limited to 0..1 (not a number: the default, 0.5
-// for the mix).
+// Values outside 0..1 follow the same laws: a negative "F" runs the LFO's phase below
+// 0, where the sine reads its first point (the sweep rests on its centre), and the
+// swept note stays within 4..127; the mix is taken within +-1e30. One that is not a
+// number takes the default (0.5 for the mix).
 // clock() moves the LFO and retunes the stages once per control period; clock,
 // blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"

@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLShepherdPhaser.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -62,9 +63,12 @@ void QLShepherdPhaser::update(bool)
 
 void QLShepherdPhaser::setParameter(unsigned int index, float v)
 {
-    // The laws are written for 0..1: beyond it the rate runs backwards or without bound.
+    // Every value keeps its law: a negative rate turns the oscillator backwards (its
+    // phase kept within a cycle below 0), an infinite one leaves it at phase 0, and a
+    // direction past the table takes its nearest end. An infinity counts as the largest
+    // value of its sign.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
     if (!storeValue(index, v))
         return;
     if (index == 0) {
@@ -85,7 +89,8 @@ void QLShepherdPhaser::setParameter(unsigned int index, float v)
 
 void QLShepherdPhaser::setdrywet(float f)
 {
-    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    // A negative mix has no square root: it counts as 0.
+    f = qlguitar::mixValue(f, qlguitar::kDefaultMix, 0.0f);
     const float h = sqrtf(f * 0.25f);
     dryGain = sinf((1.0f - h) * 1.570796f);
     wetGain = sinf(h * 1.570796f);

@@ -6,8 +6,10 @@
 // ("Dir" below 0.5) and their sum shifts it down. Fed back and mixed with the dry left
 // input, the notches glide without end. One result goes to both channels; the right
 // input is not read. Silent until the first setdrywet.
-// Parameter values and the mix are limited to 0..1 (not a number: the default, 0.5
-// for the mix).
+// Values outside 0..1 follow the same laws: a rate below -0.025 shifts the other way,
+// a "Dir" past the direction table takes its nearest end; the mix is taken from 0 (a
+// negative one has no square root) up to 1e30. One that is not a number takes the
+// default (0.5 for the mix).
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 

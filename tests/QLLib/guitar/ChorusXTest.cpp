@@ -1,12 +1,14 @@
 // The two four-tap choruses: construction and rings, parameter mappings, the LFOs and
 // ramps of a control tick, the mixing laws, the tap delays measured from outside by
 // windowed cross-correlation, reads held inside the ring after a fall of the sample
-// rate, and a ring that cannot be allocated.
+// rate, tap goals held inside it for depths far outside their range, and a ring that
+// cannot be allocated.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,6 +348,53 @@ TEST(QLChorusX, ReadsStayInsideTheRingAfterARateFall)
         EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << stereo;
         EXPECT_TRUE(guarded.rowsIntact()) << stereo;
     }
+}
+
+// A depth far outside its range (an infinity counts as the largest value) sends the
+// law's tap goals out of the ring or to infinity; the goals are held inside the ring,
+// so once the depth is set back every tap returns to the goals of a twin that never
+// saw it.
+TEST(QLChorusX, FarDepthsKeepTheTapGoalsInsideTheRing)
+{
+    for (bool stereo : {false, true})
+        for (float far : {std::numeric_limits<float>::infinity(), 1e38f, -1e30f, 30.0f}) {
+            SCOPED_TRACE(std::string(stereo ? "stereo " : "mono ") + std::to_string(far));
+            TimeBase ta, tb;
+            const auto make = [stereo](TimeBase& t) {
+                return std::unique_ptr<QLEffect>(stereo ? (QLEffect*)new QLChorusXStereo(1, t.info, nullptr)
+                                                        : (QLEffect*)new QLChorusX(1, t.info, nullptr));
+            };
+            std::unique_ptr<QLEffect> a = make(ta), b = make(tb);
+            const auto tapsOf = [stereo](QLEffect& fx, bool goals) {
+                const float* p;
+                if (stereo) {
+                    auto& s = static_cast<QLChorusXStereo&>(fx);
+                    p = goals ? s.tapTargets : s.tapLengths;
+                } else {
+                    auto& m = static_cast<QLChorusX&>(fx);
+                    p = goals ? m.tapTargets : m.tapLengths;
+                }
+                return std::vector<float>(p, p + 4);
+            };
+            const float longest = 999.0f;  // 1000 samples at 44.1 kHz
+            a->setParameter(1, far);
+            for (QLEffect* fx : {a.get(), b.get()}) {
+                std::vector<float> l = fxtest::noise(1024, 1), r = fxtest::noise(1024, 2);
+                fxtest::run(*fx, l.data(), r.data(), 1024);
+            }
+            for (float t : tapsOf(*a, true)) {
+                EXPECT_GE(t, 0.0f);
+                EXPECT_LE(t, longest);
+            }
+            a->setParameter(1, 1.0f);
+            for (QLEffect* fx : {a.get(), b.get()}) {
+                std::vector<float> l = fxtest::noise(1024, 3), r = fxtest::noise(1024, 4);
+                fxtest::run(*fx, l.data(), r.data(), 1024);
+            }
+            const std::vector<float> got = tapsOf(*a, false), want = tapsOf(*b, false);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[k], want[k], 1e-3f) << k;
+        }
 }
 
 // A ring that cannot be allocated: status 1, and every block passes unchanged until an

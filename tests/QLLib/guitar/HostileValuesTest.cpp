@@ -1,10 +1,13 @@
 // Parameter and mix values a broken automation lane can send (not a number,
 // infinities, -1, 2, 1e30) on every index of the guitar effects and echo reverbs: the
 // output stays finite while the value is set, and the effect sounds again once the
-// value is set back. Values in 0..1 are taken as they are.
+// value is set back. Values in 0..1 are taken as they are; values outside it follow
+// their laws as far as those stay finite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -93,6 +96,92 @@ TEST(HostileValues, ValuesInsideTheRangeAreTakenAsTheyAre)
         fxtest::run(*b, lb.data(), rb.data(), 2048);
         EXPECT_EQ(la, lb);
         EXPECT_EQ(ra, rb);
+    }
+}
+
+// Outside 0..1 each law goes on, and the value is stored as given, as far as the law
+// stays finite; past that the value is held where it ends (a gain of 600 dB, a base
+// frequency above 0 Hz, a finite depth gain). A mix that is not a number takes the
+// effect's starting mix: the choruses' 1, the base's 0.5 where the gains start at 0.
+TEST(HostileValues, OutsideTheRangeTheLawsGoOn)
+{
+    using Field = std::function<double(QLEffect&)>;
+    const auto as = [](auto get) -> Field { return get; };
+    struct Law {
+        int kind;   // index into guitartest::allKinds()
+        int index;  // -1: the mix
+        float v, stored;
+        Field field;
+        double want;
+    };
+    enum { kModel, kMetal, kAuto, kPhaseWah, kCry, kPhaser, kShepherd, kTone, kChorus, kChorusStereo };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Law laws[] = {
+        {kModel, 0, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).driveDb; }), 102.0},
+        {kModel, 0, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).levelDb; }), 16.0},
+        {kModel, 0, 100.0f, 12.375f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).driveDb; }), 600.0},
+        {kModel, 0, -1e30f, -599.0f / 15.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).levelDb; }),
+         600.0},
+        // Far out, the mid peak reaches its limit of Q.
+        {kMetal, 2, 10.0f, 10.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).midQ; }), 0.01},
+        {kMetal, 1, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).lowDb; }), -42.0},
+        {kMetal, 3, 30.0f, 25.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).trebleDb; }), 600.0},
+        {kMetal, 0, -1e30f, -1e30f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).driveTarget; }), 0.0},
+        {kAuto, 1, -0.3f, -0.3f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).baseFrequency; }), 95.0},
+        {kAuto, 1, -1.0f, -0.411764681f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).baseFrequency; }),
+         3.0517578e-5},
+        {kAuto, 2, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).depthGain; }),
+         std::pow(10.0, 102.0 / 20.0)},
+        {kAuto, 2, 1e30f, 14.38f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).depthGain; }),
+         std::pow(10.0, (double)((14.38f * 54.0f - 6.0f) / 20.0f))},
+        {kAuto, -1, 2.0f, 0.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).dryGain; }), -1.0},
+        {kAuto, -1, nan, 0.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).dryGain; }), std::sqrt(0.5)},
+        {kPhaseWah, 1, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLPhaseWah&>(e).colorNote; }), 118.0},
+        {kPhaseWah, -1, 2.0f, 0.0f, as([](QLEffect& e) { return static_cast<QLPhaseWah&>(e).wetGain; }), 1.0},
+        {kPhaser, 1, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLPhaser2&>(e).colorNote; }), 118.0},
+        {kPhaser, -1, nan, 0.0f, as([](QLEffect& e) { return static_cast<QLPhaser2&>(e).dryGain; }),
+         std::sin(0.75 * M_PI / 2.0)},
+        {kShepherd, 0, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLShepherdPhaser&>(e).oscStep; }),
+         -1.95 / 44100.0},
+        {kShepherd, 1, 1.7f, 1.7f,
+         as([](QLEffect& e) {
+             auto& s = static_cast<QLShepherdPhaser&>(e);
+             return (double)(s.directionTerm == &s.sineProductNegative);
+         }),
+         1.0},
+        // A negative mix has no square root: it counts as 0 (dry only); 4 reaches the law's
+        // equal mix.
+        {kShepherd, -1, -1.0f, 0.0f, as([](QLEffect& e) { return static_cast<QLShepherdPhaser&>(e).dryGain; }), 1.0},
+        {kShepherd, -1, 4.0f, 0.0f, as([](QLEffect& e) { return static_cast<QLShepherdPhaser&>(e).wetGain; }), 1.0},
+        {kChorus, 1, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLChorusX&>(e).centerDelay; }),
+         2.05 * 4.0 * 44.1},
+        {kChorus, 0, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLChorusX&>(e).lfoRate; }), -3.84},
+        {kChorus, 2, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLChorusX&>(e).stereoTarget; }), 2.0},
+        {kChorus, -1, 2.0f, 0.0f, as([](QLEffect& e) { return static_cast<QLChorusX&>(e).dryWetTarget; }), 2.0},
+        {kChorus, -1, nan, 0.0f, as([](QLEffect& e) { return static_cast<QLChorusX&>(e).dryWetTarget; }), 1.0},
+        {kChorusStereo, 1, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLChorusXStereo&>(e).centerDelay; }),
+         2.05 * 4.0 * 44.1},
+        {kChorusStereo, -1, nan, 0.0f,
+         as([](QLEffect& e) { return static_cast<QLChorusXStereo&>(e).dryWetTarget; }), 1.0},
+    };
+    const std::vector<Kind> kinds = guitartest::allKinds();
+    for (const Law& c : laws) {
+        const Kind& k = kinds[(size_t)c.kind];
+        SCOPED_TRACE(k.name + (c.index < 0 ? " mix" : " index " + std::to_string(c.index)) + " at " +
+                     std::to_string(c.v));
+        TimeBase tb;
+        std::unique_ptr<QLEffect> fx(k.make(tb.info));
+        if (c.index < 0) {
+            fx->setdrywet(c.v);
+        } else {
+            fx->setParameter((unsigned int)c.index, c.v);
+            EXPECT_EQ(fx->values[c.index], c.stored);
+        }
+        EXPECT_NEAR(c.field(*fx), c.want, 2e-6 * std::max(1.0, std::fabs(c.want)));
+        fx->setdrywet(c.index < 0 ? c.v : 0.5f);
+        std::vector<float> l = fxtest::noise(4096, 7), r = fxtest::noise(4096, 8);
+        fxtest::run(*fx, l.data(), r.data(), 4096);
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r));
     }
 }
 

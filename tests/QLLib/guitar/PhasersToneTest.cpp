@@ -94,14 +94,33 @@ TEST(QLPhaser2, ParametersAndTheSweep)
     still.clock();
     EXPECT_EQ(still.colorNote, still.getDefaultValue(1) * 36.0f + 46.0f);
     EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 2e-4);
-    // A negative rate is held at 0: the phase stays, and the sine is read at point 0.
+    // A negative rate (8 x (-1)^3 Hz) takes the phase below 0: the sine is read at point
+    // 0, never outside.
     still.setParameter(1, 0.5f);
     still.setParameter(0, -1.0f);
+    EXPECT_EQ(still.values[0], -1.0f);
+    EXPECT_EQ(still.lfoRate, -8.0f);
     for (int k = 0; k < 8; ++k)
         still.clock();
-    EXPECT_EQ(still.lfoRate, 0.0f);
-    EXPECT_EQ(still.lfoPhase, 0.0f);
+    EXPECT_LT(still.lfoPhase, 0.0f);
     EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 1e-4);
+    // However far below 0 a rate runs it, the phase stays within a cycle of 0, so the
+    // rate set back sweeps again within one of its cycles (from the -7840 that 100
+    // ticks at -216 kHz would leave, it would take minutes).
+    still.setParameter(0, -30.0f);
+    for (int k = 0; k < 100; ++k) {
+        still.clock();
+        ASSERT_GE(still.lfoPhase, -1.0f) << k;
+        ASSERT_LE(still.lfoPhase, 0.0f) << k;
+    }
+    still.setParameter(0, 1.0f);  // 8 Hz: a cycle in 0.125 s
+    const int cycle = (int)(0.125f / t3.info.controlPeriodSeconds) + 2;
+    bool swept = false;
+    for (int k = 0; k < cycle && !swept; ++k) {
+        still.clock();
+        swept = still.lfoPhase > 0.01f;
+    }
+    EXPECT_TRUE(swept);
 }
 
 TEST(QLPhaser2, MixDelayAndFeedbackLimit)
