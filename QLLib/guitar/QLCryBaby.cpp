@@ -1,5 +1,6 @@
 #include "QLLib/guitar/QLCryBaby.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -22,17 +23,54 @@ void QLCryBaby::update(bool)
     piOverRate = 3.141593f / systemInfo->sampleRate;
 }
 
+float QLCryBaby::poleRadius(float v, float& w) const
+{
+    const float f = (float)(450.0 * std::pow(2.0, (double)(2.3f * v)));
+    w = f * piOverRate;
+    return 1.0f - w / (float)std::pow(2.0, (double)(2.0f - v));
+}
+
+namespace {
+
+// 1 - r of pedal v is 450 (pi / rate) 2^(3.3 v - 2): the pedal at which it reaches `gap`.
+double pedalAtGap(double gap, float piOverRate)
+{
+    return (std::log2(gap / (450.0 * (double)piOverRate)) + 2.0) / 3.3;
+}
+
+}  // namespace
+
+float QLCryBaby::stablePedal(float v) const
+{
+    float w;
+    float r = poleRadius(v, w);
+    if (r > -1.0f && r < 1.0f)
+        return v;
+    // Beyond the top the radius falls to -1 (1 - r = 2); beyond the bottom 1 - r drops
+    // under the step of single precision below 1 and the radius rounds to 1. Start
+    // from where the law reaches either and step towards the middle of the pedal until
+    // the radius lies strictly inside.
+    const bool top = !(r > -1.0f);
+    v = (float)pedalAtGap(top ? 2.0 : std::ldexp(1.0, -24), piOverRate);
+    for (int step = 0; step < 64; ++step) {
+        r = poleRadius(v, w);
+        if (r > -1.0f && r < 1.0f)
+            break;
+        v = std::nextafter(v, top ? -FLT_MAX : FLT_MAX);
+    }
+    return v;
+}
+
 void QLCryBaby::setParameter(unsigned int index, float v)
 {
-    // The pedal law is written for 0..1: beyond it the resonance passes the unit circle.
+    // The law holds outside 0..1 too, as far as the resonator stays stable.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = stablePedal(qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]));
     if (!storeValue(index, v))
         return;
     // Index 0 is the only parameter.
-    const float f = (float)(450.0 * std::pow(2.0, (double)(2.3f * v)));
-    const float w = f * piOverRate;
-    const float r = 1.0f - w / (float)std::pow(2.0, (double)(2.0f - v));
+    float w;
+    const float r = poleRadius(v, w);
     feedback1 = -(cosf(w + w) * (r * -2.0f));
     feedback2 = -(r * r);
     inputGain = (float)std::pow(4.0, (double)v) * 0.08f;
@@ -52,6 +90,11 @@ void QLCryBaby::blockprocess(float* left, float* right, int frames)
         y2 = y1;
         y1 = y;
     }
+    // A pedal swept fast enough, even between stable positions, can pump the resonator
+    // up until it overflows; a state that is no longer finite would stay NaN for good.
+    // It is cleared here, once a block, so the wah sounds again.
+    if (!(std::fabs(y1) <= FLT_MAX && std::fabs(y2) <= FLT_MAX))
+        y1 = y2 = 0.0f;
     previousInput = lastIn;
     delayedOutput = y2;
     newestOutput = y1;

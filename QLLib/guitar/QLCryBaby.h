@@ -5,7 +5,12 @@
 // the resonator alone, one sample late, on both channels; the right input is not read
 // and the dry/wet amount is ignored. After a sample-rate change the tuning follows
 // only when "wah" is set again.
-// The pedal position is limited to 0..1 (not a number: the default).
+// A pedal outside 0..1 follows the same law as far as the resonator stays stable: past
+// about 2.41 (at 44.1 kHz) its pole radius would fall below -1, past about -5.2 it
+// would round to 1; such a pedal is held at the last position inside (not a number:
+// the default). A resonator state that is no longer finite (a pedal swept fast enough
+// can pump even a stable resonator up to an overflow) is cleared after the block, so
+// the wah sounds again.
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 
@@ -23,6 +28,12 @@ public:
     void setdrywet(float) override {}
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
+
+    // The pole radius r = 1 - w / 2^(2 - v) of pedal v, and its half-angle w, at the
+    // tuning rate of the last update.
+    float poleRadius(float v, float& w) const;
+    // v, or the nearest pedal to it whose pole radius lies strictly between -1 and 1.
+    float stablePedal(float v) const;
 
     float piOverRate = 0.0f;
     float inputGain = 0.0f;

@@ -47,6 +47,75 @@ TEST(QLCryBaby, CoefficientsByPedalPosition)
     EXPECT_EQ(wah.feedback1, f1);
 }
 
+// Outside 0..1 the pedal follows the same law as long as the resonator is stable; past
+// the positions where its pole radius would reach -1 (top) or round to 1 (bottom) it is
+// held at the last stable one, at every sample rate.
+TEST(QLCryBaby, PedalOutsideTheRangeFollowsTheLawWhileStable)
+{
+    for (float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        TimeBase tb(rate);
+        QLCryBaby wah(1, tb.info, nullptr);
+        for (float v : {2.0f, -1.0f}) {
+            wah.setParameter(0, v);
+            EXPECT_EQ(wah.values[0], v);
+            const double w = 450.0 * std::pow(2.0, 2.3 * v) * 3.141593 / rate;
+            const double r = 1.0 - w / std::pow(2.0, 2.0 - v);
+            EXPECT_NEAR(wah.feedback2, -r * r, 2e-6) << v;
+            EXPECT_NEAR(wah.feedback1, 2.0 * r * std::cos(2.0 * w), 2e-5) << v;
+            EXPECT_NEAR(wah.inputGain, std::pow(4.0, v) * 0.08, 1e-5) << v;
+        }
+        // The edges: 1 - r = 450 (pi / rate) 2^(3.3 v - 2) reaches 2 at the top and the
+        // step of single precision below 1 at the bottom.
+        const double top = (std::log2(2.0 * rate / (450.0 * 3.141593)) + 2.0) / 3.3;
+        const double bottom = (std::log2(std::ldexp(1.0, -24) * rate / (450.0 * 3.141593)) + 2.0) / 3.3;
+        struct Edge {
+            float v;
+            double edge;
+        } edges[] = {{3.0f, top}, {1e30f, top}, {std::numeric_limits<float>::infinity(), top},
+                     {-10.0f, bottom}, {-std::numeric_limits<float>::infinity(), bottom}};
+        for (const Edge& e : edges) {
+            wah.setParameter(0, e.v);
+            EXPECT_NEAR(wah.values[0], e.edge, 1e-4) << e.v;
+            const float radius2 = -wah.feedback2;
+            EXPECT_LT(radius2, 1.0f) << e.v;
+            std::vector<float> l = fxtest::noise(44100, 3), r(l.size());
+            fxtest::run(wah, l.data(), r.data(), (int)l.size());
+            EXPECT_TRUE(fxtest::allFinite(l)) << e.v;
+        }
+    }
+}
+
+// A pedal rocked between two positions every control period can pump the resonator up
+// until it overflows, although each position alone is stable; the state that is no
+// longer finite is cleared, so a steady pedal makes the wah sound again.
+TEST(QLCryBaby, ARockedPedalThatOverflowsSoundsAgainOnceSteady)
+{
+    for (float other : {0.4f, 0.5f}) {
+        SCOPED_TRACE(other);
+        TimeBase tb;
+        QLCryBaby wah(1, tb.info, nullptr);
+        std::vector<float> l = fxtest::noise(4 * 44100, 3), r(l.size());
+        bool overflowed = false;
+        for (size_t at = 0; at < l.size(); at += 16) {
+            wah.setParameter(0, (at / 16) % 2 ? other : 0.0f);
+            wah.clock();
+            wah.blockprocess(&l[at], &r[at], 16);
+            overflowed = overflowed || !std::isfinite(l[at + 15]);
+        }
+        EXPECT_TRUE(overflowed);  // the fault this guards against does happen
+        wah.setParameter(0, 1.0f);
+        l = fxtest::noise(44100, 4);
+        r.assign(l.size(), 0.0f);
+        fxtest::run(wah, l.data(), r.data(), (int)l.size());
+        EXPECT_TRUE(fxtest::allFinite(l));
+        double energy = 0.0;
+        for (size_t n = l.size() / 2; n < l.size(); ++n)
+            energy += (double)l[n] * l[n];
+        EXPECT_GT(std::sqrt(energy / (double)(l.size() / 2)), 1e-3);
+    }
+}
+
 TEST(QLCryBaby, ImpulseIsHeardOneSampleLateWhateverTheMix)
 {
     TimeBase tb;
