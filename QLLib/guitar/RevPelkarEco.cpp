@@ -30,10 +30,9 @@ void RevPelkarEco::update(bool)
 
 void RevPelkarEco::setParameter(unsigned int index, float v)
 {
-    // The three laws are written for 0..1: below it the reflectivity's root is not a
-    // number, above it the room outgrows the lines.
+    // Each law takes values outside 0..1 as far as it stays finite and inside the lines.
     if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = RevPelkarEcoNetwork::lawValue(index, v, defaults[index], false);
     if (!storeValue(index, v))
         return;
     net.setParameter(*systemInfo, index, v, false);
@@ -51,7 +50,8 @@ void RevPelkarEco::clock()
 
 void RevPelkarEco::setdrywet(float f)
 {
-    f = qlClampParam(f, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    // The cross-fade extrapolates outside 0..1; not a number takes the starting mix.
+    f = qlguitar::mixValue(f, RevPelkarEcoNetwork::kStartingMix);
     net.drywetValue = f;
     mixTarget = (double)f;
 }

@@ -17,7 +17,8 @@ public:
     ~RevPelkarEco() override;
 
     void blockprocess(float* left, float* right, int frames) override;
-    // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity", each limited to 0..1 (not a
+    // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity", outside 0..1 too as far as
+    // their laws stay finite and inside the lines (RevPelkarEcoNetwork::lawValue; not a
     // number: the default); another index stores nothing.
     void setParameter(unsigned int index, float value) override;
     void reset() override {}
@@ -25,8 +26,8 @@ public:
     void update(bool keepState) override;
     void unprepare() override { net.unprepare(); }
     bool needsClock() const override { return true; }
-    // 0 dry .. 1 wet (limited to 0..1, not a number: 0.5); the next clock() ramps the
-    // mix there over one control period.
+    // 0 dry .. 1 wet, extrapolated outside 0..1 within +-1e30 (not a number: the
+    // starting 0.5597); the next clock() ramps the mix there over one control period.
     void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;

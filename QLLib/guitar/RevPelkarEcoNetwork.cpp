@@ -1,5 +1,6 @@
 #include "QLLib/guitar/RevPelkarEcoNetwork.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "QLLib/effects/QLDSPWindow.h"
@@ -9,13 +10,8 @@
 namespace {
 
 constexpr float kNoLength = -1234.1234f;  // a value no length takes
-
-inline float limit01(float v)
-{
-    if (!(v > 0.0f))
-        return 0.0f;  // also NaN
-    return v > 1.0f ? 1.0f : v;
-}
+constexpr float kSmallestRoom = -2.32f;
+constexpr float kLargestRoom = 1.0075f;
 
 // The note table's frequency at a fractional note.
 inline float noteFrequency(const QLSystemInfo& info, float note)
@@ -318,12 +314,27 @@ void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
     ramp(allpassReadTargetR, allpassReadOffsetR, allpassReadStepR, inv);
 }
 
+float RevPelkarEcoNetwork::lawValue(unsigned int index, float v, float fallback, bool quantised)
+{
+    // Room: beyond the top the longest line outgrows its 8900 samples per 44.1 kHz;
+    // beyond the bottom the shortest line's note passes the note table's last (128).
+    // Reverb time: its note, 24 v - 12, within the table's notes -36 .. 129. The
+    // damping's root is of 0.91 v + 0.09: the lowest reflectivity leaves 6.3e-9 under
+    // it; a quantised one is cut towards 0 first, so the Shot's lowest value is the
+    // lowest that cuts to -0.098.
+    static const float lowest[3] = {kSmallestRoom, -1.0f, -0.098901093f};
+    static const float highest[3] = {kLargestRoom, 5.8749995f, FLT_MAX};
+    if (index > 2)
+        return v;
+    const float low = index == 2 && quantised ? -0.099f : lowest[index];
+    return qlClampParam(v, low, highest[index], fallback);
+}
+
 void RevPelkarEcoNetwork::setParameter(const QLSystemInfo& info, unsigned int index, float v, bool quantised)
 {
     switch (index) {
     case 0:
-        // A larger room would read beyond the lines.
-        roomSize = limit01(v);
+        roomSize = v;
         break;
     case 1:
         setReverbTime(info, v);
@@ -344,7 +355,7 @@ void RevPelkarEcoNetwork::setParameter(const QLSystemInfo& info, unsigned int in
 
 void RevPelkarEcoNetwork::setReverbTime(const QLSystemInfo& info, float v)
 {
-    reverbTime = limit01(v);
+    reverbTime = v;
     reverbTimeSemitones = fmaf(reverbTime, 24.0f, -12.0f);
     reverbTimeFrequency = noteFrequency(info, reverbTimeSemitones);
     reverbTimeRatio = reverbTimeFrequency * noteZeroPeriod;

@@ -39,9 +39,17 @@ public:
     // (and on the first tick whatever the room size), the sixteen length ramps.
     void tick(const QLSystemInfo& info);
     // The three shared parameters: 0 the room's goal, 1 the decay time and the decay
-    // rule, 2 the damping (cut to a multiple of 0.001 when quantised). Room size and
-    // reverb time are limited to 0..1 first.
+    // rule, 2 the damping (cut to a multiple of 0.001 when quantised), each by its law
+    // as given; the owner passes the value through lawValue first.
     void setParameter(const QLSystemInfo& info, unsigned int index, float v, bool quantised);
+    // A value of shared parameter 0..2 held to the range where its law is finite and
+    // inside the tables and lines (a value outside it at the nearer end; not a number:
+    // `fallback`). A room from -2.32 to 1.0075 keeps the lines within their
+    // buffers and its notes within the note table; a reverb time from -1 to 5.875 its
+    // note; a reflectivity (as quantised) must leave the damping's root above 0.
+    static float lawValue(unsigned int index, float v, float fallback, bool quantised);
+    // The mix before the first setdrywet.
+    static constexpr float kStartingMix = 0.5597f;
     // Zeros over every line's capacity and over the newest all-pass read-outs.
     void unprepare();
     bool linesReady() const;
@@ -58,7 +66,7 @@ public:
     float reverbTime = 0.5f;
     float reflectivity = 0.5489f;
     float reflectivityInput = 0.5489f;
-    float drywetValue = 0.5597f;
+    float drywetValue = kStartingMix;
 
     // Room-size glide and base time.
     float roomSizeSmoothed = 0.0f, roomSizeStep = 0.0f, roomSizeTarget = 0.0f, roomSizeTicks = 0.0f;

@@ -7,6 +7,14 @@
 
 float RevPelkarEcoShot::nullfloat = 0.0f;
 
+namespace {
+
+// The mixes nearest -1 and 2 that still pick sources inside the table.
+constexpr float kLowestMix = -0.99999994f;
+constexpr float kHighestMix = 1.99999988f;
+
+}  // namespace
+
 RevPelkarEcoShot::RevPelkarEcoShot(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
     : QLEffect(idIn, 4, info, syncList),
       net(info, info.memoryManager),
@@ -40,10 +48,11 @@ void RevPelkarEcoShot::update(bool)
 
 void RevPelkarEcoShot::setParameter(unsigned int index, float v)
 {
-    // The laws are written for 0..1: below it the reflectivity's root is not a number,
-    // above it the room outgrows the lines.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+    // Each law takes values outside 0..1 as far as it stays finite and inside the lines.
+    // "Input" is a switch, stored as given: on above 0.5, off otherwise (also when it
+    // is not a number).
+    if (index < 3)
+        v = RevPelkarEcoNetwork::lawValue(index, v, defaults[index], true);
     if (!storeValue(index, v))
         return;
     net.setParameter(*systemInfo, index, v, true);
@@ -51,10 +60,12 @@ void RevPelkarEcoShot::setParameter(unsigned int index, float v)
 
 void RevPelkarEcoShot::setdrywet(float p)
 {
-    // Beyond 0..1 the cross-fade would pick sources outside its table.
-    p = qlClampParam(p, 0.0f, 1.0f, qlguitar::kDefaultMix);
+    // From 1 up to 2 the cross-fade stays on the wet value, between -1 and 0 it
+    // extrapolates beyond the dry one; further out it would pick sources outside its
+    // table, so a mix is held just inside (-1, 2). Not a number: the starting mix.
+    p = qlClampParam(p, kLowestMix, kHighestMix, RevPelkarEcoNetwork::kStartingMix);
     net.drywetValue = p;
-    const unsigned int u = (unsigned int)p;
+    const unsigned int u = (unsigned int)qlTruncInt(p);
     mixFromL = mixSources[u].left;
     mixToL = mixSources[u + 1].left;
     mixFracL = p - (float)u;

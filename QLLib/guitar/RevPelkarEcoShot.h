@@ -20,7 +20,9 @@ public:
 
     void blockprocess(float* left, float* right, int frames) override;
     // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity" (cut to a multiple of 0.001),
-    // 3 "Input", each limited to 0..1 (not a number: the default); another index
+    // outside 0..1 too as far as their laws stay finite and inside the lines
+    // (RevPelkarEcoNetwork::lawValue; not a number: the default); 3 "Input", stored as
+    // given (on above 0.5; off otherwise, also when not a number); another index
     // stores nothing.
     void setParameter(unsigned int index, float value) override;
     void reset() override {}
@@ -28,7 +30,9 @@ public:
     void update(bool keepState) override;
     void unprepare() override { net.unprepare(); }
     bool needsClock() const override { return true; }
-    // 0 dry .. 1 wet (limited to 0..1, not a number: 0.5), at once from the next block.
+    // 0 dry .. 1 wet, at once from the next block: from 1 up to 2 wet, between -1 and
+    // 0 extrapolated beyond the dry signal, further out held just inside (-1, 2) (not a
+    // number: the starting 0.5597).
     void setdrywet(float p) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;

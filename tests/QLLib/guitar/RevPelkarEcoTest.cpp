@@ -2,6 +2,7 @@
 // their decay and echo pattern judged from outside by numpy and scipy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -312,38 +313,122 @@ TEST(RevPelkarEco, RateStepsRetuneAtOnceAndStayInsideTheLines)
     }
 }
 
-// Room size and reverb time are held to 0..1, a value that is not a number takes the
-// default; the mix the same, with the effect base's default mix of 0.5.
-TEST(RevPelkarEco, ValuesOutsideTheRangeAreLimited)
+// Outside 0..1 each law goes on as far as it stays inside the lines and the note table:
+// the room from -2.32 to 1.0075, the reverb time from -1 to 5.875 (its note within the
+// table), the reflectivity down to where the damping's root stays above 0. A value
+// that is not a number takes the default.
+TEST(RevPelkarEco, ValuesOutsideTheRangeFollowTheirLawsInsideTheLines)
 {
     TimeBase tb;
-    std::unique_ptr<RevPelkarEcoShot> fx(new RevPelkarEcoShot(1, tb.info, nullptr));
+    std::unique_ptr<RevPelkarEco> eco(new RevPelkarEco(1, tb.info, nullptr));
+    std::unique_ptr<RevPelkarEcoShot> shot(new RevPelkarEcoShot(2, tb.info, nullptr));
     struct Case {
         float v, room, time;
-    } cases[] = {{1.7f, 1.0f, 1.0f}, {-3.0f, 0.0f, 0.0f}, {NAN, 0.61f, 0.5f}, {0.3f, 0.3f, 0.3f}};
-    for (const Case& c : cases) {
-        fx->setParameter(0, c.v);
-        fx->setParameter(1, c.v);
-        EXPECT_EQ(fx->net.roomSize, c.room);
-        EXPECT_EQ(fx->net.reverbTime, c.time);
+    } cases[] = {{1.7f, 1.0075f, 1.7f}, {-3.0f, -2.32f, -1.0f},  {NAN, 0.61f, 0.5f},
+                 {0.3f, 0.3f, 0.3f},    {-1.0f, -1.0f, -1.0f}, {2.0f, 1.0075f, 2.0f},
+                 {9.0f, 1.0075f, 5.8749995f}};
+    for (const Case& c : cases)
+        for (QLEffect* fx : {(QLEffect*)eco.get(), (QLEffect*)shot.get()}) {
+            RevPelkarEcoNetwork& n = fx == eco.get() ? eco->net : shot->net;
+            fx->setParameter(0, c.v);
+            fx->setParameter(1, c.v);
+            EXPECT_EQ(n.roomSize, c.room) << c.v;
+            EXPECT_EQ(fx->values[0], c.room) << c.v;
+            EXPECT_EQ(n.reverbTime, c.time) << c.v;
+            EXPECT_EQ(fx->values[1], c.time) << c.v;
+            EXPECT_EQ(n.reverbTimeSemitones, fmaf(c.time, 24.0f, -12.0f)) << c.v;
+        }
+    // A reverb time of 2 (its note 36) gives a decay of 40 x room period x 8.
+    eco->setParameter(1, 2.0f);
+    EXPECT_NEAR(eco->net.reverbTimeRatio, 8.0, 1e-4);
+    // Lines and notes stay inside for rooms far beyond either end: glided there and tuned.
+    for (float room : {5.0f, -10.0f}) {
+        eco->setParameter(0, room);
+        settle(*eco, 4096);
+        for (int k = 0; k < 4; ++k) {
+            for (const QLEcoLanes* t : {&eco->net.delayReadTargetL, &eco->net.delayReadTargetR})
+                EXPECT_LE((*t)[k], (float)(eco->net.delayLengthL - 1)) << room;
+            for (const QLEcoLanes* t : {&eco->net.allpassReadTargetL, &eco->net.allpassReadTargetR})
+                EXPECT_LE((*t)[k], (float)(eco->net.allpassLengthL - 1)) << room;
+            EXPECT_LT(eco->net.noteLower[k] + 36.0f, 165.0f) << room;
+        }
     }
-    // The cross-fade never leaves its table of sources.
+
+    // Reflectivity: -0.05 is the law's (more damping than at 0); far below, the lowest
+    // value whose root is above 0. The Shot cuts to a multiple of 0.001 first.
+    struct Reflect {
+        float v, eco, shot;
+    } reflects[] = {{-0.05f, -0.05f, -0.05f}, {-1.0f, -0.098901093f, -0.098f}, {3.0f, 3.0f, 2.999f}};
+    for (const Reflect& c : reflects) {
+        eco->setParameter(2, c.v);
+        shot->setParameter(2, c.v);
+        EXPECT_EQ(eco->net.reflectivity, c.eco) << c.v;
+        EXPECT_EQ(eco->net.reflectivityInput, c.eco) << c.v;
+        EXPECT_NEAR(shot->net.reflectivity, c.shot, 1e-7) << c.v;
+        EXPECT_GT(eco->net.reflectivityRoot, 0.0f) << c.v;
+        EXPECT_TRUE(std::isfinite(eco->net.reflectivityFactor) && std::isfinite(shot->net.reflectivityFactor)) << c.v;
+    }
+    EXPECT_GT(eco->net.reflectivityFactor, 0.0f);  // 3: above 1, no damping at all
+    EXPECT_EQ(eco->net.dampFbL[0], 0.0f);
+    shot->setParameter(2, std::nextafter(-0.099f, -1.0f));
+    EXPECT_NEAR(shot->net.reflectivity, -0.098f, 1e-7);
+
+    // "Input" is a switch, stored as given: on above 0.5, off otherwise, also when it is
+    // not a number.
+    for (float input : {NAN, -1.0f, 2.0f}) {
+        shot->setParameter(3, input);
+        if (input != input)
+            EXPECT_TRUE(std::isnan(shot->values[3]));
+        else
+            EXPECT_EQ(shot->values[3], input);
+        shot->setdrywet(1.0f);
+        shot->unprepare();
+        RevPelkarEcoNetwork& n = shot->net;
+        n.feedbackL = n.feedbackR = n.dampStateL = n.dampStateR = QLEcoLanes{};
+        n.allpassTapOlderL = n.allpassTapOlderR = QLEcoLanes{};
+        std::vector<float> l = fxtest::noise(256, 3), r = fxtest::noise(256, 4);
+        fxtest::run(*shot, l.data(), r.data(), 256);
+        if (input > 0.5f)
+            EXPECT_GT(std::fabs(n.allpassOutL[0]), 1e-3f) << input;
+        else
+            EXPECT_LT(std::fabs(n.allpassOutL[0]), 1e-12f) << input;
+    }
+
+    // The Shot's cross-fade: from 1 up to 2 wet, between -1 and 0 beyond the dry signal;
+    // further out just inside (-1, 2), never outside its table of sources. Not a number
+    // takes the starting mix, 0.5597.
+    RevPelkarEcoShot* fx = shot.get();
     struct Mix {
         float p;
         const float* from;
         const float* to;
-        float frac;
-    } mixes[] = {{2.5f, &fx->mixWetL, &fx->mixWetL, 0.0f},
-                 {-1.5f, &fx->mixDryL, &fx->mixWetL, 0.0f},
-                 {NAN, &fx->mixDryL, &fx->mixWetL, 0.5f},
-                 {1.0f, &fx->mixWetL, &fx->mixWetL, 0.0f},
-                 {0.25f, &fx->mixDryL, &fx->mixWetL, 0.25f}};
+        float frac, stored;
+    } mixes[] = {{2.5f, &fx->mixWetL, &fx->mixWetL, 0.99999988f, 1.99999988f},
+                 {-1.5f, &fx->mixDryL, &fx->mixWetL, -0.99999994f, -0.99999994f},
+                 {NAN, &fx->mixDryL, &fx->mixWetL, 0.5597f, 0.5597f},
+                 {1.0f, &fx->mixWetL, &fx->mixWetL, 0.0f, 1.0f},
+                 {1.5f, &fx->mixWetL, &fx->mixWetL, 0.5f, 1.5f},
+                 {-0.5f, &fx->mixDryL, &fx->mixWetL, -0.5f, -0.5f},
+                 {0.25f, &fx->mixDryL, &fx->mixWetL, 0.25f, 0.25f}};
     for (const Mix& m : mixes) {
         fx->setdrywet(m.p);
         EXPECT_EQ(fx->mixFromL, m.from) << m.p;
         EXPECT_EQ(fx->mixToL, m.to) << m.p;
         EXPECT_EQ(fx->mixFracL, m.frac) << m.p;
         EXPECT_EQ(fx->mixFracR, m.frac) << m.p;
+        EXPECT_EQ(fx->net.drywetValue, m.stored) << m.p;
+    }
+    // -0.5: dry - 0.5 (wet - dry) in every frame.
+    fx->setdrywet(-0.5f);
+    float a = 0.3f, b = -0.2f;
+    fx->blockprocess(&a, &b, 1);
+    EXPECT_EQ(a, (fx->net.wetL - 0.3f) * -0.5f + 0.3f);
+
+    // The ramped mix of RevPelkarEco takes any value, extrapolating the same way; not a
+    // number takes its starting mix.
+    for (float p : {1.5f, -0.5f, NAN}) {
+        eco->setdrywet(p);
+        EXPECT_EQ(eco->mixTarget, p == p ? (double)p : (double)0.5597f) << p;
     }
 }
 
