@@ -1,5 +1,6 @@
 #include "QLLib/springreverb/QLSpringTime.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,12 @@ bool QLSpringTime::linesReady() const
     return delay1Length > 0 && delay1Buffer.data && delay2Buffer.data && delay3Buffer.data && delay4Buffer.data;
 }
 
+float QLSpringTime::longestDelay() const
+{
+    const int longest = delay1Length - 1 < 44099 ? delay1Length - 1 : 44099;
+    return (float)(longest > 0 ? longest : 0);
+}
+
 float QLSpringTime::primeAtMost(float x, float& index) const
 {
     uint32_t i = qlTruncUnsigned(x);
@@ -73,7 +80,14 @@ float QLSpringTime::primeAtMost(float x, float& index) const
 
 float QLSpringTime::noteFrequency(float note) const
 {
-    const float x = note + 36.0f;
+    // A cut far outside its range asks for a note beyond the table: it reads the
+    // table's end instead (entries -36 .. 128, the last with its step to 129).
+    float x = note + 36.0f;
+    const float end = (float)QLSystemInfo::kNumNoteFrequencies;
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (x >= end)
+        x = std::nextafter(end, 0.0f);
     const int k = (int)x;
     const QLSystemInfo::NoteFrequency& e = systemInfo->noteFrequencies[k];
     return e.frequency + (x - (float)k) * e.delta;
@@ -94,10 +108,13 @@ float QLSpringTime::cutCoefficient(float frequency, float (&t)[8]) const
 
 void QLSpringTime::setParameter(unsigned int index, float v)
 {
-    // Every law here is written for 0..1: beyond it the decay overflows the loop gain,
-    // the lengths leave the prime tables and the lines, the notes the note table.
+    // Each value is stored as given and mapped by its law, outside 0..1 too; where the
+    // law would leave a table or a line, the lookup stops at its end (Len at the longest
+    // delay that the prime table and the lines hold, the cuts at the note table's
+    // ends). One that is not a number takes the default, an infinity counts as the
+    // largest value of its sign.
     if (index <= 3) {
-        v = qlClampParam(v, 0.0f, 1.0f, defaults[index]);
+        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
         storeValue(index, v);
     }
     switch (index) {
@@ -114,7 +131,7 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         lenLevelDb = v * 8.0f - 32.0f;
         lenFactor = powf64(10.0f, lenLevelDb / 20.0f);
         lenSamples = lenFactor * systemInfo->sampleRate;
-        delay1Offset = primeAtMost(lenSamples, lenPrimeIndex);
+        delay1Offset = primeAtMost(lenSamples < longestDelay() ? lenSamples : longestDelay(), lenPrimeIndex);
         loopSeconds = delay1Offset * sampleTime;
         decayExponentBase = loopSeconds * -6.91f;
         decayExponent = decayExponentBase * inverseDecayTime;
@@ -148,8 +165,9 @@ void QLSpringTime::setParameter(unsigned int index, float v)
 
 void QLSpringTime::setdrywet(float mix)
 {
-    // A mix that is not a number takes the effect base's default mix.
-    mix = qlClampParam(mix, 0.0f, 1.0f, 0.5f);
+    // The sine law takes any mix; one that is not a number takes the starting mix, an
+    // infinity the end of the reach it points to.
+    mix = qlClampParam(mix, -kWidestMix, kWidestMix, kStartingMix);
     mixValue = mix;
     mixDryShare = 1.0f - mix;
     mixDryAngle = mixDryShare * 1.570796f;

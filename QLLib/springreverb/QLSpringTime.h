@@ -6,9 +6,13 @@
 // second). Mono: it reads the left channel, writes dry plus wet there and silence to
 // the right one. Silent until the mix is set.
 //
-// Parameters "decay", "Len", "LoCut", "HiCut" and the mix (index 4 or setdrywet), each
-// limited to 0..1 (not a number: the default, 0.5 for the mix). The object carries its own prime tables
-// (about 190 KB), so allocate it on the heap. Allocation happens only in the
+// Parameters "decay", "Len", "LoCut", "HiCut" and the mix (index 4 or setdrywet). A
+// value outside 0..1 is stored as given and follows the same law; where that law would
+// leave a table or a line, the lookup stops at its end: Len at the longest delay the
+// prime table and the lines hold, the cuts at the note table's first and last notes.
+// The mix is taken within +-1e30. One that is not a number takes the default (the
+// mix its starting 0.2599). The object carries its own prime tables (about 190 KB), so
+// allocate it on the heap. Allocation happens only in the
 // constructor and update(); blockprocess, clock and setParameter allocate nothing,
 // take no lock and do no I/O. When a line cannot be allocated the status is 1 and
 // blocks pass unchanged.
@@ -37,8 +41,12 @@ public:
     // The largest prime not above x (2 below 2), for 0 <= x < 44100.
     float primeAtMost(float x, float& index) const;
 
+    // The mix before the first setdrywet, and how far either way a mix reaches.
+    static constexpr float kStartingMix = 0.2599f;
+    static constexpr float kWidestMix = 1e30f;
+
     // Parameter values.
-    float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = 0.2599f;
+    float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = kStartingMix;
     // Parameter terms.
     float decayLevelDb = 0.0f, decayTime = 0.0f, lenLevelDb = 0.0f, lenFactor = 0.0f, hiCutNote = 0.0f,
           hiCutFrequency = 0.0f, loCutNote = 0.0f, loCutFrequency = 0.0f, lenSamples = 0.0f;
@@ -112,4 +120,6 @@ private:
     void processScalar(float* left, float* right, int frames);
     void processLanes(float* left, float* right, int frames);
     bool linesReady() const;
+    // The longest loop delay Len may choose: inside the prime table and the lines.
+    float longestDelay() const;
 };

@@ -93,18 +93,25 @@ TEST(QLSpringTime, ConstructionTablesAndLines)
 
 TEST(QLSpringTime, ParametersDelaysGainsAndCoefficients)
 {
+    // Len outside 0..1 follows its law, and is stored as given; from where its length
+    // would leave the prime table (Len 4 at 44.1 kHz) or the one-second lines, the
+    // length stops at the longest they hold. Not a number: the default.
     struct Delays {
         float rate, len;
         float d1, d2, d3, d4;
     } delays[] = {{44100.0f, 0.0f, 1103.0f, 577.0f, 409.0f, 687.84f},
                   {44100.0f, 1.0f, 2777.0f, 1453.0f, 1051.0f, 1731.76f},
                   {48000.0f, 0.0f, 1201.0f, 619.0f, 449.0f, 748.95f},
-                  {44100.0f, 5.0f, 2777.0f, 1453.0f, 1051.0f, 1731.76f},
+                  {44100.0f, 3.0f, 17551.0f, 9187.0f, 6637.0f, 10944.93f},
+                  {44100.0f, -1.0f, 439.0f, 229.0f, 163.0f, 273.76f},
+                  {44100.0f, 5.0f, 44089.0f, 23081.0f, 16703.0f, 27494.21f},
+                  {22050.0f, 5.0f, 22039.0f, 11527.0f, 8329.0f, 13743.67f},
                   {44100.0f, NAN, 1103.0f, 577.0f, 409.0f, 687.84f}};
     for (const Delays& c : delays) {
         TimeBase tb(c.rate);
         auto fx = makeSpring(tb);
         fx->setParameter(1, c.len);
+        EXPECT_EQ(fx->values[1], c.len == c.len ? c.len : 0.0f) << c.len;
         EXPECT_EQ(fx->delay1Offset, c.d1) << c.rate << " " << c.len;
         EXPECT_EQ(fx->delay2Offset, c.d2);
         EXPECT_EQ(fx->delay3Offset, c.d3);
@@ -141,17 +148,25 @@ TEST(QLSpringTime, ParametersDelaysGainsAndCoefficients)
     fx->setParameter(1, 0.0f);
     EXPECT_EQ(fx->loopGain, gain);
 
-    // The cuts stay inside the note table; values beyond 0..1 act as its ends, one that
-    // is not a number as the default.
+    // The cuts follow their laws outside 0..1 too (LoCut 2 is note 106, HiCut -1 note
+    // 85), and are stored as given; a note beyond the note table reads its first entry
+    // or the end of its last (note 129). Not a number takes the default.
+    const QLSystemInfo::NoteFrequency* table = tb.info.noteFrequencies;
+    const float end = std::nextafter(165.0f, 0.0f);
     struct Cut {
         unsigned int index;
-        float v, same;
-    } cuts[] = {{2, 3.0f, 1.0f}, {2, -1.0f, 0.0f}, {3, 2.5f, 1.0f}, {3, -10.0f, 0.0f}, {3, NAN, 0.9099f}};
+        float v, note, at;  // `at`: the position read in the table
+    } cuts[] = {{2, 2.0f, 106.0f, 142.0f},  {3, -1.0f, 85.0f, 121.0f}, {2, 3.0f, 158.0f, end},
+                {2, -1.0f, -50.0f, 0.0f},   {3, 2.5f, 137.5f, end},    {3, -10.0f, -50.0f, 0.0f},
+                {3, NAN, 113.6485f, 149.6485f}};
     for (const Cut& c : cuts) {
-        fx->setParameter(c.index, c.same);
-        const float want = c.index == 2 ? fx->loCutCoefficient : fx->hiCutCoefficient;
         fx->setParameter(c.index, c.v);
-        EXPECT_EQ(c.index == 2 ? fx->loCutCoefficient : fx->hiCutCoefficient, want) << c.v;
+        const int k = (int)c.at;
+        const float hz = table[k].frequency + (c.at - (float)k) * table[k].delta;
+        const bool lo = c.index == 2;
+        EXPECT_EQ(fx->values[c.index], c.v == c.v ? c.v : 0.9099f) << c.v;
+        EXPECT_NEAR(lo ? fx->loCutNote : fx->hiCutNote, c.note, 1e-3) << c.v;
+        EXPECT_NEAR(lo ? fx->loCutFrequency : fx->hiCutFrequency, hz, hz * 1e-5f) << c.v;
     }
     for (float v : {0.0f, 1e-6f, 0.5f, 1.0f}) {
         fx->setParameter(2, v);
@@ -160,12 +175,18 @@ TEST(QLSpringTime, ParametersDelaysGainsAndCoefficients)
         EXPECT_LE(fx->hiCutCoefficient, 1.0f);
     }
 
-    // The mix: an equal-power sine law, by setdrywet or parameter 4 alike.
+    // The mix: an equal-power sine law, by setdrywet or parameter 4 alike, outside 0..1
+    // too (2: dry -1, wet sin(pi)); not a number takes the starting mix, 0.2599.
     struct Mix {
-        float m, dry, wet;
-    } mixes[] = {{0.2599f, 0.9178f, 0.3970f}, {0.5f, 0.70711f, 0.70711f}, {0.0f, 1.0f, 0.0f}};
+        float m, dry, wet, stored;
+    } mixes[] = {{0.2599f, 0.9178f, 0.3970f, 0.2599f},
+                 {0.5f, 0.70711f, 0.70711f, 0.5f},
+                 {2.0f, -1.0f, 0.0f, 2.0f},
+                 {NAN, 0.9178f, 0.3970f, 0.2599f},
+                 {0.0f, 1.0f, 0.0f, 0.0f}};
     for (const Mix& m : mixes) {
         fx->setdrywet(m.m);
+        EXPECT_EQ(fx->mixValue, m.stored) << m.m;
         EXPECT_NEAR(fx->dryGain, m.dry, 1e-4);
         EXPECT_NEAR(fx->wetGain, m.wet, 1e-4);
         const float d = fx->dryGain, w = fx->wetGain;
