@@ -1,5 +1,6 @@
 #include "QLLib/browser/QLPreview.h"
 
+#include <cmath>
 #include <new>
 #include <thread>
 
@@ -8,8 +9,29 @@
 #include "QLLib/foundation/QLRegistry.h"
 
 namespace {
+
 const char* const kSyncedKey = "synced preview";
+
+// The fastest speed setspeed takes: a grain then steps about 5e37 frames on, still a
+// finite number (a faster one would make the step, and the position, infinite).
+constexpr float kFastestSpeed = 1e34f;
+
+// The whole frame at `at`, brought into 0 .. length - 1 by adding or subtracting the
+// length as often as needed, in one exact step (fmod of whole numbers), so a frame far
+// past the file (a fast speed) costs no more than one just past it.
+size_t wrapFrame(float at, int64_t length)
+{
+    const double len = static_cast<double>(length);
+    double j = std::trunc(static_cast<double>(at));
+    if (!(j >= 0.0 && j < len)) {
+        j = std::fmod(j, len);
+        if (j < 0.0)
+            j += len;
+    }
+    return static_cast<size_t>(j);
 }
+
+}  // namespace
 
 void (*QLPreview::blockHook)(QLPreview*) = nullptr;
 void (*QLPreview::waitHook)(QLPreview*) = nullptr;
@@ -100,9 +122,10 @@ void QLPreview::stream() {}
 
 void QLPreview::setspeed(float value)
 {
-    // The speed knob's range: a value below it ran the grains backwards off the buffers'
-    // start, -inf sent the cross-fade index on an endless walk. NaN is the default speed.
-    value = qlClampParam(value, 0.0f, 1.0f, 0.75f);
+    // Any speed from 0 up plays as given. Below 0 the grains would run backwards off
+    // the buffers' start, so it counts as 0; beyond kFastestSpeed (+inf among them) the
+    // grain step would be infinite. NaN is the default speed.
+    value = qlClampParam(value, 0.0f, kFastestSpeed, 0.75f);
     speed = value;
     grainAdvance = 2.0f * value + 0.0002f;
 }
@@ -175,12 +198,8 @@ void QLPreview::processgrain(float* outLeft, float* outRight, int frames)
         const float rest = grainLength * grainRate - grainPhase;
         if (rest < fadeLength) {
             const float w = (fadeLength - rest) / fadeLength;
-            float jf = position + grainScale * grainLength * grainAdvance - grainScale * rest;
-            int64_t j = static_cast<int64_t>(jf);
-            while (j >= length)
-                j -= length;
-            while (j < 0)
-                j += length;
+            const float jf = position + grainScale * grainLength * grainAdvance - grainScale * rest;
+            const size_t j = wrapFrame(jf, length);
             vL = fadeGain * ((1.0f - w) * vL + w * left[j]);
             vR = fadeGain * ((1.0f - w) * vR + w * right[j]);
         }

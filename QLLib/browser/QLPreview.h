@@ -32,6 +32,8 @@ public:
     // so this does nothing.
     void stream();
     void calcspeed();
+    // speed = value and grainAdvance = 2 x value + 0.0002, for any speed from 0 up to
+    // 1e34 (a lower one counts as 0, a higher one as 1e34; not a number: 0.75).
     void setspeed(float value);
 
     // Test hooks, null in use (one load a block): blockHook runs on the audio thread inside

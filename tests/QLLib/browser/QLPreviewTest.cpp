@@ -1,6 +1,6 @@
 // The audio preview over WAV and AIFF files made by sox: plain playback block for block
 // against sox's own decoding, the exact end of a file (also past 2^24 frames), the
-// synced speed rule and the speed knob's range, synced playback adding into the output,
+// synced speed rule and the speeds setspeed takes, synced playback adding into the output,
 // the preference, stop waiting for a block in progress, and play and stop beside a running
 // audio thread.
 #include "QLLib/browser/QLPreview.h"
@@ -244,13 +244,16 @@ TEST_F(PreviewTest, SyncedPreferenceIsKept)
     EXPECT_EQ(other.synced, 0);
 }
 
-// The speed knob's range is 0..1 (NaN: the default 0.75); a grain position below the file's
-// start ends playback like one past its end, without touching the output.
-TEST_F(PreviewTest, SpeedStaysInItsKnobsRangeAndAPositionBelowZeroEnds)
+// Any speed from 0 up plays as given (2 plays four times as fast as recorded): below 0
+// it counts as 0, beyond 1e34 (+inf) as 1e34, NaN as the default 0.75. A grain position
+// below the file's start ends playback like one past its end, without touching the
+// output.
+TEST_F(PreviewTest, SpeedFromZeroUpAndAPositionBelowZeroEnds)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const std::pair<float, float> cases[] = {{-1.0f, 0.0f}, {-inf, 0.0f}, {-1e30f, 0.0f}, {2.0f, 1.0f}, {inf, 1.0f},
-                                             {nan, 0.75f},  {0.0f, 0.0f}, {0.3f, 0.3f},   {1.0f, 1.0f}};
+    const std::pair<float, float> cases[] = {{-1.0f, 0.0f}, {-inf, 0.0f}, {-1e30f, 0.0f}, {2.0f, 2.0f},
+                                             {inf, 1e34f},  {1e30f, 1e30f}, {nan, 0.75f}, {0.0f, 0.0f},
+                                             {0.3f, 0.3f},  {1.0f, 1.0f}};
     std::string path = soxFile("speed.wav", 2, 20000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -268,6 +271,18 @@ TEST_F(PreviewTest, SpeedStaysInItsKnobsRangeAndAPositionBelowZeroEnds)
                 ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
         }
     }
+    {
+        QLPreview preview;
+        preview.synced = 1;
+        ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+        preview.setspeed(2.0f);
+        EXPECT_EQ(preview.grainAdvance, 4.0002f);
+        const std::vector<float> want = soxDecode(path);
+        std::vector<float> l(4, 0.0f), r(4, 0.0f);
+        preview.process(l.data(), r.data(), 4);
+        // The first frame ends a one-frame grain; the next starts 2662 x 4.0002 frames on.
+        EXPECT_NEAR(l[1], want[2 * size_t(2662.0f * 4.0002f)], 1e-6f);
+    }
     for (float below : {-1.0f, -5000.0f, -inf, nan}) {
         SCOPED_TRACE(below);
         QLPreview preview;
@@ -279,6 +294,43 @@ TEST_F(PreviewTest, SpeedStaysInItsKnobsRangeAndAPositionBelowZeroEnds)
         EXPECT_EQ(preview.playing, 0);
         EXPECT_EQ(l, std::vector<float>(64, 7.0f));
         EXPECT_EQ(r, std::vector<float>(64, 7.0f));
+    }
+}
+
+// A fast speed set inside a grain's cross-fade: the partner frame, far past the file,
+// comes back into it by whole lengths in one step (not by as many subtractions as the
+// file fits into the distance), and playback ends at the next grain.
+TEST_F(PreviewTest, FastSpeedWrapsTheCrossFadeInOneStep)
+{
+    const long n = 20000;
+    std::string path = soxFile("fast.wav", 2, n);
+    const std::vector<float> want = soxDecode(path);
+    for (float fast : {1e12f, 1e30f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(fast);
+        QLPreview preview;
+        preview.synced = 1;
+        ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+        std::vector<float> l(701, 0.0f), r(701, 0.0f);
+        preview.process(l.data(), r.data(), 701);  // 700 frames into the second grain
+        preview.setspeed(fast);
+        const float phase = preview.grainPhase, at = preview.position;
+        const float rest = 2662.0f - phase;
+        ASSERT_LT(rest, 2000.0f);
+        float a = 0.0f, b = 0.0f;
+        preview.process(&a, &b, 1);
+        const double far = std::trunc((double)(at + 2662.0f * preview.grainAdvance - rest));
+        const double j = std::fmod(far, (double)n);
+        const float w = (2000.0f - rest) / 2000.0f;
+        EXPECT_NEAR(a, (1.0f - w) * want[2 * size_t(phase + at)] + w * want[2 * size_t(j)], 1e-5f);
+        int blocks = 0;
+        for (; preview.playing && blocks < 10; ++blocks) {
+            std::vector<float> x(512, 0.0f), y(512, 0.0f);
+            preview.process(x.data(), y.data(), 512);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_TRUE(std::isfinite(x[i]) && std::isfinite(y[i])) << i;
+        }
+        EXPECT_EQ(preview.playing, 0);
+        EXPECT_LE(blocks, 5);
     }
 }
 
