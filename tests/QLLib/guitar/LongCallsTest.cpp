@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,117 @@ TEST(LongCalls, RampsStopAtTheirTargets)
                 EXPECT_LT(peakOf(l, r), 8.0f);
             }
         }
+}
+
+// RevPelkarEco's mix ramps with the offsets, for the control period only: after a step
+// of the mix, one clock and a call of 4096 frames, it rests exactly on its target.
+TEST(LongCalls, EchoReverbMixEndsAtItsTarget)
+{
+    for (float to : {1.0f, 0.25f}) {
+        SCOPED_TRACE(to);
+        TimeBase tb;
+        std::unique_ptr<RevPelkarEco> fx(new RevPelkarEco(1, tb.info, nullptr));
+        fx->setdrywet(0.5f);
+        std::vector<float> l = fxtest::noise(1024, 1), r = fxtest::noise(1024, 2);
+        fxtest::run(*fx, l.data(), r.data(), 1024);
+        fx->setdrywet(to);
+        fx->clock();
+        l = fxtest::noise(4096, 3);
+        r = fxtest::noise(4096, 4);
+        fx->blockprocess(l.data(), r.data(), 4096);
+        EXPECT_NEAR(fx->mixPosition, (double)to, 1e-9);
+        EXPECT_LT(peakOf(l, r), 8.0f);
+    }
+}
+
+// One ramped value and where its ramp must end.
+struct RampEnd {
+    const char* what;
+    float value, target;
+};
+
+// A control period of 16 frames handed over in two calls of 12 after one clock: the
+// second call ramps only the 4 frames left of the period, so every ramp ends on its
+// target (with the count restarted at each call it would run 24 steps, half a ramp
+// past it).
+TEST(LongCalls, RampsCountTheirPeriodAcrossCalls)
+{
+    struct Case {
+        const char* name;
+        std::function<QLEffect*(QLSystemInfo&)> make;
+        std::function<std::vector<RampEnd>(QLEffect&)> ramps;
+    };
+    const auto amp = [](auto& a) {
+        return std::vector<RampEnd>{{"drive", a.driveNow, a.driveTarget}, {"level", a.levelNow, a.levelTarget}};
+    };
+    const auto taps = [](std::vector<RampEnd> v, const float* lengths, const float* targets) {
+        for (int k = 0; k < 4; ++k)
+            v.push_back({"tap", lengths[k], targets[k]});
+        return v;
+    };
+    const auto net = [](std::vector<RampEnd> v, const RevPelkarEcoNetwork& n) {
+        for (int k = 0; k < 4; ++k) {
+            v.push_back({"delay L", n.delayReadOffsetL[k], n.delayReadTargetL[k]});
+            v.push_back({"all-pass L", n.allpassReadOffsetL[k], n.allpassReadTargetL[k]});
+            v.push_back({"delay R", n.delayReadOffsetR[k], n.delayReadTargetR[k]});
+            v.push_back({"all-pass R", n.allpassReadOffsetR[k], n.allpassReadTargetR[k]});
+        }
+        return v;
+    };
+    const Case cases[] = {
+        {"QLModelAmpA", [](QLSystemInfo& i) -> QLEffect* { return new QLModelAmpA(1, i, nullptr); },
+         [&](QLEffect& e) { return amp(static_cast<QLModelAmpA&>(e)); }},
+        {"QLMetalAmp", [](QLSystemInfo& i) -> QLEffect* { return new QLMetalAmp(1, i, nullptr); },
+         [&](QLEffect& e) { return amp(static_cast<QLMetalAmp&>(e)); }},
+        {"QLChorusX", [](QLSystemInfo& i) -> QLEffect* { return new QLChorusX(1, i, nullptr); },
+         [&](QLEffect& e) {
+             auto& c = static_cast<QLChorusX&>(e);
+             return taps({{"mix", c.dryWetLevel, c.dryWetTarget}, {"width", c.stereoLevel, c.stereoTarget}},
+                         c.tapLengths, c.tapTargets);
+         }},
+        {"QLChorusXStereo", [](QLSystemInfo& i) -> QLEffect* { return new QLChorusXStereo(1, i, nullptr); },
+         [&](QLEffect& e) {
+             auto& c = static_cast<QLChorusXStereo&>(e);
+             return taps({{"mix", c.dryWetLevel, c.dryWetTarget}}, c.tapLengths, c.tapTargets);
+         }},
+        {"RevPelkarEco", [](QLSystemInfo& i) -> QLEffect* { return new RevPelkarEco(1, i, nullptr); },
+         [&](QLEffect& e) {
+             auto& c = static_cast<RevPelkarEco&>(e);
+             return net({{"mix", (float)c.mixPosition, (float)c.mixTarget}}, c.net);
+         }},
+        {"RevPelkarEcoShot", [](QLSystemInfo& i) -> QLEffect* { return new RevPelkarEcoShot(1, i, nullptr); },
+         [&](QLEffect& e) { return net({}, static_cast<RevPelkarEcoShot&>(e).net); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeBase tb;
+        ASSERT_EQ(tb.info.controlPeriodInt, 16);
+        std::unique_ptr<QLEffect> fx(c.make(tb.info));
+        for (int i = 0; i < fx->numParams; ++i)
+            fx->setParameter((unsigned int)i, 0.2f);
+        fx->setdrywet(0.2f);
+        std::vector<float> l = fxtest::noise(4096, 5), r = fxtest::noise(4096, 6);
+        fxtest::run(*fx, l.data(), r.data(), 4096);
+        // Every parameter and the mix step; a room that starts to glide moves the lines.
+        for (int i = 0; i < fx->numParams; ++i)
+            fx->setParameter((unsigned int)i, 0.9f);
+        fx->setdrywet(0.9f);
+        fx->clock();
+        const std::vector<RampEnd> before = c.ramps(*fx);
+        l = fxtest::noise(24, 7);
+        r = fxtest::noise(24, 8);
+        fx->blockprocess(l.data(), r.data(), 12);
+        fx->blockprocess(l.data() + 12, r.data() + 12, 12);
+        const std::vector<RampEnd> after = c.ramps(*fx);
+        int moved = 0;
+        for (size_t k = 0; k < after.size(); ++k) {
+            const RampEnd& e = after[k];
+            const float slack = 1e-5f * std::max(1.0f, std::fabs(e.target));
+            EXPECT_NEAR(e.value, e.target, slack) << e.what << " " << k;
+            moved += std::fabs(before[k].value - e.target) > 100.0f * slack;
+        }
+        EXPECT_GT(moved, 0);  // the step did set ramps going
+    }
 }
 
 }  // namespace
