@@ -1,6 +1,5 @@
 #include "QLLib/delays/QLBitCrushTamo.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -46,9 +45,11 @@ void QLBitCrushTamo::update(bool)
 
 void QLBitCrushTamo::setdrywet(float f)
 {
-    // Every finite share is kept as given (2 overshoots the crushed signal, 1e30 stays a
-    // number); not a number gives the starting share, an infinite one the end it points to.
-    mix = qlHostValue(f, 1.0f, FLT_MAX);
+    // Any share within reach is kept as given (2 overshoots the crushed signal); not a
+    // number gives the starting share. The share scales the difference of the held and the
+    // present sample, up to 2 at full scale, so a share near the float limit would
+    // overflow: the common reach of 1e30 keeps the output a number.
+    mix = qlHostValue(f, 1.0f);
 }
 
 void QLBitCrushTamo::getParameterValueString(unsigned int, float, char* text)

@@ -14,15 +14,17 @@ constexpr float kQLSquaredValueReach = 1e15f;
 
 // For a law that has no finite meaning for infinity: not a number gives `fallback` (the
 // parameter's default, or the mix the effect starts with); an infinite value, or one past
-// `reach`, the end of the 0..1 range it points to; any other value comes back unchanged.
+// `reach`, the reach itself with the value's sign, so that a value just past the reach and
+// one just within it act alike; any other value comes back unchanged. A site whose law is
+// not finite at -reach or +reach passes a reach it can carry.
 inline float qlHostValue(float v, float fallback, float reach = kQLValueReach)
 {
     if (v != v)
         return fallback;
     if (v > reach)
-        return 1.0f;
+        return reach;
     if (v < -reach)
-        return 0.0f;
+        return -reach;
     return v;
 }
 

@@ -49,11 +49,11 @@ TEST(QLChorusTamo, ConstructionLawsAndTexts)
         fx.setdrywet(0.5f);
         EXPECT_EQ(fx.mixTarget, 0.25f);
         // The share is the square of the value: -2 gives 4; past 1e15 (whose square passes
-        // 1e30) a value acts as 1.
+        // 1e30) a value acts as 1e15 with its sign.
         fx.setdrywet(-2.0f);
         EXPECT_EQ(fx.mixTarget, 4.0f);
-        fx.setdrywet(1e30f);
-        EXPECT_EQ(fx.mixTarget, 1.0f);
+        fx.setdrywet(-1e30f);
+        EXPECT_EQ(fx.mixTarget, 1e15f * 1e15f);
         fx.setdrywet(0.5f);
         // A tempo change at a constant rate value changes the LFO at once: half the
         // tempo, twice the rate.
@@ -142,7 +142,8 @@ TEST(QLChorusTamo2, ConstructionLawsAndIdle)
         EXPECT_EQ(fx.mixTarget, 0.99f);
         // Values far outside 0..1 go to the laws (a mix of 2, a width of 3, a feed gain of
         // -0.8); the feed gain keeps below 1 (the value stays as given), and values that the
-        // square laws of "depth" and the mix cannot carry (past 1e15) act as 1.
+        // square laws of "depth" and the mix cannot carry (past 1e15) act as 1e15 with their
+        // sign.
         struct Far {
             int index;  // -1: the mix
             float v;
@@ -150,8 +151,9 @@ TEST(QLChorusTamo2, ConstructionLawsAndIdle)
             float expected, stored;
         } far[] = {{-1, 2.0f, &fx.mixTarget, 1.98f, 0.0f},         {3, 3.0f, &fx.width, 3.0f, 3.0f},
                    {2, -1.0f, &fx.feedTarget, -0.8f, -1.0f},       {2, 2.0f, &fx.feedTarget, 0.99f, 2.0f},
-                   {1, 2.0f, &fx.centerTarget, 2080.0f, 2.0f},     {1, 1e30f, &fx.centerTarget, 544.0f, 1.0f},
-                   {-1, 1e30f, &fx.mixTarget, 0.99f, 0.0f}};
+                   {1, 2.0f, &fx.centerTarget, 2080.0f, 2.0f},
+                   {1, -1e30f, &fx.centerTarget, 1e15f * 1e15f * 512.0f + 32.0f, -1e15f},
+                   {-1, 1e30f, &fx.mixTarget, 1e15f * 0.99f, 0.0f}};
         for (const Far& c : far) {
             if (c.index < 0)
                 fx.setdrywet(c.v);

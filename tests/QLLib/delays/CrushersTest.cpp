@@ -64,10 +64,12 @@ TEST(QLBitCrushTamo, ConstructionAndLaws)
     EXPECT_EQ(fx.mix, 0.25f);
     EXPECT_EQ(fx.wetGain, 0.70710677f);
     // The share is stored as given, far outside 0..1 too; not a number gives the starting
-    // share and an infinite one the end it points to.
+    // share, and an infinite one or one past 1e30 acts as 1e30 with its sign (the held
+    // difference times a share near the float limit would overflow).
     struct MixCase {
         float f, mix;
-    } mixes[] = {{2.0f, 2.0f}, {-1.0f, -1.0f}, {1e30f, 1e30f}, {NAN, 1.0f}, {-INFINITY, 0.0f}, {INFINITY, 1.0f}};
+    } mixes[] = {{2.0f, 2.0f}, {-1.0f, -1.0f}, {1e30f, 1e30f}, {NAN, 1.0f},
+                  {-INFINITY, -1e30f}, {INFINITY, 1e30f}, {3e38f, 1e30f}};
     for (const MixCase& c : mixes) {
         fx.setdrywet(c.f);
         EXPECT_EQ(fx.mix, c.mix) << c.f;

@@ -172,13 +172,15 @@ TEST(QLFilterDelayTamo, ConstructionGridAndLaws)
             fx.internalclock();
         }
         // "Tone" is used as given (2 gives a curve of 6.4) until its cube passes 1e30: 1e30
-        // acts as 1. The feedback keeps below a gain of 1, the unsaturated loop's limit.
+        // acts as 1e10, -1e30 as -1e10. The feedback keeps below a gain of 1, the
+        // unsaturated loop's limit.
         struct Far {
             unsigned int index;
             float v;
             float* field;
             float expected;
-        } far[] = {{2, 2.0f, &fx.toneCurve, 6.4f},         {2, 1e30f, &fx.toneCurve, 0.8f},
+        } far[] = {{2, 2.0f, &fx.toneCurve, 6.4f},         {2, 1e30f, &fx.toneCurve, 8e29f},
+                   {2, -1e30f, &fx.toneCurve, -8e29f},
                    {1, -1.0f, &fx.feedbackGain, -0.9f},    {1, 1.1f, &fx.feedbackGain, 0.99f},
                    {1, -1e30f, &fx.feedbackGain, -0.99f}};
         for (const Far& c : far) {

@@ -163,26 +163,29 @@ Heard periods(QLEffect& fx, int frames, uint32_t seed)
     return h;
 }
 
-// Values far outside 0..1 that the laws take as they stand: a mix, level or blend that
-// scales the output linearly is used as given, so the output is as large as the value
-// says (and a number). Set back, the effect settles within its ramps' few periods.
-const std::map<std::string, std::vector<std::pair<int, float>>> kTakenAsGiven = {
-    {"Delay16", {{-1, 1e30f}}},
-    {"PitchDelay", {{-1, 1e30f}}},
-    {"LevelDelay", {{4, 1e30f}}},
-    {"BitCrush", {{-1, 1e30f}}},
-    {"BitCrush2", {{-1, 1e30f}, {2, 1e30f}}},
+// Indices (-1: the mix) whose law takes a value far outside 0..1 as it stands: a mix,
+// level or blend that scales the output linearly is used as given, so at +-1e30 (and at
+// the infinities, which act as +-1e30 there) the output is as large as the value says (and
+// a number). Set back, the effect settles within its ramps' few periods.
+const std::map<std::string, std::vector<int>> kTakenAsGiven = {
+    {"Delay16", {-1}},   {"PitchDelay", {-1}}, {"LevelDelay", {4}}, {"BitCrush", {-1}},
+    {"BitCrush2", {-1, 2}}, {"Chorus", {-1}},   {"Chorus2", {-1}},
 };
 
 bool takenAsGiven(const std::string& name, int index, float v)
 {
     const auto it = kTakenAsGiven.find(name);
-    if (it == kTakenAsGiven.end())
-        return false;
-    for (const std::pair<int, float>& row : it->second)
-        if (row.first == index && row.second == v)
-            return true;
-    return false;
+    return std::fabs(v) >= 1e30f && it != kTakenAsGiven.end() &&
+           std::find(it->second.begin(), it->second.end(), index) != it->second.end();
+}
+
+// The frames a value taken as given needs to fade once set back, where more than the
+// usual 4096: the second chorus's mix scales what enters its lines as well as what leaves
+// them, so 1e15 leaves echoes near 1e30 that its two chained loops take about half a
+// second to bring back to full scale.
+int fadeFrames(const std::string& name, int index)
+{
+    return name == "Chorus2" && index == -1 ? 32768 : 4096;
 }
 
 // Every parameter index and the dry/wet mix (index -1) at each hostile value: the
@@ -192,7 +195,7 @@ bool takenAsGiven(const std::string& name, int index, float v)
 TEST_P(EveryDelayHost, HostileValuesNeitherBreakTheOutputNorLeaveItBroken)
 {
     const Maker& maker = GetParam();
-    const float hostile[] = {std::nanf(""), INFINITY, -INFINITY, -1.0f, 2.0f, 1e30f};
+    const float hostile[] = {std::nanf(""), INFINITY, -INFINITY, -1.0f, 2.0f, 1e30f, -1e30f};
     std::vector<std::string> broken;
     TimeBase probe(44100.0f, 120.0);
     const int count = std::unique_ptr<QLEffect>(maker.make(probe.info))->numParams;
@@ -218,7 +221,7 @@ TEST_P(EveryDelayHost, HostileValuesNeitherBreakTheOutputNorLeaveItBroken)
             else if (!taken && !(set.peak < 64.0f))
                 broken.push_back(what + ": running away while set");
             applyValue(*fx, index, before);
-            const Heard after = periods(*fx, 4096, 3);
+            const Heard after = periods(*fx, taken ? fadeFrames(maker.name, index) : 4096, 3);
             if (!after.finite || !((taken ? after.tailPeak : after.peak) < 64.0f))
                 broken.push_back(what + ": not finite or running away after");
             else if (!(after.loud > 1e-3))
@@ -239,17 +242,33 @@ const std::map<std::string, float> kStartingMix = {
 };
 
 // Indices (-1: the mix) whose own law gives infinity a finite meaning ("bit" 9 and
-// infinity both give a step of 1.0) or keeps every value (the plain crusher's mix, the
-// double delay's "Diff", which derives nothing): there only not a number has a stand-in.
+// infinity both give a step of 1.0) or keeps every value (the double delay's "Diff", which
+// derives nothing): there only not a number has a stand-in.
 const std::map<std::string, std::vector<int>> kOwnMeaningForInfinity = {
-    {"BitCrush", {-1, 0, 1}}, {"BitCrush2", {0, 1}}, {"Flanger", {1}},     {"PitchDelay", {1}},
-    {"TonalDelay", {3}},      {"ReverseDelay", {0}}, {"DoubleDelay", {2}},
+    {"BitCrush", {0, 1}}, {"BitCrush2", {0, 1}},  {"Flanger", {1}},     {"PitchDelay", {1}},
+    {"TonalDelay", {3}},  {"ReverseDelay", {0}}, {"DoubleDelay", {2}},
 };
 
+// The reach of the indices (-1: the mix) whose law squares or cubes its value, so that
+// it stays finite at a smaller magnitude than the others' 1e30.
+const std::map<std::string, std::map<int, float>> kSmallerReach = {
+    {"Chorus", {{-1, 1e15f}}},        {"Chorus2", {{-1, 1e15f}, {1, 1e15f}}},
+    {"TonalDelay", {{-1, 1e15f}}},    {"FilterDelay", {{2, 1e10f}}},
+    {"FilterDelaySynced", {{2, 1e10f}}},
+};
+
+float reachOf(const std::string& name, int index)
+{
+    const auto it = kSmallerReach.find(name);
+    if (it == kSmallerReach.end() || !it->second.count(index))
+        return 1e30f;
+    return it->second.at(index);
+}
+
 // A value no law carries acts as one it can: not a number as the parameter's default (the
-// mix: the share the effect starts with), an infinite value or one past 1e30 as the end
-// of 0..1 it points to. The effect given the value and a twin given its stand-in produce
-// the same samples, bit for bit, and hold the same stored value.
+// mix: the share the effect starts with), an infinite value or one past the index's reach
+// as that reach with the value's sign. The effect given the value and a twin given its
+// stand-in produce the same samples, bit for bit, and hold the same stored value.
 TEST_P(EveryDelayHost, ValuesNoLawCarriesActAsTheirStandIns)
 {
     const Maker& maker = GetParam();
@@ -260,9 +279,10 @@ TEST_P(EveryDelayHost, ValuesNoLawCarriesActAsTheirStandIns)
     const int count = first->numParams;
     for (int index = -1; index < count; ++index) {
         const float fallback = index < 0 ? kStartingMix.at(maker.name) : first->getDefaultValue(index);
+        const float reach = reachOf(maker.name, index);
         struct Row {
             float bad, standIn;
-        } rows[] = {{NAN, fallback}, {INFINITY, 1.0f}, {-INFINITY, 0.0f}, {1e31f, 1.0f}, {-1e31f, 0.0f}};
+        } rows[] = {{NAN, fallback}, {INFINITY, reach}, {-INFINITY, -reach}, {1e31f, reach}, {-1e31f, -reach}};
         for (const Row& row : rows) {
             if (!std::isnan(row.bad) && std::find(own.begin(), own.end(), index) != own.end())
                 continue;

@@ -54,11 +54,13 @@ TEST(QLTonalDelay, ConstructionLawsAndTexts)
         fx.setParameter(3, -1.0f);
         EXPECT_EQ(fx.filterR->frequency, 1.0);
         // The wet level is stored as given (2 doubles what enters and leaves the comb); past
-        // 1e15, whose square passes 1e30, it acts as 1. Feedback is used as given too.
+        // 1e15, whose square passes 1e30, it acts as 1e15. Feedback is used as given too.
         fx.setdrywet(2.0f);
         EXPECT_EQ(fx.wetGain, 2.0f);
         fx.setdrywet(1e30f);
-        EXPECT_EQ(fx.wetGain, 1.0f);
+        EXPECT_EQ(fx.wetGain, 1e15f);
+        fx.setdrywet(-INFINITY);
+        EXPECT_EQ(fx.wetGain, -1e15f);
         fx.setParameter(1, 2.0f);
         EXPECT_EQ(fx.feedbackGain, 1.94f);
         fx.setParameter(1, 1.0f);
