@@ -334,7 +334,7 @@ TEST_F(EnvelopeView, HostileEnvelopeFilesAreRefused)
 TEST_F(EnvelopeView, MarkersAtTheEndsOfTheirRangeSurviveAnInsert)
 {
     const char* source = std::getenv("VYR2_SOURCE_DIR");
-    const std::string found = std::string(source ? source : ".") + "/fuzz/corpus/envelopefile/hostile-sustain-intmax";
+    const std::string found = std::string(source ? source : ".") + "/fuzz/corpus/envelopefile/crash-envelopefile-sustain-intmax";
     QLFlexEnvelope fuzzed(time.system);
     float beat = 120.0f;
     fuzzed.beatLength = &beat;
