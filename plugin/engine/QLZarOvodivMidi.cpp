@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kNumControllers = 128;
 constexpr int kSustainController = 64;
 constexpr int kAllNotesOffController = 123;
 
