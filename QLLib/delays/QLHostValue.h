@@ -6,10 +6,11 @@
 // values its loops cannot hold. Plain arithmetic: safe on the audio thread.
 #include <cmath>
 
-// Magnitudes past 1e30 lie as far from any setting as infinity does: no law of these
-// effects needs them, and the laws that scale a value into samples would leave the float
-// range on them. A law that squares its value reaches 1e30 at 1e15.
-constexpr float kQLValueReach = 1e30f;
+#include "QLLib/foundation/QLConvert.h"
+
+// Magnitudes past kQLValueReach lie as far from any setting as infinity does: no law of
+// these effects needs them, and the laws that scale a value into samples would leave the
+// float range on them. A law that squares its value reaches kQLValueReach at 1e15.
 constexpr float kQLSquaredValueReach = 1e15f;
 
 // For a law that has no finite meaning for infinity: not a number gives `fallback` (the
@@ -19,13 +20,7 @@ constexpr float kQLSquaredValueReach = 1e15f;
 // not finite at -reach or +reach passes a reach it can carry.
 inline float qlHostValue(float v, float fallback, float reach = kQLValueReach)
 {
-    if (v != v)
-        return fallback;
-    if (v > reach)
-        return reach;
-    if (v < -reach)
-        return -reach;
-    return v;
+    return qlClampParam(v, -reach, reach, fallback);
 }
 
 // For a law whose own limits give every number, infinities included, a finite meaning:

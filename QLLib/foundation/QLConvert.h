@@ -37,3 +37,8 @@ inline float qlClampParam(float v, float lo, float hi, float fallback)
         return fallback;
     return v < lo ? lo : (v > hi ? hi : v);
 }
+
+// The largest magnitude the effects carry a control value (or a gain or mix derived from
+// it) to: far beyond anything a setting in 0..1 gives, yet its products with any sample,
+// length or rate stay finite. An infinity acts as this reach with its sign.
+constexpr float kQLValueReach = 1e30f;

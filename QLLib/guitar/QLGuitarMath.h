@@ -25,7 +25,7 @@ constexpr float kMaxGainDb = 600.0f;
 
 // The widest mix (or stereo width) a cross-fade takes, either way: outside 0..1 the
 // cross-fade extrapolates as its law says, and up to 10^30 a usual signal stays finite.
-constexpr float kMaxMix = 1e30f;
+constexpr float kMaxMix = kQLValueReach;
 
 // A mix value as the laws take it: not a number gives the effect's starting mix, and
 // the value is held within the reach of kMaxMix (an infinity at the end it points to).

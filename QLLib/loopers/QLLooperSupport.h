@@ -116,9 +116,8 @@ inline float givenOrDefault(const QLEffect& fx, unsigned int index, float v)
     return v != v ? fx.getDefaultValue((int)index) : v;
 }
 
-// The largest magnitude a result of these laws is carried to: far beyond anything a
-// value in 0..1 gives, yet its products with any sample, length or rate stay finite.
-constexpr float kHuge = 1e30f;
+// The largest magnitude a result of these laws is carried to.
+constexpr float kHuge = kQLValueReach;
 
 // v limited to +-kHuge (an infinity becomes the nearer limit); values within come back
 // bit for bit.

@@ -18,6 +18,7 @@
 // blocks pass unchanged.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/foundation/QLConvert.h"
 
 typedef float QLSpringLanes __attribute__((vector_size(16)));
 
@@ -43,7 +44,7 @@ public:
 
     // The mix before the first setdrywet, and how far either way a mix reaches.
     static constexpr float kStartingMix = 0.2599f;
-    static constexpr float kWidestMix = 1e30f;
+    static constexpr float kWidestMix = kQLValueReach;
 
     // Parameter values.
     float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = kStartingMix;
