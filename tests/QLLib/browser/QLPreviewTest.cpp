@@ -334,6 +334,46 @@ TEST_F(PreviewTest, FastSpeedWrapsTheCrossFadeInOneStep)
     }
 }
 
+// A cross-fade partner that lands exactly on the file's length is the file's frame 0, and
+// no read goes past the buffers: the player is handed buffers with guard rows after the
+// file's frames, so a read there shows in the output in any build. Frame i holds i + 1
+// (right: -(i + 1)), the guard rows 1e6. With advance 1.5 and 1000 frames into a grain,
+// the partner lies 2662 x 1.5 - 2662 = 1331 frames ahead of the frame the grain plays; a
+// short block walks it across the end.
+TEST_F(PreviewTest, CrossFadePartnerAtTheFileLengthTakesFrameZero)
+{
+    const int n = 6000, guard = 64;
+    std::string path = soxFile("edge.wav", 2, n);
+    QLPreview preview;
+    preview.synced = 1;
+    ASSERT_EQ(preview.play(std::vector<char>(path.c_str(), path.c_str() + path.size() + 1).data()), 1);
+    ASSERT_EQ(preview.length, n);
+    float* l = new float[n + guard];
+    float* r = new float[n + guard];
+    for (int i = 0; i < n + guard; ++i) {
+        l[i] = i < n ? float(i + 1) : 1e6f;
+        r[i] = i < n ? -float(i + 1) : -1e6f;
+    }
+    delete[] preview.left;  // the player frees what it holds: ours from here on
+    delete[] preview.right;
+    preview.left = l;
+    preview.right = r;
+    preview.grainAdvance = 1.5f;
+    preview.grainPhase = 1000.0f;
+    preview.grainCountdown = 1662.0f;  // the rest of this grain
+    const int first = n - 1331 - 3;    // the partner of the first frame: n - 3
+    preview.position = float(first - 1000);
+    std::vector<float> outL(7, 0.0f), outR(7, 0.0f);
+    preview.process(outL.data(), outR.data(), 7);
+    ASSERT_EQ(preview.playing, 1);
+    for (int i = 0; i < 7; ++i) {
+        const int k = first + i, partner = (n - 3 + i) % n;  // n - 3, n - 2, n - 1, 0, 1, 2, 3
+        const float w = (2000.0f - (1662.0f - float(i))) / 2000.0f;
+        EXPECT_NEAR(outL[size_t(i)], (1.0f - w) * float(k + 1) + w * float(partner + 1), 1e-2f) << i;
+        EXPECT_NEAR(outR[size_t(i)], -((1.0f - w) * float(k + 1) + w * float(partner + 1)), 1e-2f) << i;
+    }
+}
+
 // stop() on the owner's thread while the audio thread is inside a block: it waits for the
 // block to end before it frees the buffers the block reads. The block hook starts stop()
 // beside the block and holds the block until stop() has been seen waiting several times,
