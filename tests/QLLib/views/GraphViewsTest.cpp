@@ -186,6 +186,66 @@ TEST_F(GraphViews, AHDSRMouse)
     EXPECT_EQ(v->offscreenBitmap->getWidth(), 50);
 }
 
+// A change of any one of the five stages alone, the sustain among them, marks the view
+// dirty at its tick, and the frame's next picture of it is the picture of a twin view
+// built with the changed values; a tick without a change leaves it clean.
+TEST_F(GraphViews, AHDSRRedrawsOnAChangeOfAnyOneStage)
+{
+    clearScreen();
+    const CColor line = {255, 0, 0, 255}, back = {0, 0, 255, 255}, fill = {0, 255, 0, 255};
+    auto colour = [&](QLAHDSRView& v) {
+        v.graphBuffer.lineColor = line;
+        v.graphBuffer.backColor = back;
+        v.graphBuffer.fillColor = fill;
+        v.graphBuffer.preCacheColorFade();
+    };
+    CRect ar(10, 10, 110, 60);
+    auto* v = add(new QLAHDSRView(ar, nullptr, 1, frame, false));
+    colour(*v);
+    attach(v);
+    v->draw(screen());  // the first draw makes the pixel memory
+    ticks();
+    auto picture = [&](int top) {
+        std::vector<uint32_t> p;
+        for (int y = top; y < top + 50; ++y)
+            for (int x = 10; x < 110; ++x)
+                p.push_back(pixel(x, y));
+        return p;
+    };
+    const std::vector<uint32_t> base = picture(10);
+    v->update(nullptr);
+    EXPECT_FALSE(v->isDirty());
+    struct Stage {
+        const char* name;
+        float* source;
+        float value;
+    };
+    const Stage stages[] = {{"attack", &a, 0.8f}, {"hold", &h, 0.6f},   {"decay", &d, 0.7f},
+                            {"sustain", &s, 0.2f}, {"release", &r, 0.9f}};
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(st.name);
+        const float was = *st.source;
+        *st.source = st.value;
+        v->update(nullptr);
+        EXPECT_TRUE(v->isDirty());
+        ticks();
+        EXPECT_FALSE(v->isDirty());
+        CRect tr(10, 100, 110, 150);
+        QLAHDSRView twin(tr, nullptr, 2, frame, false);
+        colour(twin);
+        attach(&twin);
+        twin.updateBuffer();
+        twin.draw(screen());
+        twin.draw(screen());
+        const std::vector<uint32_t> now = picture(10);
+        EXPECT_NE(now, base);
+        EXPECT_EQ(now, picture(100));
+        *st.source = was;
+        ticks();
+        EXPECT_EQ(picture(10), base);
+    }
+}
+
 TEST_F(GraphViews, WaveShapesAndPhase)
 {
     float rate = 0.5f, wave = 0.0f;
