@@ -1,7 +1,7 @@
 // The modulators at the control tick: synced rates against tempo arithmetic, wobble
 // speeds and shapes with its random shapes, sequencer directions, rates, glide and
 // random steps, LFO waves and free rates, envelope follower attack, release and output,
-// and the cutoff and volume glides.
+// and the cutoff and volume glides, and each vowel's envelope depth on its own position.
 #include <cmath>
 
 #include "tests/plugin/engine/ZarAudioTestSupport.h"
@@ -537,6 +537,48 @@ TEST_F(ZarModulatorTest, ModulatedSumsAreClampedWhereTheyAreUsed)
     EXPECT_EQ(z->cutoffPos, 1.0f);
     EXPECT_EQ(z->resoModTarget, 1.0f);
     EXPECT_EQ(z->vowelAPos, 0.0f);
+}
+
+// Each vowel's envelope-follower depth moves its own vowel only. The follower is held at
+// 0.5 (level 0.125 at the tick, gain 1) and one vowel's amount is set at a time through its
+// host parameter: that vowel's position moves by its depth times 0.5; the other vowel and
+// the cutoff and resonance targets stay where they were.
+TEST_F(ZarModulatorTest, EachVowelsEnvelopeDepthMovesItsOwnVowel)
+{
+    struct Case {
+        const char* name;
+        int id;
+        float amount;
+        float depth;
+        bool vowelA;
+    };
+    const Case cases[] = {{"A up", 78, 1.0f, 1.0f, true},
+                          {"A down", 78, 0.25f, -0.5f, true},
+                          {"B up", 82, 0.75f, 0.5f, false},
+                          {"B down", 82, 0.0f, -1.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QLZarOvodiv> fx = make();
+        fx->setParameter(6, 0.3f);   // Vowel_A
+        fx->setParameter(7, 0.6f);   // Vowel_B
+        fx->setParameter(11, 1.0f);  // EF_Gain
+        runTicks(*fx, 100, [](int) {});
+        fx->efLevel = 0.125f;
+        runTicks(*fx, 1, [](int) {});
+        ASSERT_EQ(fx->efOutput, 0.5f);
+        ASSERT_EQ(fx->vowelAPos, 0.3f);
+        ASSERT_EQ(fx->vowelBPos, 0.6f);
+        const float cutoffTarget = fx->cutoffModTarget, resoTarget = fx->resoModTarget;
+        fx->setParameter(c.id, c.amount);
+        EXPECT_EQ(c.vowelA ? fx->vowelAEfDepth : fx->vowelBEfDepth, c.depth);
+        fx->efLevel = 0.125f;
+        runTicks(*fx, 1, [](int) {});
+        ASSERT_EQ(fx->efOutput, 0.5f);
+        EXPECT_EQ(fx->vowelAPos, c.vowelA ? 0.3f + c.depth * 0.5f : 0.3f);
+        EXPECT_EQ(fx->vowelBPos, c.vowelA ? 0.6f : 0.6f + c.depth * 0.5f);
+        EXPECT_EQ(fx->cutoffModTarget, cutoffTarget);
+        EXPECT_EQ(fx->resoModTarget, resoTarget);
+    }
 }
 
 }  // namespace
