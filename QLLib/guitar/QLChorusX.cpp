@@ -105,7 +105,13 @@ void QLChorusX::setdrywet(float f)
 void QLChorusX::clock()
 {
     const float r = systemInfo->invControlPeriod;
-    rampTo(stereoLevel, stereoStep, stereoTarget, r);
+    // The width cross-fades what the mix has already scaled: far out, their product
+    // would pass the reach a usual signal can be carried to, so the width keeps to what
+    // the mix leaves of it (with both inside 0..1 that is always the whole of it).
+    const float mixMagnitude = fabsf(dryWetTarget) > 1.0f ? fabsf(dryWetTarget) : 1.0f;
+    const float widest = qlguitar::kMaxMix / mixMagnitude;
+    const float width = stereoTarget > widest ? widest : (stereoTarget < -widest ? -widest : stereoTarget);
+    rampTo(stereoLevel, stereoStep, width, r);
     rampTo(dryWetLevel, dryWetStep, dryWetTarget, r);
     rampFramesLeft = systemInfo->controlPeriodInt;
     if (status != kStatusReady)
@@ -170,6 +176,12 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
         widthStep = mixStep = 0.0f;
         steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
+    // While the width and the mix glide between far values their product can still
+    // overflow for a period: such a sample is never handed out.
+    if (qlguitar::silenceNonFinite(left, right, frames))
+        preEmphasisState = 0.0f;
+    qlguitar::settleGlide(stereoLevel, stereoStep, stereoTarget);
+    qlguitar::settleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }
 
 void QLChorusX::getParameterValueString(unsigned int, float, char* text)

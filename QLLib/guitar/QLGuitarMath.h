@@ -6,6 +6,7 @@
 // on the audio thread.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/foundation/QLConvert.h"
@@ -139,6 +140,47 @@ inline void designOutputLowpass(Amp& a, float corner, float sr)
     a.lowpassT = seriesTangent(a.lowpassW, a.lowpassW2, a.lowpassW3, 1.333333f);
     a.lowpassNorm = 1.0f / (a.lowpassT + 1.0f);
     a.lowpassFb = a.lowpassT - 1.0f;
+}
+
+// Whether every value is finite: x - x is 0 for a finite x and not a number otherwise,
+// so the sum tells without a branch per value. Meant for a unit's recursive states once
+// per block: one that overflowed would otherwise stay infinite or NaN for good.
+inline bool allFinite(const float* v, int n)
+{
+    float s = 0.0f;
+    for (int i = 0; i < n; ++i)
+        s += v[i] - v[i];
+    return s == 0.0f;
+}
+
+inline bool allFinite(std::initializer_list<float> v)
+{
+    return allFinite(v.begin(), (int)v.size());
+}
+
+// Replaces every sample of a block that is not finite with silence, so that no such
+// sample is ever handed out; true when there was one (the caller then clears the
+// states that produced it).
+inline bool silenceNonFinite(float* left, float* right, int frames)
+{
+    if (frames <= 0 || (allFinite(left, frames) && allFinite(right, frames)))
+        return false;
+    for (int i = 0; i < frames; ++i) {
+        if (!std::isfinite(left[i]))
+            left[i] = 0.0f;
+        if (!std::isfinite(right[i]))
+            right[i] = 0.0f;
+    }
+    return true;
+}
+
+// A glide whose position is not finite arrives at its target at once.
+inline void settleGlide(float& position, float& step, float target)
+{
+    if (!std::isfinite(position) || !std::isfinite(step)) {
+        position = target;
+        step = 0.0f;
+    }
 }
 
 // Holds a note to 4..127; a note that is not a number becomes 4.

@@ -228,7 +228,10 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
 
             const float m = (float)std::pow((double)fabsf(u3), 2.5);
             const float p = (float)std::pow((double)(m + 1.0f), (double)exponent);
-            const float d = u3 / p;
+            // The curve tends to +-1 for a large |u3|: where |u3|^2.5 overflows single
+            // precision (|u3| past about 2e15, or infinite) that limit is the answer, not
+            // the 0 or inf / inf that the division would give.
+            const float d = p <= FLT_MAX ? u3 / p : copysignf(1.0f, u3);
 
             const float u4 =
                 peak(d, ci1, ci2, trebleCutT, trebleCutNorm, trebleCutFb1, trebleCutFb2, co1, co2, trebleCutMix);
@@ -242,8 +245,19 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
         dStep = 0.0f;
         lStep = 0.0f;
     }
+    // Gains far outside their ranges can overflow the path in front of the clipper, and
+    // a state that is no longer finite would stay so after they are set back: the block
+    // that shows one hands out no sample that is not finite and clears every state.
+    const bool silenced = qlguitar::silenceNonFinite(left, right, frames);
+    if (silenced ||
+        !qlguitar::allFinite({shelf, treb, lp, mi1, mi2, mo1, mo2, ci1, ci2, co1, co2, li1, li2, lo1, lo2})) {
+        shelf = treb = lp = 0.0f;
+        mi1 = mi2 = mo1 = mo2 = ci1 = ci2 = co1 = co2 = li1 = li2 = lo1 = lo2 = 0.0f;
+    }
     driveNow = drv;
     levelNow = lvl;
+    qlguitar::settleGlide(driveNow, driveStep, driveTarget);
+    qlguitar::settleGlide(levelNow, levelStep, levelTarget);
     lowShelfState = shelf;
     trebleShelfState = treb;
     outLowpassState = lp;

@@ -1,0 +1,108 @@
+#pragma once
+// The cases of the recovery tests of the guitar effects, echo reverbs and spring reverb:
+// each index and the mix alone over the shared hostile grid, each pair of indices over the
+// pair set (the same value on both, and a few mixed combinations), and every index at once.
+// The sanitized build takes every kGridStride-th case of each list.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "QLLib/effects/QLEffect.h"
+#include "tests/QLLib/effects/RecoveryJudge.h"
+
+namespace recoverytest {
+
+using fxtest::Setting;
+
+struct Subject {
+    std::string name;
+    std::vector<int> indices;  // the indices that take values (-1: the mix through setdrywet)
+    std::function<QLEffect*(QLSystemInfo&)> make;
+    std::vector<Setting> base;  // what both effects play with
+    fxtest::RecoveryPlan plan;
+};
+
+using Case = std::vector<Setting>;
+
+// A warm-up of 1,024 frames, the values held for 2,048, then `settle` frames of the
+// effect's own decay before 2,048 frames are judged.
+inline fxtest::RecoveryPlan shortPlan(int settle)
+{
+    fxtest::RecoveryPlan p;
+    p.warm = 1024;
+    p.hold = 2048;
+    p.settle = settle;
+    p.judged = 2048;
+    return p;
+}
+
+// Each index alone at each value of the grid.
+inline std::vector<Case> singleCases(const Subject& s)
+{
+    std::vector<Case> cases;
+    for (int index : s.indices)
+        for (float v : fxtest::hostileGrid())
+            cases.push_back({{index, v}});
+    return cases;
+}
+
+// The mixed pairs of values tried on two indices besides the same value on both.
+inline std::vector<std::pair<float, float>> mixedPairs()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    return {{inf, -inf}, {-inf, inf}, {1e30f, -4.0f}, {-1e30f, 4.0f}, {nan, inf}, {4.0f, 1e30f}};
+}
+
+// Each pair of indices at the pair set's values, the same on both, and the mixed pairs.
+inline std::vector<Case> pairCases(const Subject& s)
+{
+    std::vector<Case> cases;
+    for (size_t a = 0; a < s.indices.size(); ++a)
+        for (size_t b = a + 1; b < s.indices.size(); ++b) {
+            for (float v : fxtest::hostilePairSet())
+                cases.push_back({{s.indices[a], v}, {s.indices[b], v}});
+            for (const auto& p : mixedPairs())
+                cases.push_back({{s.indices[a], p.first}, {s.indices[b], p.second}});
+        }
+    return cases;
+}
+
+// Every index at once: the pair set's values on all of them, then alternating signs.
+inline std::vector<Case> allAtOnceCases(const Subject& s)
+{
+    std::vector<Case> cases;
+    for (float v : fxtest::hostilePairSet()) {
+        Case c;
+        for (int index : s.indices)
+            c.push_back({index, v});
+        cases.push_back(c);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {inf, 1e30f, 4.0f}) {
+        Case c;
+        float sign = 1.0f;
+        for (int index : s.indices) {
+            c.push_back({index, sign * v});
+            sign = -sign;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// Judges every stride-th case; returns how many were judged.
+inline int judgeCases(const Subject& s, const std::vector<Case>& cases, int stride = fxtest::kGridStride)
+{
+    int judged = 0;
+    for (size_t i = 0; i < cases.size(); i += (size_t)stride) {
+        EXPECT_TRUE(fxtest::recovers(s.make, s.base, cases[i], s.plan)) << s.name;
+        ++judged;
+    }
+    return judged;
+}
+
+}  // namespace recoverytest

@@ -1,0 +1,39 @@
+// Whatever values a caller gives the spring reverb, on one index, two or all of them and
+// the mix (index 4 or setdrywet): the output stays finite while they are set, and once
+// they are set back the reverb sounds again as a twin that never got them does.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "QLLib/springreverb/QLSpringTime.h"
+#include "tests/QLLib/guitar/GuitarRecoverySupport.h"
+
+namespace {
+
+recoverytest::Subject spring()
+{
+    const fxtest::RecoveryPlan plan = recoverytest::shortPlan(44100);
+    return {"QLSpringTime", {-1, 0, 1, 2, 3, 4}, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); },
+            {{4, 0.5f}}, plan};
+}
+
+TEST(QLSpringTimeRecovery, EachIndexAloneOverTheGrid)
+{
+    const recoverytest::Subject s = spring();
+    recoverytest::judgeCases(s, recoverytest::singleCases(s));
+}
+
+TEST(QLSpringTimeRecovery, PairsOfIndices)
+{
+    const recoverytest::Subject s = spring();
+    recoverytest::judgeCases(s, recoverytest::pairCases(s));
+}
+
+TEST(QLSpringTimeRecovery, EveryIndexAtOnce)
+{
+    const recoverytest::Subject s = spring();
+    recoverytest::judgeCases(s, recoverytest::allAtOnceCases(s), 1);
+}
+
+}  // namespace
