@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 float _eflevel = 1.0f;
@@ -28,8 +29,15 @@ void QLAmp::init()
 void QLAmp::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value; not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index));
     switch (index) {
     case 0:
+        ampTarget = v;
+        // A level that ran past the float range (a step kept for a long time) restarts
+        // at the value set, so that the step from it is finite.
+        if (!std::isfinite(ampLevel))
+            ampLevel = v;
         ampStep = (v - ampLevel) / systemInfo->controlPeriod;
         if (v < 0.00001f && ampLevel < 0.0001f) {
             ampLevel = 0.0f;
@@ -80,8 +88,9 @@ void QLAmp::gateStep(float v)
 
 void QLAmp::clock()
 {
-    gainLeft = 2.0f * 1.414213f * sqrtf(pan) * wetGain;
-    gainRight = 2.0f * 1.414213f * sqrtf(1.0f - pan) * wetGain;
+    // A pan outside 0..1 leaves the far side's share negative: that side takes nothing.
+    gainLeft = 2.0f * 1.414213f * (pan > 0.0f ? sqrtf(pan) : 0.0f) * wetGain;
+    gainRight = 2.0f * 1.414213f * (pan < 1.0f ? sqrtf(1.0f - pan) : 0.0f) * wetGain;
 }
 
 void QLAmp::blockprocess(float* left, float* right, int frames)
@@ -95,11 +104,17 @@ void QLAmp::blockprocess(float* left, float* right, int frames)
         else
             gateLevel = gateLevel > 1.0f ? 1.0f : gateLevel + 0.05f;
     }
+    // A level far outside 0..1 with the gains can overflow: such samples are not handed
+    // out, and a level that left the float range goes to its target.
+    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(ampLevel)) {
+        ampLevel = ampTarget;
+        ampStep = 0.0f;
+    }
 }
 
 void QLAmp::reset()
 {
-    ampLevel = ampStep = 0.0f;
+    ampLevel = ampStep = ampTarget = 0.0f;
     gainLeft = gainRight = 0.0f;
     pan = 0.5f;
     gateLevel = 1.0f;

@@ -27,6 +27,7 @@ public:
     float gainRight = 0.0f;
     float ampLevel = 0.0f;
     float ampStep = 0.0f;
+    float ampTarget = 0.0f;  // the amplitude last set, where a level that overflowed restarts
     float pan = 0.5f;
     float gateLevel = 1.0f;
     int gateOpen = 1;

@@ -1,5 +1,6 @@
 #include "QLLib/effects/QLEQ.h"
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -13,6 +14,9 @@ QLEQ::QLEQ(int idIn, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr)
 void QLEQ::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // Each gain acts twice (the two stages in series), so its law reaches as far as the
+    // square of a value stays within the values' reach; not a number is the default.
+    v = qlEffectValue(v, 0.5f, 1e15f);
     switch (index) {
     case 0:
         gainLow = 0.125f + 1.75f * v;
@@ -97,6 +101,10 @@ void QLEQ::run(float* left, float* right, int frames)
         stateLeft[k] = sl[k];
         stateRight[k] = sr[k];
     }
+    // Gains far outside 0..1 can overflow the output: it is not handed out, and the
+    // stages start over.
+    if (!qlEffectHandOut(left, right, frames) || !qlEffectFinite(stateLeft, 4) || !qlEffectFinite(stateRight, 4))
+        reset();
 }
 
 void QLEQ::blockprocess(float* left, float* right, int frames)

@@ -75,8 +75,13 @@ void QLEffect::setGate(unsigned int) {}
 void QLEffect::setdrywet(float f)
 {
     drywet = f;
-    wetGain = sqrtf(f);
-    dryGain = sqrtf(1.0f - f);
+    // Outside 0..1 one side's share is negative and its square root not a number: that
+    // side then takes nothing while the other follows the law. Not a number is the
+    // starting mix, and a share past kQLValueReach (an infinity) acts as that reach, so
+    // that both gains stay finite.
+    const float share = qlClampParam(f, -kQLValueReach, kQLValueReach, 0.5f);
+    wetGain = share > 0.0f ? sqrtf(share) : 0.0f;
+    dryGain = share < 1.0f ? sqrtf(1.0f - share) : 0.0f;
 }
 
 float QLEffect::getDefaultValue(int index) const

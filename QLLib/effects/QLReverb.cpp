@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLMessageBox.h"
 
 QLReverb::QLReverb(int idIn, QLSystemInfo& info) : QLEffect(idIn, 5, info, nullptr)
@@ -45,6 +46,8 @@ void QLReverb::reset()
 
 void QLReverb::setdrywet(float f)
 {
+    // Not a number is the base's starting mix; an infinity acts as the values' reach.
+    f = qlEffectValue(f, 0.5f);
     wetGain = f;
     drywet = f * f * f;
     dryGain = 1.0f - f;
@@ -71,6 +74,7 @@ void QLReverb::blockprocess(float* left, float* right, int n)
             left[i] = hpL * wetGain + left[i] * dryGain;
             right[i] = hpR * wetGain + right[i] * dryGain;
         }
+        handOut(left, right, n);
         return;
     }
     // Fully dry: the audio stays as it is while the tank is cleared a block at a time.
@@ -107,6 +111,7 @@ void QLReverb::blockprocessWet(float* left, float* right, int n)
             right[i] = mixR;
         }
     }
+    handOut(left, right, n);
 }
 
 void QLReverb::getParameterValueString(unsigned int index, float v, char* text)

@@ -1,7 +1,9 @@
 #include "QLLib/effects/QLReverb2.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -65,7 +67,7 @@ void QLReverb2::setParameter(unsigned int index, float v)
     }
     storeValue(index, v);
     if (index == 5)
-        dryGain = v;  // the next clock() starts the ramp
+        dryGain = qlEffectValue(v, 1.0f);  // the next clock() starts the ramp
     else if (tankParameter(index, v))
         clock();
 }
@@ -81,18 +83,24 @@ void QLReverb2::process(float* left, float* right)
     processFrame(left, right, wetGain);
 }
 
-void QLReverb2::blockprocess(float* left, float* right, int n)
+void QLReverb2::setdrywet(float f)
 {
-    if (!linesReady())
-        return;
-    if (smoothWet == 0.0f && wetStep == 0.0f && smoothDry == 1.0f && dryStep == 0.0f) {
-        if (!isSilent) {
-            mute();
-            isSilent = 1;
-        }
-        return;
-    }
-    isSilent = 0;
+    // Not a number is the starting wet gain (0); an infinity acts as the values' reach.
+    wetGain = qlEffectValue(f, 0.0f);
+}
+
+namespace {
+
+// The wet gain also scales what enters the tank; past this gain (60 dB) a tail would ring
+// on for far longer than the tank's own decay once the mix is set back, so the input
+// keeps to it. The output side follows the mix as it is.
+constexpr float kTankInputReach = 1000.0f;
+
+}  // namespace
+
+template <bool kLimitInput>
+void QLReverb2::run(float* left, float* right, int n)
+{
     QLSvfStage& fl = *filterL;
     QLSvfStage& fr = *filterR;
     for (int i = 0; i < n; ++i) {
@@ -101,13 +109,45 @@ void QLReverb2::blockprocess(float* left, float* right, int n)
         smoothDry += dryStep;
         directGain = wetLevel * (smoothWidth * 0.5f + 0.5f);
         crossGain = wetLevel * ((1.0f - smoothWidth) * 0.5f);
+        float inWet = smoothWet;
+        if (kLimitInput)
+            inWet = inWet > kTankInputReach ? kTankInputReach : (inWet < -kTankInputReach ? -kTankInputReach : inWet);
         float mixL, mixR;
-        tankFrame((left[i] + right[i]) * (smoothWet * inputGain) + 1e-10f, mixL, mixR);
+        tankFrame((left[i] + right[i]) * (inWet * inputGain) + 1e-10f, mixL, mixR);
         const float hpL = (float)fl.step((double)mixL);
         const float hpR = (float)fr.step((double)mixR);
         left[i] = hpL * smoothWet + left[i] * smoothDry;
         right[i] = hpR * smoothWet + right[i] * smoothDry;
     }
+}
+
+void QLReverb2::blockprocess(float* left, float* right, int n)
+{
+    if (!linesReady())
+        return;
+    // A ramp whose position left the float range goes to its target.
+    if (!qlEffectStatesFinite<float>({smoothWet, smoothWidth, smoothDry})) {
+        smoothWet = wetGain;
+        smoothWidth = width;
+        smoothDry = dryGain;
+        wetStep = widthStep = dryStep = 0.0f;
+    }
+    if (smoothWet == 0.0f && wetStep == 0.0f && smoothDry == 1.0f && dryStep == 0.0f) {
+        if (!isSilent) {
+            mute();
+            isSilent = 1;
+        }
+        return;
+    }
+    isSilent = 0;
+    // The wet gain moves linearly across the block: its two ends tell whether it passes
+    // the tank's input reach anywhere.
+    const float end = smoothWet + wetStep * (float)n;
+    if (std::fabs(smoothWet) <= kTankInputReach && std::fabs(end) <= kTankInputReach)
+        run<false>(left, right, n);
+    else
+        run<true>(left, right, n);
+    handOut(left, right, n);
 }
 
 void QLReverb2::getParameterValueString(unsigned int index, float v, char* text)

@@ -22,7 +22,7 @@ public:
     void clock() override;
     bool prepare() override { return true; }
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { wetGain = f; }
+    void setdrywet(float f) override;
     void getParameterValueString(unsigned int index, float value, char* text) override;
     using QLEffect::getParameterValueString;
     void mute() { muteTank(); }
@@ -34,4 +34,8 @@ public:
     float smoothDry = 1.0f;
     float dryStep = 0.0f;
     int isSilent = 0;
+
+private:
+    template <bool kLimitInput>
+    void run(float* left, float* right, int n);
 };

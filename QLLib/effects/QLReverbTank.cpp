@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLAligned.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 
@@ -152,6 +153,7 @@ void QLReverbTank::processFrame(float* left, float* right, float wetGain)
     const float hpR = (float)filterR->step((double)mixR);
     *left = hpL * wetGain + *left;
     *right = hpR * wetGain + *right;
+    handOut(left, right, 1);
 }
 
 void QLReverbTank::clearFrame()
@@ -178,16 +180,18 @@ bool QLReverbTank::tankParameter(unsigned int index, float v)
 {
     switch (index) {
     case 0:
-        feedback = v * 0.28f + 0.7f;
+        sizeFeedback = qlEffectValue(v, 0.5f) * 0.28f + 0.7f;
+        stabiliseLoop();
         return false;
     case 1:
-        wetLevel = 3.0f * v;
+        wetLevel = 3.0f * qlEffectValue(v, 0.5f);
         return true;
     case 2:
-        damp = 0.4f * v;
+        dampLaw = 0.4f * qlEffectValue(v, 0.5f);
+        stabiliseLoop();
         return true;
     case 3:
-        width = v;
+        width = qlEffectValue(v, 1.0f);
         return true;
     case 4: {
         // A fourth power above 1 keeps the previous tuning.
@@ -211,4 +215,36 @@ void QLReverbTank::clearStages()
             s->frequency = 0.0;
         }
     }
+}
+
+void QLReverbTank::stabiliseLoop()
+{
+    // The comb's damping is a one-pole low-pass: its pole stays inside the unit circle.
+    const float kPoleEdge = 0.9999f;
+    damp = dampLaw < kPoleEdge ? (dampLaw > -kPoleEdge ? dampLaw : -kPoleEdge) : kPoleEdge;
+    // Its largest gain, (1 - damp) / (1 - |damp|): 1 (at 0 Hz) for a damping from 0 up,
+    // more at the top for a negative one. The loop's gain, feedback times that, keeps to 1.
+    const float peak = (1.0f - damp) / (1.0f - std::fabs(damp));
+    feedback = sizeFeedback;
+    if (std::fabs(feedback) * peak > 1.0f)
+        feedback = std::copysign(1.0f / peak, feedback);
+}
+
+bool QLReverbTank::tankFinite() const
+{
+    for (int k = 0; k < 8; ++k)
+        if (!std::isfinite(combStoreL[k]) || !std::isfinite(combStoreR[k]))
+            return false;
+    return (!filterL || filterL->finite()) && (!filterR || filterR->finite());
+}
+
+void QLReverbTank::handOut(float* left, float* right, int n)
+{
+    if (qlEffectHandOut(left, right, n) && tankFinite())
+        return;
+    muteTank();
+    if (filterL)
+        filterL->clearStates();
+    if (filterR)
+        filterR->clearStates();
 }

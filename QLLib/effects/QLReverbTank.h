@@ -57,6 +57,11 @@ public:
     void processFrame(float* left, float* right, float wetGain);
     // One frame of silence written into every line (the dry-path clearing).
     void clearFrame();
+    // Whether the comb stores and both stages' states are finite.
+    bool tankFinite() const;
+    // The block's hand-out: a wet output or tank state that is not finite (from values
+    // far outside 0..1) is never handed out, and the tank and its stages start over.
+    void handOut(float* left, float* right, int n);
 
     float inputGain = 0.015f;
     float feedback = 0.84f;
@@ -64,6 +69,8 @@ public:
     float directGain = 0.0f;
     float crossGain = 0.0f;
     float width = 1.0f;
+    float sizeFeedback = 0.84f;  // the feedback Size gives, before the loop keeps it stable
+    float dampLaw = 0.0f;        // the damping Damp gives, before the same
     float damp = 0.0f;
     float undamp = 1.0f;
     float* combL[8] = {};
@@ -85,6 +92,9 @@ protected:
     bool tankParameter(unsigned int index, float v);
     // Clears both stages and their tuning.
     void clearStages();
+    // feedback and damp from the values their laws give, kept where every comb's loop
+    // holds (no gain above 1 at any frequency); unchanged wherever it already does.
+    void stabiliseLoop();
 
 private:
     float channel(float x, float* const* comb, int* combIndex, float* store, const int32_t* combLen,

@@ -10,6 +10,7 @@
 // new band; small offsets keep the states off denormals (a silent input settles at
 // band = 1e-10 / frequency rather than decaying, and with frequency 0 band and low
 // drift by the offset each step).
+#include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,6 +96,8 @@ public:
 
     // Zeroes low, high, band and reserved (the owner's reset).
     void clearStates() { low = high = band = reserved = 0.0; }
+    // Whether the three states are finite (an owner checks once per block).
+    bool finite() const { return std::isfinite(low) && std::isfinite(high) && std::isfinite(band); }
 
     double low = 0.0;
     double high = 0.0;

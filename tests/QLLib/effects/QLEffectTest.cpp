@@ -89,8 +89,22 @@ TEST(QLEffect, DryWetIsEqualPower)
         EXPECT_EQ(fx.wetGain, c.wet);
         EXPECT_EQ(fx.dryGain, c.dry);
     }
-    fx.setdrywet(1.5f);  // no clamping
-    EXPECT_TRUE(std::isnan(fx.dryGain));
+    // Outside 0..1 the side whose share is negative takes nothing (its square root would
+    // be not a number), the other follows the law; not a number is the starting mix and an
+    // infinity the values' reach. The value given is kept in drywet.
+    struct Outside {
+        float f, wet, dry;
+    } outside[] = {{1.5f, sqrtf(1.5f), 0.0f},
+                   {-3.0f, 0.0f, 2.0f},
+                   {std::nanf(""), 0.70710677f, 0.70710677f},
+                   {INFINITY, 1e15f, 0.0f},
+                   {-INFINITY, 0.0f, sqrtf(1e30f)}};
+    for (const Outside& c : outside) {
+        fx.setdrywet(c.f);
+        EXPECT_TRUE(fx.drywet == c.f || (std::isnan(c.f) && std::isnan(fx.drywet)));
+        EXPECT_EQ(fx.wetGain, c.wet) << c.f;
+        EXPECT_EQ(fx.dryGain, c.dry) << c.f;
+    }
 }
 
 TEST(QLEffect, SyncModeAndResetParameterReapplyEveryValueInOrder)
