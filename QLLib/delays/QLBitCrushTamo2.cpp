@@ -4,6 +4,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLCrushLaws.h"
+#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -89,10 +90,11 @@ void QLBitCrushTamo2::reset()
 
 void QLBitCrushTamo2::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // "bit" and "srate" limit every number themselves; "dist" is used as given (1.5 blends
     // past the distorted signal) within the values' reach.
     value = index == 2 ? qlHostValue(value, getDefaultValue(2)) : qlNumberOr(value, getDefaultValue((int)index));
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0:
@@ -145,6 +147,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
 {
     if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0)
         return;
+    clearBrokenStates();
     QLSvfStage::States hpL = highPassLeft->states(), hpR = highPassRight->states();
     QLSvfStage::States lpL = lowPassLeft->states(), lpR = lowPassRight->states();
     const double fh = highPassLeft->frequency, fhR = highPassRight->frequency;
@@ -154,6 +157,11 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     float m = mix, d = distAmount, phase = holdPhase, index = holdIndex;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
+    // The held sample meets the mix: a blend and a mix both far outside 0..1 would multiply
+    // past the float range, so what is held keeps within what the mix can scale to the
+    // values' reach. Within 0..1 the held sample lies far below that.
+    const float mixReach = fmaxf(1.0f, fmaxf(fabsf(m), fabsf(m + mixStep * (float)ramped)));
+    const float heldLimit = kQLValueReach / mixReach;
     int k = 0;
     for (int end = ramped;; end = frames) {
         for (; k < end; ++k) {
@@ -172,8 +180,8 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
             if (i != index) {
                 index = i;
                 if (i > 0.0f) {
-                    heldLeft = xL * (1.0f - d) + (float)lpL.low * 0.1f * d;
-                    heldRight = xR * (1.0f - d) + (float)lpR.low * 0.1f * d;
+                    heldLeft = fminf(fmaxf(xL * (1.0f - d) + (float)lpL.low * 0.1f * d, -heldLimit), heldLimit);
+                    heldRight = fminf(fmaxf(xR * (1.0f - d) + (float)lpR.low * 0.1f * d, -heldLimit), heldLimit);
                     quantLeft = quantStep * truncf(heldLeft / quantStep);
                     quantRight = quantStep * truncf(heldRight / quantStep);
                 }
@@ -193,4 +201,17 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     distAmount = d;
     holdPhase = phase;
     holdIndex = index;
+    if (qlSilenceNonFinite(left, right, frames))
+        clearBrokenStates(true);
+}
+
+void QLBitCrushTamo2::clearBrokenStates(bool all)
+{
+    qlSettleGlide(mix, mixStep, wetGain);
+    qlSettleGlide(distAmount, distStep, distTarget);
+    for (QLSvfStage* stage : {highPassLeft, highPassRight, lowPassLeft, lowPassRight})
+        if (all || !qlAllFinite(stage->low, stage->high, stage->band))
+            stage->clearStates();
+    if (all || !qlAllFinite(heldLeft, heldRight, quantLeft, quantRight, holdPhase))
+        heldLeft = heldRight = quantLeft = quantRight = holdPhase = 0.0f;
 }

@@ -51,4 +51,7 @@ public:
 private:
     void tuneStages();
     void releaseStages();
+    // Glides without a number go to their targets; stages and held samples that lost their
+    // numbers are cleared (all of them when `all` is set).
+    void clearBrokenStates(bool all = false);
 };

@@ -49,10 +49,11 @@ QLChorusTamo::~QLChorusTamo()
 
 void QLChorusTamo::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // Every law takes any value within reach: the wet sum is held to +-3, so even a "feed"
     // far past 1 stays finite.
     value = qlHostValue(value, getDefaultValue((int)index));
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0: {

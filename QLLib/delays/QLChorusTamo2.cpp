@@ -40,9 +40,10 @@ QLChorusTamo2::~QLChorusTamo2()
 
 void QLChorusTamo2::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // "depth" squares its value, so its reach is the square root of the others'.
     value = qlHostValue(value, getDefaultValue((int)index), index == 1 ? kQLSquaredValueReach : kQLValueReach);
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0: {

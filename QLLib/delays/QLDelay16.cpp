@@ -43,9 +43,10 @@ double QLDelay16::sixteenths(float value) const
 
 void QLDelay16::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // Every law takes any value within reach (the times keep to 1..16 sixteenths).
     value = qlHostValue(value, getDefaultValue((int)index));
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0:

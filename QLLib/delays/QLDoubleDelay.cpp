@@ -41,11 +41,12 @@ bool QLDoubleDelay::timeOf(float value, float& samples) const
 
 void QLDoubleDelay::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // "Diff" derives nothing, so only not a number needs a stand-in there; the other laws
     // take any value within reach.
     const float fallback = getDefaultValue((int)index);
     value = index == 2 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0:

@@ -6,6 +6,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSyncList.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -122,9 +123,10 @@ void QLFilterDelayTamo::evaluateGrid()
 
 void QLFilterDelayTamo::setParameter(unsigned int index, float v)
 {
+    const float given = v;
     // "Tone" cubes its value, so its reach is the cube root of the others'.
     v = qlHostValue(v, getDefaultValue((int)index), index == 2 ? 1e10f : kQLValueReach);
-    if (!storeValue(index, v))
+    if (!storeValue(index, qlStoredValue(given, v)))
         return;
     switch (index) {
     case 0:
@@ -163,6 +165,29 @@ void QLFilterDelayTamo::internalclock()
     qlRampTo(targetDelay, currentDelay, delayStep, systemInfo->invControlPeriod, 1e-7f);
     damping = dampingLowerSum +
               (tableAt(dampingTable, cell11Clamped) * weight11 + tableAt(dampingTable, cell10Clamped) * weight10);
+    stabiliseStages();
+}
+
+void QLFilterDelayTamo::stabiliseStages()
+{
+    stageFrequency = frequencyCoeff;
+    stageDamping = damping;
+    qlStableStage(stageFrequency, stageDamping);
+}
+
+void QLFilterDelayTamo::clearBrokenStates(bool stages)
+{
+    if (!qlAllFinite(currentDelay, delayStep))
+        currentDelay = targetDelay, delayStep = 0.0f;
+    if (!qlAllFinite(lastDelayedL, lastDelayedR)) {
+        lastDelayedL = lastDelayedR = 0.0f;
+        lineL.clear();
+        lineR.clear();
+    }
+    if (stages || !qlAllFinite(bandL, lowL, highL, bandOutL, lowOutL))
+        bandL = lowL = highL = bandOutL = lowOutL = 0.0f;
+    if (stages || !qlAllFinite(bandR, lowR, highR, bandOutR, lowOutR))
+        bandR = lowR = highR = bandOutR = lowOutR = 0.0f;
 }
 
 void QLFilterDelayTamo::update(bool keep)
@@ -239,6 +264,8 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     if (frames <= 0 || !dl || !dr || n < 2)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
+    clearBrokenStates();
+    stabiliseStages();
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
     const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
@@ -280,20 +307,20 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         if (++w >= n)
             w = 0;
 
-        bandL += frequencyCoeff * highL;
+        bandL += stageFrequency * highL;
         bandOutL = bandL;
         bandL += 1e-18f;
-        lowL += frequencyCoeff * bandL;
+        lowL += stageFrequency * bandL;
         lowOutL = lowL;
         lowL += 1e-18f;
-        highL = lastDelayedL - (bandL * damping + lowL);
-        bandR += frequencyCoeff * highR;
+        highL = lastDelayedL - (bandL * stageDamping + lowL);
+        bandR += stageFrequency * highR;
         bandOutR = bandR;
         bandR += 1e-18f;
-        lowR += frequencyCoeff * bandR;
+        lowR += stageFrequency * bandR;
         lowOutR = lowR;
         lowR += 1e-18f;
-        highR = lastDelayedR - (bandR * damping + lowR);
+        highR = lastDelayedR - (bandR * stageDamping + lowR);
 
         wetL = toneL.value();
         left[i] = mixL.value();
@@ -301,4 +328,6 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         right[i] = mixR.value();
     }
     writePos = w;
+    if (qlSilenceNonFinite(left, right, frames))
+        clearBrokenStates(true);
 }

@@ -66,8 +66,16 @@ public:
     float wetR = 0.0f;
     CrossfadeSelector toneSelectorR, mixSelectorR;
     float inputL = 0.0f, inputR = 0.0f;
+    // The pair the stages run with: frequencyCoeff and damping as the grid gives them, or
+    // the nearest pair that decays where the grid is read so far past its ends that it
+    // would not.
+    float stageFrequency = 0.0f, stageDamping = 0.0f;
 
 private:
+    void stabiliseStages();
+    // Clears what the loop and the stages hold once a value no setting gives left a number
+    // (the stages' states whatever they hold when `stages` is set).
+    void clearBrokenStates(bool stages = false);
     // The sync list of the sync mode, or null without one (or when it is empty).
     const QLSyncList* selectedList() const;
     // targetDelay from a "Size" value; unchanged when the tempo or the list gives none.

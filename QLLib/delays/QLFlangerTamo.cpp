@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
@@ -33,18 +34,31 @@ QLFlangerTamo::~QLFlangerTamo()
     lineL.release();
 }
 
+namespace {
+
+// The sweep's depth in samples: a depth and an offset both far outside 0..1 multiply past
+// the float range, and an infinite depth would leave the delay times without a number for
+// good; every read folds a time into the line, so the reach of the values is room enough.
+inline float depthOf(float samples)
+{
+    return qlHostValue(samples, 0.0f);
+}
+
+}  // namespace
+
 void QLFlangerTamo::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // "feed" limits every number itself (above about 1.031 the target is 1.0, below 0 it is
     // 0.0); the other laws take any value within reach.
     const float fallback = getDefaultValue((int)index);
     value = index == 1 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0:
         depthParam = value;
-        depthSamples = value * offsetSamples * 0.9f;
+        depthSamples = depthOf(value * offsetSamples * 0.9f);
         break;
     case 1: {
         feedbackParam = value;
@@ -60,7 +74,7 @@ void QLFlangerTamo::setParameter(unsigned int index, float value)
     case 3:
         offsetParam = value;
         offsetSamples = (value + 0.1f) * offsetBase;
-        depthSamples = offsetSamples * depthParam * 0.9f;
+        depthSamples = depthOf(offsetSamples * depthParam * 0.9f);
         break;
     case 4:
         widthParam = value;
@@ -98,13 +112,18 @@ void QLFlangerTamo::clock()
 {
     const QLSystemInfo& si = *systemInfo;
     const float r = si.invControlPeriod;
+    if (!std::isfinite(lfoPhase))
+        lfoPhase = 0.0f;
     lfoPhase += lfoHz * si.controlPeriodSeconds;
     lfoPhase = qlWrapPhase(lfoPhase);
     lfoValue = qlWaveAt(getTriTable(), getTriStep(), lfoPhase) * depthSamples;
     delayLTarget = lfoValue + offsetSamples;
+    qlSettleGlide(delayL, delayLStep, delayLTarget);
     qlRampTo(delayLTarget, delayL, delayLStep, r, 1e-7f);
+    qlSettleGlide(feedCurrent, feedStep, feedTarget);
     qlRampTo(feedTarget, feedCurrent, feedStep, r, 1e-7f);
     delayRTarget = delayLTarget + widthSamples;
+    qlSettleGlide(delayR, delayRStep, delayRTarget);
     qlRampTo(delayRTarget, delayR, delayRStep, r, 1e-7f);
     rampFramesLeft = systemInfo->controlPeriodInt;
 }
@@ -149,6 +168,7 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         return;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
+    clearBrokenStates();
     for (int i = 0; i < frames; ++i) {
         if (i == ramped)
             feedStep = delayLStep = delayRStep = 0.0f;
@@ -163,5 +183,19 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         outputR = mixSelectorR.value();
         left[i] = outputL;
         right[i] = outputR;
+    }
+    if (qlSilenceNonFinite(left, right, frames))
+        clearBrokenStates();
+}
+
+void QLFlangerTamo::clearBrokenStates()
+{
+    qlSettleGlide(delayL, delayLStep, delayLTarget);
+    qlSettleGlide(delayR, delayRStep, delayRTarget);
+    qlSettleGlide(feedCurrent, feedStep, feedTarget);
+    if (!qlAllFinite(lastDelayedL, lastDelayedR, outputL, outputR)) {
+        lastDelayedL = lastDelayedR = outputL = outputR = 0.0f;
+        lineL.clear();
+        lineR.clear();
     }
 }

@@ -61,4 +61,9 @@ public:
     float outputR = 0.0f;
     CrossfadeSelector mixSelectorR;
     float inputL = 0.0f, inputR = 0.0f;
+
+private:
+    // Glides without a number go to their targets; a loop that lost its numbers starts
+    // from silence (lines included).
+    void clearBrokenStates();
 };

@@ -23,6 +23,14 @@ inline float qlHostValue(float v, float fallback, float reach = kQLValueReach)
     return qlClampParam(v, -reach, reach, fallback);
 }
 
+// What the effect keeps in `values` for a value given: the value itself, whatever the
+// guard made of it for the law (so a later re-application, a sync mode or a tempo change,
+// passes it through the same guard again); not a number keeps the guard's stand-in.
+inline float qlStoredValue(float given, float guarded)
+{
+    return given != given ? guarded : given;
+}
+
 // For a law whose own limits give every number, infinities included, a finite meaning:
 // only not a number needs a stand-in.
 inline float qlNumberOr(float v, float fallback)

@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -42,12 +43,25 @@ void QLLevelDelay::setLength()
     lineL.setSize(lineLength);
 }
 
+namespace {
+
+// The right line's offset: a time and a width both far outside 0..1 multiply past the
+// float range, and an infinite offset would leave the right delay without a number for
+// good; every read folds a time into the line, so the reach of the values is room enough.
+inline float offsetOf(float samples)
+{
+    return qlHostValue(samples, 0.0f);
+}
+
+}  // namespace
+
 void QLLevelDelay::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // Every law takes any value within reach; the feedback and cross-feed gains are held
     // together where the lines are written.
     value = qlHostValue(value, getDefaultValue((int)index));
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0:
@@ -55,7 +69,7 @@ void QLLevelDelay::setParameter(unsigned int index, float value)
         if (tempoUsable())
             timeTargetA = lengthSamplesPerBeat() / divisions[qlNoteDivisionIndex(value)];
         widthScale = 1.0f - value * 0.9f;
-        widthOffset = widthScale * (widthParam * 64.0f);
+        widthOffset = offsetOf(widthScale * (widthParam * 64.0f));
         timeTargetB = widthOffset + timeTargetA;
         break;
     case 1:
@@ -66,7 +80,7 @@ void QLLevelDelay::setParameter(unsigned int index, float value)
         break;
     case 3:
         widthParam = value;
-        widthOffset = value * 64.0f * widthScale;
+        widthOffset = offsetOf(value * 64.0f * widthScale);
         timeTargetB = widthOffset + timeTargetA;
         break;
     case 4:
@@ -81,6 +95,7 @@ void QLLevelDelay::clock()
 {
     const float r = systemInfo->invControlPeriod;
     const float count = systemInfo->controlTicksPerMs * 32.0f;
+    settleGlides();
     qlGlideTick(timeTargetA, timeA, timeStepA, timeGoalA, timeTicksA, count);
     qlRampTo(timeA, delayA, delayStepA, r, 1e-7f);
     qlGlideTick(timeTargetB, timeB, timeStepB, timeGoalB, timeTicksB, count);
@@ -139,6 +154,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
         writePos = qlClearAhead(dl, dr, w, n, frames);
         return;
     }
+    clearBrokenStates();
     float yL = lastDelayedL, yR = lastDelayedR;
     float fb = feedbackGain, cross = crossGain;
     // Each line is folded (a (1 - |a| / 4)) and stays within +-1 while what is written stays
@@ -176,4 +192,32 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
+    if (qlSilenceNonFinite(left, right, frames))
+        clearBrokenStates();
+}
+
+void QLLevelDelay::settleGlides()
+{
+    if (!qlAllFinite(timeA, timeStepA)) {
+        timeA = timeGoalA = timeTargetA;
+        timeStepA = timeTicksA = 0.0f;
+    }
+    if (!qlAllFinite(timeB, timeStepB)) {
+        timeB = timeGoalB = timeTargetB;
+        timeStepB = timeTicksB = 0.0f;
+    }
+    qlSettleGlide(delayA, delayStepA, timeA);
+    qlSettleGlide(delayB, delayStepB, timeB);
+    qlSettleGlide(mix, mixStep, mixTarget);
+    qlSettleGlide(dryLevel, dryLevelStep, dryLevelTarget);
+}
+
+void QLLevelDelay::clearBrokenStates()
+{
+    settleGlides();
+    if (!qlAllFinite(lastDelayedL, lastDelayedR)) {
+        lastDelayedL = lastDelayedR = 0.0f;
+        lineL.clear();
+        lineR.clear();
+    }
 }

@@ -54,4 +54,8 @@ public:
 
 private:
     void setLength();
+    // Glides without a number go to their targets.
+    void settleGlides();
+    // The same, and a loop that lost its numbers starts from silence (lines included).
+    void clearBrokenStates();
 };

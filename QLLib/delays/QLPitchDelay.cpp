@@ -55,11 +55,12 @@ QLPitchDelay::~QLPitchDelay()
 
 void QLPitchDelay::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // The window choice leaves the table as it is for every number whose k is not 0..3,
     // infinities included; the other laws take any value within reach.
     const float fallback = getDefaultValue((int)index);
     value = index == 1 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0:

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLAligned.h"
@@ -63,11 +64,12 @@ void QLTonalDelay::clearBuffers()
 
 void QLTonalDelay::setParameter(unsigned int index, float value)
 {
+    const float given = value;
     // "Cutoff" changes nothing for a fourth power past 1, infinities included; the other
     // laws take any value within reach, and the comb's loop gain is held where it is run.
     const float fallback = getDefaultValue((int)index);
     value = index == 3 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
-    if (!storeValue(index, value))
+    if (!storeValue(index, qlStoredValue(given, value)))
         return;
     switch (index) {
     case 0: {
@@ -105,8 +107,16 @@ void QLTonalDelay::setParameter(unsigned int index, float value)
         break;
     case 3: {
         const float c = value * (value * (value * value));
-        if (c <= 1.0f && filterL && filterR)
+        if (c <= 1.0f && filterL && filterR) {
+            // A stage closed to 0 Hz passes nothing of what it held: at a coefficient of 0
+            // its states would stay where the last cutoff left them, an offset for good.
+            const bool closing = c == 0.0f && filterL->frequency != 0.0;
             filterL->frequency = filterR->frequency = (double)c;
+            if (closing) {
+                filterL->clearStates();
+                filterR->clearStates();
+            }
+        }
         break;
     }
     case 4:
@@ -208,12 +218,13 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     // Without its buffers and stages the effect passes the input dry.
     if (!ready())
         return;
+    clearBrokenStates();
     const int n = bufferLength;
     const float nf = (float)n;
     QLSvfStage::States sL = filterL->states(), sR = filterR->states();
     const double cL = filterL->frequency, cR = filterR->frequency;
     const double qL = filterL->damping, qR = filterR->damping;
-    const float own = ownShare, cross = crossShare;
+    float own = ownShare, cross = crossShare;
     float rp = readPos;
     int w = writePos;
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
@@ -225,6 +236,16 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     const float reach = fmaxf(fabsf(wetLevel), fabsf(wetLevel + wetLevelStep * (float)ramped));
     if (fabsf(fb) * reach > kQLLoopGainLimit)
         fb = copysignf(kQLLoopGainLimit / reach, fb);
+    // What leaves the comb meets the wet level twice (on the way in and on the way out) and
+    // then the shares of "Width": a width and a mix both far outside 0..1 would multiply
+    // past the float range. The shares keep together, in their ratio, to what the output
+    // holds; within 0..1 they lie far below it.
+    const float shareLimit = 1e32f / fmaxf(1.0f, reach * reach);
+    const float share = fmaxf(fabsf(own), fabsf(cross));
+    if (share > shareLimit) {
+        own = own * (shareLimit / share);
+        cross = cross * (shareLimit / share);
+    }
     for (int k = 0; k < frames; ++k) {
         if (k == ramped)
             wetLevelStep = dryLevelStep = 0.0f;
@@ -262,4 +283,27 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
             const float x = ch[k];
             ch[k] = x > 2.0f ? 1.0f : x < -2.0f ? -1.0f : x * (1.0f - 0.25f * fabsf(x));
         }
+    if (qlSilenceNonFinite(left, right, frames))
+        clearBrokenStates(true);
+}
+
+void QLTonalDelay::clearBrokenStates(bool all)
+{
+    qlSettleGlide(wetLevel, wetLevelStep, wetGain);
+    qlSettleGlide(dryLevel, dryLevelStep, dryLevelTarget);
+    if (!qlAllFinite(readPos, readRate) || readPos < 0.0f) {
+        readPos = (float)(writePos - delayLength);
+        if (readPos < 0.0f)
+            readPos += (float)bufferLength;
+        readRate = 1.0f;
+    }
+    // Each stage reads its line, so a line that lost its numbers shows in its stage.
+    bool lines = all;
+    for (QLSvfStage* stage : {filterL, filterR})
+        lines = lines || !qlAllFinite(stage->low, stage->high, stage->band);
+    if (lines) {
+        filterL->clearStates();
+        filterR->clearStates();
+        clearBuffers();
+    }
 }

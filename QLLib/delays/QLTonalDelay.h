@@ -57,5 +57,8 @@ public:
 
 private:
     void clearBuffers();
+    // Levels and the read head without a number go to where they belong; stages and lines
+    // that lost their numbers are cleared (all of them when `all` is set).
+    void clearBrokenStates(bool all = false);
     bool ready() const { return status == kStatusReady && bufferL && bufferR && filterL && filterR; }
 };

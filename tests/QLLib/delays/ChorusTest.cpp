@@ -143,7 +143,7 @@ TEST(QLChorusTamo2, ConstructionLawsAndIdle)
         // Values far outside 0..1 go to the laws (a mix of 2, a width of 3, a feed gain of
         // -0.8); the feed gain keeps below 1 (the value stays as given), and values that the
         // square laws of "depth" and the mix cannot carry (past 1e15) act as 1e15 with their
-        // sign.
+        // sign, while the value given is what is stored.
         struct Far {
             int index;  // -1: the mix
             float v;
@@ -152,7 +152,7 @@ TEST(QLChorusTamo2, ConstructionLawsAndIdle)
         } far[] = {{-1, 2.0f, &fx.mixTarget, 1.98f, 0.0f},         {3, 3.0f, &fx.width, 3.0f, 3.0f},
                    {2, -1.0f, &fx.feedTarget, -0.8f, -1.0f},       {2, 2.0f, &fx.feedTarget, 0.99f, 2.0f},
                    {1, 2.0f, &fx.centerTarget, 2080.0f, 2.0f},
-                   {1, -1e30f, &fx.centerTarget, 1e15f * 1e15f * 512.0f + 32.0f, -1e15f},
+                   {1, -1e30f, &fx.centerTarget, 1e15f * 1e15f * 512.0f + 32.0f, -1e30f},
                    {-1, 1e30f, &fx.mixTarget, 1e15f * 0.99f, 0.0f}};
         for (const Far& c : far) {
             if (c.index < 0)

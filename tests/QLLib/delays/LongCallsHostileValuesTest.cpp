@@ -25,11 +25,12 @@ using fxtest::TimeBase;
 using delaytest::Maker;
 
 // The output of a run of one-period calls after parameter steps (stepsInCalls below)
-// as this code gives it: a change of any ramp's arithmetic shows here.
+// as this code gives it: a change of any ramp's arithmetic shows here. The tonal delay's
+// stages let go of what they held when "Cutoff" closes them (the step to 0).
 const std::map<std::string, uint64_t> kOnePeriodHashes = {
     {"Delay16", 17724581606752286018ull},     {"PitchDelay", 3882275564034260843ull},
     {"DoubleDelay", 1726824433966419932ull},  {"LevelDelay", 13715130227647311912ull},
-    {"TonalDelay", 17223743482482434987ull},  {"ReverseDelay", 17075974207729440408ull},
+    {"TonalDelay", 13888893954418795072ull},  {"ReverseDelay", 17075974207729440408ull},
     {"FilterDelay", 2810968841587834205ull},  {"FilterDelaySynced", 4542861745820418353ull},
     {"Flanger", 16851052736289048915ull},     {"Chorus", 3735091684051612102ull},
     {"Chorus2", 10710872959227732698ull},     {"BitCrush", 5993953791775422871ull},
@@ -268,7 +269,8 @@ float reachOf(const std::string& name, int index)
 // A value no law carries acts as one it can: not a number as the parameter's default (the
 // mix: the share the effect starts with), an infinite value or one past the index's reach
 // as that reach with the value's sign. The effect given the value and a twin given its
-// stand-in produce the same samples, bit for bit, and hold the same stored value.
+// stand-in produce the same samples, bit for bit; the effect stores the value it was
+// given (not a number aside, which stores the default as its twin does).
 TEST_P(EveryDelayHost, ValuesNoLawCarriesActAsTheirStandIns)
 {
     const Maker& maker = GetParam();
@@ -295,6 +297,9 @@ TEST_P(EveryDelayHost, ValuesNoLawCarriesActAsTheirStandIns)
                 fx->setdrywet(0.5f);
                 fx->prepare();
                 applyValue(*fx, index, twin == 0 ? row.bad : row.standIn);
+                // What is stored goes through the same guard when it is applied again.
+                fx->resetParameter();
+                tb.changeTempo(121.0);
                 std::vector<float> l = fxtest::noise(2048, 5), r = fxtest::noise(2048, 6);
                 for (int at = 0; at < 2048; at += kPeriod) {
                     if (fx->needsClock())
@@ -307,7 +312,11 @@ TEST_P(EveryDelayHost, ValuesNoLawCarriesActAsTheirStandIns)
             }
             const std::string what = maker.name + " index " + std::to_string(index) + " value " + std::to_string(row.bad);
             EXPECT_TRUE(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)) == 0) << what;
-            EXPECT_EQ(stored[0], stored[1]) << what;
+            if (std::isnan(row.bad)) {
+                EXPECT_EQ(stored[0], stored[1]) << what;
+            } else if (index >= 0) {
+                EXPECT_EQ(stored[0], row.bad) << what;
+            }
         }
     }
 }

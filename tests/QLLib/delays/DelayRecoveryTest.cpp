@@ -1,0 +1,130 @@
+// Whatever a caller sets on any index or the mix of a delay or Tamo effect, alone or two
+// at once (not a number, the infinities, the float limit, far values, anything between),
+// the output stays finite while it is set, and once every value is back inside 0..1 the
+// effect sounds again as a twin that never got them, without a reset from outside.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/effects/RecoveryJudge.h"
+
+namespace {
+
+using fxtest::Setting;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The values each effect plays with: a mix of one half and the shortest times the
+// synchronised lines take, so that a line is read back several times while a value is set.
+std::vector<Setting> baseOf(const std::string& name)
+{
+    std::vector<Setting> base{{-1, 0.5f}};
+    if (name == "DoubleDelay")
+        base.insert(base.end(), {{0, 1.0f}, {1, 1.0f}});
+    else if (name == "LevelDelay")
+        base.push_back({0, 1.0f});
+    else if (name == "FilterDelay" || name == "FilterDelaySynced")
+        base.push_back({0, 1.0f});
+    else if (name == "TonalDelay")
+        base.push_back({0, 0.5f});
+    return base;
+}
+
+// Long enough for the longest line of the base settings to come round while the values are
+// set, and for the loops to let go of what they held once they are set back.
+fxtest::RecoveryPlan delayPlan()
+{
+    fxtest::RecoveryPlan plan;
+    plan.warm = 1024;
+    plan.hold = 6144;
+    plan.settle = 16384;
+    plan.judged = 2048;
+    return plan;
+}
+
+class DelayRecovery : public ::testing::TestWithParam<delaytest::Maker> {
+protected:
+    int indices() const
+    {
+        fxtest::TimeBase tb;
+        std::unique_ptr<QLEffect> fx(GetParam().make(tb.info));
+        return fx->numParams;
+    }
+};
+
+TEST_P(DelayRecovery, EveryIndexAndTheMixAloneOverTheGrid)
+{
+    const delaytest::Maker& m = GetParam();
+    const std::vector<float> grid = fxtest::hostileGrid();
+    int n = 0;
+    for (int index = -1; index < indices(); ++index)
+        for (float v : grid)
+            if (n++ % fxtest::kGridStride == 0) {
+                EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), {{index, v}}, delayPlan())) << m.name;
+            }
+}
+
+TEST_P(DelayRecovery, PairsOfIndicesTogether)
+{
+    const delaytest::Maker& m = GetParam();
+    // The same value on both, and a few where the two point different ways.
+    std::vector<std::pair<float, float>> values;
+    for (float v : fxtest::hostilePairSet())
+        values.push_back({v, v});
+    values.insert(values.end(), {{kInf, -kInf}, {-kInf, kInf}, {1e30f, -4.0f}, {NAN, kInf}});
+    int n = 0;
+    for (int a = -1; a < indices(); ++a)
+        for (int b = a + 1; b < indices(); ++b)
+            for (const auto& p : values)
+                if (n++ % fxtest::kGridStride == 0) {
+                    EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), {{a, p.first}, {b, p.second}}, delayPlan()))
+                        << m.name;
+                }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, DelayRecovery, ::testing::ValuesIn(delaytest::everyDelay()), delaytest::makerName);
+
+// The cases found one by one, each on its own row: the effect, the values and the index.
+struct KnownCase {
+    const char* effect;
+    std::vector<Setting> hostile;
+};
+
+TEST(DelayRecoveryKnown, CasesThatOnceStayedBroken)
+{
+    const KnownCase cases[] = {
+        // Resonance rows extrapolated into a negative damping; with "Tone" past 1 too.
+        {"FilterDelay", {{3, 1.3f}}},
+        {"FilterDelay", {{3, 1.3125f}, {2, 1.05f}}},
+        {"FilterDelay", {{3, 1.5f}, {2, 1.05f}}},
+        // A negative frequency weight.
+        {"FilterDelay", {{2, -0.3f}}},
+        {"FilterDelaySynced", {{2, -0.3f}}},
+        // Delay times that the product of depth and offset makes infinite.
+        {"Flanger", {{0, kInf}, {3, kInf}}},
+        {"Flanger", {{0, 1e18f}, {3, 1e18f}}},
+        // The right line's time from time x width.
+        {"LevelDelay", {{0, kInf}, {3, kInf}}},
+        // Output products past the float range while set.
+        {"BitCrush2", {{-1, kInf}, {2, kInf}}},
+        {"BitCrush2", {{-1, -kInf}, {2, -kInf}}},
+        {"TonalDelay", {{2, kInf}, {-1, kInf}}},
+        {"TonalDelay", {{2, -kInf}, {-1, -kInf}}},
+    };
+    // A second while set: the filter delay's stage takes most of it to leave the float range.
+    fxtest::RecoveryPlan plan = delayPlan();
+    plan.hold = 44100;
+    for (const KnownCase& c : cases)
+        for (const delaytest::Maker& m : delaytest::everyDelay()) {
+            if (m.name == c.effect) {
+                EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), c.hostile, plan)) << m.name;
+            }
+        }
+}
+
+}  // namespace
