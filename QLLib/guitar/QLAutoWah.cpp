@@ -51,11 +51,13 @@ void QLAutoWah::update(bool)
 
 void QLAutoWah::setParameter(unsigned int index, float v)
 {
-    // Outside 0..1 the same laws apply, as far as they stay finite.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, kLowest[index], kHighest[index], defaults[index]);
+    // The value is stored as given (not a number: the default). Outside 0..1 the same
+    // laws apply, as far as they stay finite.
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, kLowest[index], kHighest[index], v);
     if (index == 0) {
         qlguitar::wahAttack(*this, v);
     } else if (index == 1) {

@@ -83,11 +83,13 @@ void QLChorusX::setParameter(unsigned int index, float v)
     // Every value keeps its law: clock() holds the tap goals inside the ring and a phase
     // that a negative rate runs below 0 within a cycle of it. The width is a cross-fade
     // like the mix. An infinity counts as the end of the range it points to.
+    // The value itself is stored as given (not a number: the default).
     static const float widest[3] = {FLT_MAX, FLT_MAX, qlguitar::kMaxMix};
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, -widest[index], widest[index], defaults[index]);
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, -widest[index], widest[index], v);
     if (index == 0)
         qlguitar::chorusRate(*this, v);
     else if (index == 1)

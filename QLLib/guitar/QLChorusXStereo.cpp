@@ -75,10 +75,12 @@ void QLChorusXStereo::setParameter(unsigned int index, float v)
     // Every value keeps its law: clock() holds the tap goals inside the rings and a
     // phase that a negative rate runs below 0 within a cycle of it. An infinity counts
     // as the largest value of its sign.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
+    // The value itself is stored as given (not a number: the default).
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, -FLT_MAX, FLT_MAX, v);
     if (index == 0)
         qlguitar::chorusRate(*this, v);
     else

@@ -63,11 +63,13 @@ float QLCryBaby::stablePedal(float v) const
 
 void QLCryBaby::setParameter(unsigned int index, float v)
 {
-    // The law holds outside 0..1 too, as far as the resonator stays stable.
-    if (index < (unsigned int)numParams)
-        v = stablePedal(qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]));
+    // The value is stored as given (not a number: the default). The law holds outside
+    // 0..1 too, as far as the resonator stays stable.
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = stablePedal(qlClampParam(v, -FLT_MAX, FLT_MAX, v));
     // Index 0 is the only parameter.
     float w;
     const float r = poleRadius(v, w);

@@ -130,11 +130,13 @@ void QLMetalAmp::levelStepUpdate()
 
 void QLMetalAmp::setParameter(unsigned int index, float v)
 {
-    // Outside 0..1 every line goes on, up to where a gain it sets reaches 600 dB.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, kLowest[index], kHighest[index], defaults[index]);
+    // The value is stored as given (not a number: the default). Outside 0..1 every line
+    // goes on, up to where a gain it sets reaches 600 dB.
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, kLowest[index], kHighest[index], v);
     if (index == 0) {
         drive = v;
         driveScaled = v * 60.0f;

@@ -180,12 +180,14 @@ void QLModelAmpA::update(bool)
 
 void QLModelAmpA::setParameter(unsigned int index, float v)
 {
-    // Outside 0..1 both lines go on; far outside, the level (low drives) or the drive
-    // (high ones) would pass 600 dB and overflow the path behind it.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, kLowestDrive, kHighestDrive, defaults[index]);
+    // The value is stored as given (not a number: the default). Outside 0..1 both lines
+    // go on; far outside, the level (low drives) or the drive (high ones) would pass
+    // 600 dB and overflow the path behind it, so the lines take the value held there.
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, kLowestDrive, kHighestDrive, v);
     drive = v;
     driveDb = v * 48.0f + 6.0f;
     driveGain = (float)std::pow(10.0, (double)(driveDb / 20.0f));

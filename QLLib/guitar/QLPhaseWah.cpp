@@ -43,10 +43,12 @@ void QLPhaseWah::setParameter(unsigned int index, float v)
     // Every value keeps its law: the grid holds the attack to its columns, and clock()
     // holds the note that colour and depth give to 4..127 (a sum of infinities, not a
     // number, to 4). An infinity counts as the largest value of its sign.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
+    // The value itself is stored as given (not a number: the default).
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, -FLT_MAX, FLT_MAX, v);
     if (index == 0) {
         qlguitar::wahAttack(*this, v);
     } else if (index == 1) {

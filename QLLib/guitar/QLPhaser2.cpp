@@ -38,10 +38,12 @@ void QLPhaser2::setParameter(unsigned int index, float v)
     // a number, from a sum of infinities, to 4) and keeps a phase that a negative rate
     // runs below 0 within a cycle of it. An infinity counts as the largest value of its
     // sign.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
+    // The value itself is stored as given (not a number: the default).
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, -FLT_MAX, FLT_MAX, v);
     if (index == 0) {
         lfoRate = (v * v * v) * 8.0f;
     } else if (index == 1) {

@@ -67,10 +67,12 @@ void QLShepherdPhaser::setParameter(unsigned int index, float v)
     // phase kept within a cycle below 0), an infinite one leaves it at phase 0, and a
     // direction past the table takes its nearest end. An infinity counts as the largest
     // value of its sign.
-    if (index < (unsigned int)numParams)
-        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
+    // The value itself is stored as given (not a number: the default).
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = qlClampParam(v, -FLT_MAX, FLT_MAX, v);
     if (index == 0) {
         const float f = 2.0f * v + 0.05f;
         oscStep = 1.0f / (systemInfo->sampleRate / f);

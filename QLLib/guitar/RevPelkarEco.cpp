@@ -30,11 +30,13 @@ void RevPelkarEco::update(bool)
 
 void RevPelkarEco::setParameter(unsigned int index, float v)
 {
-    // Each law takes values outside 0..1 as far as it stays finite and inside the lines.
-    if (index < (unsigned int)numParams)
-        v = RevPelkarEcoNetwork::lawValue(index, v, defaults[index], false);
+    // The value is stored as given (not a number: the default). Each law takes values
+    // outside 0..1 as far as it stays finite and inside the lines.
+    if (index < (unsigned int)numParams && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    v = RevPelkarEcoNetwork::lawValue(index, v, v, false);
     net.setParameter(*systemInfo, index, v, false);
 }
 

@@ -17,9 +17,9 @@ public:
     ~RevPelkarEco() override;
 
     void blockprocess(float* left, float* right, int frames) override;
-    // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity", outside 0..1 too as far as
-    // their laws stay finite and inside the lines (RevPelkarEcoNetwork::lawValue; not a
-    // number: the default); another index stores nothing.
+    // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity", stored as given (not a number:
+    // the default) and taken by their laws outside 0..1 too, as far as those stay finite
+    // and inside the lines (RevPelkarEcoNetwork::lawValue); another index stores nothing.
     void setParameter(unsigned int index, float value) override;
     void reset() override {}
     void clock() override;

@@ -48,13 +48,15 @@ void RevPelkarEcoShot::update(bool)
 
 void RevPelkarEcoShot::setParameter(unsigned int index, float v)
 {
-    // Each law takes values outside 0..1 as far as it stays finite and inside the lines.
-    // "Input" is a switch, stored as given: on above 0.5, off otherwise (also when it
-    // is not a number).
-    if (index < 3)
-        v = RevPelkarEcoNetwork::lawValue(index, v, defaults[index], true);
+    // The value is stored as given (not a number: the default). Each law takes values
+    // outside 0..1 as far as it stays finite and inside the lines. "Input" is a switch,
+    // stored as given: on above 0.5, off otherwise (also when it is not a number).
+    if (index < 3 && v != v)
+        v = defaults[index];
     if (!storeValue(index, v))
         return;
+    if (index < 3)
+        v = RevPelkarEcoNetwork::lawValue(index, v, v, true);
     net.setParameter(*systemInfo, index, v, true);
 }
 

@@ -20,10 +20,10 @@ public:
 
     void blockprocess(float* left, float* right, int frames) override;
     // 0 "Room Size", 1 "Reverb Time", 2 "Reflectivity" (cut to a multiple of 0.001),
-    // outside 0..1 too as far as their laws stay finite and inside the lines
-    // (RevPelkarEcoNetwork::lawValue; not a number: the default); 3 "Input", stored as
-    // given (on above 0.5; off otherwise, also when not a number); another index
-    // stores nothing.
+    // stored as given (not a number: the default) and taken by their laws outside 0..1
+    // too, as far as those stay finite and inside the lines
+    // (RevPelkarEcoNetwork::lawValue); 3 "Input", stored as given (on above 0.5; off
+    // otherwise, also when not a number); another index stores nothing.
     void setParameter(unsigned int index, float value) override;
     void reset() override {}
     void clock() override { net.tick(*systemInfo); }

@@ -114,8 +114,10 @@ void QLSpringTime::setParameter(unsigned int index, float v)
     // ends). One that is not a number takes the default, an infinity counts as the
     // largest value of its sign.
     if (index <= 3) {
-        v = qlClampParam(v, -FLT_MAX, FLT_MAX, defaults[index]);
+        if (v != v)
+            v = defaults[index];
         storeValue(index, v);
+        v = qlClampParam(v, -FLT_MAX, FLT_MAX, v);
     }
     switch (index) {
     case 0:

@@ -99,9 +99,10 @@ TEST(HostileValues, ValuesInsideTheRangeAreTakenAsTheyAre)
     }
 }
 
-// Outside 0..1 each law goes on, and the value is stored as given, as far as the law
-// stays finite; past that the value is held where it ends (a gain of 600 dB, a base
-// frequency above 0 Hz, a finite depth gain). A mix that is not a number takes the
+// Every value is stored as given (not a number: the default). Outside 0..1 each law goes
+// on as far as it stays finite; past that the law takes the value held where it ends (a
+// gain of 600 dB, a base frequency above 0 Hz, a finite depth gain), and so it does again
+// when the stored values are applied once more. A mix that is not a number takes the
 // effect's starting mix: the choruses' 1, the base's 0.5 where the gains start at 0.
 TEST(HostileValues, OutsideTheRangeTheLawsGoOn)
 {
@@ -116,23 +117,27 @@ TEST(HostileValues, OutsideTheRangeTheLawsGoOn)
     };
     enum { kModel, kMetal, kAuto, kPhaseWah, kCry, kPhaser, kShepherd, kTone, kChorus, kChorusStereo };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Law laws[] = {
         {kModel, 0, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).driveDb; }), 102.0},
         {kModel, 0, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).levelDb; }), 16.0},
-        {kModel, 0, 100.0f, 12.375f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).driveDb; }), 600.0},
-        {kModel, 0, -1e30f, -599.0f / 15.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).levelDb; }),
+        {kModel, 0, 100.0f, 100.0f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).driveDb; }), 600.0},
+        {kModel, 0, -1e30f, -1e30f, as([](QLEffect& e) { return static_cast<QLModelAmpA&>(e).levelDb; }),
          600.0},
         // Far out, the mid peak reaches its limit of Q.
         {kMetal, 2, 10.0f, 10.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).midQ; }), 0.01},
         {kMetal, 1, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).lowDb; }), -42.0},
-        {kMetal, 3, 30.0f, 25.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).trebleDb; }), 600.0},
+        {kMetal, 3, 30.0f, 30.0f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).trebleDb; }), 600.0},
+        {kMetal, 0, inf, inf, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).driveDb; }), 600.0},
+        {kMetal, 2, nan, 0.5999f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).midDb; }),
+         0.5999 * 36.0 - 18.0},
         {kMetal, 0, -1e30f, -1e30f, as([](QLEffect& e) { return static_cast<QLMetalAmp&>(e).driveTarget; }), 0.0},
         {kAuto, 1, -0.3f, -0.3f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).baseFrequency; }), 95.0},
-        {kAuto, 1, -1.0f, -0.411764681f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).baseFrequency; }),
+        {kAuto, 1, -1.0f, -1.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).baseFrequency; }),
          3.0517578e-5},
         {kAuto, 2, 2.0f, 2.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).depthGain; }),
          std::pow(10.0, 102.0 / 20.0)},
-        {kAuto, 2, 1e30f, 14.38f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).depthGain; }),
+        {kAuto, 2, 1e30f, 1e30f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).depthGain; }),
          std::pow(10.0, (double)((14.38f * 54.0f - 6.0f) / 20.0f))},
         {kAuto, -1, 2.0f, 0.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).dryGain; }), -1.0},
         {kAuto, -1, nan, 0.0f, as([](QLEffect& e) { return static_cast<QLAutoWah&>(e).dryGain; }), std::sqrt(0.5)},
@@ -175,6 +180,8 @@ TEST(HostileValues, OutsideTheRangeTheLawsGoOn)
             fx->setdrywet(c.v);
         } else {
             fx->setParameter((unsigned int)c.index, c.v);
+            EXPECT_EQ(fx->values[c.index], c.stored);
+            fx->resetParameter();
             EXPECT_EQ(fx->values[c.index], c.stored);
         }
         EXPECT_NEAR(c.field(*fx), c.want, 2e-6 * std::max(1.0, std::fabs(c.want)));

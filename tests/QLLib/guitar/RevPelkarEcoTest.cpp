@@ -315,8 +315,8 @@ TEST(RevPelkarEco, RateStepsRetuneAtOnceAndStayInsideTheLines)
 
 // Outside 0..1 each law goes on as far as it stays inside the lines and the note table:
 // the room from -2.32 to 1.0075, the reverb time from -1 to 5.875 (its note within the
-// table), the reflectivity down to where the damping's root stays above 0. A value
-// that is not a number takes the default.
+// table), the reflectivity down to where the damping's root stays above 0. The value is
+// stored as given; one that is not a number takes the default.
 TEST(RevPelkarEco, ValuesOutsideTheRangeFollowTheirLawsInsideTheLines)
 {
     TimeBase tb;
@@ -333,9 +333,9 @@ TEST(RevPelkarEco, ValuesOutsideTheRangeFollowTheirLawsInsideTheLines)
             fx->setParameter(0, c.v);
             fx->setParameter(1, c.v);
             EXPECT_EQ(n.roomSize, c.room) << c.v;
-            EXPECT_EQ(fx->values[0], c.room) << c.v;
+            EXPECT_EQ(fx->values[0], c.v == c.v ? c.v : 0.61f) << c.v;
             EXPECT_EQ(n.reverbTime, c.time) << c.v;
-            EXPECT_EQ(fx->values[1], c.time) << c.v;
+            EXPECT_EQ(fx->values[1], c.v == c.v ? c.v : 0.5f) << c.v;
             EXPECT_EQ(n.reverbTimeSemitones, fmaf(c.time, 24.0f, -12.0f)) << c.v;
         }
     // A reverb time of 2 (its note 36) gives a decay of 40 x room period x 8.

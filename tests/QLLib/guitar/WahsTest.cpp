@@ -48,8 +48,9 @@ TEST(QLCryBaby, CoefficientsByPedalPosition)
 }
 
 // Outside 0..1 the pedal follows the same law as long as the resonator is stable; past
-// the positions where its pole radius would reach -1 (top) or round to 1 (bottom) it is
-// held at the last stable one, at every sample rate.
+// the positions where its pole radius would reach -1 (top) or round to 1 (bottom) the
+// resonator is tuned to the last stable one, at every sample rate. The pedal is stored
+// as given.
 TEST(QLCryBaby, PedalOutsideTheRangeFollowsTheLawWhileStable)
 {
     for (float rate : {44100.0f, 96000.0f}) {
@@ -76,7 +77,9 @@ TEST(QLCryBaby, PedalOutsideTheRangeFollowsTheLawWhileStable)
                      {-10.0f, bottom}, {-std::numeric_limits<float>::infinity(), bottom}};
         for (const Edge& e : edges) {
             wah.setParameter(0, e.v);
-            EXPECT_NEAR(wah.values[0], e.edge, 1e-4) << e.v;
+            EXPECT_EQ(wah.values[0], e.v);
+            // The gain 0.08 x 4^v tells the position the resonator took.
+            EXPECT_NEAR(std::log(wah.inputGain / 0.08) / std::log(4.0), e.edge, 1e-4) << e.v;
             const float radius2 = -wah.feedback2;
             EXPECT_LT(radius2, 1.0f) << e.v;
             std::vector<float> l = fxtest::noise(44100, 3), r(l.size());

@@ -73,4 +73,31 @@ TEST(QLSpringTime, HostileValuesOnEveryIndex)
     EXPECT_EQ(la, lb);
 }
 
+// Each value is stored as given, infinities included (not a number: the default), and
+// applying the stored values again gives what the first setting gave: the law's guard
+// is met again, not stored.
+TEST(QLSpringTime, ValuesAreStoredAsGiven)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (unsigned int index = 0; index < 4; ++index)
+        for (float v : {inf, -inf, 1e30f, -7.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            SCOPED_TRACE("index " + std::to_string(index) + " at " + std::to_string(v));
+            TimeBase ta, tb;
+            auto a = std::make_unique<QLSpringTime>(1, ta.info, nullptr);
+            auto b = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+            a->setParameter(index, v);
+            b->setParameter(index, v);
+            EXPECT_EQ(a->values[index], v == v ? v : a->defaults[index]);
+            a->resetParameter();
+            EXPECT_EQ(a->values[index], b->values[index]);
+            a->setdrywet(0.5f);
+            b->setdrywet(0.5f);
+            std::vector<float> la = fxtest::noise(2048, 7), ra(2048, 0.0f), lb = la, rb = ra;
+            fxtest::run(*a, la.data(), ra.data(), 2048);
+            fxtest::run(*b, lb.data(), rb.data(), 2048);
+            EXPECT_TRUE(fxtest::allFinite(la));
+            EXPECT_EQ(la, lb);
+        }
+}
+
 }  // namespace
