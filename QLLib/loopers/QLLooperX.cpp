@@ -1,5 +1,6 @@
 #include "QLLib/loopers/QLLooperX.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "QLLib/foundation/DefSyncListCreator.h"
@@ -125,8 +126,10 @@ int QLLooperX::boundedLoop() const
 
 float QLLooperX::xfadeFor(int length) const
 {
-    // An infinite share would weigh the pre-roll by inf / inf.
-    return qlloop::bounded(xfadeAmount * (float)(length - 1));
+    // An infinite share would weigh the pre-roll by inf / inf; on a loop of one sample
+    // (nothing to cross-fade) it would make the length inf x 0.
+    const float x = xfadeAmount * (float)(length - 1);
+    return x != x ? 0.0f : qlloop::bounded(x);
 }
 
 float QLLooperX::decayStepFor(float amount) const
@@ -246,6 +249,9 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
     blockcontinuescall(left, right, frames);
     if (!active)
         return;
+    // A filter state that overflowed would stay so; it starts again from silence.
+    if (!qlloop::finite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition))
+        clearLoopState();
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     const float f = readStep * readStep * 0.9f + 0.1f;
     const int N = barLength;
@@ -299,11 +305,30 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
             readPosition -= (float)loopLength;
             loopLength = boundedLoop();
             xfadeLength = xfadeFor(loopLength);
+        } else {
+            // Read backwards, a pass ends at the loop's start and the next one begins at
+            // the end of the loop it brings (twice at most: a step is at most kMaxRate and
+            // a loop at least one sample long).
+            while (readPosition < 0.0f) {
+                loopLength = boundedLoop();
+                xfadeLength = xfadeFor(loopLength);
+                readPosition += (float)loopLength;
+            }
         }
         decayGain += decayStep;
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
+    if (!qlloop::keepFinite(left, right, frames))
+        clearLoopState();
+}
+
+void QLLooperX::clearLoopState()
+{
+    hpLeft = bpLeft = lpLeft = hpRight = bpRight = lpRight = 0.0f;
+    heldLeft = heldRight = 0.0f;
+    if (!std::isfinite(readPosition))
+        readPosition = 0.0f;
 }
 
 void QLLooperX::getParameterValueString(unsigned int index, float v, char* text)

@@ -90,4 +90,6 @@ private:
     float decayStepFor(float amount) const;
     // The cross-fade length of a loop of `length` samples.
     float xfadeFor(int length) const;
+    // Filter states and held samples from silence, after one of them left the floats.
+    void clearLoopState();
 };

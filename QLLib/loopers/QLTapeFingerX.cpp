@@ -69,6 +69,11 @@ void QLTapeFingerX::start()
     progress = 0.0f;
     hpLeft = bpLeft = lpLeft = hpRight = bpRight = lpRight = 0.0f;
     if (primed) {
+        // A held sample formed at a mix outside 0..1 belongs to that mix: once the mix is
+        // back inside, what it left is not the output to blend from (a mix of 1e30 would
+        // leave one of about 1e27 for the next start, however much later).
+        if (!(heldMix >= 0.0f && heldMix <= 1.0f) && wetGain >= 0.0f && wetGain <= 1.0f)
+            heldLeft = heldRight = 0.0f;
         holdFade = 1.0f;
         holdFadeStep = -0.25f * systemInfo->invControlPeriod;
     } else {
@@ -182,6 +187,9 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
     const unsigned int cap = bufferLeft.getCapacity() < bufferRight.getCapacity() ? bufferLeft.getCapacity()
                                                                                  : bufferRight.getCapacity();
     const float fcap = (float)cap;
+    // A filter state or held sample that overflowed would stay so: it starts from silence.
+    if (!qlloop::finite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition))
+        clearPlayState();
     const int ramped = rampFrames(rampFramesLeft, frames);
     float mixStep = wetStep, fadeStep = holdFadeStep, levelStep = stopLevelStep;
     for (int k = 0; k < frames; ++k) {
@@ -231,6 +239,18 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
             right[k] = inR * dry;
         }
     }
+    if (!stopped)
+        heldMix = wetLevel;
+    if (!qlloop::keepFinite(left, right, frames))
+        clearPlayState();
+}
+
+void QLTapeFingerX::clearPlayState()
+{
+    hpLeft = bpLeft = lpLeft = hpRight = bpRight = lpRight = 0.0f;
+    heldLeft = heldRight = 0.0f;
+    if (!std::isfinite(readPosition))
+        readPosition = 0.0f;
 }
 
 void QLTapeFingerX::getParameterValueString(unsigned int index, float v, char* text)

@@ -71,6 +71,7 @@ public:
     float hpRight = 0.0f, bpRight = 0.0f, lpRight = 0.0f;
     float heldLeft = 0.0f;
     float heldRight = 0.0f;
+    float heldMix = 0.0f;  // the smoothed mix the held samples were formed at
     float stopTicks = 0.0f;
     float lastGate = 0.0f;
     int primed = 0;
@@ -78,5 +79,7 @@ public:
 
 private:
     void start();
+    // Filter states and held samples from silence, after one of them left the floats.
+    void clearPlayState();
     uint64_t ringSize() const;
 };
