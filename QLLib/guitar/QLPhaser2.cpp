@@ -73,6 +73,18 @@ float sectionCoefficient(float f, float nyquist, float piOverSampleRate)
     return -((1.0f - t) / (t + 1.0f));
 }
 
+// The sine at a phase in cycles: p = phase x 1024, i its truncation, read at i mod 1024
+// (taken into 0..1023) plus (p - i) steps. A phase that a negative rate runs below 0
+// thus reads the table backwards, and the sweep runs backwards with it. The phase comes
+// here finite and within a cycle either side of 0.
+float lfoSine(float phase)
+{
+    const float p = phase * 1024.0f;
+    const int i = (int)p;
+    const unsigned int k = (unsigned int)i & 1023u;
+    return sine[k] + (p - (float)i) * sinestep[k];
+}
+
 }  // namespace
 
 void QLPhaser2::clock()
@@ -81,7 +93,7 @@ void QLPhaser2::clock()
     qlguitar::dropWholeCycles(lfoPhase);
     while (lfoPhase > 1.0f)
         lfoPhase -= 1.0f;
-    const float lfo = qlguitar::sineAt(lfoPhase);
+    const float lfo = lfoSine(lfoPhase);
     const float note = qlguitar::clampNote(lfo * halfDepth + centerNote);
     coefA = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note), nyquist, piOverSampleRate);
     coefB = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note - 3.50995f), nyquist, piOverSampleRate);

@@ -6,8 +6,8 @@
 // reaches half and half at 1, and written to both channels; the right input is not
 // read. Silent until the first setdrywet.
 // Values outside 0..1 follow the same laws: a negative "F" runs the LFO's phase below
-// 0, where the sine reads its first point (the sweep rests on its centre), and the
-// swept note stays within 4..127; the mix is taken within +-1e30. One that is not a
+// 0, where the sine is read backwards (the sweep runs backwards), and the swept note
+// stays within 4..127; the mix is taken within +-1e30. One that is not a
 // number takes the default (0.5 for the mix).
 // clock() moves the LFO and retunes the stages once per control period; clock,
 // blockprocess and setParameter allocate nothing and lock nothing.

@@ -94,16 +94,32 @@ TEST(QLPhaser2, ParametersAndTheSweep)
     still.clock();
     EXPECT_EQ(still.colorNote, still.getDefaultValue(1) * 36.0f + 46.0f);
     EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 2e-4);
-    // A negative rate (8 x (-1)^3 Hz) takes the phase below 0: the sine is read at point
-    // 0, never outside.
+    // A negative rate (8 x (-1)^3 Hz) takes the phase below 0 and runs the sweep
+    // backwards: the sine is read where the phase points, wrapped into the table, so each
+    // tick's note mirrors, about the centre, the note of a twin running forwards.
+    {
+        TimeBase tf, tr;
+        QLPhaser2 forwards(1, tf.info, nullptr), backwards(2, tr.info, nullptr);
+        forwards.setParameter(0, 1.0f);
+        backwards.setParameter(0, -1.0f);
+        EXPECT_EQ(backwards.values[0], -1.0f);
+        EXPECT_EQ(backwards.lfoRate, -8.0f);
+        double lo = 1e9, hi = -1e9;
+        for (int k = 0; k < 400; ++k) {
+            forwards.clock();
+            backwards.clock();
+            ASSERT_LT(backwards.lfoPhase, 0.0f) << k;
+            const double swing = std::sin(2.0 * M_PI * (double)forwards.lfoPhase) * forwards.halfDepth;
+            ASSERT_NEAR(backwards.coefA, allpass(noteHz(backwards.centerNote - swing), 44100.0), 2e-4) << k;
+            lo = std::min(lo, (double)backwards.coefA);
+            hi = std::max(hi, (double)backwards.coefA);
+        }
+        // It sweeps the whole width, not resting on the centre.
+        EXPECT_NEAR(lo, allpass(noteHz(backwards.centerNote - backwards.halfDepth), 44100.0), 2e-3);
+        EXPECT_NEAR(hi, allpass(noteHz(backwards.centerNote + backwards.halfDepth), 44100.0), 2e-3);
+    }
     still.setParameter(1, 0.5f);
     still.setParameter(0, -1.0f);
-    EXPECT_EQ(still.values[0], -1.0f);
-    EXPECT_EQ(still.lfoRate, -8.0f);
-    for (int k = 0; k < 8; ++k)
-        still.clock();
-    EXPECT_LT(still.lfoPhase, 0.0f);
-    EXPECT_NEAR(still.coefA, allpass(noteHz(still.centerNote), 8000.0), 1e-4);
     // However far below 0 a rate runs it, the phase stays within a cycle of 0, so the
     // rate set back sweeps again within one of its cycles (from the -7840 that 100
     // ticks at -216 kHz would leave, it would take minutes).
