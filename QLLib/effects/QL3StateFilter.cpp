@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QL3StateFilter::QL3StateFilter(int idIn, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr)
@@ -33,6 +34,8 @@ double* QL3StateFilter::registered(int i)
 void QL3StateFilter::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value; not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index));
     switch (index) {
     case 0: {
         const float c = fmaf(v, 0.98f, 0.008f);
@@ -87,10 +90,24 @@ void QL3StateFilter::reset()
     cutoffMode = 0;
 }
 
+namespace {
+
+// The stage (high from the previous band and low, then band, then low) decays while
+// f q > 0 and f^2 + 2 f q < 4. A frequency step past that edge for its damping (a cutoff
+// far above 1) keeps just below it; a step inside is left exactly as it is.
+inline double stableStep(double f, double q)
+{
+    if (f * f + 2.0 * f * q < 4.0)
+        return f;
+    return 4.0 / (std::sqrt(q * q + 4.0) + q) * 0.99;
+}
+
+}  // namespace
+
 template <bool kWetOnly>
 void QL3StateFilter::run(float* left, float* right, int count)
 {
-    const double f = frequency, q = damping;
+    const double f = stableStep(frequency, damping), q = damping;
     const double hw = highWeight, lw = lowWeight, bw = bandWeight;
     double lowL = lowLeft, bandL = bandLeft, highL = highLeft;
     double lowR = lowRight, bandR = bandRight, highR = highRight;
@@ -120,6 +137,10 @@ void QL3StateFilter::run(float* left, float* right, int count)
     lowRight = lowR;
     bandRight = bandR;
     highRight = highR;
+    // Weights far outside 0..1 can overflow the output: it is not handed out, and the
+    // stage starts over.
+    if (!qlEffectHandOut(left, right, count) || !qlEffectStatesFinite<double>({lowL, bandL, highL, lowR, bandR, highR}))
+        lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
 }
 
 void QL3StateFilter::blockprocess(float* left, float* right, int count)

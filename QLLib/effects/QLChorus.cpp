@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSyncLadders.h"
 #include "QLLib/foundation/QLSyncTexts.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -53,6 +54,20 @@ float signedCubeRoot(float x)
     return x < 0.0f ? -c : c;
 }
 
+// An angle as a step or lead of the LFO, brought into 0..2 pi: a value in 0..1 gives one
+// there already and is left as it is; a far one (a rate or width outside 0..1) becomes
+// the same angle modulo a cycle, so that the phase keeps within the one cycle the shapes
+// are written for. Not a number is no step.
+inline float withinCycle(float a)
+{
+    if (a >= 0.0f && a <= kTwoPi)
+        return a;
+    if (!std::isfinite(a))
+        return 0.0f;
+    a = fmodf(a, kTwoPi);
+    return a < 0.0f ? a + kTwoPi : a;
+}
+
 }  // namespace
 
 template <class Body>
@@ -97,6 +112,9 @@ QLChorus::~QLChorus()
 void QLChorus::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value (the rate's cube law up to the cube root of the
+    // reach); not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index), index == 0 ? 1e10f : kQLValueReach);
     switch (index) {
     case 0:
         if (syncAttribute == 1) {
@@ -111,7 +129,7 @@ void QLChorus::setParameter(unsigned int index, float v)
             // A period of 0 or 1 frame stops the LFO.
             phaseInc = period <= 1 ? 0.0f : kTwoPi / (float)period;
         } else {
-            phaseInc = v * v * v * rateScale * 4.0f * (systemInfo->controlPeriod * 10.0f);
+            phaseInc = withinCycle(v * v * v * rateScale * 4.0f * (systemInfo->controlPeriod * 10.0f));
         }
         break;
     case 1:
@@ -255,7 +273,7 @@ void QLChorus::blockprocess(float* left, float* right, int n)
         g = 1.0f;
         gStep = -systemInfo->invControlPeriod;
     }
-    TapRun t{phase, phaseInc, width * kPi, tapDepth(depth)};
+    TapRun t{withinCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
@@ -272,11 +290,12 @@ void QLChorus::blockprocess(float* left, float* right, int n)
     });
     phase = t.phase;
     writePos = w;
+    handOut(left, right, n);
 }
 
 void QLChorus::blockprocessWet(float* left, float* right, int n)
 {
-    TapRun t{phase, phaseInc, width * kPi, tapDepth(depth)};
+    TapRun t{withinCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
@@ -291,6 +310,17 @@ void QLChorus::blockprocessWet(float* left, float* right, int n)
     });
     phase = t.phase;
     writePos = w;
+    handOut(left, right, n);
+}
+
+void QLChorus::handOut(float* left, float* right, int n)
+{
+    // Far mixes can overflow the output: it is not handed out, and the rings start over.
+    if (qlEffectHandOut(left, right, n))
+        return;
+    std::memset(ringL, 0, sizeof ringL);
+    std::memset(ringR, 0, sizeof ringR);
+    wetLevel = wetGain;
 }
 
 void QLChorus::getParameterValueString(unsigned int index, float v, char* text)

@@ -47,6 +47,8 @@ public:
     float rateScale = 0.0f;
 
 private:
+    // The block's output guard (no sample that is not finite is handed out).
+    void handOut(float* left, float* right, int n);
     // Runs body with the current shape as a directly callable function.
     template <class Body>
     void withShape(Body body);

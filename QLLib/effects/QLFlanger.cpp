@@ -1,8 +1,10 @@
 #include "QLLib/effects/QLFlanger.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSyncLadders.h"
 #include "QLLib/foundation/QLSyncTexts.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -14,6 +16,17 @@ inline float polySine(float x)
 {
     const float y = 1.2732395f * x + (-0.4052847f) * x * fabsf(x);
     return y + 0.225f * (y * fabsf(y) - y);
+}
+
+// The LFO wraps once past pi, which is all a rate or width in 0..1 needs; a phase that a
+// far value took further (or below -pi) comes back into -pi..pi in one step, so that the
+// LFO sweeps again once the value is set back. A phase that is not finite restarts at 0.
+inline void wrapPhase(float& p)
+{
+    if (p > 3.1415927f)
+        p -= 6.2831855f;
+    if (!(p >= -3.1415927f && p <= 3.1415927f))
+        p = std::isfinite(p) ? remainderf(p, 6.2831855f) : 0.0f;
 }
 
 }  // namespace
@@ -43,6 +56,8 @@ QLFlanger::~QLFlanger()
 void QLFlanger::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value; not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index));
     switch (index) {
     case 0:
         if (syncAttribute == 1) {
@@ -67,6 +82,9 @@ void QLFlanger::setParameter(unsigned int index, float v)
         break;
     case 1:
         feedback = v * 0.99f;
+        // The feedback loop holds a gain of 1 at most.
+        if (std::fabs(feedback) > 1.0f)
+            feedback = std::copysign(1.0f, feedback);
         break;
     case 2:
         depth = v;
@@ -79,8 +97,7 @@ void QLFlanger::setParameter(unsigned int index, float v)
     }
     case 4:
         phaseR = phaseL + v * 3.1415927f;
-        if (phaseR > 3.1415927f)
-            phaseR -= 6.2831855f;
+        wrapPhase(phaseR);
         break;
     default:
         break;
@@ -122,12 +139,10 @@ void QLFlanger::internalUpdate()
     const float a = (float)(256 - offset) * 0.5f * depth;
     const float sL = polySine(phaseL);
     phaseL = phaseL + phaseIncL;
-    if (phaseL > 3.1415927f)
-        phaseL -= 6.2831855f;
+    wrapPhase(phaseL);
     const float sR = polySine(phaseR);
     phaseR = phaseR + phaseIncR;
-    if (phaseR > 3.1415927f)
-        phaseR -= 6.2831855f;
+    wrapPhase(phaseR);
     // Depth and the sine stay within 0..1 and -1..1 by contract; the clamp keeps the
     // tap inside the ring whatever they hold.
     const int dl = offset + qlTruncInt((sL + 1.0f) * a);
@@ -167,6 +182,12 @@ void QLFlanger::run(float* left, float* right, int n)
         }
     }
     writePos = w;
+    // Far values can overflow the output: it is not handed out, and the rings start over.
+    if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastTapL, lastTapR})) {
+        std::memset(ringL, 0, sizeof ringL);
+        std::memset(ringR, 0, sizeof ringR);
+        lastTapL = lastTapR = 0.0f;
+    }
 }
 
 void QLFlanger::blockprocess(float* left, float* right, int n)

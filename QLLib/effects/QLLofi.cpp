@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLLIB.h"
 
@@ -58,12 +59,19 @@ void QLLofi::reset()
 void QLLofi::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value (the noise's square law up to the square root of the
+    // reach); not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index), index == 2 ? 1e15f : kQLValueReach);
     switch (index) {
     case 0:
         quantStep = v * 0.35f;
         break;
     case 1:
         holdLength = qlTruncInt(v * 80.0f);
+        // A hold already running ends within the new length: a far value's hold (hours
+        // long) must not outlive its set back.
+        if (holdCounter > holdLength)
+            holdCounter = holdLength;
         break;
     case 2:
         noiseAmount = v * v;
@@ -208,6 +216,16 @@ void QLLofi::run(float* left, float* right, int count, Draws& draws)
     heldLeft = hl;
     heldRight = hr;
     holdCounter = counter;
+    // Far values can overflow the output: it is not handed out, and the stages and the
+    // held samples start over.
+    bool finite = qlEffectHandOut(left, right, count) && qlEffectStatesFinite<float>({hl, hr});
+    for (int k = 0; k < 4; ++k)
+        finite = finite && stages[k]->finite();
+    if (!finite) {
+        for (int k = 0; k < 4; ++k)
+            stages[k]->clearStates();
+        heldLeft = heldRight = 0.0f;
+    }
 }
 
 void QLLofi::blockprocess(float* left, float* right, int count)

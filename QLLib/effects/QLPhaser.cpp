@@ -1,8 +1,10 @@
 #include "QLLib/effects/QLPhaser.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -22,6 +24,16 @@ inline int stageCount(float v)
     const int n = qlTruncInt(6.0f * v + 1.5f);
     // Values outside 0..1 would leave the eight slots.
     return n < 1 ? 1 : n > 7 ? 7 : n;
+}
+
+// The sweep wraps once at pi, which is all a rate or width in 0..1 needs; a phase that a
+// far value took past either end comes back into -pi..pi in one step (so that the stage
+// coefficients stay those of the sweep), and one that is not finite restarts at 0.
+inline float intoCycle(float p)
+{
+    if (p >= -kPi && p <= kPi)
+        return p;
+    return std::isfinite(p) ? remainderf(p, kTwoPi) : 0.0f;
 }
 
 }  // namespace
@@ -84,9 +96,17 @@ const QLSyncList* QLPhaser::currentList() const
     return powerSyncList->lists[syncMode];
 }
 
+void QLPhaser::setdrywet(float f)
+{
+    // Not a number is the starting wet level (0); an infinity acts as the values' reach.
+    wetGain = qlEffectValue(f, 0.0f);
+}
+
 void QLPhaser::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value; not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index));
     switch (index) {
     case 0:
         if (syncAttribute == 1) {
@@ -105,6 +125,10 @@ void QLPhaser::setParameter(unsigned int index, float v)
         break;
     case 1:
         feedback = 0.85f * v;
+        // The all-pass chain passes every frequency at a gain of 1: the loop holds a
+        // feedback of 1 at most.
+        if (std::fabs(feedback) > 1.0f)
+            feedback = std::copysign(1.0f, feedback);
         break;
     case 2:
         depth = v;
@@ -167,9 +191,11 @@ void QLPhaser::clock()
     phase += phaseInc;
     if (phase >= kPi)
         phase -= kTwoPi;
+    phase = intoCycle(phase);
     float pR = phase + width * kPi;
     if (pR >= kPi)
         pR -= kTwoPi;
+    pR = intoCycle(pR);
     const float lL = (polySine(phase) + 1.0f) * 0.5f;
     const float lR = (polySine(pR) + 1.0f) * 0.5f;
     const float wL = sweepLow + (sweepHigh - sweepLow) * lL;
@@ -241,6 +267,15 @@ void QLPhaser::runStages(float* left, float* right, int n)
     lastOutR = lastR;
     if (kMix)
         wetLevel = level;
+    // Far values can overflow the output: it is not handed out, and the chains start over.
+    if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastL, lastR}) ||
+        !qlEffectFinite(sL, 8) || !qlEffectFinite(sR, 8) || !std::isfinite(wetLevel)) {
+        reset();
+        if (!std::isfinite(wetLevel)) {
+            wetLevel = wetGain;
+            wetStep = 0.0f;
+        }
+    }
 }
 
 // The stage count as a constant, so the chain unrolls and its states stay in registers.

@@ -21,7 +21,7 @@ public:
     void blockprocessWet(float* left, float* right, int n) override;
     void setParameter(unsigned int index, float value) override;
     void setAttribute(int attribute, int value) override;
-    void setdrywet(float f) override { wetGain = f; }
+    void setdrywet(float f) override;
     void clock() override;
     bool needsClock() const override { return true; }
     void update(bool keepState) override;
