@@ -270,7 +270,9 @@ void QLPhaser::runStages(float* left, float* right, int n)
     // Far values can overflow the output: it is not handed out, and the chains start over.
     if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastL, lastR}) ||
         !qlEffectFinite(sL, 8) || !qlEffectFinite(sR, 8) || !std::isfinite(wetLevel)) {
-        reset();
+        lastOutL = lastOutR = 0.0f;
+        std::memset(stateL, 0, sizeof stateL);
+        std::memset(stateR, 0, sizeof stateR);
         if (!std::isfinite(wetLevel)) {
             wetLevel = wetGain;
             wetStep = 0.0f;
