@@ -6,6 +6,7 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
+#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -67,6 +68,9 @@ void QLPitchDelay::setParameter(unsigned int index, float value)
         pitchRate = (double)(value * -1.9f + 0.9f);
         break;
     case 1: {
+        // k of not a number is not 0..3 either: the window stays as it is.
+        if (given != given)
+            break;
         windowParam = 4.0f * value;
         const float k = truncf(windowParam);
         if (k == 0.0f)
@@ -104,6 +108,7 @@ void QLPitchDelay::clock()
         rateRamp = pitchRate;
         rateRampStep = 0.0;
     }
+    qlSettleGlide(windowRamp, windowRampStep, windowParam);
     windowRampStep = (windowParam - windowRamp) * r;
     if (windowRampStep > -1e-8f && windowRampStep < 1e-8f) {
         windowRamp = windowParam;

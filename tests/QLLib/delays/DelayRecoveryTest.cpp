@@ -3,6 +3,7 @@
 // the output stays finite while it is set, and once every value is back inside 0..1 the
 // effect sounds again as a twin that never got them, without a reset from outside.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <limits>
@@ -19,11 +20,11 @@ using fxtest::Setting;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// The values each effect plays with: a mix of one half and the shortest times the
+// The values each effect plays with: fully wet (a held wet path shows) and the shortest times the
 // synchronised lines take, so that a line is read back several times while a value is set.
 std::vector<Setting> baseOf(const std::string& name)
 {
-    std::vector<Setting> base{{-1, 0.5f}};
+    std::vector<Setting> base{{-1, 1.0f}};
     if (name == "DoubleDelay")
         base.insert(base.end(), {{0, 1.0f}, {1, 1.0f}});
     else if (name == "LevelDelay")
@@ -49,6 +50,15 @@ fxtest::RecoveryPlan delayPlan()
 
 class DelayRecovery : public ::testing::TestWithParam<delaytest::Maker> {
 protected:
+    // Every case makes its effect and twin afresh, and the filter delay's lines are megabytes
+    // each: freed blocks stay with the process for the next case instead of being returned
+    // and faulted in again (the cost of these tests, not their verdict).
+    static void SetUpTestSuite()
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
+
     int indices() const
     {
         fxtest::TimeBase tb;
@@ -107,7 +117,7 @@ TEST(DelayRecoveryKnown, CasesThatOnceStayedBroken)
         {"FilterDelaySynced", {{2, -0.3f}}},
         // Delay times that the product of depth and offset makes infinite.
         {"Flanger", {{0, kInf}, {3, kInf}}},
-        {"Flanger", {{0, 1e18f}, {3, 1e18f}}},
+        {"Flanger", {{0, 2e18f}, {3, 2e18f}}},
         // The right line's time from time x width.
         {"LevelDelay", {{0, kInf}, {3, kInf}}},
         // Output products past the float range while set.

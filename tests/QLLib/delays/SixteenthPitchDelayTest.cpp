@@ -214,14 +214,15 @@ TEST(QLPitchDelay, ConstructionLawsAndTempo)
     EXPECT_EQ(fx.window.table, hannwindow);
     EXPECT_EQ(fxtest::text(fx, 0, 0.0f), "todo");
 
-    // A value whose k is not 0..3 (1, -3, 2, the infinities) leaves the window as it was.
+    // A value whose k is not 0..3 (1, -3, 2, the infinities, not a number) leaves the
+    // window as it was.
     struct Case {
         float v;
         const float* table;
     } cases[] = {{0.0f, tukeywindow}, {0.24f, tukeywindow}, {0.25f, sinewindow}, {0.5f, hannwindow},
                  {0.75f, triwindow}, {0.99f, triwindow}, {1.0f, triwindow}, {-3.0f, triwindow},
                  {2.0f, triwindow},  {INFINITY, triwindow}, {0.3f, sinewindow}, {9.0f, sinewindow},
-                 {-INFINITY, sinewindow}};
+                 {-INFINITY, sinewindow}, {0.75f, triwindow}, {NAN, triwindow}};
     for (const Case& c : cases) {
         fx.setParameter(1, c.v);
         EXPECT_EQ(fx.window.table, c.table) << c.v;

@@ -141,6 +141,71 @@ TEST(QLTonalDelay, UntouchedClippedAndFailedBlocks)
     EXPECT_EQ(a, a0);
 }
 
+// The comb's loop gain is held for the wet level its mix ramp reaches within a call, not
+// only the level the call starts with: the shortest comb at "Feedback" 1, the mix stepped
+// from 1 to 2, one clock and one call of 4096 frames ringing from a small impulse. A
+// loop held at the starting level (0.97 x 2 per pass) leaves the clipper's range within
+// a few hundred frames.
+TEST(QLTonalDelay, LoopGainHeldForTheLevelTheRampReaches)
+{
+    TimeBase tb;
+    QLTonalDelay fx(1, tb.info);
+    fx.setParameter(0, 1.0f);
+    fx.setParameter(1, 1.0f);
+    fx.setParameter(4, 0.0f);
+    fx.setdrywet(1.0f);
+    fx.prepare();
+    std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+    fxtest::run(fx, l.data(), r.data(), 64);
+    ASSERT_EQ(fx.wetLevel, 1.0f);
+    fx.setdrywet(2.0f);
+    l[0] = r[0] = 0.01f;
+    fx.clock();
+    fx.blockprocess(l.data(), r.data(), 4096);
+    EXPECT_EQ(fx.wetLevel, 2.0f);
+    float peak = 0.0f;
+    for (size_t k = 0; k < l.size(); ++k) {
+        ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(r[k])) << k;
+        peak = std::fmax(peak, std::fmax(std::fabs(l[k]), std::fabs(r[k])));
+    }
+    EXPECT_LT(peak, 0.5f);
+    EXPECT_GT(peak, 0.0f);
+}
+
+// "Cutoff" 1 and back to 0 closes the stages to 0 Hz: they let go of what they held, so
+// the output has no offset left and follows a twin that stayed at 0 (the stages' tiny
+// denormal offsets aside). A steady "Cutoff" keeps its output: the twin is that case.
+TEST(QLTonalDelay, ClosedFilterLetsGoOfItsStates)
+{
+    TimeBase ta, tb;
+    QLTonalDelay fx(1, ta.info), twin(1, tb.info);
+    for (QLTonalDelay* d : {&fx, &twin}) {
+        d->setParameter(0, 0.5f);
+        d->setParameter(1, 0.5f);
+        d->setParameter(3, 0.0f);
+        d->setdrywet(1.0f);
+        d->prepare();
+    }
+    const int warm = 4096, hold = 8192, settle = 22050, judged = 4096;
+    const int total = warm + hold + settle + judged;
+    std::vector<float> l = fxtest::noise((size_t)total, 31), r = fxtest::noise((size_t)total, 32);
+    std::vector<float> tl = l, tr = r;
+    fxtest::run(twin, tl.data(), tr.data(), total);
+    fxtest::run(fx, l.data(), r.data(), warm);
+    fx.setParameter(3, 1.0f);
+    fxtest::run(fx, l.data() + warm, r.data() + warm, hold);
+    fx.setParameter(3, 0.0f);
+    fxtest::run(fx, l.data() + warm + hold, r.data() + warm + hold, settle + judged);
+    double offset = 0.0, worst = 0.0;
+    for (int k = total - judged; k < total; ++k) {
+        offset += (double)l[(size_t)k] - tl[(size_t)k];
+        worst = std::fmax(worst, std::fabs((double)r[(size_t)k] - tr[(size_t)k]));
+        worst = std::fmax(worst, std::fabs((double)l[(size_t)k] - tl[(size_t)k]));
+    }
+    EXPECT_LT(std::fabs(offset / judged), 1e-4);
+    EXPECT_LT(worst, 1e-3);
+}
+
 // At 192 kHz the lowest notes' periods pass the buffer: the period stays below it,
 // so a jump-mode read stays inside.
 TEST(QLTonalDelay, PeriodStaysBelowTheBuffer)
