@@ -1,9 +1,11 @@
 #include "QLLib/effects/QLDelay.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/effects/QLSyncLadders.h"
 #include "QLLib/foundation/QLAligned.h"
@@ -165,6 +167,8 @@ void QLDelay::applyDelay(int newDelay)
 void QLDelay::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value; not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index));
     switch (index) {
     case 0:
         // A tempo that gives no finite length keeps the delay as it is.
@@ -174,6 +178,9 @@ void QLDelay::setParameter(unsigned int index, float v)
         break;
     case 1:
         feedback = v * 0.98f;
+        // The echo loop (a line read between two samples) holds a gain of 1 at most.
+        if (std::fabs(feedback) > 1.0f)
+            feedback = std::copysign(1.0f, feedback);
         break;
     case 2:
         crossGain = v;
@@ -357,6 +364,14 @@ void QLDelay::run(float* left, float* right, int frames)
     }
     readPos = rp;
     writePos = wp;
+    // Far values can overflow the output: it is not handed out, and the lines and stages
+    // start over (a line that held such a sample would give it back every repeat).
+    if (!qlEffectHandOut(left, right, frames) || !filterL->finite() || !filterR->finite()) {
+        std::memset(lineL, 0, (size_t)n * sizeof(float));
+        std::memset(lineR, 0, (size_t)n * sizeof(float));
+        filterL->clearStates();
+        filterR->clearStates();
+    }
 }
 
 void QLDelay::blockprocess(float* left, float* right, int frames)

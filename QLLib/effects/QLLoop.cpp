@@ -1,9 +1,11 @@
 #include "QLLib/effects/QLLoop.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSyncLadders.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLScales.h"
@@ -114,6 +116,8 @@ void QLLoop::nullbuffer()
 void QLLoop::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
+    // The laws take any finite value; not a number is the default, an infinity the reach.
+    v = qlEffectValue(v, getDefaultValue((int)index));
     switch (index) {
     case 0: {
         int len;
@@ -247,6 +251,15 @@ void QLLoop::blockprocess(float* left, float* right, int n)
     const int s = loopSize;
     const float fs = (float)s;
     const int b = barLength;
+    // A speed in 0..1's range moves less than a loop per sample, so one wrap at either
+    // end keeps the read position inside the loop. A far speed moves as its remainder
+    // after whole loops (the same positions), and a position that left the loop is
+    // brought back, so that the loop plays at once when the speed is set back.
+    float step = speed;
+    if (s > 0 && !(std::fabs(step) <= fs))
+        step = std::isfinite(step) ? fmodf(step, fs) : 0.0f;
+    if (s > 0 && !(readPos >= 0.0f && readPos <= fs))
+        readPos = std::isfinite(readPos) ? fmodf(fmodf(readPos, fs) + fs, fs) : 0.0f;
     for (int i = 0; i < n; ++i) {
         const float xL = left[i], xR = right[i];
         const float x = xfadeLength;
@@ -279,12 +292,16 @@ void QLLoop::blockprocess(float* left, float* right, int n)
         lastOutR = oR;
         left[i] = wetGain * oL + dryGain * xL;
         right[i] = wetGain * oR + dryGain * xR;
-        readPos += speed;
+        readPos += step;
         if (readPos >= fs)
             readPos -= fs;
         if (readPos < 0.0f)
             readPos += fs;
     }
+    // Far mixes can overflow the output: it is not handed out, and what the jump fade
+    // reads back starts over.
+    if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastOutL, lastOutR}))
+        lastOutL = lastOutR = 0.0f;
 }
 
 void QLLoop::update(bool)
