@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -134,6 +135,80 @@ TEST(DelayRecoveryKnown, CasesThatOnceStayedBroken)
             if (m.name == c.effect) {
                 EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), c.hostile, plan)) << m.name;
             }
+        }
+}
+
+// While the values of a known case are set, the laws keep running where each fault arose,
+// rather than the output's last guard silencing a block: the filter delay's stages keep a
+// pair that decays (their states stay numbers), the flanger's and level delay's delay times
+// stay numbers, the crusher's held sample stays within what its mix can scale, and the
+// tonal delay's output is not silenced. Checked after every control period.
+TEST(DelayRecoveryKnown, LawsKeepRunningWhileSet)
+{
+    using Check = std::function<bool(QLEffect&, const float*, const float*)>;
+    const Check stages = [](QLEffect& e, const float*, const float*) {
+        auto& fx = static_cast<QLFilterDelayTamo&>(e);
+        const float f = fx.stageFrequency, d = fx.stageDamping;
+        return std::isfinite(fx.bandL) && std::isfinite(fx.lowL) && std::isfinite(fx.bandR) &&
+               std::isfinite(fx.lowR) && d >= 0.0f && f >= 0.0f && f * f + 2.0f * f * d < 4.0f;
+    };
+    const Check flangerTimes = [](QLEffect& e, const float*, const float*) {
+        auto& fx = static_cast<QLFlangerTamo&>(e);
+        return std::isfinite(fx.delayL) && std::isfinite(fx.delayR);
+    };
+    const Check levelTimes = [](QLEffect& e, const float*, const float*) {
+        auto& fx = static_cast<QLLevelDelay&>(e);
+        return std::isfinite(fx.delayA) && std::isfinite(fx.delayB);
+    };
+    const Check notSilenced = [](QLEffect&, const float* l, const float* r) {
+        for (int k = 0; k < 16; ++k)
+            if (l[k] == 0.0f || r[k] == 0.0f)
+                return false;
+        return true;
+    };
+    const Check held = [notSilenced](QLEffect& e, const float* l, const float* r) {
+        auto& fx = static_cast<QLBitCrushTamo2&>(e);
+        return std::isfinite(fx.mix * fx.quantLeft) && std::isfinite(fx.mix * fx.quantRight) && notSilenced(e, l, r);
+    };
+    struct Row {
+        const char* effect;
+        std::vector<Setting> hostile;
+        Check check;
+    } rows[] = {
+        {"FilterDelay", {{3, 1.3f}}, stages},
+        {"FilterDelay", {{3, 1.3125f}, {2, 1.05f}}, stages},
+        {"FilterDelay", {{2, -0.3f}}, stages},
+        {"FilterDelay", {{2, 4.0f}, {3, -4.0f}}, stages},
+        {"Flanger", {{0, kInf}, {3, kInf}}, flangerTimes},
+        {"Flanger", {{0, 2e18f}, {3, 2e18f}}, flangerTimes},
+        {"LevelDelay", {{0, kInf}, {3, kInf}}, levelTimes},
+        {"BitCrush2", {{-1, kInf}, {2, kInf}}, held},
+        {"BitCrush2", {{-1, -kInf}, {2, -kInf}}, held},
+        {"TonalDelay", {{2, kInf}, {-1, kInf}}, notSilenced},
+        {"TonalDelay", {{2, -kInf}, {-1, -kInf}}, notSilenced},
+    };
+    for (const Row& row : rows)
+        for (const delaytest::Maker& m : delaytest::everyDelay()) {
+            if (m.name != row.effect)
+                continue;
+            fxtest::TimeBase tb;
+            std::unique_ptr<QLEffect> fx(m.make(tb.info));
+            fx->prepare();
+            for (const Setting& s : baseOf(m.name))
+                fxtest::apply(*fx, s);
+            for (const Setting& s : row.hostile)
+                fxtest::apply(*fx, s);
+            const int frames = 44096;  // whole control periods
+            std::vector<float> l = fxtest::noise(frames, 7), r = fxtest::noise(frames, 8);
+            int broken = -1;
+            for (int at = 0; at < frames && broken < 0; at += 16) {
+                if (fx->needsClock())
+                    fx->clock();
+                fx->blockprocess(l.data() + at, r.data() + at, 16);
+                if (!row.check(*fx, l.data() + at, r.data() + at))
+                    broken = at;
+            }
+            EXPECT_EQ(broken, -1) << m.name << " " << fxtest::describe(row.hostile);
         }
 }
 
