@@ -159,6 +159,12 @@ void QLAutoWah::blockprocess(float* __restrict left, float* __restrict right, in
         left[i] = out;
         right[i] = out;
     }
+    // Once per block: a state that is no longer finite starts again from silence, and so
+    // does every other when the block held a sample that was not.
+    qlguitar::keepFinite(left, right, frames,
+                         {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
+                          {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},
+                          {&controlPeak, 1}, {&controlStep, 1}, {&controlSignal, 1}, {inputHistory, 3}, {ladderStates, kLadderStates}});
 }
 
 void QLAutoWah::getParameterValueString(unsigned int, float, char* text)

@@ -180,7 +180,7 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
     }
     // While the width and the mix glide between far values their product can still
     // overflow for a period: such a sample is never handed out.
-    if (qlguitar::silenceNonFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         preEmphasisState = 0.0f;
     qlguitar::settleGlide(stereoLevel, stereoStep, stereoTarget);
     qlguitar::settleGlide(dryWetLevel, dryWetStep, dryWetTarget);

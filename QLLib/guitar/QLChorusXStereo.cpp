@@ -158,6 +158,10 @@ void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
         mixStep = 0.0f;
         steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
+    // No sample that is not finite is handed out; the block that held one clears the
+    // pre-emphasis, and a mix glide that lost its number arrives at its target.
+    qlguitar::keepFinite(left, right, frames, {{&preEmphasisLeft, 1}, {&preEmphasisRight, 1}});
+    qlguitar::settleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }
 
 void QLChorusXStereo::getParameterValueString(unsigned int, float, char* text)

@@ -6,6 +6,7 @@
 
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLGuitarMath.h"
 
 QLCryBaby::QLCryBaby(long idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect((int)idIn, 1, info, lists)
 {
@@ -101,6 +102,9 @@ void QLCryBaby::blockprocess(float* left, float* right, int frames)
     delayedOutput = y2;
     newestOutput = y1;
     feedbackOutput = y1;
+    // No sample that is not finite is handed out; the block that held one clears the
+    // resonator.
+    qlguitar::keepFinite(left, right, frames, {{&delayedOutput, 1}, {&newestOutput, 1}, {&feedbackOutput, 1}});
 }
 
 void QLCryBaby::getParameterValueString(unsigned int, float, char* text)

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "QLLib/effects/QLControlRamp.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
@@ -142,36 +143,26 @@ inline void designOutputLowpass(Amp& a, float corner, float sr)
     a.lowpassFb = a.lowpassT - 1.0f;
 }
 
-// Whether every value is finite: x - x is 0 for a finite x and not a number otherwise,
-// so the sum tells without a branch per value. Meant for a unit's recursive states once
-// per block: one that overflowed would otherwise stay infinite or NaN for good.
-inline bool allFinite(const float* v, int n)
-{
-    float s = 0.0f;
-    for (int i = 0; i < n; ++i)
-        s += v[i] - v[i];
-    return s == 0.0f;
-}
+// Some of a unit's recursive states: n floats from data on.
+struct StateSpan {
+    float* data;
+    int n;
+};
 
-inline bool allFinite(std::initializer_list<float> v)
+// The guard a unit runs once per block, after it: no output sample that is not finite is
+// handed out, and when there was one, or one of the states is no longer finite, every
+// state starts again from silence (a state that overflowed would otherwise stay so after
+// the values that drove it there are set back). False when it had to act.
+inline bool keepFinite(float* left, float* right, int frames, std::initializer_list<StateSpan> states)
 {
-    return allFinite(v.begin(), (int)v.size());
-}
-
-// Replaces every sample of a block that is not finite with silence, so that no such
-// sample is ever handed out; true when there was one (the caller then clears the
-// states that produced it).
-inline bool silenceNonFinite(float* left, float* right, int frames)
-{
-    if (frames <= 0 || (allFinite(left, frames) && allFinite(right, frames)))
-        return false;
-    for (int i = 0; i < frames; ++i) {
-        if (!std::isfinite(left[i]))
-            left[i] = 0.0f;
-        if (!std::isfinite(right[i]))
-            right[i] = 0.0f;
-    }
-    return true;
+    bool finite = qlEffectHandOut(left, right, frames);
+    for (const StateSpan& s : states)
+        finite = finite && qlEffectFinite(s.data, s.n);
+    if (!finite)
+        for (const StateSpan& s : states)
+            for (int i = 0; i < s.n; ++i)
+                s.data[i] = 0.0f;
+    return finite;
 }
 
 // A glide whose position is not finite arrives at its target at once.

@@ -250,9 +250,9 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     // Gains far outside their ranges can overflow the path in front of the clipper, and
     // a state that is no longer finite would stay so after they are set back: the block
     // that shows one hands out no sample that is not finite and clears every state.
-    const bool silenced = qlguitar::silenceNonFinite(left, right, frames);
-    if (silenced ||
-        !qlguitar::allFinite({shelf, treb, lp, mi1, mi2, mo1, mo2, ci1, ci2, co1, co2, li1, li2, lo1, lo2})) {
+    const bool handedOut = qlEffectHandOut(left, right, frames);
+    if (!handedOut ||
+        !qlEffectStatesFinite({shelf, treb, lp, mi1, mi2, mo1, mo2, ci1, ci2, co1, co2, li1, li2, lo1, lo2})) {
         shelf = treb = lp = 0.0f;
         mi1 = mi2 = mo1 = mo2 = ci1 = ci2 = co1 = co2 = li1 = li2 = lo1 = lo2 = 0.0f;
     }

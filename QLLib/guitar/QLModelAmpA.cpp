@@ -321,6 +321,15 @@ void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, 
         dStep = 0.0f;
         lStep = 0.0f;
     }
+    // Once per block: a state that is no longer finite starts again from silence, and so
+    // does every other when the block held a sample that was not.
+    qlguitar::keepFinite(left, right, frames,
+                         {{&preShelfState, 1}, {&svf1PrevIn, 1}, {&svf1Band, 1}, {&svf1Low, 1}, {&svf1High, 1},
+                          {&svf1PrevLow, 1}, {&svf2Band, 1}, {&svf2Low, 1}, {clipHistory, 3}, {&quarterPrev, 1},
+                          {halfHistory, 3}, {threeQuarterHistory, 3}, {fullHistory, 3}, {&postShelfState, 1},
+                          {&outLowpassState, 1}, {dcCorr, 2}, {&dcPrevOut, 1}});
+    qlguitar::settleGlide(driveNow, driveStep, driveTarget);
+    qlguitar::settleGlide(levelNow, levelStep, levelTarget);
 }
 
 void QLModelAmpA::getParameterValueString(unsigned int, float, char* text)

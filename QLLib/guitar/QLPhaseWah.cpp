@@ -115,6 +115,12 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
         left[i] = out;
         right[i] = out;
     }
+    // Once per block: a state that is no longer finite starts again from silence, and so
+    // does every other when the block held a sample that was not.
+    qlguitar::keepFinite(left, right, frames,
+                         {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
+                          {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},
+                          {&controlPeak, 1}, {&controlStep, 1}, {&controlSignal, 1}, {&lowCutState, 1}, {&highCutState, 1}, {allpassMemories, 8}});
 }
 
 void QLPhaseWah::getParameterValueString(unsigned int, float, char* text)

@@ -141,6 +141,9 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
         left[i] = out;
         right[i] = out;
     }
+    // Once per block: a state that is no longer finite starts again from silence, and so
+    // does every other when the block held a sample that was not.
+    qlguitar::keepFinite(left, right, frames, {{&feedbackLow, 1}, {apStateHigh, 8}, {apStateLow, 8}});
 }
 
 void QLPhaser2::getParameterValueString(unsigned int, float, char* text)

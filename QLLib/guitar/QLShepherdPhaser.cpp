@@ -169,6 +169,11 @@ void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict ri
         left[i] = out;
         right[i] = out;
     }
+    // Once per block: a state that is no longer finite starts again from silence, and so
+    // does every other when the block held a sample that was not.
+    qlguitar::keepFinite(left, right, frames,
+                         {{&lastOutput, 1}, {&feedbackPrevious, 1}, {&feedbackLow, 1}, {commonState, 8},
+                          {chainAState, 12}, {chainBState, 11}});
 }
 
 void QLShepherdPhaser::getParameterValueString(unsigned int, float, char* text)

@@ -77,6 +77,9 @@ void QLTone::blockprocess(float* left, float* right, int frames)
     low = lp;
     high = hp;
     output = out;
+    // Once per block: a state that is no longer finite starts again from silence, and so
+    // does every other when the block held a sample that was not.
+    qlguitar::keepFinite(left, right, frames, {{&low, 1}, {&high, 1}, {&output, 1}});
 }
 
 void QLTone::getParameterValueString(unsigned int, float, char* text)

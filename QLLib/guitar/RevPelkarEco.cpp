@@ -82,6 +82,11 @@ void RevPelkarEco::blockprocess(float* left, float* right, int frames)
     r += ramped;
     net.process(l, r, frames - ramped, 1.0f, mix);
     mixPosition = position;
+    net.keepFinite(qlEffectHandOut(left, right, frames));
+    if (!std::isfinite(mixPosition) || !std::isfinite(mixStep)) {
+        mixPosition = mixTarget;
+        mixStep = 0.0;
+    }
 }
 
 void revPelkarEcoValueString(unsigned int index, float value, char* text)

@@ -1,5 +1,7 @@
 #include "QLLib/guitar/RevPelkarEcoNetwork.h"
 
+#include "QLLib/effects/QLEffectGuard.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -372,6 +374,23 @@ void RevPelkarEcoNetwork::applyReflectivity()
     reflectivityComplement = 1.0f - reflectivityInverse;
     reflectivityFactor = reflectivityComplement * 0.575646f;
     applyDamping();
+}
+
+void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
+{
+    QLEcoLanes* const states[] = {&allpassOutL, &allpassTapL, &allpassTapOlderL, &allpassTapOldL, &delayTapL,
+                                  &dampStateL,  &feedbackL,   &rotatedL,         &allpassOutR,    &allpassTapR,
+                                  &allpassTapOlderR, &allpassTapOldR, &delayTapR, &dampStateR, &feedbackR,
+                                  &rotatedR};
+    bool finite = handedOutFinite && qlEffectStatesFinite({wetL, wetR, halfSumL, halfSumR});
+    for (QLEcoLanes* s : states)
+        finite = finite && qlEffectStatesFinite({(*s)[0], (*s)[1], (*s)[2], (*s)[3]});
+    if (finite)
+        return;
+    unprepare();
+    for (QLEcoLanes* s : states)
+        *s = QLEcoLanes{};
+    wetL = wetR = halfSumL = halfSumR = 0.0f;
 }
 
 void RevPelkarEcoNetwork::unprepare()

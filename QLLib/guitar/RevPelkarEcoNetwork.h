@@ -52,6 +52,11 @@ public:
     static constexpr float kStartingMix = 0.5597f;
     // Zeros over every line's capacity and over the newest all-pass read-outs.
     void unprepare();
+    // Once per block, after process: when the block's output held a sample that was not
+    // finite (handedOutFinite false) or a state of the loops is no longer finite, the
+    // lines and every loop state start again from silence; a state that overflowed would
+    // otherwise circle in the loops for good. Allocates nothing.
+    void keepFinite(bool handedOutFinite);
     bool linesReady() const;
 
     // Runs frames through both networks (any number: the offsets ramp for the rest of

@@ -109,6 +109,10 @@ void RevPelkarEcoShot::blockprocess(float* left, float* right, int frames)
     frameInR = mixDryR = vr[1];
     mixWetL = vl[2];
     mixWetR = vr[2];
+    const bool finite = qlEffectHandOut(left, right, frames);
+    net.keepFinite(finite);
+    if (!finite || !qlEffectStatesFinite({frameInL, frameInR, mixWetL, mixWetR}))
+        frameInL = frameInR = mixDryL = mixDryR = mixWetL = mixWetR = 0.0f;
 }
 
 void RevPelkarEcoShot::getParameterValueString(unsigned int index, float value, char* text)

@@ -1,5 +1,7 @@
 #include "QLLib/springreverb/QLSpringTime.h"
 
+#include "QLLib/effects/QLEffectGuard.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -396,4 +398,27 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
     }
     if (at < frames)
         processScalar(left + at, right + at, frames - at);
+    keepFinite(left, right, frames);
+}
+
+void QLSpringTime::keepFinite(float* left, float* right, int frames)
+{
+    // Once per block: a loop state that overflowed would circle in the lines for good,
+    // and no sample that is not finite is handed out. Either starts the lines and every
+    // state again from silence.
+    const bool handedOut = qlEffectHandOut(left, right, frames);
+    if (handedOut &&
+        qlEffectStatesFinite({allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out, delay4Out,
+                              delay1Lag1, delay1Lag2, delay2Lag1, delay2Lag2, delay3Lag1, delay3Lag2, loCutLowpass,
+                              wetLowpass, feedbackLowpass, lastOutput}) &&
+        qlEffectFinite(&dispersionStates[0][0], kSections * 4))
+        return;
+    for (QLResetBuffer* b : {&delay1Buffer, &delay2Buffer, &delay3Buffer, &delay4Buffer})
+        b->clear();
+    allpass1Out = allpass2Out = allpass3Out = delay1Out = delay2Out = delay3Out = delay4Out = 0.0f;
+    delay1Lag1 = delay1Lag2 = delay2Lag1 = delay2Lag2 = delay3Lag1 = delay3Lag2 = 0.0f;
+    loCutLowpassIn = loCutLowpass = loCutOut = wetLowpassIn = wetLowpass = feedbackLowpassIn = feedbackLowpass = 0.0f;
+    lastOutput = 0.0f;
+    for (QLSpringLanes& s : dispersionStates)
+        s = QLSpringLanes{};
 }

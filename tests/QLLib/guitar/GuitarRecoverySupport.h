@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,40 @@ inline std::vector<Case> allAtOnceCases(const Subject& s)
         cases.push_back(c);
     }
     return cases;
+}
+
+// An effect and its twin play the same noise, but one block of the effect's input carries
+// `bad` (an infinity, say, or not a number) on both channels: every sample handed out is
+// finite, and after plan.settle frames it sounds as its twin does. This shows that a
+// recursive state that is no longer finite is cleared, whatever put it there.
+inline ::testing::AssertionResult recoversFromInput(const Subject& s, float bad)
+{
+    fxtest::TimeBase ta, tb;
+    std::unique_ptr<QLEffect> fx(s.make(ta.info)), twin(s.make(tb.info));
+    fx->prepare();
+    twin->prepare();
+    for (const Setting& b : s.base) {
+        fxtest::apply(*fx, b);
+        fxtest::apply(*twin, b);
+    }
+    const int total = s.plan.warm + 16 + s.plan.settle + s.plan.judged;
+    std::vector<float> l = fxtest::noise((size_t)total, 0x5eed3u), r = fxtest::noise((size_t)total, 0x5eed4u);
+    std::vector<float> tl = l, tr = r;
+    l[(size_t)s.plan.warm + 5] = bad;
+    r[(size_t)s.plan.warm + 5] = bad;
+    fxtest::run(*fx, l.data(), r.data(), total);
+    fxtest::run(*twin, tl.data(), tr.data(), total);
+    if (!fxtest::detail::finite(l, 0, (size_t)total) || !fxtest::detail::finite(r, 0, (size_t)total))
+        return ::testing::AssertionFailure() << s.name << ": a sample handed out is not finite";
+    const size_t from = (size_t)(total - s.plan.judged), to = (size_t)total;
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<float>& a = side ? r : l;
+        const std::vector<float>& t = side ? tr : tl;
+        const double ra = fxtest::detail::rms(a, from, to), rt = fxtest::detail::rms(t, from, to);
+        if (rt > s.plan.floor && (ra > rt * s.plan.louder || ra < rt / s.plan.quieter))
+            return ::testing::AssertionFailure() << s.name << ": RMS " << ra << " against the twin's " << rt;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Judges every stride-th case; returns how many were judged.

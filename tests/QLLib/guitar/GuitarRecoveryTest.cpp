@@ -57,6 +57,16 @@ TEST(GuitarRecovery, EveryIndexAtOnce)
         recoverytest::judgeCases(s, recoverytest::allAtOnceCases(s), 1);
 }
 
+// Whatever made a recursive state overflow (here an input sample that is not finite), the
+// block hands out no such sample and the effect plays again.
+TEST(GuitarRecovery, AStateThatOverflowedIsCleared)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Subject& s : guitarSubjects())
+        for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+            EXPECT_TRUE(recoverytest::recoversFromInput(s, bad)) << bad;
+}
+
 // The cases found before the effects were mended, each judged in every build.
 TEST(GuitarRecovery, KnownCases)
 {

@@ -104,7 +104,10 @@ TEST(QLCryBaby, ARockedPedalThatOverflowsSoundsAgainOnceSteady)
             wah.setParameter(0, (at / 16) % 2 ? other : 0.0f);
             wah.clock();
             wah.blockprocess(&l[at], &r[at], 16);
-            overflowed = overflowed || !std::isfinite(l[at + 15]);
+            // On its way to overflowing the resonator passes far beyond any usual level
+            // (the block that would hand out an infinity hands out silence instead).
+            for (size_t k = at; k < at + 16; ++k)
+                overflowed = overflowed || !(std::fabs(l[k]) < 1e20f);
         }
         EXPECT_TRUE(overflowed);  // the fault this guards against does happen
         wah.setParameter(0, 1.0f);

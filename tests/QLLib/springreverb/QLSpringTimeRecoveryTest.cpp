@@ -36,4 +36,11 @@ TEST(QLSpringTimeRecovery, EveryIndexAtOnce)
     recoverytest::judgeCases(s, recoverytest::allAtOnceCases(s), 1);
 }
 
+TEST(QLSpringTimeRecovery, AStateThatOverflowedIsCleared)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_TRUE(recoverytest::recoversFromInput(spring(), bad)) << bad;
+}
+
 }  // namespace
