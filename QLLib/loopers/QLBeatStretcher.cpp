@@ -252,6 +252,9 @@ void QLBeatStretcher::processPiece(float* left, float* right, int frames)
         return;
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     qlloop::applyDry(mix, left, right, frames);
+    // The de-click's source is the last wet sample: one that is not finite is let go.
+    if (!qlloop::finite(lastWetLeft, lastWetRight))
+        lastWetLeft = lastWetRight = 0.0f;
 
     GrainReader& g = readers[0];
     float* wl = wetLeft.getData();
@@ -310,6 +313,8 @@ void QLBeatStretcher::processPiece(float* left, float* right, int frames)
         left[i] += wl[i];
         right[i] += wr[i];
     }
+    if (!qlloop::keepFinite(left, right, frames))
+        lastWetLeft = lastWetRight = 0.0f;
 }
 
 void QLBeatStretcher::getParameterValueString(unsigned int index, float value, char* text)

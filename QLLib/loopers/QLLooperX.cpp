@@ -250,7 +250,7 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
     if (!active)
         return;
     // A filter state that overflowed would stay so; it starts again from silence.
-    if (!qlloop::finite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition))
+    if (!qlloop::finite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition, decayGain))
         clearLoopState();
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     const float f = readStep * readStep * 0.9f + 0.1f;
@@ -329,6 +329,8 @@ void QLLooperX::clearLoopState()
     heldLeft = heldRight = 0.0f;
     if (!std::isfinite(readPosition))
         readPosition = 0.0f;
+    if (!std::isfinite(decayGain))
+        decayGain = 1.0f;
 }
 
 void QLLooperX::getParameterValueString(unsigned int index, float v, char* text)

@@ -204,6 +204,12 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
     float* bl = bufferLeft.getData();
     float* br = bufferRight.getData();
     const unsigned int N = barLength;
+    // A read position or speed that left the floats would stay so: the repeat reads on
+    // from the start of the recording at its first speed.
+    if (!qlloop::finite(readPosition, readRate)) {
+        readPosition = 0.0f;
+        readRate = 1.0f;
+    }
     if (recording) {
         unsigned long long end = (unsigned long long)recordPosition + (unsigned int)n;
         if (end >= N) {
@@ -316,6 +322,7 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
             break;
         }
     }
+    qlloop::keepFinite(left, right, n);
 }
 
 void QLLooperX2::getParameterValueString(unsigned int index, float v, char* text)

@@ -129,6 +129,7 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             left[i] *= dryGain;
             right[i] *= dryGain;
         }
+        qlloop::keepFinite(left, right, frames);
         return;
     }
     for (int i = 0; i < frames; ++i) {
@@ -136,6 +137,8 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
         right[i] *= dryGain;
     }
     const float feedback = values[2];
+    if (repeatGain != repeatGain)
+        repeatGain = 0.0f;  // a pass gain that is no number plays no pass
     for (int i = 0; i < frames && repeatsLeft > 0; ++i) {
         if (playPosition >= sliceLength)
             playPosition = 0;  // a slice shortened since it was recorded
@@ -145,7 +148,10 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             playPosition = 0;
             --repeatsLeft;
             // A feedback beyond 1 makes each pass louder; many passes would reach infinity.
-            repeatGain = qlloop::bounded(repeatGain * feedback);
+            // A pass that died away stays silent whatever the feedback (0 x inf).
+            const float g = repeatGain * feedback;
+            repeatGain = g != g ? 0.0f : qlloop::bounded(g);
         }
     }
+    qlloop::keepFinite(left, right, frames);
 }

@@ -1,5 +1,6 @@
 #include "QLLib/loopers/QLReverserCore.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "QLLib/foundation/DefSyncListCreator.h"
@@ -227,6 +228,9 @@ void QLReverserCore::processPiece(float* left, float* right, int n)
     if (n == 0)
         return;
     qlloop::applyDry(mix, left, right, n);
+    // A slice gain that left the floats would stay so: it starts again at full level.
+    if (!std::isfinite(decayGain))
+        decayGain = 1.0f;
 
     // The window of the slice in force at the block's start holds for the whole block.
     const float L = (float)sliceLength;
@@ -287,6 +291,7 @@ void QLReverserCore::processPiece(float* left, float* right, int n)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
+    qlloop::keepFinite(left, right, n);
 }
 
 

@@ -223,6 +223,9 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
         return;
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     qlloop::applyDry(mix, left, right, frames);
+    // The de-click's source is the last wet sample: one that is not finite is let go.
+    if (!qlloop::finite(heldLeft, heldRight))
+        heldLeft = heldRight = 0.0f;
     if (retriggerPending && declickCount == 0) {
         declickCount = 1024;
         retriggerPending = 0;
@@ -287,6 +290,8 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
             }
         }
     }
+    if (!qlloop::keepFinite(left, right, frames))
+        heldLeft = heldRight = 0.0f;
 }
 
 void QLScratchLooper::getParameterValueString(unsigned int index, float v, char* text)

@@ -21,6 +21,12 @@ void glide(float target, float& latch, float& ramp, float& tickStep, int& ticksL
             ticksLeft = 1;
         tickStep = -(target - ramp) / (float)ticksLeft;
     }
+    // A glide that left the floats (from an infinite target) arrives at its target.
+    if (!std::isfinite(ramp) || !std::isfinite(tickStep)) {
+        ramp = latch;
+        tickStep = 0.0f;
+        ticksLeft = 0;
+    }
     if (ramp != latch) {
         ramp -= tickStep;
         if (--ticksLeft < 1) {
@@ -227,6 +233,7 @@ void QLVinyl::blockprocess(float* left, float* right, int frames)
         left[k] = wetLevel * delayedLeft + (1.0f - wetLevel) * left[k];
         right[k] = delayedRight * wetLevel + (1.0f - wetLevel) * right[k];
     }
+    qlloop::keepFinite(left, right, frames);
 }
 
 void QLVinyl::getParameterValueString(unsigned int, float, char* text)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -148,5 +150,195 @@ TEST_P(LooperRecovery, PairsOfIndicesTogether)
 
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperRecovery, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
+
+double blockRms(const std::vector<float>& v, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += (double)v[i] * v[i];
+    return std::sqrt(s / (double)(to - from));
+}
+
+// A recursive state that left the floats (put there directly, as a fault elsewhere
+// might) is let go at the next block: that block is finite and still sounds (it is not
+// merely silenced), and the effect goes on like its twin. A sample of the input that is
+// not finite never reaches the output.
+TEST(LooperStates, AStateThatLeftTheFloatsStartsAgainAtTheNextBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Poison {
+        const char* what;
+        int row;
+        std::function<void(QLEffect&)> poison;
+        std::function<void(QLEffect&)> twin;  // what of the poison is not a state
+    };
+    const Poison cases[] = {
+        {"looper filter", 0, [=](QLEffect& e) { dynamic_cast<QLLooperX&>(e).bpLeft = nan; }, nullptr},
+        {"looper low-pass", 0, [=](QLEffect& e) { dynamic_cast<QLLooperX&>(e).lpRight = inf; }, nullptr},
+        {"looper envelope", 0, [=](QLEffect& e) { dynamic_cast<QLLooperX&>(e).decayGain = inf; }, nullptr},
+        {"looper read", 0, [=](QLEffect& e) { dynamic_cast<QLLooperX&>(e).readPosition = nan; }, nullptr},
+        {"repeat looper read", 1, [=](QLEffect& e) { dynamic_cast<QLLooperX2&>(e).readPosition = nan; }, nullptr},
+        {"repeat looper speed", 1, [=](QLEffect& e) { dynamic_cast<QLLooperX2&>(e).readRate = inf; }, nullptr},
+        // A pass gain that died away, then a feedback of +inf: 0 x inf.
+        {"repeater pass gain", 2,
+         [=](QLEffect& e) {
+             auto& x = dynamic_cast<QLRepeater&>(e);
+             x.repeatGain = 0.0f;
+             x.repeatsLeft = 64;
+             e.setParameter(2, inf);
+         },
+         nullptr},
+        {"repeater pass gain not a number", 2,
+         [=](QLEffect& e) {
+             auto& x = dynamic_cast<QLRepeater&>(e);
+             x.repeatGain = nan;
+             x.repeatsLeft = 64;
+         },
+         nullptr},
+        {"reverser gain", 3, [=](QLEffect& e) { dynamic_cast<QLReverserCore&>(e).decayGain = inf; }, nullptr},
+        {"reverser 2 gain", 4, [=](QLEffect& e) { dynamic_cast<QLReverserCore&>(e).decayGain = nan; }, nullptr},
+        {"stretcher de-click", 5,
+         [=](QLEffect& e) {
+             auto& x = dynamic_cast<QLBeatStretcher&>(e);
+             x.lastWetLeft = nan;
+             e.setParameter(3, 0.5f);  // a re-trigger blends from it
+         },
+         [](QLEffect& e) { e.setParameter(3, 0.5f); }},
+        {"scratch de-click", 6,
+         [=](QLEffect& e) {
+             auto& x = dynamic_cast<QLScratchLooper&>(e);
+             x.heldRight = inf;
+             x.declickCount = 1024;
+         },
+         [](QLEffect& e) { dynamic_cast<QLScratchLooper&>(e).declickCount = 1024; }},
+        {"tape filter", 7, [=](QLEffect& e) { dynamic_cast<QLTapeFingerX&>(e).lpLeft = nan; }, nullptr},
+        {"tape held", 7,
+         [=](QLEffect& e) {
+             dynamic_cast<QLTapeFingerX&>(e).heldLeft = inf;
+             e.setParameter(2, 0.5f);  // a start blends from it
+         },
+         [](QLEffect& e) { e.setParameter(2, 0.5f); }},
+        // A glide left at infinity with a long way to go arrives at its target at once.
+        {"vinyl glide", 8,
+         [=](QLEffect& e) {
+             auto& x = dynamic_cast<QLVinyl&>(e);
+             x.depthRamp = inf;
+             x.depthTickStep = 0.0f;
+             x.depthTicksLeft = 1 << 20;
+         },
+         nullptr},
+    };
+    for (const Poison& c : cases) {
+        const RecoveryRow row = rows()[(size_t)c.row];
+        const looptest::Maker m = looptest::makers()[(size_t)row.maker];
+        fxtest::TimeBase ta(22050.0f, 240.0), tb(22050.0f, 240.0);
+        QLPowerSyncList* list = row.listWithOff ? getDefaultPowerSyncList() : nullptr;
+        std::unique_ptr<QLEffect> fx(m.make(ta.info, list)), twin(m.make(tb.info, list));
+        for (QLEffect* e : {fx.get(), twin.get()}) {
+            for (const Setting& s : row.base)
+                fxtest::apply(*e, s);
+            if (m.gate >= 0)
+                e->setParameter((unsigned int)m.gate, 1.0f);
+        }
+        const int warm = 8192, total = 8192 + 22050;
+        std::vector<float> l = fxtest::noise((size_t)total, 21), r = fxtest::noise((size_t)total, 22);
+        std::vector<float> tl = l, tr = r;
+        // Opened at frame 0 and re-triggered at 4096, so that the scratch's snapshot
+        // holds sound.
+        for (QLEffect* e : {fx.get(), twin.get()}) {
+            std::vector<float>& el = e == fx.get() ? l : tl;
+            std::vector<float>& er = e == fx.get() ? r : tr;
+            fxtest::run(*e, el.data(), er.data(), 4096);
+            if (m.gate >= 0)
+                e->setParameter((unsigned int)m.gate, 0.75f);
+        }
+        fxtest::run(*fx, l.data() + 4096, r.data() + 4096, warm - 4096);
+        c.poison(*fx);
+        fxtest::run(*fx, l.data() + warm, r.data() + warm, total - warm);
+        // The twin gets the same gate changes and parameters as the poison's, its states
+        // left as they are.
+        fxtest::run(*twin, tl.data() + 4096, tr.data() + 4096, warm - 4096);
+        if (c.twin)
+            c.twin(*twin);
+        fxtest::run(*twin, tl.data() + warm, tr.data() + warm, total - warm);
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << c.what;
+        if (auto* v = dynamic_cast<QLVinyl*>(fx.get())) {
+            EXPECT_EQ(v->depthRamp, v->depthLatch) << c.what;
+        }
+        // No frame after the fault is silenced where the twin sounds (a sample the
+        // output guard had to replace is exactly 0) ...
+        int silenced = 0;
+        for (size_t i = (size_t)warm; i < (size_t)total; ++i)
+            silenced += (l[i] == 0.0f && tl[i] != 0.0f) || (r[i] == 0.0f && tr[i] != 0.0f);
+        EXPECT_EQ(silenced, 0) << c.what << ": frames silenced";
+        // ... and the last 4096 frames sound like the twin's.
+        const double last = blockRms(l, (size_t)total - 4096, (size_t)total);
+        const double twinLast = blockRms(tl, (size_t)total - 4096, (size_t)total);
+        EXPECT_TRUE(last < twinLast * 8.0 && last > twinLast / 8.0)
+            << c.what << ": " << last << " against " << twinLast;
+    }
+}
+
+TEST(LooperStates, AnInputSampleThatIsNoNumberNeverReachesTheOutput)
+{
+    for (const RecoveryRow& row : rows()) {
+        const looptest::Maker m = looptest::makers()[(size_t)row.maker];
+        fxtest::TimeBase tb(22050.0f, 240.0);
+        std::unique_ptr<QLEffect> fx(m.make(tb.info, nullptr));
+        for (const Setting& s : row.base)
+            fxtest::apply(*fx, s);
+        if (m.gate >= 0)
+            fx->setParameter((unsigned int)m.gate, 1.0f);
+        std::vector<float> l = fxtest::noise(8192, 23), r = fxtest::noise(8192, 24);
+        l[100] = std::numeric_limits<float>::quiet_NaN();  // while the repeater records its slice
+        l[4100] = std::numeric_limits<float>::quiet_NaN();
+        r[4200] = -std::numeric_limits<float>::infinity();
+        fxtest::run(*fx, l.data(), r.data(), (int)l.size());
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << row.name;
+    }
+}
+
+// A loop one sample long (Size at "Off") has nothing to cross-fade, whatever the share:
+// an infinite "XFade" leaves it playing that sample (not silent, not NaN).
+TEST(LooperStates, AnInfiniteCrossFadeOnALoopOfOneSampleLeavesItPlaying)
+{
+    for (float xfade : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+        fxtest::TimeBase tb(22050.0f, 240.0);
+        QLLooperX fx(1, tb.info, getDefaultPowerSyncList());
+        fx.setdrywet(1.0f);
+        fx.setParameter(3, 1.0f);
+        fx.setParameter(4, 1.0f);
+        fx.setParameter(0, 1.0f);  // "Off", from the running loop's next wrap on
+        fx.setParameter(2, xfade);
+        std::vector<float> l = fxtest::noise(20480, 25), r = fxtest::noise(20480, 26);
+        fxtest::run(fx, l.data(), r.data(), (int)l.size());
+        EXPECT_EQ(fx.loopLength, 1);
+        EXPECT_EQ(fx.xfadeLength, 0.0f) << xfade;
+        EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << xfade;
+        EXPECT_GT(blockRms(l, 18432, 20480), 1e-3) << xfade;
+    }
+}
+
+// A re-trigger restarts the repeats with the synced length as it stands: raised to 322
+// samples but not lowered to the bar, unlike an opening from idle. With a list whose
+// entries pass the bar ("4 bars" at Size 0.95) the restarted loop is four bars long and
+// silent past the one bar recorded.
+TEST(LooperStates, RepeatLooperRetriggerKeepsASyncedLengthPastTheBar)
+{
+    fxtest::TimeBase tb(22050.0f, 240.0);
+    QLLooperX2 fx(1, tb.info, getDefaultPowerSyncList());
+    looptest::BufferGuard guard(fx);
+    fx.setdrywet(1.0f);
+    fx.setParameter(0, 0.95f);
+    ASSERT_EQ(fx.syncedSize, 4u * fx.barLength);
+    fx.setParameter(4, 1.0f);
+    EXPECT_EQ(fx.loopLength, fx.barLength);  // from idle: kept within the bar
+    std::vector<float> l = fxtest::noise(8192, 27), r = fxtest::noise(8192, 28);
+    fxtest::run(fx, l.data(), r.data(), 4096);
+    fx.setParameter(4, 0.5f);
+    fxtest::run(fx, l.data() + 4096, r.data() + 4096, 4096);
+    EXPECT_EQ(fx.loopLength, 4u * fx.barLength);  // the re-trigger's restart
+    EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r));
+}
 
 }  // namespace
