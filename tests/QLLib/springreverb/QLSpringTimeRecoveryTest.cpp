@@ -1,5 +1,5 @@
 // Whatever values a caller gives the spring reverb, on one index, two or all of them and
-// the mix (index 4 or setdrywet): the output stays finite while they are set, and once
+// the mix: the output stays finite while they are set, and once
 // they are set back the reverb sounds again as a twin that never got them does.
 #include <gtest/gtest.h>
 
@@ -14,8 +14,11 @@ namespace {
 recoverytest::Subject spring()
 {
     const fxtest::RecoveryPlan plan = recoverytest::shortPlan(44100);
-    return {"QLSpringTime", {-1, 0, 1, 2, 3, 4}, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); },
-            {{4, 0.5f}}, plan};
+    // The mix through setdrywet; index 4 of setParameter hands its value to the same
+    // setdrywet, and the judge reads the stored value of each index it is given, which
+    // the mix has none of.
+    return {"QLSpringTime", {-1, 0, 1, 2, 3}, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); },
+            {{-1, 0.5f}}, plan};
 }
 
 TEST(QLSpringTimeRecovery, EachIndexAloneOverTheGrid)
