@@ -11,7 +11,10 @@
 //
 // Values outside 0..1 go through the same laws (Size picks an end of the list, NaN
 // takes a parameter's default, the mix's start 1/sqrt(2)); only "Direction" is held
-// within +-1.2, where the loop's low-pass stays stable.
+// within +-1.2, where the loop's low-pass stays stable. A negative "Direction" reads
+// the loop backwards: a pass then ends at the loop's start, as a forward one ends at
+// its end. A filter state that left the floats starts from silence at the next block,
+// and no output sample that is not finite is handed out.
 //
 // Real time: blockprocess, blockcontinuescall, clock, setParameter and internalprepare
 // allocate nothing and take no lock; update() (from onBPMChange) grows the buffers

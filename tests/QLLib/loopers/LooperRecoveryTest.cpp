@@ -34,6 +34,7 @@ struct RecoveryRow {
     std::vector<int> still;     // indices whose rows get no gate change after frame 0
     std::vector<int> needGate;  // ... unless the row also sets one of these
     int hold, settle;
+    float rate = 22050.0f;
 };
 
 std::vector<RecoveryRow> rows()
@@ -59,8 +60,10 @@ std::vector<RecoveryRow> rows()
          false, false, {}, {}, 16384, 16384},
         // A stop of a sixteenth bar, started again every 2048 frames. The first start
         // after the set back blends from what the last frame before it held, so it
-        // falls among the judged frames.
-        {"QLTapeFingerX", 7, false, {{0, 0.5f}, {1, 0.5f}, {-1, 0.7f}}, 2048, false, true, {}, {}, 16384, 16384},
+        // falls among the judged frames. The tape's rings hold about 21 seconds at any
+        // rate: the lowest rate keeps the cost of making them small.
+        {"QLTapeFingerX", 7, false, {{0, 0.5f}, {1, 0.5f}, {-1, 0.7f}}, 2048, false, true, {}, {}, 16384, 16384,
+         11050.0f},
         // No gate: "g" only starts the oscillator's phase again.
         {"QLVinyl", 8, false, {{0, 0.85f}, {1, 1.0f}, {2, 0.98f}, {-1, 1.0f}}, 0, false, false, {}, {}, 16384,
          16384},
@@ -72,7 +75,7 @@ protected:
     ::testing::AssertionResult recovers(const RecoveryRow& row, const std::vector<Setting>& hostile)
     {
         const looptest::Maker m = looptest::makers()[(size_t)row.maker];
-        fxtest::TimeBase ta(22050.0f, 240.0), tb(22050.0f, 240.0);
+        fxtest::TimeBase ta(row.rate, 240.0), tb(row.rate, 240.0);
         QLPowerSyncList* list = row.listWithOff ? getDefaultPowerSyncList() : nullptr;
         std::unique_ptr<QLEffect> fx(m.make(ta.info, list)), twin(m.make(tb.info, list));
         looptest::BufferGuard guard(*fx);  // a read outside a buffer shows as NaN
