@@ -142,10 +142,17 @@ inline ::testing::AssertionResult recovers(QLEffect& fx, QLEffect& twin, const s
     }
     std::vector<Setting> back;
     for (const Setting& h : hostile) {
-        Setting b{h.index, h.index < 0 ? fx.drywet : fx.values[h.index]};
+        // The value in `base`, else the one the effect holds now (an index past the
+        // stored values, which some effects take for their mix, counts as the mix).
+        bool inBase = false;
+        Setting b{h.index, 0.0f};
         for (const Setting& s : base)
-            if (s.index == h.index)
+            if (s.index == h.index) {
                 b.value = s.value;
+                inBase = true;
+            }
+        if (!inBase)
+            b.value = h.index >= 0 && h.index < fx.numParams ? fx.values[h.index] : fx.drywet;
         back.push_back(b);
     }
     const int total = plan.warm + plan.hold + plan.settle + plan.judged;
