@@ -1,8 +1,8 @@
 // The audio preview over WAV and AIFF files made by sox: plain playback block for block
 // against sox's own decoding, the exact end of a file (also past 2^24 frames), the
-// synced speed rule and the speeds setspeed takes, synced playback adding into the output, its cross-fade partner at the file's end,
-// the preference, stop waiting for a block in progress, and play and stop beside a running
-// audio thread.
+// synced speed rule and the speeds setspeed takes, synced playback adding into the output,
+// its cross-fade partner at the file's end, the preference, stop waiting for a block in
+// progress, and play and stop beside a running audio thread.
 #include "QLLib/browser/QLPreview.h"
 
 #include <atomic>
