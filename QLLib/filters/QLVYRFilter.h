@@ -17,6 +17,7 @@
 // and must not overlap blockprocess). Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 
@@ -116,7 +117,9 @@ public:
     void clock() override;
     void update(bool flag) override;
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { mixTarget = f; }
+    // The cross-fade takes any finite share (its clamp follows); not a number is the
+    // starting target 1, an infinity the values' reach.
+    void setdrywet(float f) override { mixTarget = qlEffectValue(f, 1.0f); }
     void getParameterValueString(unsigned int, float, char*) override {}
 
     // The stages, hold records and lines, public so that owners, tests and benchmarks

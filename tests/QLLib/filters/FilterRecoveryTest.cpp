@@ -1,0 +1,98 @@
+// Every filter given any value a caller can send (each index and the mix alone over the
+// hostile grid, pairs of them over the hostile pair set): its output stays finite while
+// the values are set, and once they are set back it sounds again like a twin that never
+// got them, without a reset. The direct filter, driven by an engine with a cutoff and a
+// resonance per block, is tried through a small effect that hands it its two values.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "QLLib/filters/QLAnalogFilter.h"
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/filters/QLVYRClassic.h"
+#include "QLLib/filters/QLVYRFilter.h"
+#include "tests/QLLib/effects/RecoveryJudge.h"
+#include "tests/QLLib/effects/RecoverySubjects.h"
+
+namespace {
+
+using fxtest::RecoveryPlan;
+using fxtest::Setting;
+using fxtest::Subject;
+
+// The direct filter in one mode, its cutoff and resonance as parameters 0 and 1.
+class DirectFilterEffect : public QLEffect {
+public:
+    DirectFilterEffect(QLSystemInfo& info, int mode) : QLEffect(1, 2, info, nullptr), filter(info), mode(mode) {}
+    bool prepare() override
+    {
+        filter.prepare(mode, values[0], values[1]);
+        return true;
+    }
+    void blockprocess(float* left, float* right, int frames) override
+    {
+        filter.blockprocessWet(left, right, frames, mode, values[0], values[1]);
+    }
+    QLDirectFilter filter;
+    int mode;
+};
+
+RecoveryPlan filterPlan()
+{
+    RecoveryPlan p;
+    p.warm = 1024;
+    p.hold = 2048;
+    p.settle = 4096;
+    p.judged = 2048;
+    return p;
+}
+
+std::vector<Subject> subjects()
+{
+    std::vector<Subject> s;
+    for (float type : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+        for (float vowel : {0.0f, 1.0f}) {
+            const std::string name = "VYRFilter_type" + std::to_string((int)(type * 10.0f)) + "_vowel" +
+                                     std::to_string((int)vowel);
+            s.push_back({name, -1000, [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); }, filterPlan(),
+                         true, {{2, type}, {3, vowel}}});
+        }
+    s.push_back({"VYRClassic", -1000, [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); }, filterPlan(),
+                 true});
+    s.push_back({"AnalogFilter", -1000, [](QLSystemInfo& i) { return new QLAnalogFilter(1, i); }, filterPlan(),
+                 true});
+    for (int mode = 0; mode <= 4; ++mode)
+        s.push_back({"DirectFilter_mode" + std::to_string(mode), -1000,
+                     [mode](QLSystemInfo& i) { return new DirectFilterEffect(i, mode); }, filterPlan(), false});
+    return s;
+}
+
+class FilterRecovery : public ::testing::TestWithParam<Subject> {};
+
+TEST_P(FilterRecovery, EachIndexAndTheMixAloneOverTheGrid)
+{
+    EXPECT_TRUE(fxtest::singlesRecover(GetParam()));
+}
+
+TEST_P(FilterRecovery, PairsOfIndicesOverThePairSet)
+{
+    EXPECT_TRUE(fxtest::pairsRecover(GetParam()));
+}
+
+// The faults the grids found, each as the value that showed it.
+TEST(FilterRecoveryFaults, EachFoundFaultRecovers)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // The multi-type filter's mix target of infinity or not a number stayed in its wet ramp.
+    for (const Subject& s : subjects())
+        if (s.name == "VYRFilter_type5_vowel0" || s.name == "VYRFilter_type3_vowel1")
+            for (float mix : {inf, -inf, nan})
+                EXPECT_TRUE(fxtest::oneCase(s, {{-1, mix}})) << s.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, FilterRecovery, ::testing::ValuesIn(subjects()),
+                         [](const ::testing::TestParamInfo<Subject>& info) { return info.param.name; });
+
+}  // namespace
