@@ -2,6 +2,7 @@
 // equaliser's gains judged by scipy's freqz of their recursions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -323,6 +324,27 @@ TEST(QLPitcher, StepsDelayAndSeam)
     std::vector<float> a = fxtest::noise(64, 5), b = a;
     p.blockprocessWet(a.data(), a.data(), 64);
     EXPECT_EQ(a, b);
+}
+
+// Each channel hears only its own input: noise on the left, silence on the right, at pitch
+// steps whose reads fall between samples (both taps interpolate): the right stays silent.
+TEST(QLPitcher, EachChannelDependsOnlyOnItsOwnInput)
+{
+    for (float pitch : {0.75f, 0.3f, 0.9f}) {
+        TimeBase tb;
+        QLPitcher p(1, tb.info);
+        p.setParameter(0, pitch);
+        p.setdrywet(0.7f);
+        std::vector<float> l = fxtest::noise(3000, 9), r(3000, 0.0f);
+        for (int at = 0; at < 3000; at += 100)
+            p.blockprocess(l.data() + at, r.data() + at, 100);
+        float loudest = 0.0f;
+        for (float x : r)
+            loudest = std::max(loudest, std::fabs(x));
+        EXPECT_EQ(loudest, 0.0f) << "pitch " << pitch;
+        // The left side is the shifted noise, not silence.
+        EXPECT_GT(std::fabs(l[2000]) + std::fabs(l[2001]) + std::fabs(l[2002]), 0.0f);
+    }
 }
 
 }  // namespace

@@ -162,6 +162,36 @@ void expectWidthZeroProcessMixesBothTanks()
     }
 }
 
+// The block path at a wet level below 1 and Cutoff 0.5, frame by frame and bit for bit:
+// each side is its own high-pass stage on the tank's mix times wetGain, plus its input times
+// dryGain. The tank's mix comes from a twin with the same values, stepped as the block path
+// steps it (input gain and the 1e-10 offset); the stages are the test's own, one per channel,
+// tuned as Cutoff 0.5 tunes the reverb's.
+TEST(QLReverb, BlockPathIsTheTankWithOneHighPassStagePerChannel)
+{
+    TimeBase tb;
+    QLReverb fx(1, tb.info), twin(1, tb.info);
+    fxtest::setParameters({&fx, &twin}, {{0, 0.7f}, {1, 0.5f}, {2, 0.4f}, {3, 0.6f}, {4, 0.5f}});
+    fx.setdrywet(0.6f);
+    ASSERT_EQ(fx.wetGain, 0.6f);
+    ASSERT_LT(fx.wetGain, 1.0f);
+    QLSvfStage stageL(tb.info, QLSvfStage::kHigh, (double)0.89f), stageR(tb.info, QLSvfStage::kHigh, (double)0.89f);
+    stageL.frequency = stageR.frequency = (double)(0.5f * (0.5f * (0.5f * 0.5f)));
+
+    std::vector<float> l = fxtest::noise(4000, 31), r = fxtest::noise(4000, 32);
+    const std::vector<float> inL = l, inR = r;
+    for (int at = 0; at < 4000; at += 80)
+        fx.blockprocess(l.data() + at, r.data() + at, 80);
+    for (size_t n = 0; n < inL.size(); ++n) {
+        float mixL, mixR;
+        twin.tankFrame((inL[n] + inR[n]) * twin.inputGain + 1e-10f, mixL, mixR);
+        const float expectedL = (float)stageL.step((double)mixL) * fx.wetGain + inL[n] * fx.dryGain;
+        const float expectedR = (float)stageR.step((double)mixR) * fx.wetGain + inR[n] * fx.dryGain;
+        ASSERT_EQ(l[n], expectedL) << "frame " << n;
+        ASSERT_EQ(r[n], expectedR) << "frame " << n;
+    }
+}
+
 TEST(QLReverb, ProcessAtWidthZeroMixesBothTanks)
 {
     expectWidthZeroProcessMixesBothTanks<QLReverb>();
