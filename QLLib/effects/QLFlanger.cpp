@@ -143,10 +143,11 @@ void QLFlanger::internalUpdate()
     const float sR = polySine(phaseR);
     phaseR = phaseR + phaseIncR;
     wrapPhase(phaseR);
-    // Depth and the sine stay within 0..1 and -1..1 by contract; the clamp keeps the
-    // tap inside the ring whatever they hold.
-    const int dl = offset + qlTruncInt((sL + 1.0f) * a);
-    const int dr = offset + qlTruncInt((sR + 1.0f) * a);
+    // Only the distance modulo the ring counts: a far Depth's swing (past the int range)
+    // is taken modulo 256 first, so that no sum leaves the int range; 0..1 gives 0..248,
+    // which that leaves as it is.
+    const int dl = offset + (qlTruncInt((sL + 1.0f) * a) & 255);
+    const int dr = offset + (qlTruncInt((sR + 1.0f) * a) & 255);
     delayL = dl;
     delayR = dr;
 }

@@ -68,6 +68,10 @@ void QLLofi::setParameter(unsigned int index, float v)
         break;
     case 1:
         holdLength = qlTruncInt(v * 80.0f);
+        // A negative length holds nothing, as 0 does; below 0 the per-frame countdown
+        // from the far end of the int range would overflow.
+        if (holdLength < 0)
+            holdLength = 0;
         // A hold already running ends within the new length: a far value's hold (hours
         // long) must not outlive its set back.
         if (holdCounter > holdLength)

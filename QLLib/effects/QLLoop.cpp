@@ -1,5 +1,6 @@
 #include "QLLib/effects/QLLoop.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,7 +133,10 @@ void QLLoop::setParameter(unsigned int index, float v)
             if (len < 1)
                 len = 1;
         } else {
-            len = qlTruncInt(v * v * (float)(barLength - 2)) + 1;
+            // A far Size truncates to the top of the int range, which the bar's limit
+            // below brings down; the one added must not pass it.
+            const int t = qlTruncInt(v * v * (float)(barLength - 2));
+            len = t < INT_MAX ? t + 1 : INT_MAX;
             if (len <= 127)
                 len = 128;
         }

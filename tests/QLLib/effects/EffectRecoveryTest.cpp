@@ -207,6 +207,10 @@ TEST(EffectRecoveryFaults, EachFoundFaultRecovers)
         {"the delay's Feedback not a number stayed in the line", "Delay0", {{1, kNaN}}, 0},
         {"the delay's Width of infinity mixed the echoes to not a number", "Delay2", {{2, kInf}}, 0},
         {"the looper's Direction of -infinity read the crossfade at infinity", "Loop1", {{1, -kInf}}, 0},
+        // Seen by the sanitized build: sums past the int range.
+        {"the lo-fi's SampleRate of -1e30 counted its hold down from the bottom of the int range", "Lofi", {{1, -1e30f}}, 0},
+        {"the flanger's Depth of 1e30 added its swing to the offset past the int range", "Flanger0", {{2, 1e30f}}, 0},
+        {"the looper's Size of 1e30 added one to the top of the int range", "Loop0", {{0, 1e30f}}, 0},
         {"the looper's Direction of 1e30 left the read position far outside the loop", "Loop0", {{1, 1e30f}}, 0},
     };
     const std::vector<Subject> all = subjects();
