@@ -4,8 +4,8 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLCrushLaws.h"
-#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -201,7 +201,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     distAmount = d;
     holdPhase = phase;
     holdIndex = index;
-    if (qlSilenceNonFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates(true);
 }
 

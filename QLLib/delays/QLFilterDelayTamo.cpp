@@ -6,12 +6,33 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelaySetup.h"
-#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSyncList.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
+
+// A Chamberlin stage stepped as band += f high; low += f band; high = x - (band d + low)
+// decays while d > 0 and 0 < f < sqrt(d^2 + 4) - d (f^2 + 2 f d < 4); at d = 0 it rings
+// undamped without growing. A pair outside that region (a coefficient grid read far past
+// its ends) keeps to the nearest pair inside it: a negative damping or frequency step
+// becomes 0, a step too large for its damping stays just below the edge. Pairs inside
+// are left exactly as they are.
+void qlStableStage(float& f, float& d)
+{
+    if (d >= 0.0f && f >= 0.0f && f * f + 2.0f * f * d < 4.0f)
+        return;
+    if (!(d >= 0.0f))
+        d = 0.0f;
+    if (!(d < 1e18f))
+        d = 1e18f;
+    if (!(f >= 0.0f))
+        f = 0.0f;
+    // sqrt(d^2 + 4) - d, written so that a large d does not cancel it to 0.
+    if (!(f * f + 2.0f * f * d < 4.0f))
+        f = 4.0f / (std::sqrt(d * d + 4.0f) + d) * 0.99f;
+}
 
 // The names of the 16 bar divisions, for an effect without a sync list.
 const char* const kDivisionNames[16] = {"4 bars", "3.33 bars", "2 bars", "1 bar", "1/2",  "1/3",  "1/4",  "1/6",
@@ -328,6 +349,6 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         right[i] = mixR.value();
     }
     writePos = w;
-    if (qlSilenceNonFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates(true);
 }

@@ -6,8 +6,8 @@
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
-#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/foundation/QLWaveTables.h"
 
@@ -184,7 +184,7 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         left[i] = outputL;
         right[i] = outputR;
     }
-    if (qlSilenceNonFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates();
 }
 

@@ -6,8 +6,8 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
-#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 QLLevelDelay::QLLevelDelay(int idIn, QLSystemInfo& info, QLPowerSyncList* list) : QLEffect(idIn, 5, info, list)
@@ -192,7 +192,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
-    if (qlSilenceNonFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates();
 }
 

@@ -6,8 +6,8 @@
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
-#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 void QLOnePoleLowpass::tune(float hz)

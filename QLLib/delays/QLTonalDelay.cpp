@@ -6,8 +6,8 @@
 #include <new>
 
 #include "QLLib/delays/QLDelayGlide.h"
-#include "QLLib/delays/QLFiniteGuard.h"
 #include "QLLib/delays/QLHostValue.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "QLLib/foundation/QLAligned.h"
 #include "QLLib/foundation/QLScales.h"
@@ -283,7 +283,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
             const float x = ch[k];
             ch[k] = x > 2.0f ? 1.0f : x < -2.0f ? -1.0f : x * (1.0f - 0.25f * fabsf(x));
         }
-    if (qlSilenceNonFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates(true);
 }
 

@@ -46,6 +46,23 @@ inline bool qlEffectStatesFinite(std::initializer_list<T> states)
     return true;
 }
 
+// Whether every value given is finite: one test of a block's worth of scalar states.
+template <class... T>
+inline bool qlAllFinite(T... v)
+{
+    return (std::isfinite(v) && ...);
+}
+
+// A glide (position and per-sample or per-tick step) whose position is not finite goes to
+// its target; the step is dropped with it.
+inline void qlSettleGlide(float& value, float& step, float target)
+{
+    if (!std::isfinite(value) || !std::isfinite(step)) {
+        value = target;
+        step = 0.0f;
+    }
+}
+
 // Silence in place of every sample of one channel that is not finite.
 inline void qlEffectSilenceNonFinite(float* v, int n)
 {

@@ -182,8 +182,8 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
     // overflow for a period: such a sample is never handed out.
     if (!qlEffectHandOut(left, right, frames))
         preEmphasisState = 0.0f;
-    qlguitar::settleGlide(stereoLevel, stereoStep, stereoTarget);
-    qlguitar::settleGlide(dryWetLevel, dryWetStep, dryWetTarget);
+    qlSettleGlide(stereoLevel, stereoStep, stereoTarget);
+    qlSettleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }
 
 void QLChorusX::getParameterValueString(unsigned int, float, char* text)

@@ -161,7 +161,7 @@ void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
     // No sample that is not finite is handed out; the block that held one clears the
     // pre-emphasis, and a mix glide that lost its number arrives at its target.
     qlguitar::keepFinite(left, right, frames, {{&preEmphasisLeft, 1}, {&preEmphasisRight, 1}});
-    qlguitar::settleGlide(dryWetLevel, dryWetStep, dryWetTarget);
+    qlSettleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }
 
 void QLChorusXStereo::getParameterValueString(unsigned int, float, char* text)

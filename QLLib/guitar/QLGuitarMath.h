@@ -165,15 +165,6 @@ inline bool keepFinite(float* left, float* right, int frames, std::initializer_l
     return finite;
 }
 
-// A glide whose position is not finite arrives at its target at once.
-inline void settleGlide(float& position, float& step, float target)
-{
-    if (!std::isfinite(position) || !std::isfinite(step)) {
-        position = target;
-        step = 0.0f;
-    }
-}
-
 // Holds a note to 4..127; a note that is not a number becomes 4.
 inline float clampNote(float note)
 {

@@ -258,8 +258,8 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     }
     driveNow = drv;
     levelNow = lvl;
-    qlguitar::settleGlide(driveNow, driveStep, driveTarget);
-    qlguitar::settleGlide(levelNow, levelStep, levelTarget);
+    qlSettleGlide(driveNow, driveStep, driveTarget);
+    qlSettleGlide(levelNow, levelStep, levelTarget);
     lowShelfState = shelf;
     trebleShelfState = treb;
     outLowpassState = lp;

@@ -328,8 +328,8 @@ void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, 
                           {&svf1PrevLow, 1}, {&svf2Band, 1}, {&svf2Low, 1}, {clipHistory, 3}, {&quarterPrev, 1},
                           {halfHistory, 3}, {threeQuarterHistory, 3}, {fullHistory, 3}, {&postShelfState, 1},
                           {&outLowpassState, 1}, {dcCorr, 2}, {&dcPrevOut, 1}});
-    qlguitar::settleGlide(driveNow, driveStep, driveTarget);
-    qlguitar::settleGlide(levelNow, levelStep, levelTarget);
+    qlSettleGlide(driveNow, driveStep, driveTarget);
+    qlSettleGlide(levelNow, levelStep, levelTarget);
 }
 
 void QLModelAmpA::getParameterValueString(unsigned int, float, char* text)

@@ -253,7 +253,7 @@ void QLBeatStretcher::processPiece(float* left, float* right, int frames)
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     qlloop::applyDry(mix, left, right, frames);
     // The de-click's source is the last wet sample: one that is not finite is let go.
-    if (!qlloop::finite(lastWetLeft, lastWetRight))
+    if (!qlAllFinite(lastWetLeft, lastWetRight))
         lastWetLeft = lastWetRight = 0.0f;
 
     GrainReader& g = readers[0];
@@ -313,7 +313,7 @@ void QLBeatStretcher::processPiece(float* left, float* right, int frames)
         left[i] += wl[i];
         right[i] += wr[i];
     }
-    if (!qlloop::keepFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         lastWetLeft = lastWetRight = 0.0f;
 }
 

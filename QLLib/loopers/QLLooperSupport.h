@@ -14,6 +14,7 @@
 #include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSyncList.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -122,32 +123,6 @@ constexpr float kHuge = kQLValueReach;
 // v limited to +-kHuge (an infinity becomes the nearer limit); values within come back
 // bit for bit.
 inline float bounded(float v) { return v > kHuge ? kHuge : (v < -kHuge ? -kHuge : v); }
-
-// True when every one of the values is finite: one test of a block's worth of state.
-template <class... T>
-inline bool finite(T... v)
-{
-    return (std::isfinite(v) && ...);
-}
-
-// An output sample that is not finite is never handed out: it becomes silence. One
-// branch-free pass over the block; false when a sample had to be replaced, so that the
-// caller clears the state that gave it.
-inline bool keepFinite(float* left, float* right, int n)
-{
-    bool ok = true;
-    for (int i = 0; i < n; ++i)
-        ok &= std::isfinite(left[i]) & std::isfinite(right[i]);
-    if (ok)
-        return true;
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(left[i]))
-            left[i] = 0.0f;
-        if (!std::isfinite(right[i]))
-            right[i] = 0.0f;
-    }
-    return false;
-}
 
 // The mix target the effect base starts with, which the effects that keep it also take
 // for a mix that is not a number.

@@ -250,7 +250,7 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
     if (!active)
         return;
     // A filter state that overflowed would stay so; it starts again from silence.
-    if (!qlloop::finite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition, decayGain))
+    if (!qlAllFinite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition, decayGain))
         clearLoopState();
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     const float f = readStep * readStep * 0.9f + 0.1f;
@@ -319,7 +319,7 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
-    if (!qlloop::keepFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearLoopState();
 }
 

@@ -206,7 +206,7 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
     const unsigned int N = barLength;
     // A read position or speed that left the floats would stay so: the repeat reads on
     // from the start of the recording at its first speed.
-    if (!qlloop::finite(readPosition, readRate)) {
+    if (!qlAllFinite(readPosition, readRate)) {
         readPosition = 0.0f;
         readRate = 1.0f;
     }
@@ -322,7 +322,7 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
             break;
         }
     }
-    qlloop::keepFinite(left, right, n);
+    qlEffectHandOut(left, right, n);
 }
 
 void QLLooperX2::getParameterValueString(unsigned int index, float v, char* text)

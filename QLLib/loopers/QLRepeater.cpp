@@ -129,7 +129,7 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             left[i] *= dryGain;
             right[i] *= dryGain;
         }
-        qlloop::keepFinite(left, right, frames);
+        qlEffectHandOut(left, right, frames);
         return;
     }
     for (int i = 0; i < frames; ++i) {
@@ -153,5 +153,5 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             repeatGain = g != g ? 0.0f : qlloop::bounded(g);
         }
     }
-    qlloop::keepFinite(left, right, frames);
+    qlEffectHandOut(left, right, frames);
 }

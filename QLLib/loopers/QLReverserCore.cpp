@@ -291,7 +291,7 @@ void QLReverserCore::processPiece(float* left, float* right, int n)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
-    qlloop::keepFinite(left, right, n);
+    qlEffectHandOut(left, right, n);
 }
 
 

@@ -224,7 +224,7 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
     qlloop::MixRamp mix = qlloop::mixRamp(wetLevel, wetStep, frames);
     qlloop::applyDry(mix, left, right, frames);
     // The de-click's source is the last wet sample: one that is not finite is let go.
-    if (!qlloop::finite(heldLeft, heldRight))
+    if (!qlAllFinite(heldLeft, heldRight))
         heldLeft = heldRight = 0.0f;
     if (retriggerPending && declickCount == 0) {
         declickCount = 1024;
@@ -290,7 +290,7 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
             }
         }
     }
-    if (!qlloop::keepFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         heldLeft = heldRight = 0.0f;
 }
 

@@ -188,7 +188,7 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
                                                                                  : bufferRight.getCapacity();
     const float fcap = (float)cap;
     // A filter state or held sample that overflowed would stay so: it starts from silence.
-    if (!qlloop::finite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition))
+    if (!qlAllFinite(bpLeft, lpLeft, bpRight, lpRight, heldLeft, heldRight, readPosition))
         clearPlayState();
     const int ramped = rampFrames(rampFramesLeft, frames);
     float mixStep = wetStep, fadeStep = holdFadeStep, levelStep = stopLevelStep;
@@ -241,7 +241,7 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
     }
     if (!stopped)
         heldMix = wetLevel;
-    if (!qlloop::keepFinite(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearPlayState();
 }
 

@@ -87,9 +87,10 @@ TEST(FilterRecoveryFaults, EachFoundFaultRecovers)
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     // The multi-type filter's mix target of infinity or not a number stayed in its wet ramp.
     for (const Subject& s : subjects())
-        if (s.name == "VYRFilter_type5_vowel0" || s.name == "VYRFilter_type3_vowel1")
+        if (s.name == "VYRFilter_type5_vowel0" || s.name == "VYRFilter_type3_vowel1") {
             for (float mix : {inf, -inf, nan})
                 EXPECT_TRUE(fxtest::oneCase(s, {{-1, mix}})) << s.name;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterRecovery, ::testing::ValuesIn(subjects()),
