@@ -72,9 +72,10 @@ void QLLofi::setParameter(unsigned int index, float v)
         // from the far end of the int range would overflow.
         if (holdLength < 0)
             holdLength = 0;
-        // A hold already running ends within the new length: a far value's hold (hours
-        // long) must not outlive its set back.
-        if (holdCounter > holdLength)
+        // A hold already running past what any value in 0..1 gives (80 frames) ends within
+        // the new length: a far value's hold (hours long) must not outlive its set back,
+        // while a hold of the usual range runs out as it started.
+        if (holdCounter > 80 && holdCounter > holdLength)
             holdCounter = holdLength;
         break;
     case 2:
