@@ -98,6 +98,19 @@ TEST_P(DelayRecovery, PairsOfIndicesTogether)
                 }
 }
 
+TEST_P(DelayRecovery, EveryIndexAndTheMixAtOnce)
+{
+    const delaytest::Maker& m = GetParam();
+    std::vector<int> all;
+    for (int index = -1; index < indices(); ++index)
+        all.push_back(index);
+    int n = 0;
+    for (const std::vector<Setting>& c : fxtest::everyIndexAtOnce(all, 8))
+        if (n++ % fxtest::kGridStride == 0) {
+            EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), c, delayPlan())) << m.name;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, DelayRecovery, ::testing::ValuesIn(delaytest::everyDelay()), delaytest::makerName);
 
 // The cases found one by one, each on its own row: the effect, the values and the index.

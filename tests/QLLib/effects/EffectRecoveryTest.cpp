@@ -128,6 +128,11 @@ TEST_P(EffectRecovery, PairsOfIndicesOverThePairSet)
     EXPECT_TRUE(fxtest::pairsRecover(GetParam()));
 }
 
+TEST_P(EffectRecovery, EveryIndexAtOnce)
+{
+    EXPECT_TRUE(fxtest::allRecover(GetParam(), fxtest::everyIndexAtOnce(fxtest::indicesOf(GetParam()), 8)));
+}
+
 // How many distinct values a sweep takes over a second of noise once a far Rate (held for
 // a second) is set back to 0.5: an LFO whose phase a far rate took out of its cycle, where
 // its single wrap never brings it back, stands still for good.

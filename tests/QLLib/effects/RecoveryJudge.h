@@ -72,6 +72,24 @@ inline std::vector<float> hostilePairSet()
     return {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f, 4.0f, -4.0f, 1.3f};
 }
 
+// Every index given at once (the mix included when it is among them): `count` cases, each
+// index taking a value drawn from the pair set and a few more far and near values, from a
+// fixed sequence, so that the cases are the same on every run.
+inline std::vector<std::vector<Setting>> everyIndexAtOnce(const std::vector<int>& indices, int count,
+                                                          uint32_t seed = 0x0a11u)
+{
+    std::vector<float> pool = hostilePairSet();
+    const float big = std::numeric_limits<float>::max();
+    pool.insert(pool.end(), {big, -big, 1e18f, -1e18f, 100.0f, -100.0f, 2.0f, -1.0f, -0.3f, 0.0f, 1.0f, 1e-30f});
+    std::vector<std::vector<Setting>> cases((size_t)count);
+    for (std::vector<Setting>& c : cases)
+        for (int index : indices) {
+            seed = seed * 1664525u + 1013904223u;
+            c.push_back({index, pool[(seed >> 8) % pool.size()]});
+        }
+    return cases;
+}
+
 struct RecoveryPlan {
     int warm = 2048;     // frames before the hostile values
     int hold = 4096;     // frames while they are set

@@ -81,6 +81,11 @@ TEST_P(FilterRecovery, PairsOfIndicesOverThePairSet)
     EXPECT_TRUE(fxtest::pairsRecover(GetParam()));
 }
 
+TEST_P(FilterRecovery, EveryIndexAtOnce)
+{
+    EXPECT_TRUE(fxtest::allRecover(GetParam(), fxtest::everyIndexAtOnce(fxtest::indicesOf(GetParam()), 8)));
+}
+
 // The faults the grids found, each as the value that showed it.
 TEST(FilterRecoveryFaults, EachFoundFaultRecovers)
 {

@@ -151,6 +151,31 @@ TEST_P(LooperRecovery, PairsOfIndicesTogether)
                 }
 }
 
+TEST_P(LooperRecovery, EveryIndexAndTheMixAtOnce)
+{
+    const RecoveryRow row = rows()[(size_t)GetParam()];
+    fxtest::TimeBase tb(22050.0f, 240.0);
+    const std::unique_ptr<QLEffect> probe(looptest::makers()[(size_t)row.maker].make(tb.info, nullptr));
+    std::vector<int> all;
+    for (int index = -1; index < probe->numParams; ++index)
+        all.push_back(index);
+    // The slice looper's Size compares a new length with the loop in force: "Off" and back
+    // within one pass leaves "Off" pending, and it plays loops of one sample until Size
+    // moves again. A read held still (a Direction about 0) never ends that pass, so those
+    // cases are left to that rule.
+    const auto stalls = [&](const std::vector<fxtest::Setting>& c) {
+        for (const fxtest::Setting& s : c)
+            if (row.name == "QLLooperX" && s.index == 1 && std::fabs(s.value) < 1e-3f)
+                return true;
+        return false;
+    };
+    int n = 0;
+    for (const std::vector<fxtest::Setting>& c : fxtest::everyIndexAtOnce(all, 8))
+        if (n++ % fxtest::kGridStride == 0 && !stalls(c)) {
+            EXPECT_TRUE(recovers(row, c)) << row.name;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperRecovery, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
 
