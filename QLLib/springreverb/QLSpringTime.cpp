@@ -411,7 +411,7 @@ void QLSpringTime::keepFinite(float* left, float* right, int frames)
         qlEffectStatesFinite({allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out, delay4Out,
                               delay1Lag1, delay1Lag2, delay2Lag1, delay2Lag2, delay3Lag1, delay3Lag2, loCutLowpass,
                               wetLowpass, feedbackLowpass, lastOutput}) &&
-        qlEffectFinite(&dispersionStates[0][0], kSections * 4))
+        qlEffectFinite(reinterpret_cast<const float*>(dispersionStates), kSections * 4))
         return;
     for (QLResetBuffer* b : {&delay1Buffer, &delay2Buffer, &delay3Buffer, &delay4Buffer})
         b->clear();
