@@ -91,23 +91,41 @@ TEST(AudiofileStreamer, ShortReadProgressAndTwentyFourBitBlocks)
     ASSERT_EQ(g.readfloat(l.data(), r.data()), 1);
     EXPECT_EQ(seen, (std::vector<float>{0.0f, 1024.0f / 1200.0f}));
 
-    // 24-bit stereo, 6000 data bytes: 1000 frames in six blocks of 972 bytes and one of 168.
+    // 24-bit stereo, 6000 data bytes: 1000 frames in six blocks of 972 bytes and one of 168,
+    // every frame of both channels read as sample / 2^23. The extremes stand at the first
+    // frame, across the first block boundary (frames 161/162) and in the short last block:
+    // 0x800000 reads -1 exactly, 0x7FFFFF reads 1 - 2^-23.
+    std::vector<int> v(2000);
+    for (int i = 0; i < 2000; ++i)
+        v[(size_t)i] = (i * 7919) % 0x1000000 - 0x800000;
+    v[1] = 0x7FFFFF;
+    v[323] = -0x800000;
+    v[324] = 0x7FFFFF;
+    v[1998] = 0x7FFFFF;
+    v[1999] = -0x800000;
     Bytes data;
-    for (int i = 0; i < 2000; ++i) {
-        const int v = (i * 7919) % 0x1000000 - 0x800000;
-        data.push_back((uint8_t)v);
-        data.push_back((uint8_t)(v >> 8));
-        data.push_back((uint8_t)(v >> 16));
+    for (int x : v) {
+        data.push_back((uint8_t)x);
+        data.push_back((uint8_t)(x >> 8));
+        data.push_back((uint8_t)(x >> 16));
     }
     testsupport::writeFile(path, wavBytes(1, 2, 48000, 6, 24, 6000, data));
     QLAudiofile h(44100);
     ASSERT_EQ(openRead(h, path), 1);
     EXPECT_EQ(h.getnumsamples(), 1000);
     EXPECT_EQ(h.readfunction, 7);
-    std::vector<float> hl(1000), hr(1000);
+    std::vector<float> hl(1000, 9.0f), hr(1000, 9.0f);
     ASSERT_EQ(h.readfloat(hl.data(), hr.data(), 1000), 1);
     EXPECT_EQ(h.blocksize, 972);
-    EXPECT_EQ(hr[999], (float)(((1999 * 7919) % 0x1000000 - 0x800000) * std::ldexp(1.0, -23)));
+    EXPECT_EQ(hl[0], -1.0f);
+    EXPECT_EQ(hr[0], 1.0f - 0x1p-23f);
+    EXPECT_EQ(hr[999], -1.0f);
+    int wrong = 0, first = -1;
+    for (int i = 0; i < 1000; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            if ((ch ? hr : hl)[(size_t)i] != (float)(v[(size_t)(2 * i + ch)] * std::ldexp(1.0, -23)) && wrong++ == 0)
+                first = 2 * i + ch;
+    EXPECT_EQ(wrong, 0) << "first wrong sample " << first << " (frame " << first / 2 << ", channel " << first % 2 << ")";
 }
 
 TEST(AudiofileStreamer, WrittenFilesStateTheRateAndClamp)
