@@ -2,11 +2,13 @@
 // Whether an effect comes back from values a caller should never send: an effect and its
 // twin are fed the same noise with the same values; the effect alone is given the hostile
 // values (on one index, several, or the mix) for a while, then every one of them is set
-// back. While they are set its output must stay finite; once they are set back and the
-// effect's own decay has passed, it must sound as its twin does: finite, about as loud, and
-// moving (not held on one sample).
+// back. While they are set its output must stay finite, must not keep growing and no block of
+// it may be silenced amid sound; once they are set back and the effect's own decay has
+// passed, it must sound as its twin does: finite, as loud, with the same mean, moving as much
+// and, for an effect that forgets within the settle, sample by sample the twin's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -91,16 +93,33 @@ inline std::vector<std::vector<Setting>> everyIndexAtOnce(const std::vector<int>
 }
 
 struct RecoveryPlan {
-    int warm = 2048;     // frames before the hostile values
+    int warm = 2048;     // frames before the hostile values (or the input burst)
     int hold = 4096;     // frames while they are set
     int settle = 22050;  // frames after the set back that are not judged (the effect's decay)
     int judged = 4096;   // frames judged against the twin
-    double louder = 8.0;     // the effect may be at most this much louder than its twin (RMS)
-    double quieter = 8.0;    // ... or this much quieter
+    double louder = 2.0;     // once back, the effect may be at most this much louder than its twin (RMS)
+    double quieter = 2.0;    // ... or this much quieter; the same bounds hold for its motion
     double floor = 1e-4;     // RMS below which a twin counts as silent (then the effect must be too)
+    double meanShare = 0.1;  // once back, its mean may differ from the twin's by this share of the twin's RMS
+    // Whether the effect forgets within the settle (no LFO phase, loop position or long tail
+    // the hostile values could have moved): then, once back, it must play the twin's very
+    // samples, a correlation of at least `correlation` on each channel.
+    bool sameSamples = true;
+    double correlation = 0.98;
+    // While set: the output must not keep growing (the last eighth of the hold at most `growth`
+    // times as loud as the louder of its third and fourth eighths) and, while every hostile
+    // value is within +-100, its peak stays below `ceiling`.
+    double growth = 4.0;
+    double ceiling = 1e15;
+    // While set, a block of exact silence amid sound where the twin sounds is a path the
+    // guards silenced. An effect whose own laws gate blocks (a looper's gate) allows it.
+    bool silentBlocksAllowed = false;
     // Called before each control period of both effects, with the frame it starts at
     // (a gate opened and closed, say). May be empty.
     std::function<void(QLEffect&, int frame)> onPeriod;
+    // Called at the end with the effect and its twin, to judge lines and states that the
+    // output may hide (each channel alone). May be empty.
+    std::function<::testing::AssertionResult(QLEffect& fx, QLEffect& twin)> inspect;
 };
 
 namespace detail {
@@ -127,6 +146,22 @@ inline double rms(const std::vector<float>& v, size_t from, size_t to)
     return std::sqrt(s / (double)(to - from));
 }
 
+inline double mean(const std::vector<float>& v, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += (double)v[i];
+    return s / (double)(to - from);
+}
+
+inline double peak(const std::vector<float>& v, size_t from, size_t to)
+{
+    double p = 0.0;
+    for (size_t i = from; i < to; ++i)
+        p = std::fabs((double)v[i]) > p ? std::fabs((double)v[i]) : p;
+    return p;
+}
+
 // RMS of the first difference: a held output has none.
 inline double motion(const std::vector<float>& v, size_t from, size_t to)
 {
@@ -138,12 +173,108 @@ inline double motion(const std::vector<float>& v, size_t from, size_t to)
     return std::sqrt(s / (double)(to - from - 1));
 }
 
+inline double correlation(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
+{
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        ab += (double)a[i] * b[i];
+        aa += (double)a[i] * a[i];
+        bb += (double)b[i] * b[i];
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : (aa == bb ? 1.0 : 0.0);
+}
+
 inline bool finite(const std::vector<float>& v, size_t from, size_t to)
 {
     for (size_t i = from; i < to; ++i)
         if (!std::isfinite(v[i]))
             return false;
     return true;
+}
+
+inline bool silentBlock(const std::vector<float>& v, size_t at, size_t n)
+{
+    for (size_t i = at; i < at + n; ++i)
+        if (v[i] != 0.0f)
+            return false;
+    return true;
+}
+
+const char* const kSide[2] = {"left", "right"};
+
+// While the values are set (frames from..to): no growth, no peak past the ceiling when the
+// values are near, no block silenced amid sound where the twin sounds.
+inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[2][2], size_t from, size_t to,
+                                                const RecoveryPlan& plan, bool near, const std::string& what)
+{
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float>& a = *sides[c][0];
+        const std::vector<float>& t = *sides[c][1];
+        const size_t eighth = (to - from) / 8;
+        if (eighth >= 16) {
+            const double early = std::max(rms(a, from + 2 * eighth, from + 3 * eighth),
+                                          rms(a, from + 3 * eighth, from + 4 * eighth));
+            const double late = rms(a, from + 7 * eighth, to);
+            if (late > plan.growth * early && late > plan.floor)
+                return ::testing::AssertionFailure() << what << ": " << kSide[c] << " grows while set (RMS "
+                                                     << early << " then " << late << ")";
+        }
+        if (near && peak(a, from, to) > plan.ceiling)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " peaks at " << peak(a, from, to)
+                                                 << " while set";
+        if (plan.silentBlocksAllowed)
+            continue;
+        // Blocks on the control period's grid, past the first 64 frames of the set.
+        size_t silent = 0, sounding = 0, firstSilent = 0;
+        for (size_t at = from + 64 - (from + 64) % 16; at + 16 <= to; at += 16) {
+            if (!silentBlock(a, at, 16)) {
+                ++sounding;
+                continue;
+            }
+            if (!silentBlock(t, at, 16) && silent++ == 0)
+                firstSilent = at;
+        }
+        if (silent > 0 && sounding > 0)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " silenced for " << silent
+                                                 << " blocks while set, the first at frame " << firstSilent;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Once back (frames from..to): finite, as loud, the same mean, moving as much and, for an
+// effect that forgets within the settle, the twin's own samples.
+inline ::testing::AssertionResult judgeBack(const std::vector<float>* sides[2][2], size_t from, size_t to,
+                                            const RecoveryPlan& plan, const std::string& what)
+{
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float>& a = *sides[c][0];
+        const std::vector<float>& t = *sides[c][1];
+        const double ra = rms(a, from, to), rt = rms(t, from, to);
+        if (rt < plan.floor) {
+            if (ra > plan.floor * plan.louder)
+                return ::testing::AssertionFailure() << what << ": " << kSide[c] << " RMS " << ra
+                                                     << " where the twin is silent";
+            continue;
+        }
+        if (ra > rt * plan.louder || ra < rt / plan.quieter)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " RMS " << ra << " against the twin's "
+                                                 << rt;
+        const double ma = mean(a, from, to), mt = mean(t, from, to);
+        if (std::fabs(ma - mt) > plan.meanShare * rt)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " mean " << ma << " against the twin's "
+                                                 << mt << " (RMS " << rt << ")";
+        const double da = motion(a, from, to), dt = motion(t, from, to);
+        if (da < dt / plan.quieter || da > dt * plan.louder)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " motion " << da << " against "
+                                                 << dt << " (held or rougher)";
+        if (plan.sameSamples) {
+            const double k = correlation(a, t, from, to);
+            if (k < plan.correlation)
+                return ::testing::AssertionFailure() << what << ": " << kSide[c] << " correlates " << k
+                                                     << " with the twin";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace detail
@@ -159,6 +290,7 @@ inline ::testing::AssertionResult recovers(QLEffect& fx, QLEffect& twin, const s
         apply(twin, s);
     }
     std::vector<Setting> back;
+    bool near = true;
     for (const Setting& h : hostile) {
         // The value in `base`, else the one the effect holds now (an index past the
         // stored values, which some effects take for their mix, counts as the mix).
@@ -172,6 +304,7 @@ inline ::testing::AssertionResult recovers(QLEffect& fx, QLEffect& twin, const s
         if (!inBase)
             b.value = h.index >= 0 && h.index < fx.numParams ? fx.values[h.index] : fx.drywet;
         back.push_back(b);
+        near = near && std::fabs(h.value) <= 100.0f;
     }
     const int total = plan.warm + plan.hold + plan.settle + plan.judged;
     std::vector<float> l = noise((size_t)total, 0x5eed1u), r = noise((size_t)total, 0x5eed2u);
@@ -192,22 +325,115 @@ inline ::testing::AssertionResult recovers(QLEffect& fx, QLEffect& twin, const s
         return ::testing::AssertionFailure() << what << ": not finite while set";
     if (!detail::finite(l, setTo, (size_t)total) || !detail::finite(r, setTo, (size_t)total))
         return ::testing::AssertionFailure() << what << ": not finite after the set back";
-    const size_t from = (size_t)(total - plan.judged), to = (size_t)total;
     const std::vector<float>* sides[2][2] = {{&l, &tl}, {&r, &tr}};
-    for (auto& side : sides) {
-        const double a = detail::rms(*side[0], from, to), t = detail::rms(*side[1], from, to);
-        if (t < plan.floor) {
-            if (a > plan.floor * plan.louder)
-                return ::testing::AssertionFailure() << what << ": RMS " << a << " where the twin is silent";
-            continue;
-        }
-        if (a > t * plan.louder || a < t / plan.quieter)
-            return ::testing::AssertionFailure() << what << ": RMS " << a << " against the twin's " << t;
-        const double ma = detail::motion(*side[0], from, to), mt = detail::motion(*side[1], from, to);
-        if (ma < mt / plan.quieter)
-            return ::testing::AssertionFailure() << what << ": held (motion " << ma << " against " << mt << ")";
+    ::testing::AssertionResult set = detail::judgeWhileSet(sides, setFrom, setTo, plan, near, what);
+    if (!set)
+        return set;
+    ::testing::AssertionResult back2 = detail::judgeBack(sides, (size_t)(total - plan.judged), (size_t)total, plan, what);
+    if (!back2 || !plan.inspect)
+        return back2;
+    ::testing::AssertionResult states = plan.inspect(fx, twin);
+    if (!states)
+        return ::testing::AssertionFailure() << what << ": " << states.message();
+    return states;
+}
+
+// A burst of input samples: `length` samples of `value` on the left channel (0), the
+// right (1) or both (-1), from frame plan.warm on.
+struct Burst {
+    float value;
+    int length = 20;
+    int channel = -1;
+};
+
+inline std::string describe(const Burst& b)
+{
+    std::ostringstream o;
+    o << b.length << " input samples of " << b.value << " on "
+      << (b.channel < 0 ? "both channels" : b.channel == 0 ? "the left" : "the right");
+    return o.str();
+}
+
+// The bursts every family tries: not a number, the infinities and loud finite passages.
+inline std::vector<Burst> hostileBursts()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<Burst> v;
+    for (float x : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 50.0f, -1000.0f})
+        v.push_back({x});
+    v.push_back({std::numeric_limits<float>::quiet_NaN(), 1, 0});
+    v.push_back({inf, 3, 1});
+    v.push_back({1000.0f, 20, 1});
+    return v;
+}
+
+// Whether an effect comes back from hostile input samples: both effects get `base` and the
+// same noise at half scale; the effect alone gets the burst. Every output sample must be
+// finite; from the burst on, the difference the burst made may never grow (no eighth of the
+// hold and settle more than 1.5 times as loud as the loudest eighth before it), and the
+// output never passes twice the burst's own peak times the twin's gain (at least 1); after
+// the settle it must sound as its twin does (judged as after a set back).
+inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin, const std::vector<Setting>& base,
+                                                    const Burst& burst, const RecoveryPlan& plan = {})
+{
+    for (const Setting& s : base) {
+        apply(fx, s);
+        apply(twin, s);
     }
-    return ::testing::AssertionSuccess();
+    const int total = plan.warm + plan.hold + plan.settle + plan.judged;
+    std::vector<float> l = noise((size_t)total, 0x5eed1u), r = noise((size_t)total, 0x5eed2u);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] *= 0.5f;
+        r[i] *= 0.5f;
+    }
+    std::vector<float> tl = l, tr = r;
+    for (int i = plan.warm; i < plan.warm + burst.length && i < total; ++i) {
+        if (burst.channel != 1)
+            l[(size_t)i] = burst.value;
+        if (burst.channel != 0)
+            r[(size_t)i] = burst.value;
+    }
+    int frame = 0, twinFrame = 0;
+    detail::runPlanned(fx, l, r, 0, total, frame, plan);
+    detail::runPlanned(twin, tl, tr, 0, total, twinFrame, plan);
+
+    const std::string what = describe(burst);
+    if (!detail::finite(l, 0, (size_t)total) || !detail::finite(r, 0, (size_t)total))
+        return ::testing::AssertionFailure() << what << ": not finite";
+    const std::vector<float>* sides[2][2] = {{&l, &tl}, {&r, &tr}};
+    const size_t from = (size_t)plan.warm, to = (size_t)(plan.warm + plan.hold + plan.settle);
+    const double twinGain = std::max(1.0, std::max(detail::peak(tl, 0, (size_t)total), detail::peak(tr, 0, (size_t)total)) / 0.5);
+    const double loudest = std::isfinite(burst.value) ? std::max(0.5, (double)std::fabs(burst.value)) : 0.5;
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float>& a = *sides[c][0];
+        const std::vector<float>& t = *sides[c][1];
+        if (std::isfinite(burst.value) && detail::peak(a, from, to) > 2.0 * twinGain * loudest)
+            return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " peaks at "
+                                                 << detail::peak(a, from, to) << ", louder than the passage";
+        // The burst's own contribution, eighth by eighth.
+        const size_t eighth = (to - from) / 8;
+        double before = 0.0;
+        for (int k = 0; k < 8 && eighth > 0; ++k) {
+            double s = 0.0;
+            for (size_t i = from + k * eighth; i < from + (k + 1) * eighth; ++i) {
+                const double d = (double)a[i] - t[i];
+                s += d * d;
+            }
+            const double e = std::sqrt(s / (double)eighth);
+            if (k > 0 && e > 1.5 * before + plan.floor)
+                return ::testing::AssertionFailure() << what << ": " << detail::kSide[c]
+                                                     << " the burst's ring grows (RMS " << before << " then " << e
+                                                     << " in eighth " << k << ")";
+            before = std::max(before, e);
+        }
+    }
+    ::testing::AssertionResult back = detail::judgeBack(sides, (size_t)(total - plan.judged), (size_t)total, plan, what);
+    if (!back || !plan.inspect)
+        return back;
+    ::testing::AssertionResult states = plan.inspect(fx, twin);
+    if (!states)
+        return ::testing::AssertionFailure() << what << ": " << states.message();
+    return states;
 }
 
 // The same, with the effect and its twin made by `make` on time bases of their own.

@@ -4,6 +4,7 @@
 // pairs of hostile values on pairs of them, and must come back as its twin does.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -118,6 +119,44 @@ inline ::testing::AssertionResult pairsRecover(const Subject& s)
                 cases.push_back({{idx[a], m[0]}, {idx[b], m[1]}});
         }
     return allRecover(s, cases);
+}
+
+// Seeded settings inside 0..1 for every index (and the mix, when the subject has one):
+// `count` of them, the same on every run.
+inline std::vector<std::vector<Setting>> seededSettings(const Subject& s, int count, uint32_t seed = 0x5e77u)
+{
+    std::vector<std::vector<Setting>> v((size_t)count);
+    const std::vector<int> idx = indicesOf(s);
+    for (std::vector<Setting>& c : v)
+        for (int index : idx) {
+            seed = seed * 1664525u + 1013904223u;
+            c.push_back({index, (float)((seed >> 8) & 0xffff) / 65535.0f});
+        }
+    return v;
+}
+
+// Every burst of hostileBursts() at each of `settings` seeded settings (after the subject's
+// own base values): the effect must come back as its twin does. Every case is run (every
+// kGridStride-th in the sanitized build) and all that fail are reported.
+inline ::testing::AssertionResult burstsRecover(const Subject& s, int settings = 4)
+{
+    std::string failures;
+    int failed = 0, at = 0;
+    for (const std::vector<Setting>& values : seededSettings(s, settings))
+        for (const Burst& b : hostileBursts()) {
+            if (at++ % kGridStride != 0)
+                continue;
+            TimeBase ta(44100.0f, s.bpm), tb(44100.0f, s.bpm);
+            std::unique_ptr<QLEffect> fx = readied(s, ta.info), twin = readied(s, tb.info);
+            std::vector<Setting> base = values;
+            base.insert(base.end(), s.base.begin(), s.base.end());
+            const ::testing::AssertionResult r = recoversFromInput(*fx, *twin, base, b, s.plan);
+            if (!r && ++failed <= 40)
+                failures += std::string("\n  ") + describe(values) + "| " + r.message();
+        }
+    if (failed == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << s.name << ": " << failed << " cases fail" << failures;
 }
 
 }  // namespace fxtest
