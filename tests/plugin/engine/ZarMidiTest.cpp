@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QLLib/foundation/QLLIB.h"
@@ -221,6 +222,46 @@ TEST_F(ZarMidiTest, NoteOnFindsItsSlot)
     apply({{0x90, 92, 127, 0}});
     EXPECT_EQ(si.slotNote[15], 92.0f);
     EXPECT_EQ(z->nextSlot, 0);
+}
+
+TEST_F(ZarMidiTest, NoteOnTakesTheOnlyFreeSlotWhereverItLiesFromTheCursor)
+{
+    QLSystemInfo& si = z->systemInfo;
+    const int n = (int)si.blockSize;
+    ASSERT_EQ(n, 16);
+    auto note = [](int slot) { return (unsigned char)(40 + slot); };
+    // For every cursor and every place of the one free slot counted on from it (the
+    // cursor's own slot first, the slot just before it last, round the end of the
+    // slots), played as a player would: all notes off, every slot filled, one note
+    // released and played again to put the cursor in place, then one released.
+    for (int cursor = 0; cursor < n; ++cursor) {
+        for (int ahead = 0; ahead < n; ++ahead) {
+            const int freeSlot = (cursor + ahead) % n;
+            SCOPED_TRACE("cursor " + std::to_string(cursor) + ", free slot " + std::to_string(freeSlot));
+            apply({{0xB0, 123, 0, 0}});
+            std::vector<Midi> fill;
+            for (int s = 0; s < n; ++s)
+                fill.push_back({0x90, note(s), 100, 0});
+            apply(fill);
+            if (cursor != 0)
+                apply({{0x80, note(cursor - 1), 0, 0}, {0x90, note(cursor - 1), 100, 0}});
+            ASSERT_EQ(z->nextSlot, cursor);
+            apply({{0x80, note(freeSlot), 0, 0}});
+            const std::vector<float> held(velocity(), velocity() + n);
+            ASSERT_EQ(held[(size_t)freeSlot], 0.0f);
+
+            apply({{0x90, 100, 90, 0}});
+            EXPECT_EQ(si.slotNote[freeSlot], 100.0f);
+            EXPECT_NE(velocity()[freeSlot], 0.0f);
+            EXPECT_EQ(si.heldNoteCount, (float)(n - 1));
+            EXPECT_EQ(z->nextSlot, (freeSlot + 1) % n);
+            int cut = 0;
+            for (int s = 0; s < n; ++s)
+                if (s != freeSlot && (velocity()[s] != held[(size_t)s] || si.slotNote[s] != (float)note(s)))
+                    ++cut;
+            EXPECT_EQ(cut, 0) << "held notes cut off or moved";
+        }
+    }
 }
 
 TEST_F(ZarMidiTest, NoteOffSustainAndAllNotesOff)
