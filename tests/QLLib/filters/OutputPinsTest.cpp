@@ -1,0 +1,74 @@
+// Every filter (the multi-type filter, the classic, the analog filter, and the direct
+// filter in each mode) plays bit for bit what it played before its guards for values
+// inside 0..1, steady and changing (the filter type and vowel among them): a short seeded
+// run of each hashes as its row of the table. A guard that fires inside the range changes
+// the hash.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QLLib/filters/QLAnalogFilter.h"
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/filters/QLVYRClassic.h"
+#include "QLLib/filters/QLVYRFilter.h"
+#include "tests/QLLib/effects/OutputPins.h"
+
+namespace {
+
+using pins::OutputPins;
+using pins::Pin;
+
+// The direct filter in one mode as an engine drives it: a cutoff and a resonance (values
+// 0 and 1) handed over with every block.
+class PinnedDirectFilter : public QLEffect {
+public:
+    PinnedDirectFilter(QLSystemInfo& info, int mode) : QLEffect(1, 2, info, nullptr), filter(info), mode(mode) {}
+    bool prepare() override
+    {
+        filter.prepare(mode, values[0], values[1]);
+        return true;
+    }
+    void blockprocess(float* left, float* right, int frames) override
+    {
+        filter.blockprocessWet(left, right, frames, mode, values[0], values[1]);
+    }
+    QLDirectFilter filter;
+    int mode;
+};
+
+std::vector<Pin> filterPins()
+{
+    std::vector<Pin> s;
+    s.push_back({"VYRFilter", [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); }});
+    s.push_back({"VYRClassic", [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); }});
+    s.push_back({"AnalogFilter", [](QLSystemInfo& i) { return new QLAnalogFilter(1, i); }});
+    for (int mode = 0; mode <= 4; ++mode) {
+        Pin direct{"DirectFilter_mode" + std::to_string(mode),
+                   [mode](QLSystemInfo& i) { return new PinnedDirectFilter(i, mode); }};
+        direct.mix = false;
+        s.push_back(direct);
+    }
+    return s;
+}
+
+// The output of the code before its guards, one row per class.
+const pins::Row kFilterPins[] = {
+    {"VYRFilter", 0x45462917a6c39be5ull},  // RMS 0.2917
+    {"VYRClassic", 0x63159f086b7ab88aull},  // RMS 2.5872
+    {"AnalogFilter", 0x0ccd15cd75b6689full},  // RMS 2.5817
+    {"DirectFilter_mode0", 0x1ed3322b6f5a043dull},  // RMS 0.5708
+    {"DirectFilter_mode1", 0x5128d70fd442fe5aull},  // RMS 6.2384
+    {"DirectFilter_mode2", 0x2557d0e6c01b13aeull},  // RMS 0.3535
+    {"DirectFilter_mode3", 0x2832b87fc886167dull},  // RMS 0.1849
+    {"DirectFilter_mode4", 0x175d8875743c387aull},  // RMS 0.2334
+};
+
+TEST_P(OutputPins, SeededRunHashesAsPinned)
+{
+    pins::expectPinned(GetParam(), kFilterPins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, OutputPins, ::testing::ValuesIn(filterPins()), pins::pinName);
+
+}  // namespace
