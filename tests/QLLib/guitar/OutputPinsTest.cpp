@@ -1,0 +1,53 @@
+// Every guitar effect and echo reverb plays bit for bit what it played before its guards
+// for values inside 0..1, steady and changing (every index and the mix): a short seeded
+// run of each hashes as its row of the table. A guard that fires inside the range changes
+// the hash.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QLLib/guitar/RevPelkarEco.h"
+#include "QLLib/guitar/RevPelkarEcoShot.h"
+#include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
+
+namespace {
+
+using pins::OutputPins;
+using pins::Pin;
+
+std::vector<Pin> guitarPins()
+{
+    std::vector<Pin> s;
+    for (const guitartest::Kind& k : guitartest::allKinds())
+        s.push_back({k.name, k.make});
+    s.push_back({"RevPelkarEco", [](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); }});
+    s.push_back({"RevPelkarEcoShot", [](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); }});
+    return s;
+}
+
+// The output of the code before its guards, one row per class.
+const pins::Row kGuitarPins[] = {
+    {"QLModelAmpA", 0x089e2cf0a644471bull},  // RMS 0.3106
+    {"QLMetalAmp", 0xbd8ee7d153064afbull},  // RMS 0.4131
+    {"QLAutoWah", 0xf53cbd9a2a6c708bull},  // RMS 0.2889
+    {"QLPhaseWah", 0x4d82c4f627ad9ad7ull},  // RMS 0.4064
+    {"QLCryBaby", 0xeb040232c080194bull},  // RMS 0.2325
+    {"QLPhaser2", 0xf12853f351676507ull},  // RMS 0.3440
+    {"QLShepherdPhaser_", 0x57f1f0ceaba0a12full},  // RMS 0.3410
+    {"QLTone", 0x95595c13fe0d1827ull},  // RMS 0.3263
+    {"QLChorusX", 0x5ad1852e8dc48c08ull},  // RMS 0.3907
+    {"QLChorusXStereo", 0x728c2db7b59752c5ull},  // RMS 0.3393
+    {"RevPelkarEco", 0x618382931d6f9167ull},  // RMS 0.2356
+    {"RevPelkarEcoShot", 0x6254e58c29e55c5aull},  // RMS 0.2150
+};
+
+TEST_P(OutputPins, SeededRunHashesAsPinned)
+{
+    pins::expectPinned(GetParam(), kGuitarPins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guitar, OutputPins, ::testing::ValuesIn(guitarPins()), pins::pinName);
+
+}  // namespace
