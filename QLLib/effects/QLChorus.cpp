@@ -68,6 +68,16 @@ inline float withinCycle(float a)
     return a < 0.0f ? a + kTwoPi : a;
 }
 
+// The LFO phase as a block takes it. The shape switch's law may leave it a little outside
+// 0..2 pi (from -pi / 2 to 5 pi / 2) and the per-frame wrap brings it back in its own time:
+// a phase within a cycle of 0..2 pi is left exactly as it is, so that what the values in
+// 0..1 play never changes; only one outside that (or not a number) is brought into the
+// cycle.
+inline float phaseNearCycle(float p)
+{
+    return p >= -kTwoPi && p <= 2.0f * kTwoPi ? p : withinCycle(p);
+}
+
 }  // namespace
 
 template <class Body>
@@ -273,7 +283,7 @@ void QLChorus::blockprocess(float* left, float* right, int n)
         g = 1.0f;
         gStep = -systemInfo->invControlPeriod;
     }
-    TapRun t{withinCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
+    TapRun t{phaseNearCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {
@@ -295,7 +305,7 @@ void QLChorus::blockprocess(float* left, float* right, int n)
 
 void QLChorus::blockprocessWet(float* left, float* right, int n)
 {
-    TapRun t{withinCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
+    TapRun t{phaseNearCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
         for (int i = 0; i < n; ++i) {

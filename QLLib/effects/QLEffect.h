@@ -67,7 +67,10 @@ public:
     virtual bool needsClock() const;
     virtual void setNote(unsigned int note, unsigned int velocity);
     virtual void setGate(unsigned int gate);
-    // Equal-power mix: wetGain = sqrt(f), dryGain = sqrt(1 - f); no clamping.
+    // Equal-power mix: wetGain = sqrt(f), dryGain = sqrt(1 - f), drywet = f as given. Outside
+    // 0..1 the side whose share is negative takes 0 while the other follows the law; not a
+    // number gives the starting mix 0.5, and a share past kQLValueReach (an infinity) acts
+    // as that reach, so that both gains stay finite.
     virtual void setdrywet(float f);
     virtual float getDefaultValue(int index) const;
     virtual bool read(QLChunk& chunk, bool keep);
