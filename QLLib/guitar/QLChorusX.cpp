@@ -179,9 +179,13 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
         steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
     // While the width and the mix glide between far values their product can still
-    // overflow for a period: such a sample is never handed out.
-    if (!qlEffectHandOut(left, right, frames))
+    // overflow for a period: such a sample is never handed out. A block that held one
+    // starts the ring again from silence too, as an input sample that was not finite
+    // (which reaches the output through the dry voice) would otherwise circle in it.
+    if (!qlEffectHandOut(left, right, frames)) {
         preEmphasisState = 0.0f;
+        ring.clear();
+    }
     qlSettleGlide(stereoLevel, stereoStep, stereoTarget);
     qlSettleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }

@@ -159,8 +159,11 @@ void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
         steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
     // No sample that is not finite is handed out; the block that held one clears the
-    // pre-emphasis, and a mix glide that lost its number arrives at its target.
-    qlguitar::keepFinite(left, right, frames, {{&preEmphasisLeft, 1}, {&preEmphasisRight, 1}});
+    // pre-emphasis and the rings (an input sample that was not finite reaches the output
+    // through the dry voice), and a mix glide that lost its number arrives at its target.
+    if (!qlguitar::keepFinite(left, right, frames, {{&preEmphasisLeft, 1}, {&preEmphasisRight, 1}}))
+        for (QLResetBuffer& ring : rings)
+            ring.clear();
     qlSettleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }
 

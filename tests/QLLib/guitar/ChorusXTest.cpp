@@ -421,4 +421,38 @@ TEST(QLChorusX, RingThatCannotBeAllocated)
     }
 }
 
+// An input sample that is not finite reaches the output through the dry voice in the
+// block it arrives in; that block starts the rings again, so that from the next block on
+// no tap reads it back (a silenced sample amid the noise) and every ring holds numbers.
+TEST(QLChorusX, AnInputSampleThatIsNotFiniteLeavesNoTraceInTheRings)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        TimeBase ta, tb;
+        QLChorusX mono(1, ta.info, nullptr);
+        QLChorusXStereo stereo(2, tb.info, nullptr);
+        QLEffect* const fx[2] = {&mono, &stereo};
+        for (QLEffect* e : fx) {
+            e->prepare();
+            e->setdrywet(0.5f);
+            std::vector<float> l = fxtest::noise(4096, 7), r = fxtest::noise(4096, 8);
+            l[1000] = r[1000] = bad;
+            fxtest::run(*e, l.data(), r.data(), 4096);
+            int silenced = 0;
+            for (size_t i = 1008; i < l.size(); ++i)
+                silenced += (l[i] == 0.0f) + (r[i] == 0.0f);
+            EXPECT_EQ(silenced, 0) << e->effectName << " " << bad;
+        }
+        const auto finite = [](const QLResetBuffer& b) {
+            for (unsigned int i = 0; i < b.getCapacity(); ++i)
+                if (!std::isfinite(b.getData()[i]))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(finite(mono.ring)) << bad;
+        for (const QLResetBuffer& ring : stereo.rings)
+            EXPECT_TRUE(finite(ring)) << bad;
+    }
+}
+
 }  // namespace

@@ -3,13 +3,16 @@
 // set back the effect sounds again as a twin that never got them does, without a reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "QLLib/guitar/RevPelkarEco.h"
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
+#include "tests/QLLib/effects/RecoverySubjects.h"
 #include "tests/QLLib/guitar/GuitarRecoverySupport.h"
 
 namespace {
@@ -93,5 +96,84 @@ TEST(GuitarRecovery, KnownCases)
             EXPECT_TRUE(fxtest::recovers(s.make, s.base, k.hostile, s.plan)) << s.name;
         }
 }
+
+// Bursts of input samples (not a number, the infinities, loud finite passages) at seeded
+// settings inside 0..1: every sample handed out is finite, the burst's ring never grows nor
+// passes the passage, and once the input is ordinary again the effect plays its twin's
+// samples. One case per class, so that they run side by side.
+std::vector<fxtest::Subject> burstSubjects()
+{
+    std::vector<fxtest::Subject> s;
+    fxtest::RecoveryPlan quick;
+    quick.warm = 2048;
+    quick.hold = 2048;
+    quick.settle = 11025;
+    quick.judged = 4096;
+    // The envelope wahs smooth their envelope with a resonance that rings for seconds: a
+    // loud burst moves their sweep for about as long.
+    fxtest::RecoveryPlan wah = quick;
+    wah.settle = 132300;
+    for (const guitartest::Kind& k : guitartest::allKinds())
+        s.push_back({k.name, -1000, k.make, k.name == "QLAutoWah" || k.name == "QLPhaseWah" ? wah : quick, true});
+    // The echo reverbs' tails fall about 30 dB a second at these settings: a burst 66 dB
+    // above the noise has died away far below it after six seconds.
+    fxtest::RecoveryPlan reverb = quick;
+    reverb.settle = 264600;
+    s.push_back({"RevPelkarEco", -1000, [](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); }, reverb,
+                 true});
+    s.push_back({"RevPelkarEcoShot", -1000, [](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); },
+                 reverb, true, {{3, 1.0f}}});
+    return s;
+}
+
+class GuitarInputBursts : public ::testing::TestWithParam<fxtest::Subject> {};
+
+TEST_P(GuitarInputBursts, ComeBackAsTheTwin)
+{
+    EXPECT_TRUE(fxtest::burstsRecover(GetParam(), 4));
+}
+
+// A sample that is not finite is silenced in the block it arrives in; from the next block
+// on no state or line holds it, so no sample handed out is silenced where the twin sounds
+// (past the few frames a restart from silence takes to reach the output).
+TEST_P(GuitarInputBursts, LeaveNothingNotFiniteBehindTheirBlock)
+{
+    const fxtest::Subject& s = GetParam();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const std::vector<Setting>& values : fxtest::seededSettings(s, 2))
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+            fxtest::TimeBase ta, tb;
+            std::unique_ptr<QLEffect> fx = fxtest::readied(s, ta.info), twin = fxtest::readied(s, tb.info);
+            std::vector<Setting> base = values;
+            base.insert(base.end(), s.base.begin(), s.base.end());
+            for (const Setting& b : base) {
+                fxtest::apply(*fx, b);
+                fxtest::apply(*twin, b);
+            }
+            const int total = 16384, at = 4100;
+            std::vector<float> l = fxtest::noise(total, 3), r = fxtest::noise(total, 4);
+            std::vector<float> tl = l, tr = r;
+            l[at] = r[at] = bad;
+            fxtest::run(*fx, l.data(), r.data(), total);
+            fxtest::run(*twin, tl.data(), tr.data(), total);
+            int silenced = 0, first = -1;
+            // An effect that restarts from silence hands out exact zeros for its latency
+            // (the amp model's filters and decimation, the wah pedal's late sample).
+            for (int i = at - at % 16 + 16 + 8; i < total; ++i) {
+                const int n = (l[(size_t)i] == 0.0f && tl[(size_t)i] != 0.0f) + (r[(size_t)i] == 0.0f && tr[(size_t)i] != 0.0f);
+                if (n && first < 0)
+                    first = i;
+                silenced += n;
+            }
+            EXPECT_EQ(silenced, 0) << s.name << " " << fxtest::describe(values) << bad << " first at " << first;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GuitarInputBursts, ::testing::ValuesIn(burstSubjects()),
+                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) {
+                             std::string n = i.param.name;
+                             n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
+                             return n;
+                         });
 
 }  // namespace
