@@ -234,6 +234,7 @@ void QLBeatStretcher::blockcontinuescall(float* left, float* right, int frames)
 
 void QLBeatStretcher::blockprocess(float* left, float* right, int frames)
 {
+    qlloop::takeInput(left, right, frames);
     if (frames <= 0 || status != kStatusReady || grainMax == 0)
         return;
     unsigned int limit = wetLeft.getCapacity() < grainMax ? wetLeft.getCapacity() : grainMax;

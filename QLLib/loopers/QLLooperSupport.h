@@ -130,6 +130,16 @@ constexpr float kBaseMix = 0.70710677f;
 
 inline float mixOr(float f, float start) { return f != f ? start : f; }
 
+// The input of a block as these effects take it: a sample that is not finite becomes
+// silence before any ring, loop or filter records it (a loop would play it again on
+// every pass, and the hand-out would silence the dry signal with it). One check of the
+// block; the samples are touched only when it fails.
+inline void takeInput(float* left, float* right, int n)
+{
+    if (n > 0)
+        qlEffectHandOut(left, right, n);
+}
+
 // "100 %" above 0.99999, else "%3.2f %%" of v x 100.
 inline void percentText(float v, char* text)
 {

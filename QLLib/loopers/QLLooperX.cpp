@@ -244,6 +244,7 @@ void QLLooperX::blockcontinuescall(float* left, float* right, int frames)
 
 void QLLooperX::blockprocess(float* left, float* right, int frames)
 {
+    qlloop::takeInput(left, right, frames);
     if (status != kStatusReady || frames <= 0)
         return;
     blockcontinuescall(left, right, frames);

@@ -197,6 +197,7 @@ void QLLooperX2::clock()
 
 void QLLooperX2::blockprocess(float* left, float* right, int n)
 {
+    qlloop::takeInput(left, right, n);
     if (status != kStatusReady || !active || n <= 0)
         return;
     if (wetLevel == 0.0f && wetStep == 0.0f)

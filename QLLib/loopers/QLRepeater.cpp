@@ -112,6 +112,7 @@ bool QLRepeater::internalprepare()
 
 void QLRepeater::blockprocess(float* left, float* right, int frames)
 {
+    qlloop::takeInput(left, right, frames);
     if (!active || status != kStatusReady || frames <= 0 || sliceLength == 0)
         return;
     float* sl = bufferLeft.getData();

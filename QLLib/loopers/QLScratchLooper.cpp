@@ -206,6 +206,7 @@ void QLScratchLooper::recordAlwaysBuffer(float* left, float* right, int frames)
 
 void QLScratchLooper::blockprocess(float* left, float* right, int frames)
 {
+    qlloop::takeInput(left, right, frames);
     if (frames <= 0 || status != kStatusReady)
         return;
     int done = 0;

@@ -176,6 +176,7 @@ void QLTapeFingerX::clock()
 
 void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
 {
+    qlloop::takeInput(left, right, frames);
     if (wetGain == 0.0f && wetStep == 0.0f)
         return;
     const float rate = 1.0f - progress;

@@ -169,6 +169,7 @@ void QLVinyl::clock()
 
 void QLVinyl::blockprocess(float* left, float* right, int frames)
 {
+    qlloop::takeInput(left, right, frames);
     if (frames <= 0 || status != kStatusReady)
         return;
     float* bl = bufferLeft.getData();

@@ -10,9 +10,11 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "tests/QLLib/effects/RecoveryJudge.h"
 #include "tests/QLLib/loopers/LooperTestSupport.h"
@@ -70,49 +72,67 @@ std::vector<RecoveryRow> rows()
     };
 }
 
+// The plan both effects of a case run by: the gates open at frame 0 and change every
+// `period` frames as an owner would change them, so that loops, repeats and stops really
+// run before, while and after the values are set (or the burst arrives).
+fxtest::RecoveryPlan planFor(const RecoveryRow& row, const std::vector<Setting>& hostile)
+{
+    const looptest::Maker m = looptest::makers()[(size_t)row.maker];
+    fxtest::RecoveryPlan plan;
+    plan.warm = 4096;
+    plan.hold = row.hold;
+    plan.settle = row.settle;
+    plan.judged = 4096;
+    // A row of a still index stays still unless the same row also needs the gate
+    // (the slice looper's "Decay" fades the loop for good until the next opening).
+    bool still = false, needsGate = false;
+    for (const Setting& h : hostile) {
+        still = still || std::find(row.still.begin(), row.still.end(), h.index) != row.still.end();
+        needsGate = needsGate || std::find(row.needGate.begin(), row.needGate.end(), h.index) != row.needGate.end();
+    }
+    still = still && !needsGate;
+    const int back = plan.warm + plan.hold, judged = back + plan.settle;
+    const int gate = m.gate, period = row.period;
+    const bool reopen = row.reopen, quiet = row.quietSettle;
+    plan.onPeriod = [=](QLEffect& e, int frame) {
+        if (gate < 0)
+            return;
+        if (frame == 0) {
+            e.setParameter((unsigned int)gate, 1.0f);
+            return;
+        }
+        if (still || period <= 0 || frame % period != 0 || (quiet && frame >= back && frame < judged))
+            return;
+        if (reopen) {
+            e.setParameter((unsigned int)gate, 0.0f);
+            e.setParameter((unsigned int)gate, 1.0f);
+        } else {
+            e.setParameter((unsigned int)gate, e.values[gate] == 1.0f ? 0.75f : 1.0f);
+        }
+    };
+    return plan;
+}
+
+// The effect and its twin of a row, as its owner makes them.
+struct Pair {
+    std::unique_ptr<QLEffect> fx, twin;
+};
+
+Pair makePair(const RecoveryRow& row, fxtest::TimeBase& ta, fxtest::TimeBase& tb)
+{
+    const looptest::Maker m = looptest::makers()[(size_t)row.maker];
+    QLPowerSyncList* list = row.listWithOff ? getDefaultPowerSyncList() : nullptr;
+    return {std::unique_ptr<QLEffect>(m.make(ta.info, list)), std::unique_ptr<QLEffect>(m.make(tb.info, list))};
+}
+
 class LooperRecovery : public ::testing::TestWithParam<int> {
 protected:
     ::testing::AssertionResult recovers(const RecoveryRow& row, const std::vector<Setting>& hostile)
     {
-        const looptest::Maker m = looptest::makers()[(size_t)row.maker];
         fxtest::TimeBase ta(row.rate, 240.0), tb(row.rate, 240.0);
-        QLPowerSyncList* list = row.listWithOff ? getDefaultPowerSyncList() : nullptr;
-        std::unique_ptr<QLEffect> fx(m.make(ta.info, list)), twin(m.make(tb.info, list));
-        looptest::BufferGuard guard(*fx);  // a read outside a buffer shows as NaN
-
-        fxtest::RecoveryPlan plan;
-        plan.warm = 4096;
-        plan.hold = row.hold;
-        plan.settle = row.settle;
-        plan.judged = 4096;
-        // A row of a still index stays still unless the same row also needs the gate
-        // (the slice looper's "Decay" fades the loop for good until the next opening).
-        bool still = false, needsGate = false;
-        for (const Setting& h : hostile) {
-            still = still || std::find(row.still.begin(), row.still.end(), h.index) != row.still.end();
-            needsGate = needsGate || std::find(row.needGate.begin(), row.needGate.end(), h.index) != row.needGate.end();
-        }
-        still = still && !needsGate;
-        const int back = plan.warm + plan.hold, judged = back + plan.settle;
-        const int gate = m.gate, period = row.period;
-        const bool reopen = row.reopen, quiet = row.quietSettle;
-        plan.onPeriod = [=](QLEffect& e, int frame) {
-            if (gate < 0)
-                return;
-            if (frame == 0) {
-                e.setParameter((unsigned int)gate, 1.0f);
-                return;
-            }
-            if (still || period <= 0 || frame % period != 0 || (quiet && frame >= back && frame < judged))
-                return;
-            if (reopen) {
-                e.setParameter((unsigned int)gate, 0.0f);
-                e.setParameter((unsigned int)gate, 1.0f);
-            } else {
-                e.setParameter((unsigned int)gate, e.values[gate] == 1.0f ? 0.75f : 1.0f);
-            }
-        };
-        return fxtest::recovers(*fx, *twin, row.base, hostile, plan);
+        Pair p = makePair(row, ta, tb);
+        looptest::BufferGuard guard(*p.fx);  // a read outside a buffer shows as NaN
+        return fxtest::recovers(*p.fx, *p.twin, row.base, hostile, planFor(row, hostile));
     }
 };
 
@@ -177,6 +197,132 @@ TEST_P(LooperRecovery, EveryIndexAndTheMixAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperRecovery, ::testing::Range(0, (int)rows().size()),
+                         [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
+
+// Seeded values inside 0..1 on every index but the gate, and on the mix: `count` sets,
+// the same on every run.
+std::vector<std::vector<Setting>> seededValues(const RecoveryRow& row, int count)
+{
+    fxtest::TimeBase tb(row.rate, 240.0);
+    const looptest::Maker m = looptest::makers()[(size_t)row.maker];
+    const std::unique_ptr<QLEffect> probe(m.make(tb.info, nullptr));
+    uint32_t seed = 0x5e77u;
+    std::vector<std::vector<Setting>> v((size_t)count);
+    for (std::vector<Setting>& c : v)
+        for (int index = -1; index < probe->numParams; ++index) {
+            if (index == m.gate)
+                continue;
+            seed = seed * 1664525u + 1013904223u;
+            c.push_back({index, (float)((seed >> 8) & 0xffff) / 65535.0f});
+        }
+    return v;
+}
+
+// The gates of planFor, and a look into every buffer now and then for a while after the
+// burst: a loop or ring that holds a sample that is not finite fails the case, whatever
+// the output shows (a later recording would overwrite it before the end).
+fxtest::RecoveryPlan burstPlan(const RecoveryRow& row)
+{
+    fxtest::RecoveryPlan plan = planFor(row, {});
+    // The scratch swings over the snapshot an opening froze again and again until the
+    // next one, reaching a frozen burst wherever the swing passes it, more often in one
+    // stretch than in another: that is no ring that grows. Its openings here come every
+    // 16384 frames, so that no snapshot holds the burst (its ring holds two beats); the
+    // burst frozen in a snapshot has a test of its own below.
+    if (row.name == "QLScratchLooper")
+        plan = planFor([&] { RecoveryRow r = row; r.period = 16384; return r; }(), {});
+    const auto held = std::make_shared<int>(-1);
+    const auto gates = plan.onPeriod;
+    const int from = plan.warm, to = plan.warm + 4096;
+    plan.onPeriod = [gates, held, from, to](QLEffect& e, int frame) {
+        if (frame > from && frame < to && frame % 512 == 32 && *held < 0)
+            for (QLDSPBuffer* b : looptest::buffersOf(e))
+                if (b->getData() && !qlEffectFinite(b->getData(), (int)b->getCapacity()))
+                    *held = frame;
+        gates(e, frame);
+    };
+    plan.inspect = [held](QLEffect&, QLEffect&) {
+        if (*held < 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "a buffer holds a sample that is not finite at frame " << *held;
+    };
+    return plan;
+}
+
+// Input samples no signal should hold (not a number, the infinities, passages at 50 and
+// 1000 times full scale): a looper records what it gets, but it never holds or hands out
+// a sample that is not finite, a loop it recorded from a loud passage plays it back no
+// louder than it came, and once its gates have recorded loops without the burst it plays
+// its twin's samples.
+class LooperBursts : public ::testing::TestWithParam<int> {};
+
+TEST_P(LooperBursts, EveryBurstAtSeededValues)
+{
+    const RecoveryRow row = rows()[(size_t)GetParam()];
+    int n = 0;
+    for (const std::vector<Setting>& values : seededValues(row, 4))
+        for (const fxtest::Burst& b : fxtest::hostileBursts())
+            if (n++ % fxtest::kGridStride == 0) {
+                fxtest::TimeBase ta(row.rate, 240.0), tb(row.rate, 240.0);
+                Pair p = makePair(row, ta, tb);
+                looptest::BufferGuard guard(*p.fx);
+                std::vector<Setting> base = row.base;
+                base.insert(base.end(), values.begin(), values.end());
+                EXPECT_TRUE(fxtest::recoversFromInput(*p.fx, *p.twin, base, b, burstPlan(row)))
+                    << row.name << " at " << fxtest::describe(values);
+            }
+}
+
+// A loud passage the scratch froze in its snapshot (its newest beat, the swing's widest
+// window) is played back by the swing, no
+// louder than it came, and nothing of it is left once an opening freezes a snapshot
+// without it: from then on (and the de-click's 1024 frames) the twin's samples exactly.
+TEST(LooperBursts, AScratchPlaysAFrozenBurstNoLouderAndForgetsItAtTheNextOpening)
+{
+    const RecoveryRow row = rows()[6];
+    ASSERT_EQ(row.name, "QLScratchLooper");
+    for (float value : {1000.0f, -50.0f, std::numeric_limits<float>::infinity()}) {
+        fxtest::TimeBase ta(row.rate, 240.0), tb(row.rate, 240.0);
+        Pair p = makePair(row, ta, tb);
+        const int total = 4 * 8192;
+        std::vector<float> l = fxtest::noise((size_t)total, 31), r = fxtest::noise((size_t)total, 32);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] *= 0.5f;
+            r[i] *= 0.5f;
+        }
+        std::vector<float> tl = l, tr = r;
+        for (size_t i = 7000; i < 7020; ++i)
+            l[i] = r[i] = value;
+        for (QLEffect* e : {p.fx.get(), p.twin.get()}) {
+            for (const Setting& s : row.base)
+                fxtest::apply(*e, s);
+            e->setParameter(0, 1.0f);
+            std::vector<float>& el = e == p.fx.get() ? l : tl;
+            std::vector<float>& er = e == p.fx.get() ? r : tr;
+            for (int at = 0; at < total; at += 8192) {
+                // Openings at 0 and 16384, re-triggers at 8192 (the burst frozen) and 24576.
+                e->setParameter(5, at % 16384 == 0 ? 1.0f : 0.75f);
+                fxtest::run(*e, el.data() + at, er.data() + at, 8192);
+            }
+        }
+        ASSERT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << value;
+        double peak = 0.0, played = 0.0;
+        for (size_t i = 7020; i < (size_t)total; ++i)
+            peak = std::max(peak, (double)std::max(std::fabs(l[i]), std::fabs(r[i])));
+        for (size_t i = 8192 + 1024; i < 16384; ++i)
+            played = std::max(played, (double)std::fabs(l[i] - tl[i]));
+        if (std::isfinite(value)) {
+            EXPECT_LE(peak, std::fabs(value)) << value;
+            EXPECT_GT(played, 0.25 * std::fabs(value)) << value << ": the frozen passage is played";
+        }
+        size_t differ = 0;
+        for (size_t i = 16384 + 1024; i < (size_t)total; ++i)
+            differ += l[i] != tl[i] || r[i] != tr[i];
+        EXPECT_EQ(differ, 0u) << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopers, LooperBursts, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
 
 double blockRms(const std::vector<float>& v, size_t from, size_t to)
@@ -307,7 +453,7 @@ TEST(LooperStates, AStateThatLeftTheFloatsStartsAgainAtTheNextBlock)
     }
 }
 
-TEST(LooperStates, AnInputSampleThatIsNoNumberNeverReachesTheOutput)
+TEST(LooperStates, AnInputSampleThatIsNoNumberNeverReachesTheOutputNorABuffer)
 {
     for (const RecoveryRow& row : rows()) {
         const looptest::Maker m = looptest::makers()[(size_t)row.maker];
@@ -323,6 +469,9 @@ TEST(LooperStates, AnInputSampleThatIsNoNumberNeverReachesTheOutput)
         r[4200] = -std::numeric_limits<float>::infinity();
         fxtest::run(*fx, l.data(), r.data(), (int)l.size());
         EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r)) << row.name;
+        // Nor is it recorded: a loop would play it again on every pass.
+        for (QLDSPBuffer* b : looptest::buffersOf(*fx))
+            EXPECT_TRUE(!b->getData() || qlEffectFinite(b->getData(), (int)b->getCapacity())) << row.name;
     }
 }
 
