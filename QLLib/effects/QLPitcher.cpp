@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
+
 QLPitcher::QLPitcher(int idIn, QLSystemInfo& info) : QLEffect(idIn, 1, info, nullptr)
 {
     std::memset(ringLeft, 0, sizeof ringLeft);
@@ -77,6 +79,14 @@ void QLPitcher::blockprocess(float* left, float* right, int frames)
     }
     readOffset = d;
     writeIndex = w;
+    // An input sample that is not finite reaches the output at once through the dry term
+    // (its product with any gain, 0 included, is not finite), so the block's hand-out sees
+    // every one: it becomes silence there and in the rings, which would otherwise hand it
+    // out again for a whole span. A finite sample kept in the rings stays as it is.
+    if (!qlEffectHandOut(left, right, frames)) {
+        qlEffectSilenceNonFinite(ringLeft, 1025);
+        qlEffectSilenceNonFinite(ringRight, 1025);
+    }
 }
 
 void QLPitcher::getParameterValueString(unsigned int index, float v, char* text)

@@ -25,6 +25,7 @@
 #include "QLLib/effects/QLPitcher.h"
 #include "QLLib/effects/QLReverb.h"
 #include "QLLib/effects/QLReverb2.h"
+#include "QLLib/foundation/QLLIB.h"
 #include "tests/QLLib/effects/RecoveryJudge.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
 
@@ -86,30 +87,63 @@ std::vector<Subject> subjects()
                    RecoveryPlan plan) { s.push_back({name, attribute, std::move(make), plan, true}); };
     RecoveryPlan amp = shortPlan();
     amp.onPeriod = everyPeriod;
+    // A pan at 1 (a value inside 0..1) silences the right channel by its law.
+    amp.silentBlocksAllowed = true;
     add("Amp", -1000, [](QLSystemInfo& i) { return new QLAmp(1, i); }, amp);
     add("EQ", -1000, [](QLSystemInfo& i) { return new QLEQ(1, i); }, shortPlan());
-    add("Pitcher", -1000, [](QLSystemInfo& i) { return new QLPitcher(1, i); }, shortPlan());
+    // A far pitch moves the read offset, which runs on at the same step once set back: the
+    // taps read from another point of the span than the twin's for good.
+    RecoveryPlan pitcher = shortPlan();
+    pitcher.sameSamples = false;
+    add("Pitcher", -1000, [](QLSystemInfo& i) { return new QLPitcher(1, i); }, pitcher);
     add("Btest", -1000, [](QLSystemInfo& i) { return new QLBtest(1, nullptr, i); }, shortPlan());
     add("Reverb", -1000, [](QLSystemInfo& i) { return new QLReverb(1, i); }, longPlan(44100));
-    add("Reverb2", -1000, [](QLSystemInfo& i) { return new QLReverb2(1, i); }, longPlan(44100));
-    add("Lofi", -1000, [](QLSystemInfo& i) { return new QLLofi(1, i); }, longPlan(8192));
+    // A far mix scales the tank's input and its output at once: the output takes the new
+    // gain at once, the tank's own build-up to it lasts about a third of a second, which the
+    // judge of growth must not take for a loop running away.
+    RecoveryPlan reverb2 = longPlan(44100);
+    reverb2.hold = 16384;
+    add("Reverb2", -1000, [](QLSystemInfo& i) { return new QLReverb2(1, i); }, reverb2);
+    // The lo-fi draws its noise from the library's shared generator: seeded from the frame
+    // at every period, the effect and its twin draw the same noise. Without a hold (SampleRate
+    // 0) no hold grid's phase outlives a far SampleRate.
+    // A far Noise drives the distorted copy's high-pass stage far, which decays by its own
+    // law for about a third of a second.
+    RecoveryPlan lofi = longPlan(22050);
+    lofi.onPeriod = [](QLEffect&, int frame) { QLLIB::setRandStart(1 + frame); };
+    s.push_back({"Lofi", -1000, [](QLSystemInfo& i) { return new QLLofi(1, i); }, lofi, true, {{1, 0.0f}}});
     for (int a : {0, 2})
         add("SVFFilter" + std::to_string(a), a, [](QLSystemInfo& i) { return new QL3StateFilter(1, i); }, shortPlan());
+    // A far rate moves the LFO phase (and the chorus's LFO stands while its mix is at 0 or
+    // below): once set back it sweeps as the twin's does, from another point of its cycle.
+    RecoveryPlan lfo = longPlan(8192);
+    lfo.sameSamples = false;
     for (int a : {0, 1}) {
-        add("Flanger" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLFlanger(1, i); }, longPlan(8192));
-        add("Chorus" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLChorus(1, i); }, longPlan(8192));
-        add("Phaser" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLPhaser(1, i, nullptr); },
-            longPlan(8192));
+        add("Flanger" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLFlanger(1, i); }, lfo);
+        add("Chorus" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLChorus(1, i); }, lfo);
+        add("Phaser" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLPhaser(1, i, nullptr); }, lfo);
     }
     for (int a : {0, 1, 2}) {
         // A short echo (at 480 bpm 25 ms free, a 1/128 synchronised, a low note) lets what the
         // hostile values left die away within the settle.
-        s.push_back({"Delay" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLDelay(1, i); },
-                     longPlan(22050), true, {{0, a == 1 ? 0.3f : 0.05f}}, 480.0});
+        // Free and note times glide: the read position changes speed until it reaches the
+        // new distance, which takes the glide to a long time (nearly stopping the read) about
+        // 10,000 frames, and the read step keeps its last value once there, so that the echo
+        // hunts around its distance for good (its tempo-synchronised time is set at once).
+        RecoveryPlan delay = longPlan(22050);
+        if (a != 1) {
+            delay.hold = 32768;
+            delay.sameSamples = false;
+        }
+        s.push_back({"Delay" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLDelay(1, i); }, delay, true,
+                     {{0, a == 1 ? 0.3f : 0.05f}}, 480.0});
         // Direction 1 plays it at full speed. At 480 bpm the loop (882 frames free at Size 0.2, a 1/16 synchronised) wraps while the
         // values are set; it plays what it captured after the trigger, which no value changes.
         RecoveryPlan loop = shortPlan();
         loop.hold = 6144;
+        // The loop stands while its mix is at 0 or below, and a far Size or Direction moves
+        // its read position: once back it plays its loop from another point.
+        loop.sameSamples = false;
         s.push_back({"Loop" + std::to_string(a), a, [](QLSystemInfo& i) { return new RecordingLoop(i); }, loop, true,
                      {{0, a == 1 ? 0.4f : 0.2f}, {1, 1.0f}}, 480.0});
     }
@@ -131,6 +165,14 @@ TEST_P(EffectRecovery, PairsOfIndicesOverThePairSet)
 TEST_P(EffectRecovery, EveryIndexAtOnce)
 {
     EXPECT_TRUE(fxtest::allRecover(GetParam(), fxtest::everyIndexAtOnce(fxtest::indicesOf(GetParam()), 8)));
+}
+
+// Bursts of input samples (not a number, the infinities, loud finite passages) at four
+// seeded settings inside 0..1: nothing that is not finite is handed out, the burst's ring
+// never grows and, once the input is ordinary again, the effect plays as its twin does.
+TEST_P(EffectRecovery, InputBursts)
+{
+    EXPECT_TRUE(fxtest::burstsRecover(GetParam(), 4));
 }
 
 // How many distinct values a sweep takes over a second of noise once a far Rate (held for
