@@ -20,6 +20,12 @@ constexpr float kLowest[4] = {-FLT_MAX, ((40.0f - qlguitar::kMaxGainDb) / 0.4f +
 constexpr float kHighest[4] = {(qlguitar::kMaxGainDb + 12.0f) / 60.0f, (qlguitar::kMaxGainDb + 12.0f) / 30.0f,
                                (qlguitar::kMaxGainDb + 18.0f) / 36.0f, qlguitar::kMaxGainDb / 24.0f};
 
+// 0 for a subnormal number, any other value as it is.
+inline float flushSubnormal(float v)
+{
+    return fabsf(v) < FLT_MIN ? 0.0f : v;
+}
+
 // The rate-dependent half of a peaking band at `centre` (or at the sample rate when
 // that is lower).
 void designBand(float centre, float sr, float piOverRate, float& w, float& w2, float& w3, float& t, float& t2,
@@ -228,7 +234,11 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
             treb = v;
             const float u3 = u2 + trebleMix * hp;
 
-            const float m = (float)std::pow((double)fabsf(u3), 2.5);
+            // A power below the smallest normal float vanishes against the 1 it is added
+            // to: it is taken as 0 rather than rounded to a subnormal number, which a tail
+            // in silence (u3 about 1e-17) would otherwise produce on every frame.
+            const double mPower = std::pow((double)fabsf(u3), 2.5);
+            const float m = mPower < (double)FLT_MIN ? 0.0f : (float)mPower;
             const float p = (float)std::pow((double)(m + 1.0f), (double)exponent);
             // The curve tends to +-1 for a large |u3|: where |u3|^2.5 overflows single
             // precision (|u3| past about 2e15, or infinite) that limit is the answer, not
@@ -256,6 +266,11 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
         shelf = treb = lp = 0.0f;
         mi1 = mi2 = mo1 = mo2 = ci1 = ci2 = co1 = co2 = li1 = li2 = lo1 = lo2 = 0.0f;
     }
+    // The input and treble shelves carry no guard offset: on silence (and with the mid
+    // band flat, which passes no offset on) they decay into subnormal numbers and, rounding,
+    // stay there. Once per block such a state becomes 0; a normal one is untouched.
+    for (float* s : {&shelf, &treb, &lp, &mi1, &mi2, &mo1, &mo2, &ci1, &ci2, &co1, &co2, &li1, &li2, &lo1, &lo2})
+        *s = flushSubnormal(*s);
     driveNow = drv;
     levelNow = lvl;
     qlSettleGlide(driveNow, driveStep, driveTarget);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct Kind {
     bool readsRight;  // the stereo chorus is the only one that reads the right input
     std::function<QLEffect*(QLSystemInfo&)> make;
 };
+
+inline void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 
 inline std::vector<Kind> allKinds()
 {
