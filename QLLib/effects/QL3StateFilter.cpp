@@ -92,14 +92,19 @@ void QL3StateFilter::reset()
 
 namespace {
 
+// The top of the range's frequency step (Cutoff 1 in the free mode: (0.98 + 0.008)^2).
+constexpr float kTopCutoff = 0.98f + 0.008f;
+
 // The stage (high from the previous band and low, then band, then low) decays while
 // f q > 0 and f^2 + 2 f q < 4. A frequency step past that edge for its damping (a cutoff
-// far above 1) keeps just below it; a step inside is left exactly as it is.
+// far above 1) plays as the top of the range does: just inside the edge the poles sit
+// near -1 and ring at several times the input's level, where a user turning the cutoff
+// up expects the level of its highest setting. A step inside is left exactly as it is.
 inline double stableStep(double f, double q)
 {
     if (f * f + 2.0 * f * q < 4.0)
         return f;
-    return 4.0 / (std::sqrt(q * q + 4.0) + q) * 0.99;
+    return (double)(kTopCutoff * kTopCutoff);
 }
 
 }  // namespace

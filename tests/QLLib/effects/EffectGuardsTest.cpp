@@ -1,0 +1,216 @@
+// The basic effects' behaviour at values outside 0..1 and after samples that are not
+// finite, each where a guard gives it: a far cutoff plays as the top of the range, a
+// clear after a bad block forgets both channels, a far hold is cut once set back while a
+// hold of the range runs out as it started, feedback holds at +-1, and the phaser's LFO
+// phase stays in its cycle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "QLLib/effects/QL3StateFilter.h"
+#include "QLLib/effects/QLDelay.h"
+#include "QLLib/effects/QLFlanger.h"
+#include "QLLib/effects/QLLofi.h"
+#include "QLLib/effects/QLPhaser.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+const float kPi = 3.1415927f;
+
+double rmsOf(const std::vector<float>& v)
+{
+    double s = 0.0;
+    for (float x : v)
+        s += (double)x * x;
+    return std::sqrt(s / (double)v.size());
+}
+
+// One second of noise through the filter at the given cutoff (free mode, Resonance 0.5,
+// fully wet): the RMS of the left channel.
+double filterLevel(float cutoff, float type)
+{
+    TimeBase tb;
+    QL3StateFilter f(1, tb.info);
+    f.setParameter(0, cutoff);
+    f.setParameter(1, 0.5f);
+    f.setParameter(2, type);
+    f.setdrywet(1.0f);
+    std::vector<float> l = fxtest::noise(44100, 11u), r = fxtest::noise(44100, 12u);
+    fxtest::run(f, l.data(), r.data(), 44100);
+    return rmsOf(l);
+}
+
+TEST(QL3StateFilter, FarCutoffPlaysAtTheLevelOfTheTopOfTheRange)
+{
+    // Low, band and high: past the stable edge the step is the top of the range's, so the
+    // level is that of Cutoff 1 (a step just inside the edge rang at 8 times it).
+    for (float type : {0.0f, 0.5f, 1.0f}) {
+        const double top = filterLevel(1.0f, type);
+        ASSERT_GT(top, 0.05);
+        for (float cutoff : {1.5f, 25.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
+            const double far = filterLevel(cutoff, type);
+            EXPECT_NEAR(far / top, 1.0, 1e-6) << "type " << type << " cutoff " << cutoff;
+        }
+    }
+}
+
+TEST(QL3StateFilter, ABlockThatWasNotFiniteClearsBothChannels)
+{
+    // Not a number on the left alone: once the block is handed out, both channels play as
+    // a filter that starts from silence, sample for sample.
+    TimeBase ta, tb;
+    QL3StateFilter f(1, ta.info), fresh(1, tb.info);
+    for (QL3StateFilter* x : {&f, &fresh}) {
+        x->setParameter(0, 0.3f);
+        x->setParameter(1, 0.8f);
+        x->setParameter(2, 0.3f);
+        x->setdrywet(1.0f);
+    }
+    std::vector<float> l = fxtest::noise(4096, 3u), r = fxtest::noise(4096, 4u);
+    fxtest::run(f, l.data(), r.data(), 2048);
+    l[2048 + 5] = std::numeric_limits<float>::quiet_NaN();
+    fxtest::run(f, l.data() + 2048, r.data() + 2048, 16);
+    std::vector<float> fl(l.begin() + 2064, l.end()), fr(r.begin() + 2064, r.end());
+    fxtest::run(f, l.data() + 2064, r.data() + 2064, 4096 - 2064);
+    fxtest::run(fresh, fl.data(), fr.data(), (int)fl.size());
+    for (size_t i = 0; i < fl.size(); ++i) {
+        ASSERT_EQ(l[2064 + i], fl[i]) << "left frame " << i;
+        ASSERT_EQ(r[2064 + i], fr[i]) << "right frame " << i;
+    }
+}
+
+// The lo-fi as a plain sample-and-hold: no noise, no quantiser, no distorted copy, fully
+// wet, so that its output is the held input.
+struct HoldOnly {
+    TimeBase tb;
+    QLLofi fx{1, tb.info};
+    int frame = 0;
+    HoldOnly(float sampleRate)
+    {
+        fx.setParameter(0, 0.0f);
+        fx.setParameter(1, sampleRate);
+        fx.setParameter(2, 0.0f);
+        fx.setParameter(3, 0.0f);
+        fx.setdrywet(1.0f);
+    }
+    // The output of n frames of a rising ramp (each input sample differs from the last).
+    std::vector<float> play(int n)
+    {
+        std::vector<float> l((size_t)n), r((size_t)n);
+        for (int i = 0; i < n; ++i)
+            l[(size_t)i] = r[(size_t)i] = 1e-4f * (float)(frame + i);
+        frame += n;
+        fxtest::run(fx, l.data(), r.data(), n);
+        return l;
+    }
+};
+
+// Frames until the output first changes (the held run's remaining length).
+int heldFor(const std::vector<float>& v)
+{
+    for (size_t i = 1; i < v.size(); ++i)
+        if (v[i] != v[0])
+            return (int)i;
+    return (int)v.size();
+}
+
+TEST(QLLofi, AHoldOfTheRangeRunsOutAsItStartedAndAFarOneIsCutOnceSetBack)
+{
+    {
+        // SampleRate 1 holds 80 frames; a change to 0.1 (8 frames) 16 frames in leaves the
+        // running hold as it was: 80 frames of one value, then holds of 8.
+        HoldOnly h(1.0f);
+        std::vector<float> a = h.play(16);
+        EXPECT_EQ(heldFor(a), 16);
+        h.fx.setParameter(1, 0.1f);
+        std::vector<float> b = h.play(160);
+        EXPECT_EQ(b[0], a[0]);
+        EXPECT_EQ(heldFor(b), 80 - 16);
+        EXPECT_EQ(heldFor(std::vector<float>(b.begin() + 64, b.end())), 8);
+    }
+    {
+        // A far SampleRate starts a hold of hours; set back to 0.5 (40 frames) it ends
+        // within 40 frames instead of playing one sample on.
+        HoldOnly h(0.5f);
+        h.play(40);
+        h.fx.setParameter(1, 1e6f);
+        std::vector<float> held = h.play(4096);
+        EXPECT_EQ(heldFor(held), 4096);
+        h.fx.setParameter(1, 0.5f);
+        std::vector<float> back = h.play(160);
+        EXPECT_EQ(back[0], held[0]);
+        EXPECT_LE(heldFor(back), 40);
+        EXPECT_GT(heldFor(back), 0);
+    }
+}
+
+TEST(EffectFeedback, ValuesOutsideTheRangeHoldTheLoopGainAtOne)
+{
+    // value, then the loop gain of the flanger (x 0.99), the delay (x 0.98) and the phaser
+    // (x 0.85): inside the range the law, outside it the law up to a gain of 1.
+    struct Row {
+        float value, flanger, delay, phaser;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Row rows[] = {
+        {0.5f, 0.5f * 0.99f, 0.5f * 0.98f, 0.5f * 0.85f},
+        {1.0f, 0.99f, 0.98f, 0.85f},
+        {1.01f, 1.01f * 0.99f, 1.01f * 0.98f, 1.01f * 0.85f},
+        {1.1f, 1.0f, 1.0f, 1.1f * 0.85f},
+        {1.2f, 1.0f, 1.0f, 1.0f},
+        {-0.5f, -0.5f * 0.99f, -0.5f * 0.98f, -0.5f * 0.85f},
+        {-5.0f, -1.0f, -1.0f, -1.0f},
+        {25.0f, 1.0f, 1.0f, 1.0f},
+        {inf, 1.0f, 1.0f, 1.0f},
+        {-inf, -1.0f, -1.0f, -1.0f},
+        {1e30f, 1.0f, 1.0f, 1.0f},
+    };
+    TimeBase tb;
+    QLFlanger flanger(1, tb.info);
+    QLDelay delay(1, tb.info);
+    QLPhaser phaser(1, tb.info, nullptr);
+    for (const Row& r : rows) {
+        flanger.setParameter(1, r.value);
+        delay.setParameter(1, r.value);
+        phaser.setParameter(1, r.value);
+        EXPECT_EQ(flanger.feedback, r.flanger) << r.value;
+        EXPECT_EQ(delay.feedback, r.delay) << r.value;
+        EXPECT_EQ(phaser.feedback, r.phaser) << r.value;
+    }
+}
+
+TEST(QLPhaser, FarRatesAndWidthsKeepTheLfoPhaseInItsCycle)
+{
+    // Rates just past 1 give periods just below 0 s (a step far below -pi per tick), far
+    // ones a step of the reach; widths far outside 0..1 lead the right channel by many
+    // cycles. After every tick the phase is within -pi..pi and the stages' coefficients
+    // are those of the sweep (inside -1..1).
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int sync : {0, 1})
+        for (float rate : {1.00005f, 1.0001f, 1.3f, 2.0f, 25.0f, 1e30f, -1e30f, inf, -inf})
+            for (float width : {0.5f, 5.0f, -7.25f, 1e30f}) {
+                TimeBase tb;
+                QLPhaser p(1, tb.info, nullptr);
+                p.setAttribute(0, sync);
+                p.setdrywet(1.0f);
+                for (unsigned int i = 0; i < 5; ++i)
+                    p.setParameter(i, 0.5f);
+                p.setParameter(4, width);
+                p.setParameter(0, rate);
+                for (int tick = 0; tick < 2000; ++tick) {
+                    p.clock();
+                    ASSERT_TRUE(p.phase >= -kPi && p.phase <= kPi)
+                        << "sync " << sync << " rate " << rate << " width " << width << " tick " << tick << ": "
+                        << p.phase;
+                    ASSERT_TRUE(std::fabs(p.coefL[0]) < 1.0f && std::fabs(p.coefR[0]) < 1.0f)
+                        << "sync " << sync << " rate " << rate << " width " << width << " tick " << tick;
+                }
+            }
+}
+
+}  // namespace
