@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QLLib/delays/QLCrushLaws.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -59,6 +60,7 @@ void QLBitCrushTamo::getParameterValueString(unsigned int, float, char* text)
 
 void QLBitCrushTamo::blockprocess(float* left, float* right, int frames)
 {
+    qlTakeInput(left, right, frames);
     float phase = holdPhase;
     float index = holdIndex;
     float qL = quantLeft;
@@ -84,4 +86,8 @@ void QLBitCrushTamo::blockprocess(float* left, float* right, int frames)
     holdIndex = index;
     quantLeft = qL;
     quantRight = qR;
+    // A share far outside 0..1 times an input near the float limit can overflow: such
+    // samples become silence and the held ones start again.
+    if (!qlEffectHandOut(left, right, frames) || !qlAllFinite(qL, qR))
+        quantLeft = quantRight = 0.0f;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLCrushLaws.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLEffectGuard.h"
@@ -148,6 +149,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0)
         return;
     clearBrokenStates();
+    qlTakeInput(left, right, frames);
     QLSvfStage::States hpL = highPassLeft->states(), hpR = highPassRight->states();
     QLSvfStage::States lpL = lowPassLeft->states(), lpR = lowPassRight->states();
     const double fh = highPassLeft->frequency, fhR = highPassRight->frequency;

@@ -1,9 +1,11 @@
 #include "QLLib/delays/QLChorusTamo.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/delays/QLTamoLfo.h"
@@ -123,6 +125,14 @@ void QLChorusTamo::getParameterValueString(unsigned int, float, char* text)
     std::strcpy(text, "todo");
 }
 
+void QLChorusTamo::settleFarGlide(float& value, float& step, float& goal, float& ticks, float target) const
+{
+    if (value >= 0.0f && value <= (float)lineLengthL1)
+        return;
+    value = goal = target;
+    step = ticks = 0.0f;
+}
+
 void QLChorusTamo::internalclock()
 {
     const QLSystemInfo& si = *systemInfo;
@@ -134,6 +144,11 @@ void QLChorusTamo::internalclock()
     lfoPhase = qlWrapPhase(lfoPhase);
     lfoValue = qlWaveAt(getTriTable(), getTriStep(), lfoPhase) * a;
     const float count = si.controlTicksPerMs * 240.0f;
+    // Every value in 0..1 keeps the tap glides inside the lines; one that a far value took
+    // past them (reads there fold back into the line) goes to its target at once instead of
+    // gliding back over seconds.
+    settleFarGlide(glideL, glideLStep, glideLGoal, glideLCount, (a + lfoValue + a) * samplesPerMs);
+    settleFarGlide(glideR, glideRStep, glideRGoal, glideRCount, (a + (a - lfoValue)) * samplesPerMs + widthSamples);
     qlGlideTick((a + lfoValue + a) * samplesPerMs, glideL, glideLStep, glideLGoal, glideLCount, count);
     qlRampTo(glideL, delayL, delayLStep, r, 1e-7f);
     qlGlideTick((a + (a - lfoValue)) * samplesPerMs + widthSamples, glideR, glideRStep, glideRGoal, glideRCount,
@@ -171,6 +186,8 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     if (!l1 || !l2 || !r1 || !r2 || lineLengthL1 <= 0)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
+    qlTakeInput(left, right, frames);
+    const int written[4] = {writePosL1, writePosL2, writePosR1, writePosR2};
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
@@ -200,5 +217,25 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
         tapR2 = tapLine(r2, writePosR2, lineLengthR2, in, delayR + secondTapOffset);
         wetR = clamp3(tapR1 + tapR2);
         right[i] = xr + (wetR - xr) * mixCurrent;
+    }
+    // A tail in silence leaves the low-cut's states subnormal, where every step costs
+    // many times its usual time: they become 0 there.
+    if (fabsf(lowCutOutL) < FLT_MIN)
+        lowCutOutL = 0.0f;
+    if (fabsf(lowCutOutR) < FLT_MIN)
+        lowCutOutR = 0.0f;
+    // The low-cut's difference carries an input near the float limit past it, into the
+    // lines: only the slots this block wrote are checked, and the states that hold what
+    // was read back.
+    const bool kept = qlAllFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
+                      qlRingSlotsFinite(l1, (unsigned int)written[0], (unsigned int)lineLengthL1, frames) &&
+                      qlRingSlotsFinite(l2, (unsigned int)written[1], (unsigned int)lineLengthL2, frames) &&
+                      qlRingSlotsFinite(r1, (unsigned int)written[2], (unsigned int)lineLengthR1, frames) &&
+                      qlRingSlotsFinite(r2, (unsigned int)written[3], (unsigned int)lineLengthR2, frames);
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
+        for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
+            line->clear();
+        wetL = wetR = tapL1 = tapL2 = tapR1 = tapR2 = 0.0f;
+        lowCutInL = lowCutOutL = lowCutInR = lowCutOutR = 0.0f;
     }
 }

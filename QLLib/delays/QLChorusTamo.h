@@ -29,6 +29,8 @@ public:
 
     // One control tick: mix ramp, LFO, the two 240 ms glides and the delay ramps.
     void internalclock();
+    // A tap glide standing outside its line goes to `target` at once.
+    void settleFarGlide(float& value, float& step, float& goal, float& ticks, float target) const;
 
     unsigned int clockCounter = 0;
     float rateParam = 0.0f, depthParam = 1.0f, feedbackParam = 0.16f, widthParam = 1.0f;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
@@ -160,6 +161,8 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     unsigned int w = writePos < n ? writePos : 0;
+    qlTakeInput(left, right, frames);
+    const unsigned int written = w;
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
@@ -200,4 +203,15 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
             w = 0;
     }
     writePos = w;
+    // The lines feed back unsaturated: an input near the float limit can overflow what is
+    // written. Only the slots this block wrote are checked, and the states that carry it.
+    const bool kept = qlAllFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
+                      qlRingSlotsFinite(l1, written, n, frames) && qlRingSlotsFinite(l2, written, n, frames) &&
+                      qlRingSlotsFinite(r1, written, n, frames) && qlRingSlotsFinite(r2, written, n, frames);
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
+        for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
+            line->clear();
+        inHighL = inBandL = inLowL = inHighR = inBandR = inLowR = 0.0f;
+        tapL1 = tapL2 = tapR1 = tapR2 = wetL = wetR = 0.0f;
+    }
 }

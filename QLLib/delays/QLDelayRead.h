@@ -42,11 +42,20 @@ inline float qlReadLaterWeighted(const float* line, float r, unsigned int n)
     return line[i] + (line[j] - line[i]) * (1.0f - f);
 }
 
-// What the sixteenth and pitch delays store for a line input x (soft saturation
-// that turns over beyond |x| = 2) plus the denormal guard.
+// The lines' soft saturation x (1 - |x| / 4): it turns over beyond |x| = 2 and comes
+// back to 0 at |x| = 4, and keeps that 0 past 4, so that what a line holds stays within
+// +-1 for any argument (past 4 the curve itself would fall as -x^2 / 4 and run away
+// through the feedback). An argument that is no number is silence too.
+inline float qlSaturate(float x)
+{
+    return fabsf(x) <= 4.0f ? x * (1.0f - fabsf(x) / 4.0f) : 0.0f;
+}
+
+// What the sixteenth and pitch delays store for a line input x (the saturation above)
+// plus the denormal guard.
 inline float qlSaturateLineInput(float x)
 {
-    return x * (1.0f - fabsf(x) / 4.0f) + 1e-18f;
+    return qlSaturate(x) + 1e-18f;
 }
 
 // The plain linear read of the level delay, the choruses, the flanger and the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/delays/QLHostValue.h"
@@ -155,6 +156,8 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
         lastDelayedL = lastDelayedR = 0.0f;
         return;
     }
+    qlTakeInput(left, right, frames);
+    const unsigned int written = w;
     // The line inputs fade in while the mix leaves 0 and out while it heads for 0.
     float g = 1.0f, gStep = 0.0f;
     if (mix == 0.0f) {
@@ -204,4 +207,14 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
+    // The lines feed back unsaturated: an input near the float limit can overflow what is
+    // written. Only the slots this block wrote are checked; a line that lost its numbers
+    // starts again from silence.
+    const bool kept = qlAllFinite(yL, yR) && qlRingSlotsFinite(dl, written, n, frames) &&
+                      qlRingSlotsFinite(dr, written, n, frames);
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
+        lineL.clear();
+        lineR.clear();
+        lastDelayedL = lastDelayedR = 0.0f;
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLEffectGuard.h"
@@ -286,11 +287,13 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     clearBrokenStates();
+    qlTakeInput(left, right, frames);
     stabiliseStages();
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
     const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
     unsigned int w = writePos < cap ? writePos : 0;
+    const unsigned int written = w;
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
@@ -349,6 +352,10 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         right[i] = mixR.value();
     }
     writePos = w;
-    if (!qlEffectHandOut(left, right, frames))
+    // The lines feed back unsaturated: an input near the float limit can overflow what is
+    // written. Only the slots this block wrote are checked.
+    if (!qlRingSlotsFinite(dl, written, n, frames) || !qlRingSlotsFinite(dr, written, n, frames))
+        lastDelayedL = NAN;
+    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(lastDelayedL))
         clearBrokenStates(true);
 }

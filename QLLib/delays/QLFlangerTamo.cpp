@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLTamoLfo.h"
 #include "QLLib/delays/QLDelaySetup.h"
@@ -169,6 +170,8 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
     clearBrokenStates();
+    qlTakeInput(left, right, frames);
+    const unsigned int writtenL = writePosL, writtenR = writePosR;
     for (int i = 0; i < frames; ++i) {
         if (i == ramped)
             feedStep = delayLStep = delayRStep = 0.0f;
@@ -184,8 +187,14 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         left[i] = outputL;
         right[i] = outputR;
     }
-    if (!qlEffectHandOut(left, right, frames))
+    // The lines feed back unsaturated: an input near the float limit can overflow what is
+    // written. Only the slots this block wrote are checked.
+    const bool kept = qlRingSlotsFinite(dl, writtenL, qlTruncUnsigned(ceilf(lineLengthL)), frames) &&
+                      qlRingSlotsFinite(dr, writtenR, qlTruncUnsigned(ceilf(lineLengthR)), frames);
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
+        lastDelayedL = NAN;
         clearBrokenStates();
+    }
 }
 
 void QLFlangerTamo::clearBrokenStates()

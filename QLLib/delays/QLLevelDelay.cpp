@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/delays/QLHostValue.h"
@@ -134,9 +135,12 @@ void QLLevelDelay::getParameterValueString(unsigned int, float, char* text)
 
 namespace {
 
+// The lines' fold a (1 - |a| / 4), which reaches 0 at |a| = 4 and keeps it past 4 (the
+// curve itself would fall as -a^2 / 4 and run away through the feedback); an argument
+// that is no number folds to silence too.
 inline float fold(float a)
 {
-    return a * (1.0f - 0.25f * fabsf(a));
+    return fabsf(a) <= 4.0f ? a * (1.0f - 0.25f * fabsf(a)) : 0.0f;
 }
 
 }  // namespace
@@ -155,6 +159,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
         return;
     }
     clearBrokenStates();
+    qlTakeInput(left, right, frames);
     float yL = lastDelayedL, yR = lastDelayedR;
     float fb = feedbackGain, cross = crossGain;
     // Each line is folded (a (1 - |a| / 4)) and stays within +-1 while what is written stays

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLMessageBox.h"
@@ -139,6 +140,10 @@ void QLReverseDelay::blockprocess(float* left, float* right, int frames)
 {
     if (wetGain == 0.0f || frames <= 0)
         return;
+    // The tapes keep what they record unchanged, so an input that is no number needs a
+    // stand-in only; the output is checked once as it leaves (the two gains together can
+    // carry an input near the float limit past it).
+    qlTakeInput(left, right, frames);
     // Nothing drives the selection but this constant: the reversed signal fades in.
     const float selectInput = 1.0f;
     for (int i = 0; i < frames; ++i) {
@@ -218,4 +223,5 @@ void QLReverseDelay::blockprocess(float* left, float* right, int frames)
         left[i] = selectedL * wetGain + inputL * dryGain;
         right[i] = selectedR * wetGain + inputR * dryGain;
     }
+    qlEffectHandOut(left, right, frames);
 }

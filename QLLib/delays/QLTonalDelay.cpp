@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QLLib/delays/QLDelayGlide.h"
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSvfStage.h"
@@ -219,6 +220,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     if (!ready())
         return;
     clearBrokenStates();
+    qlTakeInput(left, right, frames);
     const int n = bufferLength;
     const float nf = (float)n;
     QLSvfStage::States sL = filterL->states(), sR = filterR->states();
@@ -227,6 +229,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     float own = ownShare, cross = crossShare;
     float rp = readPos;
     int w = writePos;
+    const unsigned int written = (unsigned int)(w % n);
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
     // The comb's loop gain is the wet level times the feedback; a pair of values far
@@ -283,7 +286,11 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
             const float x = ch[k];
             ch[k] = x > 2.0f ? 1.0f : x < -2.0f ? -1.0f : x * (1.0f - 0.25f * fabsf(x));
         }
-    if (!qlEffectHandOut(left, right, frames))
+    // The comb feeds back unsaturated: an input near the float limit can overflow what is
+    // written. Only the slots this block wrote are checked.
+    const bool kept = qlRingSlotsFinite(bufferL, written, (unsigned int)n, frames) &&
+                      qlRingSlotsFinite(bufferR, written, (unsigned int)n, frames);
+    if (!qlEffectHandOut(left, right, frames) || !kept)
         clearBrokenStates(true);
 }
 

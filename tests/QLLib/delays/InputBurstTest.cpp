@@ -1,0 +1,197 @@
+// Whatever samples arrive at a delay or Tamo effect (not a number, the infinities, loud
+// finite passages), its output stays finite, the burst's ring never grows, and once the
+// input is ordinary again it plays like a twin that never got them. A tail in silence
+// leaves no state subnormal.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/delays/QLDelayRead.h"
+#include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/effects/RecoverySubjects.h"
+
+namespace {
+
+using fxtest::Setting;
+
+// Each class with the values that keep its echoes inside the judged time: a fast tempo
+// shortens the synchronised lines, and a loop that feeds back unsaturated keeps a moderate
+// feedback, so that a loud burst rings out within the settle as its law gives.
+std::vector<fxtest::Subject> subjects()
+{
+    std::vector<fxtest::Subject> v;
+    for (const delaytest::Maker& m : delaytest::everyDelay()) {
+        fxtest::Subject s{m.name, -1000, m.make, {}, true};
+        s.bpm = 480.0;
+        s.plan.hold = 8192;
+        // The judge reads a burst's ring growing where a delayed copy of it (an echo, the
+        // reversed cycle) comes back louder than its dry part: these two keep the wet share
+        // below the dry one.
+        if (m.name == "Delay16" || m.name == "ReverseDelay")
+            s.base = {{-1, 0.4f}};
+        if (m.name == "DoubleDelay") {
+            // Times of a sixteenth at most, a feedback of 0.24.
+            s.base = {{0, 0.6f}, {1, 0.6f}, {3, 0.3f}};
+        } else if (m.name == "FilterDelay" || m.name == "FilterDelaySynced") {
+            // The shortest division and a feedback of 0.27.
+            s.base = {{0, 1.0f}, {1, 0.3f}};
+        } else if (m.name == "Flanger") {
+            s.base = {{1, 0.3f}};
+        } else if (m.name == "Chorus2") {
+            s.base = {{2, 0.3f}};
+        } else if (m.name == "TonalDelay") {
+            s.base = {{1, 0.3f}};
+        }
+        // Effects whose LFO, heads or hold keep a phase of their own forget nothing the
+        // burst changed, but a block the guards silenced while a burst passed leaves the
+        // same phase: the twin's samples are expected of every class.
+        v.push_back(s);
+    }
+    return v;
+}
+
+class DelayInputBurst : public ::testing::TestWithParam<fxtest::Subject> {};
+
+TEST_P(DelayInputBurst, EveryBurstAtSeededSettings)
+{
+    EXPECT_TRUE(fxtest::burstsRecover(GetParam(), 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, DelayInputBurst, ::testing::ValuesIn(subjects()),
+                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });
+
+const fxtest::Subject& subject(const std::string& name)
+{
+    static const std::vector<fxtest::Subject> all = subjects();
+    for (const fxtest::Subject& s : all)
+        if (s.name == name)
+            return s;
+    return all.front();
+}
+
+::testing::AssertionResult burstAt(const std::string& name, const std::vector<Setting>& values,
+                                   const fxtest::Burst& burst)
+{
+    const fxtest::Subject& s = subject(name);
+    fxtest::TimeBase ta(44100.0f, s.bpm), tb(44100.0f, s.bpm);
+    std::unique_ptr<QLEffect> fx = fxtest::readied(s, ta.info), twin = fxtest::readied(s, tb.info);
+    std::vector<Setting> base = values;
+    base.insert(base.end(), s.base.begin(), s.base.end());
+    return fxtest::recoversFromInput(*fx, *twin, base, burst, s.plan);
+}
+
+// The faults found one by one, each on its own row: a burst of not a number or an infinity
+// once left lines, filters or held samples without a number for good or for a while, and a
+// loud passage turned the lines' saturation over into a loop that ran away.
+TEST(DelayInputBurstKnown, BurstsThatOnceBrokeAnEffect)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<Setting> wet{{-1, 1.0f}};
+    const std::vector<Setting> wetFeedback{{-1, 1.0f}, {2, 1.0f}};
+    struct Row {
+        const char* effect;
+        std::vector<Setting> values;
+        fxtest::Burst burst;
+    } rows[] = {
+        // Not a number for good: the choruses' lines and the pitch delay's band filters.
+        {"Chorus", wet, {nan}},
+        {"Chorus2", wet, {inf}},
+        {"PitchDelay", wet, {-inf}},
+        // Not finite for a while: a line read back, a reversed tape, a held sample.
+        {"Delay16", {{-1, 0.4f}}, {nan}},
+        {"DoubleDelay", {{-1, 0.5f}}, {inf}},
+        {"ReverseDelay", {{-1, 0.5f}}, {nan}},
+        {"BitCrush", {{-1, 0.5f}, {1, 0.2f}}, {nan, 3}},
+        // A loud passage: the saturation past 4 grew through the feedback.
+        {"PitchDelay", wetFeedback, {50.0f}},
+        {"Delay16", {{-1, 0.4f}, {2, 1.0f}}, {50.0f}},
+        {"Delay16", {{-1, 0.4f}, {2, 1.0f}}, {-1000.0f}},
+        {"LevelDelay", {{-1, 1.0f}, {2, 1.0f}, {1, 1.0f}, {4, 1.0f}}, {50.0f}},
+    };
+    for (const Row& row : rows)
+        EXPECT_TRUE(burstAt(row.effect, row.values, row.burst)) << row.effect;
+}
+
+// A sample that is no number falling on one of the crusher's holds was once kept as the
+// hold's bound (-1e30) and handed out at about 3e29 until the next hold: every output
+// sample stays within what the input and the mix give, whichever sample the hold takes.
+TEST(DelayInputBurstKnown, CrusherHoldsNoBoundForASampleThatIsNoNumber)
+{
+    fxtest::TimeBase tb;
+    QLBitCrushTamo2 fx(1, tb.info);
+    fx.prepare();
+    for (const Setting& s : std::vector<Setting>{{-1, 0.6f}, {0, 0.3f}, {1, 0.1f}, {2, 0.5f}})
+        fxtest::apply(fx, s);
+    const int frames = 8192;
+    std::vector<float> l = fxtest::noise(frames, 5), r = fxtest::noise(frames, 6);
+    for (int at = 1000; at < frames; at += 97)
+        l[(size_t)at] = r[(size_t)(at + 13)] = std::numeric_limits<float>::quiet_NaN();
+    double peak = 0.0;
+    int nonFinite = 0;
+    for (int at = 0; at < frames; at += 16) {
+        fx.clock();
+        fx.blockprocess(l.data() + at, r.data() + at, 16);
+        for (int k = at; k < at + 16; ++k) {
+            nonFinite += !std::isfinite(l[k]) || !std::isfinite(r[k]);
+            peak = std::fmax(peak, std::fmax(std::fabs((double)l[k]), std::fabs((double)r[k])));
+        }
+    }
+    EXPECT_EQ(nonFinite, 0);
+    EXPECT_LT(peak, 2.0);
+}
+
+// The lines' saturation keeps its law exactly within +-4 and holds the 0 it reaches at 4
+// beyond, for any finite argument (not a number is silence too).
+TEST(DelayInputBurstKnown, SaturationKeepsItsLawAndStaysWithinOne)
+{
+    for (float x = -4.0f; x <= 4.0f; x += 0.0625f) {
+        EXPECT_EQ(qlSaturateLineInput(x), x * (1.0f - fabsf(x) / 4.0f) + 1e-18f) << x;
+        EXPECT_LE(std::fabs(qlSaturate(x)), 1.0f) << x;
+    }
+    for (float x : {4.0001f, 5.0f, 8.0f, 50.0f, 1000.0f, 1e30f, FLT_MAX, std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_EQ(qlSaturate(x), 0.0f) << x;
+        EXPECT_EQ(qlSaturate(-x), 0.0f) << -x;
+    }
+}
+
+// A second of noise, then silence: no state that a tail decays in stays subnormal (each
+// step there costs many times its usual time), and no output sample is subnormal.
+TEST(DelayInputBurstKnown, TailsInSilenceLeaveNothingSubnormal)
+{
+    const auto subnormal = [](float x) { return x != 0.0f && std::fabs(x) < FLT_MIN; };
+    for (const delaytest::Maker& m : delaytest::everyDelay()) {
+        fxtest::TimeBase tb;
+        std::unique_ptr<QLEffect> fx(m.make(tb.info));
+        fx->prepare();
+        fx->setdrywet(1.0f);
+        for (int i = 0; i < fx->numParams; ++i)
+            fx->setParameter((unsigned int)i, 0.5f);
+        const int frames = 44100 * 8;
+        std::vector<float> l = fxtest::noise(frames, 3), r = fxtest::noise(frames, 4);
+        std::fill(l.begin() + 44100, l.end(), 0.0f);
+        std::fill(r.begin() + 44100, r.end(), 0.0f);
+        int found = 0;
+        for (int at = 0; at < frames; at += 16) {
+            if (fx->needsClock())
+                fx->clock();
+            fx->blockprocess(l.data() + at, r.data() + at, 16);
+            if (at >= frames - 44100)
+                for (int k = at; k < at + 16; ++k)
+                    found += subnormal(l[k]) || subnormal(r[k]);
+        }
+        EXPECT_EQ(found, 0) << m.name << ": subnormal output samples in the last second";
+        if (m.name == "Chorus") {
+            auto& c = static_cast<QLChorusTamo&>(*fx);
+            for (float s : {c.lowCutOutL, c.lowCutOutR, c.lowCutInL, c.lowCutInR, c.wetL, c.wetR})
+                EXPECT_FALSE(subnormal(s)) << m.name << " " << s;
+        }
+    }
+}
+
+}  // namespace
