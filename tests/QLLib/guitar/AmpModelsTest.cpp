@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -449,6 +451,33 @@ TEST(QLMetalAmp, SmallSignalEqMatchesBiquads)
     for (int k = 0; k < 2; ++k) {
         EXPECT_GT(v[2 * k], 0.0);
         EXPECT_LT(v[2 * k + 1], 1e-4 * v[2 * k]) << k;
+    }
+}
+
+// Past the top of its range the drive keeps its law up to 600 dB, where the clipper's power
+// overflows: there the curve gives its limit, +-1, as it tends to it, not the 0 of a finite
+// input over an infinite power (nor inf / inf). The output level stays at its floor, so
+// the amp plays about as loud as at the top of its range.
+TEST(QLMetalAmp, TheHighestDrivesClipToTheLimit)
+{
+    const auto rmsAt = [](float drive) {
+        TimeBase tb;
+        QLMetalAmp amp(1, tb.info, nullptr);
+        amp.prepare();
+        amp.setParameter(0, drive);
+        std::vector<float> l = fxtest::noise(16384, 5), r = l;
+        fxtest::run(amp, l.data(), r.data(), (int)l.size());
+        double s = 0.0;
+        for (size_t i = 4096; i < l.size(); ++i)
+            s += (double)l[i] * l[i];
+        return std::sqrt(s / (double)(l.size() - 4096));
+    };
+    const double top = rmsAt(1.0f);
+    ASSERT_GT(top, 0.1);
+    for (float drive : {10.0f, 25.0f, 1e30f, FLT_MAX, std::numeric_limits<float>::infinity()}) {
+        const double r = rmsAt(drive);
+        EXPECT_GT(r, top * 0.7) << drive;  // within 3 dB
+        EXPECT_LT(r, top * 1.42) << drive;
     }
 }
 

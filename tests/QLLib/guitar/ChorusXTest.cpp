@@ -455,4 +455,24 @@ TEST(QLChorusX, AnInputSampleThatIsNotFiniteLeavesNoTraceInTheRings)
     }
 }
 
+// A far width with a far mix of the other sign: the width keeps to what the mix leaves of
+// the reach, so their product stays finite and no frame is silenced while they are set.
+TEST(QLChorusX, AFarWidthWithAFarNegativeMixSilencesNoFrame)
+{
+    const float pairs[][2] = {{-1e20f, 1e20f}, {1e20f, -1e20f}, {-1e30f, 1e30f}, {-1e20f, -1e20f}};
+    for (const auto& p : pairs) {
+        TimeBase tb;
+        QLChorusX chorus(1, tb.info, nullptr);
+        chorus.prepare();
+        chorus.setdrywet(p[0]);
+        chorus.setParameter(2, p[1]);
+        std::vector<float> l = fxtest::noise(8192, 9), r = fxtest::noise(8192, 10);
+        fxtest::run(chorus, l.data(), r.data(), (int)l.size());
+        int silenced = 0;
+        for (size_t i = 0; i < l.size(); ++i)
+            silenced += (l[i] == 0.0f) + (r[i] == 0.0f);
+        EXPECT_EQ(silenced, 0) << "mix " << p[0] << " width " << p[1];
+    }
+}
+
 }  // namespace
