@@ -385,6 +385,7 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
 {
     if (frames < 1 || status == kStatusAllocFailed)
         return;
+    const int writtenFrom[4] = {delay1WritePos, delay2WritePos, delay3WritePos, delay4WritePos};
     int at = 0;
     // Samples up to the first bank 0 one by one, then groups of four (one per bank).
     while (at < frames && dispersionRow != 0) {
@@ -398,20 +399,39 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
     }
     if (at < frames)
         processScalar(left + at, right + at, frames - at);
-    keepFinite(left, right, frames);
+    keepFinite(left, right, frames, writtenFrom);
 }
 
-void QLSpringTime::keepFinite(float* left, float* right, int frames)
+namespace {
+
+// Whether the count entries of a ring written from `from` on (wrapping at length) are finite.
+inline bool writtenFinite(const float* ring, int from, int count, int length)
+{
+    if (count >= length)
+        return qlEffectFinite(ring, length);
+    const int first = length - from < count ? length - from : count;
+    return qlEffectFinite(ring + from, first) && qlEffectFinite(ring, count - first);
+}
+
+}  // namespace
+
+void QLSpringTime::keepFinite(float* left, float* right, int frames, const int (&writtenFrom)[4])
 {
     // Once per block: a loop state that overflowed would circle in the lines for good,
     // and no sample that is not finite is handed out. Either starts the lines and every
-    // state again from silence.
+    // state again from silence. The lines are finite up to this block, so only what it
+    // wrote is read. The dispersion sections are not read: a section that is no longer
+    // finite makes the rest of its chain and so the chain's output infinite or not a
+    // number, which the low cut's state keeps.
     const bool handedOut = qlEffectHandOut(left, right, frames);
     if (handedOut &&
-        qlEffectStatesFinite({allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out, delay4Out,
-                              delay1Lag1, delay1Lag2, delay2Lag1, delay2Lag2, delay3Lag1, delay3Lag2, loCutLowpass,
-                              wetLowpass, feedbackLowpass, lastOutput}) &&
-        qlEffectFinite(reinterpret_cast<const float*>(dispersionStates), kSections * 4))
+        qlAllFinite(allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out, delay4Out, delay1Lag1,
+                    delay1Lag2, delay2Lag1, delay2Lag2, delay3Lag1, delay3Lag2, loCutLowpass, wetLowpass,
+                    feedbackLowpass, lastOutput) &&
+        writtenFinite(delay1Buffer.data, writtenFrom[0], frames, delay1Length) &&
+        writtenFinite(delay2Buffer.data, writtenFrom[1], frames, delay2Length) &&
+        writtenFinite(delay3Buffer.data, writtenFrom[2], frames, delay3Length) &&
+        writtenFinite(delay4Buffer.data, writtenFrom[3], frames, delay4Length))
         return;
     for (QLResetBuffer* b : {&delay1Buffer, &delay2Buffer, &delay3Buffer, &delay4Buffer})
         b->clear();
