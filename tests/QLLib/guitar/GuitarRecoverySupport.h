@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,25 @@ struct Subject {
     std::function<QLEffect*(QLSystemInfo&)> make;
     std::vector<Setting> base;  // what both effects play with
     fxtest::RecoveryPlan plan;
+    // Indices whose values move a memory the settle does not forget (an LFO phase, a
+    // smoother that rings for seconds): a case that sets one is judged without the twin's
+    // very samples, by level, mean and motion only.
+    std::vector<int> memory = {};
 };
+
+inline void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
+
+// The plan of one case: the subject's, without the sample-by-sample check when the case
+// sets an index that moves a lasting memory.
+inline fxtest::RecoveryPlan planFor(const Subject& s, const std::vector<Setting>& hostile)
+{
+    fxtest::RecoveryPlan p = s.plan;
+    for (const Setting& h : hostile)
+        for (int m : s.memory)
+            if (h.index == m)
+                p.sameSamples = false;
+    return p;
+}
 
 using Case = std::vector<Setting>;
 
@@ -95,38 +114,23 @@ inline std::vector<Case> allAtOnceCases(const Subject& s)
     return cases;
 }
 
-// An effect and its twin play the same noise, but one block of the effect's input carries
-// `bad` (an infinity, say, or not a number) on both channels: every sample handed out is
-// finite, and after plan.settle frames it sounds as its twin does. This shows that a
-// recursive state that is no longer finite is cleared, whatever put it there.
+// An effect and its twin play the same noise, but a few input samples of the effect carry
+// `bad` (an infinity, say, or not a number) on both channels: the shared judge of input
+// bursts holds it to every sample handed out finite and, after plan.settle frames, to
+// its twin's output. This shows that a recursive state that is no longer finite is
+// cleared, whatever put it there.
 inline ::testing::AssertionResult recoversFromInput(const Subject& s, float bad)
 {
     fxtest::TimeBase ta, tb;
     std::unique_ptr<QLEffect> fx(s.make(ta.info)), twin(s.make(tb.info));
     fx->prepare();
     twin->prepare();
-    for (const Setting& b : s.base) {
-        fxtest::apply(*fx, b);
-        fxtest::apply(*twin, b);
-    }
-    const int total = s.plan.warm + 16 + s.plan.settle + s.plan.judged;
-    std::vector<float> l = fxtest::noise((size_t)total, 0x5eed3u), r = fxtest::noise((size_t)total, 0x5eed4u);
-    std::vector<float> tl = l, tr = r;
-    l[(size_t)s.plan.warm + 5] = bad;
-    r[(size_t)s.plan.warm + 5] = bad;
-    fxtest::run(*fx, l.data(), r.data(), total);
-    fxtest::run(*twin, tl.data(), tr.data(), total);
-    if (!fxtest::detail::finite(l, 0, (size_t)total) || !fxtest::detail::finite(r, 0, (size_t)total))
-        return ::testing::AssertionFailure() << s.name << ": a sample handed out is not finite";
-    const size_t from = (size_t)(total - s.plan.judged), to = (size_t)total;
-    for (int side = 0; side < 2; ++side) {
-        const std::vector<float>& a = side ? r : l;
-        const std::vector<float>& t = side ? tr : tl;
-        const double ra = fxtest::detail::rms(a, from, to), rt = fxtest::detail::rms(t, from, to);
-        if (rt > s.plan.floor && (ra > rt * s.plan.louder || ra < rt / s.plan.quieter))
-            return ::testing::AssertionFailure() << s.name << ": RMS " << ra << " against the twin's " << rt;
-    }
-    return ::testing::AssertionSuccess();
+    fxtest::Burst burst{bad};
+    burst.length = 1;
+    const ::testing::AssertionResult r = fxtest::recoversFromInput(*fx, *twin, s.base, burst, s.plan);
+    if (!r)
+        return ::testing::AssertionFailure() << s.name << ": " << r.message();
+    return r;
 }
 
 // Judges every stride-th case; returns how many were judged.
@@ -134,7 +138,7 @@ inline int judgeCases(const Subject& s, const std::vector<Case>& cases, int stri
 {
     int judged = 0;
     for (size_t i = 0; i < cases.size(); i += (size_t)stride) {
-        EXPECT_TRUE(fxtest::recovers(s.make, s.base, cases[i], s.plan)) << s.name;
+        EXPECT_TRUE(fxtest::recovers(s.make, s.base, cases[i], planFor(s, cases[i]))) << s.name;
         ++judged;
     }
     return judged;

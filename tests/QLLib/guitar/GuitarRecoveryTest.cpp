@@ -3,7 +3,6 @@
 // set back the effect sounds again as a twin that never got them does, without a reset.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -21,19 +20,39 @@ using fxtest::Setting;
 using recoverytest::Subject;
 
 // A short hold, then the effect's own decay: a quarter of a second for the guitar effects
-// (the amp model's DC blocker lets go of an output 600 dB up in about a sixth of one), a
-// second for the echo reverbs at their default reverb time.
+// (the amp model's DC blocker lets go of an output 600 dB up in about a sixth of one), two
+// seconds for the echo reverbs at their default reverb time.
 std::vector<Subject> guitarSubjects()
 {
     std::vector<Subject> subjects;
-    const fxtest::RecoveryPlan quick = recoverytest::shortPlan(11025);
+    fxtest::RecoveryPlan quick = recoverytest::shortPlan(11025);
     for (const guitartest::Kind& k : guitartest::allKinds()) {
         std::vector<int> indices{-1};
         for (int i = 0; i < k.params; ++i)
             indices.push_back(i);
-        subjects.push_back({k.name, indices, k.make, {{-1, 0.5f}}, quick});
+        fxtest::RecoveryPlan plan = quick;
+        std::vector<int> memory;
+        // The amps' lines go on up to gains of 600 dB (a drive, a peak or a shelf set to
+        // 25 or -100): their output reaches 1e30 there by law.
+        if (k.name == "QLModelAmpA" || k.name == "QLMetalAmp")
+            plan.ceiling = 1e31;
+        // "F" moves the LFO phases of the choruses and phasers, which stay where it left them.
+        if (k.name == "QLChorusX" || k.name == "QLChorusXStereo" || k.name == "QLPhaser2" ||
+            k.name == "QLShepherdPhaser_")
+            memory.push_back(0);
+        // The auto wah's "attack" tunes the envelope smoother, a resonance that rings for
+        // seconds with whatever state a far attack left in it.
+        if (k.name == "QLAutoWah")
+            memory.push_back(0);
+        subjects.push_back({k.name, indices, k.make, {{-1, 0.5f}}, plan, memory});
     }
-    const fxtest::RecoveryPlan reverb = recoverytest::shortPlan(44100);
+    // The echo reverbs: warmed up past their first echo (about 2,700 frames at the default
+    // room) and held long enough for a room to finish its 35 ms glide before the growth
+    // check looks, as a small room with a long reverb time keeps building up after it (to
+    // 20 times the input's level, which the default reverb time takes two seconds to let go).
+    fxtest::RecoveryPlan reverb = recoverytest::shortPlan(88200);
+    reverb.warm = 8192;
+    reverb.hold = 16384;
     subjects.push_back({"RevPelkarEco", {-1, 0, 1, 2},
                         [](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); }, {{-1, 0.5f}}, reverb});
     subjects.push_back({"RevPelkarEcoShot", {-1, 0, 1, 2, 3},
@@ -42,23 +61,35 @@ std::vector<Subject> guitarSubjects()
     return subjects;
 }
 
-TEST(GuitarRecovery, EachIndexAloneOverTheGrid)
+// One case of each grid per class, so that ctest runs the classes side by side.
+class GuitarRecoveryOf : public ::testing::TestWithParam<Subject> {};
+
+TEST_P(GuitarRecoveryOf, EachIndexAloneOverTheGrid)
 {
-    for (const Subject& s : guitarSubjects())
-        recoverytest::judgeCases(s, recoverytest::singleCases(s));
+    recoverytest::judgeCases(GetParam(), recoverytest::singleCases(GetParam()));
 }
 
-TEST(GuitarRecovery, PairsOfIndices)
+TEST_P(GuitarRecoveryOf, PairsOfIndices)
 {
-    for (const Subject& s : guitarSubjects())
-        recoverytest::judgeCases(s, recoverytest::pairCases(s));
+    recoverytest::judgeCases(GetParam(), recoverytest::pairCases(GetParam()));
 }
 
-TEST(GuitarRecovery, EveryIndexAtOnce)
+TEST_P(GuitarRecoveryOf, EveryIndexAtOnce)
 {
-    for (const Subject& s : guitarSubjects())
-        recoverytest::judgeCases(s, recoverytest::allAtOnceCases(s), 1);
+    recoverytest::judgeCases(GetParam(), recoverytest::allAtOnceCases(GetParam()), 1);
 }
+
+std::string subjectName(const std::string& name)
+{
+    std::string n;
+    for (char c : name)
+        if (c != '_')
+            n += c;
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GuitarRecoveryOf, ::testing::ValuesIn(guitarSubjects()),
+                         [](const ::testing::TestParamInfo<Subject>& i) { return subjectName(i.param.name); });
 
 // Whatever made a recursive state overflow (here an input sample that is not finite), the
 // block hands out no such sample and the effect plays again.
@@ -170,10 +201,6 @@ TEST_P(GuitarInputBursts, LeaveNothingNotFiniteBehindTheirBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarInputBursts, ::testing::ValuesIn(burstSubjects()),
-                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) {
-                             std::string n = i.param.name;
-                             n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return subjectName(i.param.name); });
 
 }  // namespace
