@@ -261,9 +261,11 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
         if (!(phase >= 0.0f && phase < kTwoPi))
             phase = ontoTurn(phase);
         float p = window * (0.5f * y + 0.5f) + oldest;
-        // The snapshot ends with two guards: a read never passes them, whatever the shape.
-        if (!(p >= 0.0f))
-            p = 0.0f;
+        // Reads stop at the window's ends, whatever the shape: below its oldest sample the
+        // fade-in weight would turn negative and grow (an inverted, amplified copy of the
+        // snapshot's past), and past the newest lie the two silent guards.
+        if (!(p >= oldest))
+            p = oldest;
         else if (p > newest)
             p = newest;
         const float fromOldest = p - oldest;

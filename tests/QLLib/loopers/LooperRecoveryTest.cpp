@@ -1,8 +1,9 @@
 // Any value on any parameter or on the mix of a gate-triggered effect, alone or two at
 // once: every output sample stays finite while it is set, and once it is set back the
 // effect sounds again like a twin that never got it (as loud, moving, not far louder),
-// without a reset. The gates keep opening as an owner would open them, so that loops,
-// repeats and stops really run while the value is set and after it.
+// without a reset; the same for any input sample (not a number, infinities, loud
+// passages). The gates keep opening as an owner would open them, so that loops, repeats
+// and stops really run while the value is set (or the burst arrives) and after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,38 +38,85 @@ struct RecoveryRow {
     std::vector<int> needGate;  // ... unless the row also sets one of these
     int hold, settle;
     float rate = 22050.0f;
+    int warm = 4096;            // frames before the values are set
+    // Whether the gate is closed and opened again halfway through the settle, as an owner
+    // starts an effect afresh: for an effect that keeps a loop, slice grid or sweep in
+    // step with its first opening whatever the values did since (its law), so that once
+    // back it is held to its twin's very samples.
+    bool settleReopen = false;
+    // Indices whose values silence the wet path by the effect's own law (a decay that
+    // fades the loop out, waits between repeats, no dry share left): a case that sets one
+    // of them may have silent blocks while set; every other case may not.
+    std::vector<int> mutes = {};
+    int firstOpen = 0;  // the frame the gate first opens at
+    // How much louder the end of the hold may be than its middle. An effect without a
+    // recursive path (a weighted read of what it recorded, every weight within 0..1) has
+    // nothing that could grow: its level rises and falls with what its read reaches, from
+    // silence too, and a bound on its output is tested on its own.
+    double growth = 4.0;
+    // Single values that silence it too, as `mutes` (a swing held still at a silent end).
+    std::function<bool(const Setting&)> mutesAt = nullptr;
 };
+
+const double kNoGrowth = std::numeric_limits<double>::infinity();
 
 std::vector<RecoveryRow> rows()
 {
     return {
         // The loop (a quarter bar) wraps three times while a value is set. A re-trigger
         // starts the loop from its beginning, which would hide a read position left
-        // behind by "Direction"; so that row keeps its first opening only.
+        // behind by "Direction"; so that row keeps its first opening only. A new Size
+        // waits for a loop boundary, which re-triggers that come sooner than the loop
+        // ends never reach: a fresh opening in the settle takes it. "Decay" fades the
+        // loop out. The first opening waits until the pre-roll's newest quarter bar holds
+        // sound (a far "XFade" plays the pre-roll alone).
         {"QLLooperX", 0, true, {{0, 0.4f}, {1, 1.0f}, {2, 0.2f}, {3, 1.0f}, {-1, 1.0f}}, 8192, false, false,
-         {1}, {3}, 16384, 8192},
+         {1}, {3}, 16384, 8192, 22050.0f, 8192, true, {3}, 6144},
+        // Between two repeats the loop waits in silence: longer for another Size, an
+        // "Env" share below 1 or a faster pitch.
         {"QLLooperX2", 1, false, {{0, 0.6f}, {1, 1.0f}, {2, 0.5f}, {3, 0.5f}, {-1, 1.0f}}, 8192, false, false,
-         {}, {}, 16384, 22050},
-        // A slice is recorded at an opening only.
+         {}, {}, 16384, 22050, 22050.0f, 4096, false, {0, 1, 3}},
+        // A slice is recorded at an opening only. Without a "Dry" share the repeats fall
+        // silent between their passes.
         {"QLRepeater", 2, false, {{0, 0.6f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}, {-1, 1.0f}}, 8192, true, false,
-         {}, {}, 16384, 16384},
+         {}, {}, 16384, 16384, 22050.0f, 4096, false, {3}},
+        // The slices run on the grid of the first opening (a re-trigger restarts only the
+        // decay), so a Size set for a while moves the grid for good; a fresh opening in the
+        // settle starts it again. The ring (four beats) is full before the values are set,
+        // so that a slice as long as the ring reads sound, not the silence it began with.
+        // "dec" fades the slices out; the second reverser, opened again after a closing
+        // gate, waits out its first slice in silence.
         {"QLReverserX", 3, false, {{0, 0.6f}, {1, 0.2f}, {2, 1.0f}, {-1, 1.0f}}, 8192, false, false, {}, {}, 16384,
-         16384},
+         16384, 22050.0f, 24576, true, {2}},
         {"QLReverserX2", 4, false, {{0, 0.6f}, {1, 0.2f}, {2, 1.0f}, {-1, 1.0f}}, 8192, false, false, {}, {}, 16384,
-         16384},
+         16384, 22050.0f, 24576, true, {2, 3}},
+        // The first opening waits until the history (an eighth of a second) holds sound,
+        // so that grains stepped back to the start of the material play sound; grains
+        // moved on faster than the recording ("Amount" above 1) read what it has not
+        // written yet.
         {"QLBeatStretcher", 5, false, {{0, 0.6f}, {1, 0.5f}, {2, 0.2f}, {-1, 1.0f}}, 8192, false, false, {},
-         {}, 16384, 16384},
+         {}, 16384, 16384, 22050.0f, 8192, false, {0}, 4096, kNoGrowth},
+        // A "Slope" outside 0..1 bends the swing past the window, where it dwells at an end
+        // whose weight is 0. The swing reads a frozen snapshot (bounded by it, tested
+        // below) and the stretcher its recording: no recursive path in either. The values
+        // come once the snapshots hold a full ring of sound (two beats), so that a window
+        // as long as the ring swings over sound, not the silence the ring began with.
         {"QLScratchLooper", 6, false, {{0, 0.6f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}, {4, 0.5f}, {-1, 1.0f}}, 8192,
-         false, false, {}, {}, 16384, 16384},
+         false, false, {}, {}, 16384, 16384, 22050.0f, 16384, false, {2, 4}, 0, kNoGrowth,
+         // A "Spin" of -0.5 holds its half of the swing still, at the window's silent end.
+         [](const Setting& s) { return (s.index == 1 || s.index == 3) && s.value == -0.5f; }},
         // A stop of a sixteenth bar, started again every 2048 frames. The first start
         // after the set back blends from what the last frame before it held, so it
         // falls among the judged frames. The tape's rings hold about 21 seconds at any
-        // rate: the lowest rate keeps the cost of making them small.
+        // rate: the lowest rate keeps the cost of making them small. After a stop only
+        // the dry share remains, none at a mix of 1.
         {"QLTapeFingerX", 7, false, {{0, 0.5f}, {1, 0.5f}, {-1, 0.7f}}, 2048, false, true, {}, {}, 16384, 16384,
-         11050.0f},
-        // No gate: "g" only starts the oscillator's phase again.
+         11050.0f, 4096, false, {-1}},
+        // No gate: "g" only starts the oscillator's phase again, which a far "speed" or a dry
+        // mix (the sweep rests while nothing is wet) moves for good: the fresh opening in the
+        // settle starts it again.
         {"QLVinyl", 8, false, {{0, 0.85f}, {1, 1.0f}, {2, 0.98f}, {-1, 1.0f}}, 0, false, false, {}, {}, 16384,
-         16384},
+         16384, 22050.0f, 4096, true},
     };
 }
 
@@ -79,10 +127,11 @@ fxtest::RecoveryPlan planFor(const RecoveryRow& row, const std::vector<Setting>&
 {
     const looptest::Maker m = looptest::makers()[(size_t)row.maker];
     fxtest::RecoveryPlan plan;
-    plan.warm = 4096;
+    plan.warm = row.warm;
     plan.hold = row.hold;
     plan.settle = row.settle;
     plan.judged = 4096;
+    plan.growth = row.growth;
     // A row of a still index stays still unless the same row also needs the gate
     // (the slice looper's "Decay" fades the loop for good until the next opening).
     bool still = false, needsGate = false;
@@ -91,23 +140,33 @@ fxtest::RecoveryPlan planFor(const RecoveryRow& row, const std::vector<Setting>&
         needsGate = needsGate || std::find(row.needGate.begin(), row.needGate.end(), h.index) != row.needGate.end();
     }
     still = still && !needsGate;
+    for (const Setting& h : hostile)
+        plan.silentBlocksAllowed = plan.silentBlocksAllowed ||
+                                   std::find(row.mutes.begin(), row.mutes.end(), h.index) != row.mutes.end() ||
+                                   (row.mutesAt && row.mutesAt(h));
     const int back = plan.warm + plan.hold, judged = back + plan.settle;
     const int gate = m.gate, period = row.period;
     const bool reopen = row.reopen, quiet = row.quietSettle;
+    const int fresh = row.settleReopen ? back + (plan.settle / 2) / 16 * 16 : -1;
+    const int first = row.firstOpen;
     plan.onPeriod = [=](QLEffect& e, int frame) {
-        if (gate < 0)
+        if (gate < 0 || frame < first)
             return;
-        if (frame == 0) {
+        if (frame == first) {
             e.setParameter((unsigned int)gate, 1.0f);
             return;
         }
-        if (still || period <= 0 || frame % period != 0 || (quiet && frame >= back && frame < judged))
-            return;
-        if (reopen) {
+        if (!(still || period <= 0 || frame % period != 0 || (quiet && frame >= back && frame < judged))) {
+            if (reopen) {
+                e.setParameter((unsigned int)gate, 0.0f);
+                e.setParameter((unsigned int)gate, 1.0f);
+            } else {
+                e.setParameter((unsigned int)gate, e.values[gate] == 1.0f ? 0.75f : 1.0f);
+            }
+        }
+        if (frame == fresh) {
             e.setParameter((unsigned int)gate, 0.0f);
             e.setParameter((unsigned int)gate, 1.0f);
-        } else {
-            e.setParameter((unsigned int)gate, e.values[gate] == 1.0f ? 0.75f : 1.0f);
         }
     };
     return plan;
@@ -473,6 +532,37 @@ TEST(LooperStates, AnInputSampleThatIsNoNumberNeverReachesTheOutputNorABuffer)
         for (QLDSPBuffer* b : looptest::buffersOf(*fx))
             EXPECT_TRUE(!b->getData() || qlEffectFinite(b->getData(), (int)b->getCapacity())) << row.name;
     }
+}
+
+// A "Slope" outside 0..1 bends the scratch's swing past its window; the reads stop at the
+// window's ends, so fully wet the output never passes the snapshot's own peak (a read
+// below the window once weighed it by a negative, growing fade-in: an inverted copy up to
+// five times as loud), and a bend just outside the range still plays.
+TEST(LooperStates, AScratchSwingBentPastItsWindowPlaysNoLouderThanItsSnapshot)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (unsigned int index : {2u, 4u})
+        for (float slope : {1.3f, 4.0f, -4.0f, 1e30f, -inf, inf}) {
+            fxtest::TimeBase tb(22050.0f, 240.0);
+            QLScratchLooper fx(1, tb.info, nullptr);
+            fx.setdrywet(1.0f);
+            fx.setParameter(0, 0.6f);
+            fx.setParameter(index, slope);
+            std::vector<float> l = fxtest::noise(32768, 33), r = fxtest::noise(32768, 34);
+            double in = 0.0;
+            for (size_t i = 0; i < l.size(); ++i)
+                in = std::max(in, (double)std::max(std::fabs(l[i]), std::fabs(r[i])));
+            fxtest::run(fx, l.data(), r.data(), 16384);
+            fx.setParameter(5, 1.0f);
+            fxtest::run(fx, l.data() + 16384, r.data() + 16384, 16384);
+            double out = 0.0;
+            for (size_t i = 16384 + 1024; i < l.size(); ++i)
+                out = std::max(out, (double)std::max(std::fabs(l[i]), std::fabs(r[i])));
+            EXPECT_LE(out, in) << "index " << index << " slope " << slope;
+            if (slope == 1.3f) {
+                EXPECT_GT(blockRms(l, 16384 + 1024, l.size()), 0.05) << "index " << index;
+            }
+        }
 }
 
 // A loop one sample long (Size at "Off") has nothing to cross-fade, whatever the share:
