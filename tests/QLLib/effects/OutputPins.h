@@ -34,6 +34,7 @@ struct Pin {
     float sampleRate = 44100.0f;
     double bpm = 120.0;
     int gate = -1;  // an index opened (1.0) once the first values are set
+    bool changing = true;  // false: the first values stay for the whole run
     // Values a draw may not take on an index (drawn again).
     std::function<bool(int index, float value)> avoid = nullptr;
     // Called before each control period with the frame it starts at.
@@ -142,7 +143,7 @@ inline Played runPinned(const Pin& p)
     double sum = 0.0;
     int nonFinite = 0;
     for (int at = 0; at < kFrames; at += 16) {
-        if (at >= kSteadyFrames && draw(seed) % 4u == 0) {
+        if (p.changing && at >= kSteadyFrames && draw(seed) % 4u == 0) {
             const int index = indices[draw(seed) % indices.size()];
             set(*fx, index, drawFor(index));
         }

@@ -49,6 +49,12 @@ std::vector<Pin> filterPins()
         direct.mix = false;
         s.push_back(direct);
     }
+    // The band-pass's coefficients switch abruptly when its values change; held steady,
+    // it plays as it always did.
+    Pin steady{"DirectFilter_mode1_Steady", [](QLSystemInfo& i) { return new PinnedDirectFilter(i, 1); }};
+    steady.mix = false;
+    steady.changing = false;
+    s.push_back(steady);
     return s;
 }
 
@@ -62,6 +68,7 @@ const pins::Row kFilterPins[] = {
     {"DirectFilter_mode2", 0x2557d0e6c01b13aeull},  // RMS 0.3535
     {"DirectFilter_mode3", 0x2832b87fc886167dull},  // RMS 0.1849
     {"DirectFilter_mode4", 0x175d8875743c387aull},  // RMS 0.2334
+    {"DirectFilter_mode1_Steady", 0x8fd9f07289e5ff57ull},  // RMS 0.0669
 };
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
