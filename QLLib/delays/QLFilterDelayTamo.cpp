@@ -15,17 +15,29 @@
 namespace {
 
 // A Chamberlin stage stepped as band += f high; low += f band; high = x - (band d + low)
-// decays while d > 0 and 0 < f < sqrt(d^2 + 4) - d (f^2 + 2 f d < 4); at d = 0 it rings
-// undamped without growing. A pair outside that region (a coefficient grid read far past
-// its ends) keeps to the nearest pair inside it: a negative damping or frequency step
-// becomes 0, a step too large for its damping stays just below the edge. Pairs inside
-// are left exactly as they are.
+// decays while f d > 0 and f^2 + 2 f d < 4: a positive step with a positive damping, or
+// a negative step with a negative one (f < sqrt(d^2 + 4) - d in size). Pairs inside either
+// quadrant are left exactly as the coefficient grid gives them. A pair outside (the grid
+// read far past its ends) keeps to a pair inside: a negative step with a positive damping
+// becomes 0 (the stage holds), a damping of 0 or less with a positive step becomes
+// kLeastDamping (a lossless stage would gather everything it hears without end), and a
+// step too large for its damping stays just below the edge. A step of 0 holds as it is.
+constexpr float kLeastDamping = 0.05f;  // about what the rows give just before they reach 0
+
 void qlStableStage(float& f, float& d)
 {
-    if (d >= 0.0f && f >= 0.0f && f * f + 2.0f * f * d < 4.0f)
+    if (f * d > 0.0f && f * f + 2.0f * f * d < 4.0f)
         return;
-    if (!(d >= 0.0f))
-        d = 0.0f;
+    if (f < 0.0f && d < 0.0f) {
+        if (!(d > -1e18f))
+            d = -1e18f;
+        f = -4.0f / (std::sqrt(d * d + 4.0f) - d) * 0.99f;
+        return;
+    }
+    if (f == 0.0f && d >= 0.0f && d < 1e18f)
+        return;
+    if (!(d > 0.0f))
+        d = kLeastDamping;
     if (!(d < 1e18f))
         d = 1e18f;
     if (!(f >= 0.0f))

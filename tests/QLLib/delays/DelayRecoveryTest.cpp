@@ -38,14 +38,60 @@ std::vector<Setting> baseOf(const std::string& name)
 }
 
 // Long enough for the longest line of the base settings to come round while the values are
-// set, and for the loops to let go of what they held once they are set back.
-fxtest::RecoveryPlan delayPlan()
+// set, and for the loops to let go of what they held once they are set back. Before the
+// values arrive, every line an effect can read (a far value may read anywhere in it) has
+// been written once: a read of the silent start of a line would pass for a path the
+// guards silenced, or for a level that grows.
+fxtest::RecoveryPlan delayPlan(const std::string& name)
 {
     fxtest::RecoveryPlan plan;
     plan.warm = 1024;
     plan.hold = 6144;
     plan.settle = 16384;
     plan.judged = 2048;
+    if (name == "Delay16" || name == "LevelDelay" || name == "Flanger")
+        plan.warm = 90112;  // four beats at 120 bpm, the flanger's two seconds
+    else if (name == "Chorus" || name == "Chorus2" || name == "PitchDelay")
+        plan.warm = 4096;
+    else if (name == "TonalDelay")
+        plan.warm = 22528;
+    else if (name == "FilterDelay" || name == "FilterDelaySynced")
+        plan.warm = 4096;  // the shortest division of the synced list, 1/32 at 120 bpm
+    // An LFO, the pitch heads and the crushers' hold keep a phase that a far rate moved (the
+    // second chorus restarts its LFO when the mix leaves 0): once back they play as loud and
+    // as lively as the twin, not its samples.
+    if (name == "PitchDelay" || name == "Flanger" || name == "Chorus" || name == "Chorus2" || name == "BitCrush" ||
+        name == "BitCrush2")
+        plan.sameSamples = false;
+    // The tonal delay's read position glides to each new delay and arrives at a fraction of
+    // a sample of its own (and stands still while the mix is 0).
+    if (name == "TonalDelay")
+        plan.sameSamples = false;
+    // A crusher's step past what 0..1 gives rounds quiet held samples to silence by its law.
+    if (name == "BitCrush" || name == "BitCrush2")
+        plan.silentBlocksAllowed = true;
+    return plan;
+}
+
+// The plan of one case: a few laws of far values that the judge would read as a fault.
+fxtest::RecoveryPlan delayPlan(const std::string& name, const std::vector<Setting>& hostile)
+{
+    fxtest::RecoveryPlan plan = delayPlan(name);
+    const auto far = [&](int index, float beyond) {
+        for (const Setting& s : hostile)
+            if (s.index == index && !(std::fabs(s.value) <= beyond))
+                return true;
+        return false;
+    };
+    // A far "feed" fills the chorus's lines with +-3 times its gain, and the two taps of a
+    // line can cancel exactly for a block.
+    if (name == "Chorus" && far(2, 100.0f))
+        plan.silentBlocksAllowed = true;
+    // A "feed" past 1.24 holds both loops of the second chorus at a gain of 0.99, whose ring
+    // builds up over a hundred trips round the lines, for seconds when a far "width" leaves
+    // a tap at a fixed short delay.
+    if (name == "Chorus2" && far(2, 1.24f) && far(3, 100.0f))
+        plan.growth = 10.0;
     return plan;
 }
 
@@ -76,7 +122,8 @@ TEST_P(DelayRecovery, EveryIndexAndTheMixAloneOverTheGrid)
     for (int index = -1; index < indices(); ++index)
         for (float v : grid)
             if (n++ % fxtest::kGridStride == 0) {
-                EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), {{index, v}}, delayPlan())) << m.name;
+                const std::vector<Setting> hostile{{index, v}};
+                EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), hostile, delayPlan(m.name, hostile))) << m.name;
             }
 }
 
@@ -93,7 +140,8 @@ TEST_P(DelayRecovery, PairsOfIndicesTogether)
         for (int b = a + 1; b < indices(); ++b)
             for (const auto& p : values)
                 if (n++ % fxtest::kGridStride == 0) {
-                    EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), {{a, p.first}, {b, p.second}}, delayPlan()))
+                    const std::vector<Setting> hostile{{a, p.first}, {b, p.second}};
+                    EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), hostile, delayPlan(m.name, hostile)))
                         << m.name;
                 }
 }
@@ -107,7 +155,7 @@ TEST_P(DelayRecovery, EveryIndexAndTheMixAtOnce)
     int n = 0;
     for (const std::vector<Setting>& c : fxtest::everyIndexAtOnce(all, 8))
         if (n++ % fxtest::kGridStride == 0) {
-            EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), c, delayPlan())) << m.name;
+            EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), c, delayPlan(m.name, c))) << m.name;
         }
 }
 
@@ -139,13 +187,17 @@ TEST(DelayRecoveryKnown, CasesThatOnceStayedBroken)
         {"BitCrush2", {{-1, -kInf}, {2, -kInf}}},
         {"TonalDelay", {{2, kInf}, {-1, kInf}}},
         {"TonalDelay", {{2, -kInf}, {-1, -kInf}}},
+        // Tap glides taken to 1e31 samples, which came back over about 13 s.
+        {"Chorus", {{3, kInf}}},
+        {"Chorus", {{1, -kInf}}},
+        {"Chorus", {{-1, kInf}, {3, kInf}}},
     };
     // A second while set: the filter delay's stage takes most of it to leave the float range.
-    fxtest::RecoveryPlan plan = delayPlan();
-    plan.hold = 44100;
     for (const KnownCase& c : cases)
         for (const delaytest::Maker& m : delaytest::everyDelay()) {
             if (m.name == c.effect) {
+                fxtest::RecoveryPlan plan = delayPlan(m.name);
+                plan.hold = 44100;
                 EXPECT_TRUE(fxtest::recovers(m.make, baseOf(m.name), c.hostile, plan)) << m.name;
             }
         }
@@ -161,9 +213,11 @@ TEST(DelayRecoveryKnown, LawsKeepRunningWhileSet)
     using Check = std::function<bool(QLEffect&, const float*, const float*)>;
     const Check stages = [](QLEffect& e, const float*, const float*) {
         auto& fx = static_cast<QLFilterDelayTamo&>(e);
-        const float f = fx.stageFrequency, d = fx.stageDamping;
-        return std::isfinite(fx.bandL) && std::isfinite(fx.lowL) && std::isfinite(fx.bandR) &&
-               std::isfinite(fx.lowR) && d >= 0.0f && f >= 0.0f && f * f + 2.0f * f * d < 4.0f;
+        const float f = fx.frequencyCoeff, d = fx.damping;
+        const bool stable = f * d > 0.0f && f * f + 2.0f * f * d < 4.0f;
+        const bool kept = !stable || (fx.stageFrequency == f && fx.stageDamping == d);
+        const auto bounded = [](float x) { return std::isfinite(x) && std::fabs(x) < 1e6f; };
+        return kept && bounded(fx.bandL) && bounded(fx.lowL) && bounded(fx.bandR) && bounded(fx.lowR);
     };
     const Check flangerTimes = [](QLEffect& e, const float*, const float*) {
         auto& fx = static_cast<QLFlangerTamo&>(e);
@@ -191,6 +245,7 @@ TEST(DelayRecoveryKnown, LawsKeepRunningWhileSet)
         {"FilterDelay", {{3, 1.3f}}, stages},
         {"FilterDelay", {{3, 1.3125f}, {2, 1.05f}}, stages},
         {"FilterDelay", {{2, -0.3f}}, stages},
+        {"FilterDelay", {{2, -0.3f}, {3, 1.3f}}, stages},
         {"FilterDelay", {{2, 4.0f}, {3, -4.0f}}, stages},
         {"Flanger", {{0, kInf}, {3, kInf}}, flangerTimes},
         {"Flanger", {{0, 2e18f}, {3, 2e18f}}, flangerTimes},

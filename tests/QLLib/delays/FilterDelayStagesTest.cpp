@@ -1,0 +1,141 @@
+// The filter delay's resonant stages: every coefficient pair the grid gives inside the
+// stable region (either quadrant) runs as it is, every pair outside is brought inside over
+// a fine Tone x Resonance scan, the stages keep ringing finite and bounded for pairs past
+// the grid's ends, and a block that left the floats clears both lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/QLLib/delays/DelayTestSupport.h"
+
+namespace {
+
+using fxtest::TimeBase;
+
+bool inRegion(float f, float d)
+{
+    return f * d > 0.0f && f * f + 2.0f * f * d < 4.0f;
+}
+
+// Tone and Resonance from -0.5 to 2 in steps of 1/128 (Tone 1.0546875 with Resonance
+// 1.21875 lies just outside f^2 + 2fd < 4, Tone -0.3 with Resonance 1.3 in the third
+// quadrant): a pair the grid gives inside the region is kept bit for bit, one outside is
+// brought inside it (or to a step of 0, where the stage holds).
+TEST(FilterDelayStages, EveryStablePairKeptEveryOtherBroughtInside)
+{
+    TimeBase tb;
+    QLFilterDelayTamo fx(1, tb.info, nullptr);
+    fx.prepare();
+    int kept = 0, moved = 0, third = 0;
+    std::vector<float> tones;
+    for (int i = -64; i <= 256; ++i)
+        tones.push_back((float)i / 128.0f);
+    tones.push_back(-0.3f);
+    for (float tone : tones) {
+        fx.setParameter(2, tone);
+        for (int j = -64; j <= 256; ++j) {
+            fx.setParameter(3, (float)j / 128.0f);
+            fx.internalclock();
+            const float f = fx.frequencyCoeff, d = fx.damping;
+            const float sf = fx.stageFrequency, sd = fx.stageDamping;
+            if (inRegion(f, d)) {
+                ASSERT_EQ(sf, f) << tone << " " << j / 128.0f;
+                ASSERT_EQ(sd, d) << tone << " " << j / 128.0f;
+                ++kept;
+                third += f < 0.0f;
+            } else {
+                ASSERT_TRUE(inRegion(sf, sd) || sf == 0.0f)
+                    << tone << " " << j / 128.0f << ": (" << f << ", " << d << ") ran as (" << sf << ", " << sd << ")";
+                ++moved;
+            }
+        }
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(third, 0);  // the third quadrant was met and kept
+
+    // The two named pairs.
+    fx.setParameter(2, 1.0546875f);
+    fx.setParameter(3, 1.21875f);
+    fx.internalclock();
+    EXPECT_FALSE(inRegion(fx.frequencyCoeff, fx.damping));
+    EXPECT_TRUE(inRegion(fx.stageFrequency, fx.stageDamping));
+    fx.setParameter(2, -0.3f);
+    fx.setParameter(3, 1.3f);
+    fx.internalclock();
+    EXPECT_LT(fx.frequencyCoeff, 0.0f);
+    EXPECT_LT(fx.damping, 0.0f);
+    EXPECT_EQ(fx.stageFrequency, fx.frequencyCoeff);
+    EXPECT_EQ(fx.stageDamping, fx.damping);
+}
+
+// Pairs past the grid's ends, each run over two seconds of noise: the stages stay finite,
+// keep moving (a third-quadrant pair once froze them) and never gather their input without
+// end (a resonance that reached a damping of 0 grew as long as the noise lasted).
+TEST(FilterDelayStages, FarPairsRingFiniteAndBounded)
+{
+    const float pairs[][2] = {{-0.3f, 1.3f}, {0.37f, 1.25f}, {0.37f, 2.0f}, {0.37f, 1.3f},
+                              {1.0546875f, 1.21875f}, {1.5f, 1.5f}, {-0.5f, -0.5f}, {0.5f, 25.0f}};
+    for (const auto& p : pairs) {
+        TimeBase tb;
+        QLFilterDelayTamo fx(1, tb.info, nullptr);
+        fx.prepare();
+        fx.setdrywet(1.0f);
+        fx.setParameter(0, 1.0f);
+        fx.setParameter(1, 0.5f);
+        fx.setParameter(2, p[0]);
+        fx.setParameter(3, p[1]);
+        const int frames = 88192;  // whole blocks of 16
+        std::vector<float> l = fxtest::noise(frames, 11), r = fxtest::noise(frames, 12);
+        for (float& x : l)
+            x *= 0.5f;
+        for (float& x : r)
+            x *= 0.5f;
+        double quarter[4] = {0, 0, 0, 0};
+        double lowMoves = 0.0;
+        for (int at = 0; at < frames; at += 16) {
+            const float before = fx.lowL;
+            fx.blockprocess(l.data() + at, r.data() + at, 16);
+            lowMoves += std::fabs(fx.lowL - before);
+            ASSERT_TRUE(std::isfinite(fx.lowL) && std::isfinite(fx.bandL) && std::isfinite(fx.lowR) &&
+                        std::isfinite(fx.bandR))
+                << p[0] << " " << p[1] << " at " << at;
+            for (int k = at; k < at + 16; ++k)
+                quarter[k * 4 / frames] += (double)l[k] * l[k] + (double)r[k] * r[k];
+        }
+        EXPECT_GT(lowMoves, 1e-3) << p[0] << " " << p[1] << ": the stages stood still";
+        // The last quarter no louder than 1.5 times the second (a settled level).
+        EXPECT_LT(quarter[3], 2.25 * quarter[1]) << p[0] << " " << p[1] << ": the level grows";
+        EXPECT_LT(std::sqrt(quarter[3] / (frames / 2.0)), 50.0) << p[0] << " " << p[1];
+    }
+}
+
+// A block whose read-back states left the floats clears both lines, not only the one that
+// showed it: afterwards nothing of what either line held comes back.
+TEST(FilterDelayStages, ClearAfterANonFiniteBlockClearsBothLines)
+{
+    TimeBase tb;
+    QLFilterDelayTamo fx(1, tb.info, nullptr);
+    fx.prepare();
+    fx.setdrywet(1.0f);
+    fx.setParameter(0, 1.0f);
+    const int frames = 8192;
+    std::vector<float> l = fxtest::noise(frames, 21), r = fxtest::noise(frames, 22);
+    for (int at = 0; at < frames; at += 16)
+        fx.blockprocess(l.data() + at, r.data() + at, 16);
+    // Only the right line's read-back sample breaks.
+    fx.lastDelayedR = NAN;
+    std::vector<float> silence(16, 0.0f), silenceR(16, 0.0f);
+    fx.blockprocess(silence.data(), silenceR.data(), 16);
+    int left = 0, right = 0;
+    for (unsigned int i = 0; i < fx.lineLength; ++i) {
+        left += std::fabs(fx.lineL.getData()[i]) > 1e-6f;
+        right += std::fabs(fx.lineR.getData()[i]) > 1e-6f;
+    }
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 0);
+    EXPECT_TRUE(std::isfinite(fx.lastDelayedL) && std::isfinite(fx.lastDelayedR));
+}
+
+}  // namespace
