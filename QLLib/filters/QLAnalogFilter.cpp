@@ -1,8 +1,11 @@
 #include "QLLib/filters/QLAnalogFilter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -51,6 +54,41 @@ inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, fl
     a.ladderOut = x;
     const float y = sectionStep(a.outputHighPass, x);
     return (y * a.resGain) * outputGain;
+}
+
+// Below this magnitude every state of an instance is a tail some 600 dB down. The flushes
+// of the loop stop a decay just above the subnormal numbers (a band flushed to zero
+// leaves its low where it is, its products below the normal range), so a tail that has
+// got there is cut to silence at once.
+constexpr float kTailFloor = 1e-30f;
+
+// The largest magnitude among an instance's states, as the bits of a float: an infinity
+// or not a number is at least 0x7f800000.
+uint32_t largestState(const QLAnalogFilter::AnalogLadderInstance& a)
+{
+    const float v[17] = {a.inputHighPass.band,  a.inputHighPass.low,   a.inputHighPass.high,
+                         a.feedbackHighPass.band, a.feedbackHighPass.low, a.feedbackHighPass.high,
+                         a.feedbackLowCut.band, a.feedbackLowCut.low,  a.feedbackLowCut.high,
+                         a.outputHighPass.band, a.outputHighPass.low,  a.outputHighPass.high,
+                         a.stageState[0],       a.stageState[1],       a.stageState[2],
+                         a.stageState[3],       a.ladderOut};
+    uint32_t top = 0;
+    for (float x : v) {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= 0x7fffffffu;
+        top = bits > top ? bits : top;
+    }
+    return top;
+}
+
+void clearStates(QLAnalogFilter::AnalogLadderInstance& a)
+{
+    for (QLAnalogFilter::HighPassSection* s : {&a.inputHighPass, &a.feedbackHighPass, &a.feedbackLowCut, &a.outputHighPass})
+        s->band = s->low = s->high = 0.0f;
+    for (float& x : a.stageState)
+        x = 0.0f;
+    a.ladderOut = 0.0f;
 }
 
 }  // namespace
@@ -118,6 +156,16 @@ void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
         const float first = ladderInstance(a, right[n], in, out);
         left[n] = first;
         right[n] = ladderInstance(b, first, in, out);
+    }
+    // Once per block: a sample that is not finite (in the input, or from a state that
+    // overflowed) starts both instances again from silence, and the output keeps only its
+    // finite samples; a tail that has died away falls silent.
+    uint32_t floorBits;
+    std::memcpy(&floorBits, &kTailFloor, sizeof floorBits);
+    const uint32_t top = std::max(largestState(a), largestState(b));
+    if (!qlEffectHandOut(left, right, frames) || top >= 0x7f800000u || top < floorBits) {
+        clearStates(a);
+        clearStates(b);
     }
     instance[0] = a;
     instance[1] = b;

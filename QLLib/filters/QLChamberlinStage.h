@@ -22,6 +22,13 @@ struct QLChamberlinStage {
         low = lowOut + 1e-18f;
         high = x - (band * q + low);
     }
+
+    // Whether every value is finite: x - x is 0 for a finite x and not a number for an
+    // infinity or not a number, so one sum tells.
+    bool finite() const
+    {
+        return (bandOut - bandOut) + (band - band) + (lowOut - lowOut) + (low - low) + (high - high) == 0.0f;
+    }
 };
 
 // A value whose exponent bits are all zero (zero or subnormal) becomes +0; for states

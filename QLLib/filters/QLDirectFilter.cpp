@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/filters/QLFilterTables.h"
@@ -358,11 +359,75 @@ void QLDirectFilter::blockprocessReal(float* left, float* right, int count) { pr
 
 void QLDirectFilter::blockprocessRealMono(float* buffer, int count) { process<false>(buffer, nullptr, count); }
 
+bool QLDirectFilter::statesFinite(int m) const
+{
+    switch (m) {
+    case 0:
+        return qlEffectFinite(svfState, 6);
+    case 1:
+        return qlEffectFinite(resoSection, 10);
+    case 2:
+        return qlEffectFinite(lp4State, 12);
+    case 3:
+        return qlAllFinite(dampStateL, dampPrevL, combOutL, dampStateR, dampPrevR, combOutR);
+    case 4:
+        return qlEffectFinite(ladderStateA, 7) && qlEffectFinite(ladderStateB, 9);
+    default:
+        return true;
+    }
+}
+
+void QLDirectFilter::clearStates(int m)
+{
+    switch (m) {
+    case 0:
+        std::memset(svfState, 0, sizeof svfState);
+        break;
+    case 1:
+        for (int k : {kInL, kOut2L, kOut1L, kInR, kOut2R, kOut1R})
+            resoSection[k] = 0.0f;
+        break;
+    case 2:
+        std::memset(lp4State, 0, sizeof lp4State);
+        break;
+    case 3:
+        dampStateL = dampPrevL = combOutL = dampStateR = dampPrevR = combOutR = 0.0f;
+        lineL.clear();
+        lineR.clear();
+        break;
+    case 4:
+        std::memset(ladderStateA, 0, sizeof ladderStateA);
+        std::memset(ladderStateB, 0, sizeof ladderStateB);
+        break;
+    default:
+        break;
+    }
+}
+
 template <bool Stereo>
 void QLDirectFilter::process(float* left, float* right, int count)
 {
     if (count < 1)
         return;
+    // Once per block: a sample that is not finite (in the input, or from a state that
+    // overflowed) starts the mode's states again from silence, and the output keeps only
+    // its finite samples. The comb writes its input into its lines, where a sample that
+    // is not a number waits for its read: its input is checked before it is overwritten.
+    const int m = mode;
+    const bool inputFinite =
+        m != 3 || (qlEffectFinite(left, count) && (!Stereo || qlEffectFinite(right, count)));
+    run<Stereo>(left, right, count);
+    const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectFinite(left, count);
+    if (!outputFinite || !inputFinite || !statesFinite(m)) {
+        if (!Stereo)
+            qlEffectSilenceNonFinite(left, count);
+        clearStates(m);
+    }
+}
+
+template <bool Stereo>
+void QLDirectFilter::run(float* left, float* right, int count)
+{
     switch (mode) {
     case 0: {
         float c1 = coeff1, c2 = coeff2;

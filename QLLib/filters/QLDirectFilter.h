@@ -86,6 +86,10 @@ public:
 
 private:
     bool linesReady() const;
+    bool statesFinite(int mode) const;
+    void clearStates(int mode);
     template <bool Stereo>
     void process(float* left, float* right, int count);
+    template <bool Stereo>
+    void run(float* left, float* right, int count);
 };

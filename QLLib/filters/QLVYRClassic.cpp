@@ -133,12 +133,27 @@ void QLVYRClassic::clock()
     const float inv = systemInfo->invControlPeriod;
     ramp(mix, mixStep, mixTarget, inv);
     ramp(typePosition, typeStep, typeTarget, inv);
+    rampFramesLeft = systemInfo->controlPeriodInt;
     const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
     lowpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
     bandpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
     highpassFrequency = frequencySumTop + (frequencyTable[cell10].value * weight10 + frequencyTable[cell11].value * weight11);
     highpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
 }
+
+namespace {
+
+// Every stage, selector and held input of one call at once: their values are all finite
+// when the sum of each minus itself is 0.
+bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b, float c, float d)
+{
+    bool ok = (a - a) + (b - b) + (c - c) + (d - d) == 0.0f;
+    for (const QLVYRClassic::ClassicSvfStage* s : stages)
+        ok = s->finite() && ok;
+    return ok;
+}
+
+}  // namespace
 
 void QLVYRClassic::blockprocess(float* left, float* right, int frames)
 {
@@ -148,14 +163,13 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
     float m = mix, tp = typePosition;
-    const float ms = mixStep, ts = typeStep;
     ClassicSvfStage l1 = lowStageL1, l2 = lowStageL2, l3 = lowStageR1, l4 = lowStageR2;
     ClassicSvfStage b1 = bandStageL1, b2 = bandStageL2, b3 = bandStageR1, b4 = bandStageR2;
     ClassicSvfStage h1 = highStageL1, h2 = highStageL2, h3 = highStageR1, h4 = highStageR2;
     float wetL = wetSelectorL.output, wetR = wetSelectorR.output;
     float outL = outSelectorL.output, outR = outSelectorR.output;
     float lastL = inputL, lastR = inputR;
-    for (int n = 0; n < frames; ++n) {
+    auto frame = [&](int n, float ms, float ts) {
         const float xL = left[n];
         const float xR = right[n];
         m += ms;
@@ -185,9 +199,25 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
         lastR = xR;
         left[n] = outL;
         right[n] = outR;
-    }
+    };
+    // The ramps move for what is left of the control period, then hold.
+    const int ramped = frames < rampFramesLeft ? frames : (rampFramesLeft > 0 ? rampFramesLeft : 0);
+    rampFramesLeft -= ramped;
+    int n = 0;
+    for (; n < ramped; ++n)
+        frame(n, mixStep, typeStep);
+    for (; n < frames; ++n)
+        frame(n, 0.0f, 0.0f);
     mix = m;
     typePosition = tp;
+    // A sample that is not finite (in the input, or from a state that overflowed) starts
+    // the stages again from silence; the output keeps only its finite samples.
+    const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
+    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
+        for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
+            *s = ClassicSvfStage();
+        wetL = wetR = outL = outR = lastL = lastR = 0.0f;
+    }
     lowStageL1 = l1, lowStageL2 = l2, lowStageR1 = l3, lowStageR2 = l4;
     bandStageL1 = b1, bandStageL2 = b2, bandStageR1 = b3, bandStageR2 = b4;
     highStageL1 = h1, highStageL2 = h2, highStageR1 = h3, highStageR2 = h4;

@@ -10,6 +10,7 @@
 // is allocated; blockprocess and clock take no lock and call no library function.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 
@@ -38,7 +39,9 @@ public:
     void clock() override;
     void update(bool flag) override;
     bool needsClock() const override { return true; }
-    void setdrywet(float f) override { mixTarget = f; }
+    // The cross-fade takes any finite share (its selector keeps the position within 0..1);
+    // not a number is the starting target 1, an infinity the values' reach.
+    void setdrywet(float f) override { mixTarget = qlEffectValue(f, 1.0f); }
     void getParameterValueString(unsigned int, float, char*) override {}
 
     // The first low-pass stage has the fixed damping 0.45; beyond this f it would be
@@ -52,6 +55,9 @@ public:
     float mixTarget = 1.0f;
     float mix = 0.0f;
     float mixStep = 0.0f;
+    // Frames the ramps still move for since the last clock: one control period, after
+    // which a longer call holds them where they arrived.
+    int rampFramesLeft = 0;
     float typeTarget = 0.0f;    // 2 x typ10
     float typePosition = 0.0f;  // 0 low-pass, 1 band-pass, 2 high-pass
     float typeStep = 0.0f;

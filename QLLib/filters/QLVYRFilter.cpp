@@ -107,6 +107,14 @@ struct StageLanes {
         s.load(channels);
     }
     void store() const { s.store(channels); }
+    // Whether every lane of every state is finite (x - x is 0 only for a finite x).
+    bool finite() const
+    {
+        const QLLanes z = (s.bandOut - s.bandOut) + (s.band - s.band) + (s.lowOut - s.lowOut) + (s.low - s.low) +
+                          (s.high - s.high);
+        return z[0] + z[1] + z[2] + z[3] == 0.0f;
+    }
+    void clear() { s = QLChamberlinLanes(); }
 };
 
 template <class T>
@@ -116,6 +124,11 @@ struct Held {
     explicit Held(T& r) : ref(r), v(r) {}
     void store() { ref = v; }
 };
+
+// The held samples of a hold record: whether they are finite, and silence in their place
+// (the phase runs on).
+inline bool heldFinite(const QLVYRFilter::SampleHold& h) { return (h.heldL - h.heldL) + (h.heldR - h.heldR) == 0.0f; }
+inline void clearHeld(QLVYRFilter::SampleHold& h) { h.heldL = h.heldR = 0.0f; }
 
 inline void advanceHold(QLVYRFilter::SampleHold& h)
 {
@@ -129,6 +142,8 @@ inline void advanceHold(QLVYRFilter::SampleHold& h)
 struct KeepNet {
     void operator()(QLLanes, QLLanes, QLLanes&) {}
     void store() {}
+    bool finite() const { return true; }
+    void clear() {}
 };
 
 template <Tap T, bool Gained>
@@ -140,6 +155,8 @@ struct OneStage {
         o = tap<T>(a.s);
     }
     void store() { a.store(); }
+    bool finite() const { return a.finite(); }
+    void clear() { a.clear(); }
 };
 
 template <Tap T, bool Gained>
@@ -156,6 +173,12 @@ struct TwoStages {
         a.store();
         b.store();
     }
+    bool finite() const { return a.finite() && b.finite(); }
+    void clear()
+    {
+        a.clear();
+        b.clear();
+    }
 };
 
 // Type 7: a high-pass above and a low-pass below the band, in parallel (lanes 0, 1 and
@@ -168,6 +191,8 @@ struct BandStop {
         o = ab.s.high + qlSwapHalves(ab.s.lowOut);
     }
     void store() { ab.store(); }
+    bool finite() const { return ab.finite(); }
+    void clear() { ab.clear(); }
 };
 
 // Types 8 and 9: sample and hold, then one stage.
@@ -194,6 +219,12 @@ struct HoldStage {
     {
         h.store();
         a.store();
+    }
+    bool finite() const { return heldFinite(h.v) && a.finite(); }
+    void clear()
+    {
+        clearHeld(h.v);
+        a.clear();
     }
 };
 // One stereo comb: negative feedback over an interpolated delay of half the tuning's
@@ -270,6 +301,17 @@ struct CombRun {
         line->delayedL = delL;
         line->delayedR = delR;
     }
+    bool finite() const
+    {
+        return (vL - vL) + (vR - vR) + (retL - retL) + (retR - retR) + (delL - delL) + (delR - delR) == 0.0f;
+    }
+    // Silence in the loop and both lines (the write position runs on).
+    void clear()
+    {
+        vL = vR = retL = retR = delL = delR = 0.0f;
+        std::memset(bufL, 0, sizeof(float) * len);
+        std::memset(bufR, 0, sizeof(float) * len);
+    }
 };
 
 
@@ -281,6 +323,8 @@ struct CombNet {
         o = QLLanes{c.retL, c.retR, 0.0f, 0.0f};
     }
     void store() { c.store(); }
+    bool finite() const { return c.finite(); }
+    void clear() { c.clear(); }
 };
 
 // Vowel variants 0, 2 and 4: a stage at each formant (lanes 0, 1 and 2, 3), summed.
@@ -294,6 +338,8 @@ struct VowelPair {
         o = t + qlSwapHalves(t);
     }
     void store() { ab.store(); }
+    bool finite() const { return ab.finite(); }
+    void clear() { ab.clear(); }
 };
 
 // Vowel variants 1, 3 and 5: a two-stage pair at each formant, the first stages in one
@@ -313,6 +359,12 @@ struct VowelQuad {
         ac.store();
         bd.store();
     }
+    bool finite() const { return ac.finite() && bd.finite(); }
+    void clear()
+    {
+        ac.clear();
+        bd.clear();
+    }
 };
 
 // Vowel variant 7: high- and low-pass around each formant, all four in parallel; summed
@@ -330,6 +382,12 @@ struct VowelBandStop {
     {
         ac.store();
         bd.store();
+    }
+    bool finite() const { return ac.finite() && bd.finite(); }
+    void clear()
+    {
+        ac.clear();
+        bd.clear();
     }
 };
 
@@ -382,6 +440,14 @@ struct VowelHold {
         h2R.store();
         mono.store();
     }
+    bool finite() const { return heldFinite(h.v) && heldFinite(h2L.v) && heldFinite(h2R.v) && mono.finite(); }
+    void clear()
+    {
+        clearHeld(h.v);
+        clearHeld(h2L.v);
+        clearHeld(h2R.v);
+        mono.clear();
+    }
 };
 
 struct VowelCombs {
@@ -390,6 +456,12 @@ struct VowelCombs {
     {
         c1.store();
         c2.store();
+    }
+    bool finite() const { return c1.finite() && c2.finite(); }
+    void clear()
+    {
+        c1.clear();
+        c2.clear();
     }
 };
 
@@ -539,9 +611,12 @@ template <Kind K, class Net>
 void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, int frames, Net net)
 {
     float mix = fx.mix;
-    const float mixStep = fx.mixStep;
     float gain = fx.inputGain;
+    const float mixStep = fx.mixStep;
     const float gainStep = fx.inputGainStep;
+    // The ramps move for what is left of the control period, then hold.
+    const int ramped = frames < fx.rampFramesLeft ? frames : (fx.rampFramesLeft > 0 ? fx.rampFramesLeft : 0);
+    fx.rampFramesLeft -= ramped;
     const QLLanes hi = qlSplat(fx.clipHigh), lo = qlSplat(fx.clipLow), sat = qlSplat(fx.saturation);
     QLLanes o = K == kVowel ? QLLanes{fx.vowelOutL, fx.vowelOutR, 0.0f, 0.0f}
                             : QLLanes{fx.normalOutL, fx.normalOutR, 0.0f, 0.0f};
@@ -551,18 +626,25 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
         const int n = frames - at < kChunk ? frames - at : kChunk;
         float* l = left + at;
         float* r = right + at;
+        // Frames of the chunk that still take the ramps' steps.
+        const int stepped = ramped - at <= 0 ? 0 : (ramped - at < n ? ramped - at : n);
         if (K == kNormal) {
-            for (int i = 0; i < n; ++i) {
-                gain += gainStep;
+            const auto gained = [&](int i, float step) {
+                gain += step;
                 gL[i] = gain * l[i];
                 gR[i] = gain * r[i];
-            }
+            };
+            int i = 0;
+            for (; i < stepped; ++i)
+                gained(i, gainStep);
+            for (; i < n; ++i)
+                gained(i, 0.0f);
         }
         if (K != kNone)
             runChunk(net, l, r, K == kNormal ? gL : l, K == kNormal ? gR : r, oL, oR, n, o);
-        for (int i = 0; i < n; ++i) {
+        const auto mixed = [&](int i, float step) {
             const QLLanes x = QLLanes{l[i], r[i], 0.0f, 0.0f};
-            mix += mixStep;
+            mix += step;
             if (K == kNormal)
                 fo = QLLanes{oL[i], oR[i], 0.0f, 0.0f};
             else if (K == kVowel)
@@ -572,7 +654,22 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
             const QLLanes out = m * (1.0f - qlAbs(m) * sat);
             l[i] = out[0];
             r[i] = out[1];
-        }
+        };
+        int i = 0;
+        for (; i < stepped; ++i)
+            mixed(i, mixStep);
+        for (; i < n; ++i)
+            mixed(i, 0.0f);
+    }
+    // A sample that is not finite (in the input, or from a state that overflowed) starts
+    // the network in force again from silence; the output keeps only its finite samples.
+    // An input sample that is not finite always reaches the output through the dry share
+    // of the cross-fade (not a number even at a mix of 0), so the combs' lines, which take
+    // it before any state does, are cleared in the same block.
+    const QLLanes kept = o + fo;
+    if (!qlEffectHandOut(left, right, frames) || !net.finite() || !(kept[0] - kept[0] + kept[1] - kept[1] == 0.0f)) {
+        net.clear();
+        o = fo = qlSplat(0.0f);
     }
     net.store();
     fx.mix = mix;
@@ -844,6 +941,7 @@ void QLVYRFilter::clock()
         mix = mixTarget;
         mixStep = 0.0f;
     }
+    rampFramesLeft = systemInfo->controlPeriodInt;
 
     const float glideTicks = systemInfo->controlTicksPerMs * 24.0f;
     if (glideToward(cutoffGlide, cutoffGlideStep, cutoffGlideTarget, cutoffGlideTicks, cutoffParam, glideTicks))

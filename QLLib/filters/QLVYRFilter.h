@@ -135,6 +135,9 @@ public:
     float mixTarget = 1.0f;
     float mix = 0.0f;
     float mixStep = 0.0f;
+    // Frames the wet and input-gain ramps still move for since the last clock: one control
+    // period, after which a longer call holds them where they arrived.
+    int rampFramesLeft = 0;
 
     float cutoffGlide = 0.0f;
     float cutoffGlideStep = 0.0f;

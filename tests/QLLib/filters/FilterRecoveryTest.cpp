@@ -1,7 +1,8 @@
 // Every filter given any value a caller can send (each index and the mix alone over the
 // hostile grid, pairs of them over the hostile pair set): its output stays finite while
 // the values are set, and once they are set back it sounds again like a twin that never
-// got them, without a reset. The direct filter, driven by an engine with a cutoff and a
+// got them, without a reset. Bursts of input samples (not a number, the infinities, loud
+// passages) are judged the same way. The direct filter, driven by an engine with a cutoff and a
 // resonance per block, is tried through a small effect that hands it its two values.
 #include <gtest/gtest.h>
 
@@ -52,12 +53,21 @@ RecoveryPlan filterPlan()
 std::vector<Subject> subjects()
 {
     std::vector<Subject> s;
-    for (float type : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+    for (int t = 0; t <= 9; ++t)
         for (float vowel : {0.0f, 1.0f}) {
-            const std::string name = "VYRFilter_type" + std::to_string((int)(type * 10.0f)) + "_vowel" +
-                                     std::to_string((int)vowel);
-            s.push_back({name, -1000, [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); }, filterPlan(),
-                         true, {{2, type}, {3, vowel}}});
+            const float type = 0.1f * (float)t;
+            const std::string name = "VYRFilter_type" + std::to_string(t) + "_vowel" + std::to_string((int)vowel);
+            RecoveryPlan plan = filterPlan();
+            if (t >= 8) {
+                // The sample and hold's phase runs at the cutoff's rate, so a cutoff that
+                // was elsewhere (or a mix of 0, which stops it) leaves it elsewhere for good:
+                // the held samples are other samples of the noise. Its mean over a longer
+                // stretch (1.5 s) still tells a wrong level or offset.
+                plan.sameSamples = false;
+                plan.judged = 65536;
+            }
+            s.push_back({name, -1000, [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); }, plan, true,
+                         {{2, type}, {3, vowel}}});
         }
     s.push_back({"VYRClassic", -1000, [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); }, filterPlan(),
                  true});
@@ -84,6 +94,12 @@ TEST_P(FilterRecovery, PairsOfIndicesOverThePairSet)
 TEST_P(FilterRecovery, EveryIndexAtOnce)
 {
     EXPECT_TRUE(fxtest::allRecover(GetParam(), fxtest::everyIndexAtOnce(fxtest::indicesOf(GetParam()), 8)));
+}
+
+// Bursts of input samples that are not finite, or loud, at seeded values inside 0..1.
+TEST_P(FilterRecovery, InputBurstsAtSeededSettings)
+{
+    EXPECT_TRUE(fxtest::burstsRecover(GetParam(), 4));
 }
 
 // The faults the grids found, each as the value that showed it.

@@ -1,0 +1,212 @@
+// Faults the filters showed under calls and signals their value grids do not reach: a mix
+// that is not a number, calls longer than a control period, samples that are not numbers
+// in a comb's line, and tails that decay towards the subnormal numbers.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/filters/QLAnalogFilter.h"
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/filters/QLVYRClassic.h"
+#include "QLLib/filters/QLVYRFilter.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+
+namespace {
+
+using flttest::TimeBase;
+
+bool subnormal(float x) { return x != 0.0f && std::fabs(x) < FLT_MIN; }
+
+// The classic's mix of not a number or an infinity was kept as its ramp's target, which
+// left the mix and its step not a number for good (prepare and reset included): the
+// selector then played the dry input. Set back to 1, it must play its twin's filtered
+// output.
+TEST(FilterSignalFaults, ClassicMixThatIsNotANumberComesBackAfterTheSetBack)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float far : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        TimeBase ta, tb;
+        QLVYRClassic fx(1, ta.info, nullptr), twin(1, tb.info, nullptr);
+        for (QLVYRClassic* f : {&fx, &twin}) {
+            f->prepare();
+            f->setParameter(0, 0.3f);
+            f->setParameter(1, 0.0f);
+            f->setParameter(2, 0.5f);
+        }
+        std::vector<float> l = fxtest::noise(8192, 7), r = fxtest::noise(8192, 8);
+        std::vector<float> tl = l, tr = r;
+        fx.setdrywet(far);
+        fxtest::run(fx, l.data(), r.data(), 1024);
+        fx.setdrywet(1.0f);
+        fx.prepare();
+        fx.reset();
+        fxtest::run(fx, l.data() + 1024, r.data() + 1024, 8192 - 1024);
+        fxtest::run(twin, tl.data(), tr.data(), 8192);
+        EXPECT_EQ(fx.mix, 1.0f) << far;
+        EXPECT_EQ(fx.mixStep, 0.0f) << far;
+        // The last quarter: the low-pass's own output, not the dry noise.
+        for (size_t i = 6144; i < 8192; ++i) {
+            ASSERT_NEAR(l[i], tl[i], 1e-4f) << far << " frame " << i;
+            ASSERT_NEAR(r[i], tr[i], 1e-4f) << far << " frame " << i;
+        }
+    }
+}
+
+// Calls of 64 frames with one clock() each: the ramps moved on past their target for the
+// rest of the call, threefold further at every call, until the mix was not a number.
+// They now hold at their target once a control period has passed, so such a run plays
+// what the same filter plays in 16-frame periods once the first ramp has arrived.
+TEST(FilterSignalFaults, CallsLongerThanAControlPeriodHoldTheRampsAtTheirTargets)
+{
+    struct Case {
+        const char* name;
+        std::function<QLEffect*(QLSystemInfo&)> make;
+    };
+    const Case cases[] = {
+        {"filter", [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); }},
+        {"filter vowel", [](QLSystemInfo& i) {
+             QLVYRFilter* f = new QLVYRFilter(1, i, nullptr);
+             f->setParameter(3, 1.0f);
+             return f;
+         }},
+        {"classic", [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        TimeBase ta, tb;
+        std::unique_ptr<QLEffect> longCalls(c.make(ta.info)), periods(c.make(tb.info));
+        longCalls->prepare();
+        periods->prepare();
+        const int frames = 16384;
+        std::vector<float> l = fxtest::noise(frames, 3), r = fxtest::noise(frames, 4);
+        std::vector<float> pl = l, pr = r;
+        for (int at = 0; at < frames; at += 64) {
+            longCalls->clock();
+            longCalls->blockprocess(l.data() + at, r.data() + at, 64);
+        }
+        fxtest::run(*periods, pl.data(), pr.data(), frames);
+        for (size_t i = frames / 2; i < (size_t)frames; ++i) {
+            ASSERT_NEAR(l[i], pl[i], 1e-5f) << c.name << " frame " << i;
+            ASSERT_NEAR(r[i], pr[i], 1e-5f) << c.name << " frame " << i;
+        }
+    }
+}
+
+bool lineFinite(const QLDSPBuffer& b)
+{
+    for (unsigned int i = 0; i < b.capacity; ++i)
+        if (!std::isfinite(b.data[i]))
+            return false;
+    return true;
+}
+
+// The combs write their input into their lines, where a sample that is not a number waits
+// for its read: none is left there past the block it arrived in.
+TEST(FilterSignalFaults, NoCombLineKeepsASampleThatIsNotANumberPastItsBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float vowel : {0.0f, 1.0f}) {
+        TimeBase tb;
+        QLVYRFilter fx(1, tb.info, nullptr);
+        fx.prepare();
+        fx.setParameter(0, 0.3f);
+        fx.setParameter(2, 0.6f);
+        fx.setParameter(3, vowel);
+        flttest::settle(fx, 64);
+        float l[16], r[16];
+        for (int k = 0; k < 16; ++k)
+            l[k] = r[k] = k == 7 ? nan : 0.25f;
+        fx.clock();
+        fx.blockprocess(l, r, 16);
+        for (const QLDSPBuffer* b : {&fx.combBufferL, &fx.combBufferR, &fx.vowelCombBufferL, &fx.vowelCombBufferR,
+                                     &fx.vowelComb2BufferL, &fx.vowelComb2BufferR})
+            EXPECT_TRUE(lineFinite(*b)) << "vowel " << vowel;
+    }
+    TimeBase tb;
+    QLDirectFilter direct(tb.info);
+    direct.prepare(3, 0.2f, 0.5f);
+    float l[16], r[16];
+    for (int k = 0; k < 16; ++k)
+        l[k] = r[k] = k == 7 ? nan : 0.25f;
+    direct.blockprocessWet(l, r, 16, 3, 0.2f, 0.5f);
+    EXPECT_TRUE(lineFinite(direct.lineL));
+    EXPECT_TRUE(lineFinite(direct.lineR));
+    for (int k = 0; k < 16; ++k)
+        EXPECT_TRUE(std::isfinite(l[k]) && std::isfinite(r[k])) << k;
+}
+
+// After 1 s of noise and 2 s of silence no filter hands out a subnormal sample over the
+// next second, nor does the analog filter keep a state just above the subnormal numbers
+// whose products fall below them (its flushes stopped a band at zero with its low still
+// there, and the ladder's output went subnormal).
+TEST(FilterSignalFaults, TailsInSilenceNeverStaySubnormal)
+{
+    struct Case {
+        std::string name;
+        std::function<QLEffect*(QLSystemInfo&)> make;
+        std::vector<float> values;
+    };
+    std::vector<Case> cases;
+    for (int t = 0; t <= 9; ++t)
+        for (float vowel : {0.0f, 1.0f})
+            cases.push_back({"filter type " + std::to_string(t) + (vowel > 0.0f ? " vowel" : ""),
+                             [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); },
+                             {0.5f, 0.6f, 0.1f * (float)t, vowel}});
+    cases.push_back({"classic", [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); }, {0.6f, 0.3f, 0.8f}});
+    for (float f : {0.2f, 0.6f, 1.0f})
+        cases.push_back({"analog " + std::to_string(f), [](QLSystemInfo& i) { return new QLAnalogFilter(1, i); },
+                         {f, 0.8f}});
+    for (const Case& c : cases) {
+        TimeBase tb;
+        std::unique_ptr<QLEffect> fx(c.make(tb.info));
+        fx->prepare();
+        for (size_t i = 0; i < c.values.size(); ++i)
+            fx->setParameter((unsigned int)i, c.values[i]);
+        fx->setdrywet(1.0f);
+        std::vector<float> l = fxtest::noise(44100, 5), r = fxtest::noise(44100, 6);
+        fxtest::run(*fx, l.data(), r.data(), 44100);
+        std::vector<float> zl(44100 * 2, 0.0f), zr(zl.size(), 0.0f);
+        fxtest::run(*fx, zl.data(), zr.data(), (int)zl.size());
+        std::vector<float> sl(44100, 0.0f), sr(sl.size(), 0.0f);
+        fxtest::run(*fx, sl.data(), sr.data(), (int)sl.size());
+        int count = 0;
+        for (size_t i = 0; i < sl.size(); ++i)
+            count += (int)subnormal(sl[i]) + (int)subnormal(sr[i]);
+        EXPECT_EQ(count, 0) << c.name;
+        QLAnalogFilter* a = dynamic_cast<QLAnalogFilter*>(fx.get());
+        if (!a)
+            continue;
+        for (const QLAnalogFilter::AnalogLadderInstance& in : a->instance) {
+            for (float s : {in.inputHighPass.band, in.inputHighPass.low, in.inputHighPass.high,
+                            in.feedbackHighPass.band, in.feedbackHighPass.low, in.feedbackHighPass.high,
+                            in.feedbackLowCut.band, in.feedbackLowCut.low, in.feedbackLowCut.high,
+                            in.outputHighPass.band, in.outputHighPass.low, in.outputHighPass.high, in.ladderOut}) {
+                EXPECT_FALSE(s != 0.0f && std::fabs(s) < 1e-30f) << c.name << ": a state stays at " << s;
+            }
+        }
+    }
+    // The direct filter in each mode, driven block by block.
+    for (int mode = 0; mode <= 4; ++mode) {
+        TimeBase tb;
+        QLDirectFilter fx(tb.info);
+        fx.prepare(mode, 0.5f, 0.8f);
+        std::vector<float> l = fxtest::noise(44100 * 4, 5), r = fxtest::noise(l.size(), 6);
+        for (size_t i = 44100; i < l.size(); ++i)
+            l[i] = r[i] = 0.0f;
+        int count = 0;
+        for (size_t at = 0; at < l.size(); at += 16) {
+            fx.blockprocessWet(l.data() + at, r.data() + at, 16, mode, 0.5f, 0.8f);
+            if (at >= 44100 * 3)
+                for (size_t i = at; i < at + 16; ++i)
+                    count += (int)subnormal(l[i]) + (int)subnormal(r[i]);
+        }
+        EXPECT_EQ(count, 0) << "direct filter mode " << mode;
+    }
+}
+
+}  // namespace
