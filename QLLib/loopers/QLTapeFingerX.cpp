@@ -70,10 +70,15 @@ void QLTapeFingerX::start()
     hpLeft = bpLeft = lpLeft = hpRight = bpRight = lpRight = 0.0f;
     if (primed) {
         // A held sample formed at a mix outside 0..1 belongs to that mix: once the mix is
-        // back inside, what it left is not the output to blend from (a mix of 1e30 would
-        // leave one of about 1e27 for the next start, however much later).
-        if (!(heldMix >= 0.0f && heldMix <= 1.0f) && wetGain >= 0.0f && wetGain <= 1.0f)
-            heldLeft = heldRight = 0.0f;
+        // back inside, the start blends from what a mix of 1 would have left (a mix of
+        // 1e30 leaves one of about 1e27, which comes back near 1e-3), so that it still
+        // fades where the last output was instead of clicking.
+        if (!(heldMix >= 0.0f && heldMix <= 1.0f) && wetGain >= 0.0f && wetGain <= 1.0f) {
+            heldLeft = heldLeft / heldMix;
+            heldRight = heldRight / heldMix;
+            if (!qlAllFinite(heldLeft, heldRight))
+                heldLeft = heldRight = 0.0f;
+        }
         holdFade = 1.0f;
         holdFadeStep = -0.25f * systemInfo->invControlPeriod;
     } else {

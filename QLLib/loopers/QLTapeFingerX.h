@@ -21,8 +21,8 @@
 // held at 0 or above, where the speed runs from 1 down to 0 (below, the tape would race
 // backwards and the low-pass leave its stable range). NaN takes a parameter's default
 // (the mix's start, dry). The held samples a start blends from belong to the mix they
-// were formed at: formed at a mix outside 0..1, they are let go by a start once the mix
-// is back inside. A filter state that left the floats starts from silence at the next
+// were formed at: formed at a mix outside 0..1, a start once the mix is back inside
+// blends from what a mix of 1 would have left. A filter state that left the floats starts from silence at the next
 // block, and no output sample that is not finite is handed out.
 #include <vector>
 

@@ -564,6 +564,42 @@ TEST(QLTapeFingerX, StopStatesAndAttribute)
     EXPECT_EQ(fx.heldLeft, 0.0f);
 }
 
+// A start blends from the last output. Formed at a mix outside 0..1 (1.2, or 1e30 where
+// it is about 1e27), that output comes back as what a mix of 1 would have left, so a
+// start made once the mix is back inside (0.9) fades from where a tape run at a mix of 1
+// would, instead of clicking in from silence.
+TEST(QLTapeFingerX, StartBlendsFromAHeldSampleFormedOutsideTheMix)
+{
+    for (float far : {1.2f, 1.5f, 1e30f, -0.5f}) {
+        TimeBase ta, tb;
+        QLTapeFingerX fx(1, ta.info, nullptr), twin(1, tb.info, nullptr);
+        std::vector<float> l = fxtest::noise(4096 + 256, 41), r = fxtest::noise(4096 + 256, 42);
+        std::vector<float> tl = l, tr = r;
+        for (QLTapeFingerX* t : {&fx, &twin}) {
+            t->setParameter(0, 1.0f);  // a stop of a bar: still at full speed 4096 frames on
+            t->setdrywet(t == &fx ? far : 1.0f);
+            t->setParameter(2, 1.0f);
+        }
+        fxtest::run(fx, l.data(), r.data(), 4096);
+        fxtest::run(twin, tl.data(), tr.data(), 4096);
+        ASSERT_NEAR(fx.heldLeft, twin.heldLeft * far, 1e-5 * std::fabs(far)) << far;
+        for (QLTapeFingerX* t : {&fx, &twin}) {
+            t->setdrywet(0.9f);
+            t->setParameter(2, 0.5f);  // a start
+        }
+        EXPECT_NEAR(fx.heldLeft, twin.heldLeft, 1e-6) << far;
+        EXPECT_NEAR(fx.heldRight, twin.heldRight, 1e-6) << far;
+        EXPECT_NE(fx.heldLeft, 0.0f) << far;
+        fxtest::run(fx, l.data() + 4096, r.data() + 4096, 256);
+        fxtest::run(twin, tl.data() + 4096, tr.data() + 4096, 256);
+        // Once the mixes have met and the blend is over, the twin's very samples.
+        for (size_t i = 4096 + 96; i < l.size(); ++i) {
+            EXPECT_NEAR(l[i], tl[i], 1e-5) << far << " at " << i;
+            EXPECT_NEAR(r[i], tr[i], 1e-5) << far << " at " << i;
+        }
+    }
+}
+
 // Vinyl: a fresh one records and passes; "g" restarts the oscillator at its peak once
 // armed; "size" 0 gives the input one frame late; the wet share stops at 0.99.
 TEST(QLVinyl, GateSizeAndMix)
