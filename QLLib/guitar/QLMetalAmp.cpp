@@ -237,8 +237,9 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
             // A power below the smallest normal float vanishes against the 1 it is added
             // to: it is taken as 0 rather than rounded to a subnormal number, which a tail
             // in silence (u3 about 1e-17) would otherwise produce on every frame.
-            const double mPower = std::pow((double)fabsf(u3), 2.5);
-            const float m = mPower < (double)FLT_MIN ? 0.0f : (float)mPower;
+            double mPower = std::pow((double)fabsf(u3), 2.5);
+            mPower = mPower >= (double)FLT_MIN ? mPower : 0.0;
+            const float m = (float)mPower;
             const float p = (float)std::pow((double)(m + 1.0f), (double)exponent);
             // The curve tends to +-1 for a large |u3|: where |u3|^2.5 overflows single
             // precision (|u3| past about 2e15, or infinite) that limit is the answer, not
@@ -266,11 +267,6 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
         shelf = treb = lp = 0.0f;
         mi1 = mi2 = mo1 = mo2 = ci1 = ci2 = co1 = co2 = li1 = li2 = lo1 = lo2 = 0.0f;
     }
-    // The input and treble shelves carry no guard offset: on silence (and with the mid
-    // band flat, which passes no offset on) they decay into subnormal numbers and, rounding,
-    // stay there. Once per block such a state becomes 0; a normal one is untouched.
-    for (float* s : {&shelf, &treb, &lp, &mi1, &mi2, &mo1, &mo2, &ci1, &ci2, &co1, &co2, &li1, &li2, &lo1, &lo2})
-        *s = flushSubnormal(*s);
     driveNow = drv;
     levelNow = lvl;
     qlSettleGlide(driveNow, driveStep, driveTarget);
@@ -290,6 +286,13 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     lowBandIn2 = li2;
     lowBandOut1 = lo1;
     lowBandOut2 = lo2;
+    // The input and treble shelves carry no guard offset: on silence (and with the mid
+    // band flat, which passes no offset on) they decay into subnormal numbers and, rounding,
+    // stay there. Once per block such a state becomes 0; a normal one is untouched.
+    for (float* s : {&lowShelfState, &trebleShelfState, &outLowpassState, &midIn1, &midIn2, &midOut1, &midOut2,
+                     &trebleCutIn1, &trebleCutIn2, &trebleCutOut1, &trebleCutOut2, &lowBandIn1, &lowBandIn2,
+                     &lowBandOut1, &lowBandOut2})
+        *s = flushSubnormal(*s);
 }
 
 void QLMetalAmp::getParameterValueString(unsigned int, float, char* text)
