@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -34,6 +35,7 @@ namespace {
 using fxtest::RecoveryPlan;
 using fxtest::Setting;
 using fxtest::Subject;
+using fxtest::TimeBase;
 
 // The looper as its owner drives it: every block's input goes to its recorder first.
 class RecordingLoop : public QLLoop {
@@ -97,13 +99,18 @@ std::vector<Subject> subjects()
     pitcher.sameSamples = false;
     add("Pitcher", -1000, [](QLSystemInfo& i) { return new QLPitcher(1, i); }, pitcher);
     add("Btest", -1000, [](QLSystemInfo& i) { return new QLBtest(1, nullptr, i); }, shortPlan());
-    add("Reverb", -1000, [](QLSystemInfo& i) { return new QLReverb(1, i); }, longPlan(44100));
+    // The reverbs' Size stays at 0.5 under the seeded settings of the input bursts: a
+    // burst of 1000 rings 66 dB over the noise, and at the top Sizes the tank's law takes
+    // many seconds to bring that below the twin's tail (about 1.5 s at 0.5).
+    s.push_back({"Reverb", -1000, [](QLSystemInfo& i) { return new QLReverb(1, i); }, longPlan(88200), true,
+                 {{0, 0.5f}}});
     // A far mix scales the tank's input and its output at once: the output takes the new
     // gain at once, the tank's own build-up to it lasts about a third of a second, which the
-    // judge of growth must not take for a loop running away.
-    RecoveryPlan reverb2 = longPlan(44100);
+    // judge of growth must not take for a loop running away. The tank then holds up to 60 dB
+    // over its usual level, which takes about 1.5 s to fall below the twin's tail.
+    RecoveryPlan reverb2 = longPlan(88200);
     reverb2.hold = 16384;
-    add("Reverb2", -1000, [](QLSystemInfo& i) { return new QLReverb2(1, i); }, reverb2);
+    s.push_back({"Reverb2", -1000, [](QLSystemInfo& i) { return new QLReverb2(1, i); }, reverb2, true, {{0, 0.5f}}});
     // The lo-fi draws its noise from the library's shared generator: seeded from the frame
     // at every period, the effect and its twin draw the same noise. Without a hold (SampleRate
     // 0) no hold grid's phase outlives a far SampleRate.
@@ -112,8 +119,11 @@ std::vector<Subject> subjects()
     RecoveryPlan lofi = longPlan(22050);
     lofi.onPeriod = [](QLEffect&, int frame) { QLLIB::setRandStart(1 + frame); };
     s.push_back({"Lofi", -1000, [](QLSystemInfo& i) { return new QLLofi(1, i); }, lofi, true, {{1, 0.0f}}});
+    // A far Resonance (damping 0.01) or a burst of 1000 into a low cutoff rings by the
+    // stage's law for a few thousand frames.
     for (int a : {0, 2})
-        add("SVFFilter" + std::to_string(a), a, [](QLSystemInfo& i) { return new QL3StateFilter(1, i); }, shortPlan());
+        add("SVFFilter" + std::to_string(a), a, [](QLSystemInfo& i) { return new QL3StateFilter(1, i); },
+            longPlan(11025));
     // A far rate moves the LFO phase (and the chorus's LFO stands while its mix is at 0 or
     // below): once set back it sweeps as the twin's does, from another point of its cycle.
     RecoveryPlan lfo = longPlan(8192);
@@ -121,7 +131,13 @@ std::vector<Subject> subjects()
     for (int a : {0, 1}) {
         add("Flanger" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLFlanger(1, i); }, lfo);
         add("Chorus" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLChorus(1, i); }, lfo);
-        add("Phaser" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLPhaser(1, i, nullptr); }, lfo);
+        // A far Feedback holds the loop gain at 1, where the all-pass chain (a gain of 1 at
+        // every frequency) integrates what it is fed: its level wanders as a random walk
+        // does (up to six times between the judged eighths of the hold; over 20 s it
+        // wanders between 25 and 200 times the input's level), without running away.
+        RecoveryPlan phaser = lfo;
+        phaser.growth = 8.0;
+        add("Phaser" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLPhaser(1, i, nullptr); }, phaser);
     }
     for (int a : {0, 1, 2}) {
         // A short echo (at 480 bpm 25 ms free, a 1/128 synchronised, a low note) lets what the
@@ -131,6 +147,9 @@ std::vector<Subject> subjects()
         // 10,000 frames, and the read step keeps its last value once there, so that the echo
         // hunts around its distance for good (its tempo-synchronised time is set at once).
         RecoveryPlan delay = longPlan(22050);
+        // From the values at 0.5 to the short echo the read glides for about 3,000 frames
+        // in the note mode before it sounds: the hostile values come once the echo plays.
+        delay.warm = 4096;
         if (a != 1) {
             delay.hold = 32768;
             delay.sameSamples = false;
@@ -139,13 +158,17 @@ std::vector<Subject> subjects()
                      {{0, a == 1 ? 0.3f : 0.05f}}, 480.0});
         // Direction 1 plays it at full speed. At 480 bpm the loop (882 frames free at Size 0.2, a 1/16 synchronised) wraps while the
         // values are set; it plays what it captured after the trigger, which no value changes.
+        // XFade comes again after Size: its length is a share of the loop as it stands then.
         RecoveryPlan loop = shortPlan();
         loop.hold = 6144;
+        // The capture that prepare() starts fills two bars (a second at 480 bpm): until it
+        // has, a far Direction reads ahead of it into silence that no twin plays.
+        loop.warm = 45056;
         // The loop stands while its mix is at 0 or below, and a far Size or Direction moves
         // its read position: once back it plays its loop from another point.
         loop.sameSamples = false;
         s.push_back({"Loop" + std::to_string(a), a, [](QLSystemInfo& i) { return new RecordingLoop(i); }, loop, true,
-                     {{0, a == 1 ? 0.4f : 0.2f}, {1, 1.0f}}, 480.0});
+                     {{0, a == 1 ? 0.4f : 0.2f}, {1, 1.0f}, {2, 0.5f}}, 480.0});
     }
     return s;
 }
@@ -157,9 +180,63 @@ TEST_P(EffectRecovery, EachIndexAndTheMixAloneOverTheGrid)
     EXPECT_TRUE(fxtest::singlesRecover(GetParam()));
 }
 
+// The indices whose law multiplies the output by the value (a weight or gain of the wet
+// path) in each subject that has them.
+std::vector<int> outputWeights(const std::string& name)
+{
+    if (name == "EQ")
+        return {0, 1, 2};
+    if (name == "Lofi")
+        return {3};
+    if (name.rfind("SVFFilter", 0) == 0)
+        return {2};
+    return {};
+}
+
+// Whether a case sets the mix and an output weight both at the values' reach: the wet
+// gain and the weight multiply past the float range, so the law itself is not finite and
+// the output is silence wherever it overflows. Such a case is judged finite while set and
+// as its twin once back, but not for growth or silenced blocks while set.
+bool pastTheFloats(const std::string& name, const std::vector<Setting>& c)
+{
+    bool mix = false, weight = false;
+    for (const Setting& x : c) {
+        const bool far = !(std::fabs(x.value) < 1e30f);
+        if (x.index < 0)
+            mix = mix || (far && x.value == x.value);
+        for (int w : outputWeights(name))
+            weight = weight || (x.index == w && far && x.value == x.value);
+    }
+    return mix && weight;
+}
+
 TEST_P(EffectRecovery, PairsOfIndicesOverThePairSet)
 {
-    EXPECT_TRUE(fxtest::pairsRecover(GetParam()));
+    const Subject& s = GetParam();
+    if (outputWeights(s.name).empty()) {
+        EXPECT_TRUE(fxtest::pairsRecover(s));
+        return;
+    }
+    // The shared pairs (fxtest::pairsRecover), split by whether their law stays finite.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float mixed[][2] = {{inf, -inf}, {-inf, inf}, {nan, 1e30f}, {1e30f, -4.0f}, {-4.0f, -1e30f}, {4.0f, inf}};
+    const std::vector<int> idx = fxtest::indicesOf(s);
+    std::vector<std::vector<Setting>> finite, overflowing;
+    for (size_t a = 0; a < idx.size(); ++a)
+        for (size_t b = a + 1; b < idx.size(); ++b) {
+            std::vector<std::vector<Setting>> cases;
+            for (float v : fxtest::hostilePairSet())
+                cases.push_back({{idx[a], v}, {idx[b], v}});
+            for (const auto& m : mixed)
+                cases.push_back({{idx[a], m[0]}, {idx[b], m[1]}});
+            for (const std::vector<Setting>& c : cases)
+                (pastTheFloats(s.name, c) ? overflowing : finite).push_back(c);
+        }
+    EXPECT_TRUE(fxtest::allRecover(s, finite));
+    Subject loose = s;
+    loose.plan.silentBlocksAllowed = true;
+    loose.plan.growth = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(fxtest::allRecover(loose, overflowing));
 }
 
 TEST_P(EffectRecovery, EveryIndexAtOnce)
@@ -172,7 +249,27 @@ TEST_P(EffectRecovery, EveryIndexAtOnce)
 // never grows and, once the input is ordinary again, the effect plays as its twin does.
 TEST_P(EffectRecovery, InputBursts)
 {
-    EXPECT_TRUE(fxtest::burstsRecover(GetParam(), 4));
+    const Subject& s = GetParam();
+    if (s.name != "Btest") {
+        EXPECT_TRUE(fxtest::burstsRecover(s, 4));
+        return;
+    }
+    // The test effect touches no sample: it hands back every burst bit for bit.
+    for (const fxtest::Burst& b : fxtest::hostileBursts()) {
+        TimeBase t;
+        std::unique_ptr<QLEffect> fx = fxtest::readied(s, t.info);
+        std::vector<float> l = fxtest::noise(256, 1u), r = fxtest::noise(256, 2u);
+        for (int i = 64; i < 64 + b.length; ++i) {
+            if (b.channel != 1)
+                l[(size_t)i] = b.value;
+            if (b.channel != 0)
+                r[(size_t)i] = b.value;
+        }
+        std::vector<float> inL = l, inR = r;
+        fxtest::run(*fx, l.data(), r.data(), 256);
+        EXPECT_EQ(std::memcmp(l.data(), inL.data(), l.size() * 4), 0) << fxtest::describe(b);
+        EXPECT_EQ(std::memcmp(r.data(), inR.data(), r.size() * 4), 0) << fxtest::describe(b);
+    }
 }
 
 // How many distinct values a sweep takes over a second of noise once a far Rate (held for
