@@ -59,7 +59,10 @@ void QLPitchDelay::setParameter(unsigned int index, float value)
 {
     const float given = value;
     // The window choice leaves the table as it is for every number whose k is not 0..3,
-    // infinities included; the other laws take any value within reach.
+    // infinities included; the other laws take any value within reach. Not a number leaves
+    // the window and its stored value as they were, so that re-applying the values keeps it.
+    if (index == 1 && given != given)
+        return;
     const float fallback = getDefaultValue((int)index);
     value = index == 1 ? qlNumberOr(value, fallback) : qlHostValue(value, fallback);
     if (!storeValue(index, qlStoredValue(given, value)))
@@ -69,9 +72,6 @@ void QLPitchDelay::setParameter(unsigned int index, float value)
         pitchRate = (double)(value * -1.9f + 0.9f);
         break;
     case 1: {
-        // k of not a number is not 0..3 either: the window stays as it is.
-        if (given != given)
-            break;
         windowParam = 4.0f * value;
         const float k = truncf(windowParam);
         if (k == 0.0f)

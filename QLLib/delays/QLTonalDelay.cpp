@@ -7,6 +7,7 @@
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayGuard.h"
+#include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSvfStage.h"
@@ -152,7 +153,7 @@ void QLTonalDelay::getParameterValueString(unsigned int index, float value, char
     if (index == 0)
         converttonotes(value * 126.0f + 0.5f, text);
     else if (index <= 4)
-        std::sprintf(text, "%3.2f %%", (double)(value * 100.0f));
+        std::snprintf(text, kQLDelayTextSize, "%3.2f %%", (double)(value * 100.0f));
 }
 
 void QLTonalDelay::reset()

@@ -227,12 +227,18 @@ TEST(QLPitchDelay, ConstructionLawsAndTempo)
         fx.setParameter(1, c.v);
         EXPECT_EQ(fx.window.table, c.table) << c.v;
     }
+    // Not a number keeps the stored value too, so that a re-application (all values, or
+    // the one a tempo change makes) selects the window it left, not the default's Hann.
+    EXPECT_EQ(fx.values[1], 0.75f);
+    fx.resetParameter();
+    EXPECT_EQ(fx.window.table, triwindow);
     fx.setParameter(0, 0.0f);
     EXPECT_FLOAT_EQ((float)fx.pitchRate, 0.9f);
     fx.setParameter(0, 1.0f);
     EXPECT_FLOAT_EQ((float)fx.pitchRate, -1.0f);
 
     tb.changeTempo(240.0);
+    EXPECT_EQ(fx.window.table, triwindow);
     EXPECT_EQ(fx.lineLength, 1378u);
     EXPECT_EQ(fx.lineL.getCapacity(), 5513u);
     EXPECT_EQ(fx.headA, 1377.0f);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/delays/QLTonalDelay.h"
 #include "QLLib/effects/QLSvfStage.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
@@ -254,6 +256,33 @@ TEST(QLTonalDelay, RingsAtNotePeriods)
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i], expected[i]) << i;
+}
+
+// The percent texts of a far value (1e30 x 100 has 33 digits) are cut to the room a
+// caller gives for a display text; the bytes after it stay as they were.
+TEST(DelayTexts, FarValuesAreCutToTheTextRoom)
+{
+    TimeBase tb;
+    QLTonalDelay tonal(1, tb.info);
+    QLFilterDelayTamo filter(1, tb.info, nullptr);
+    const struct {
+        QLEffect* fx;
+        unsigned int index;
+    } cases[] = {{&tonal, 1}, {&tonal, 4}, {&filter, 1}, {&filter, 3}};
+    for (const auto& c : cases)
+        for (float v : {1e30f, -3e36f, 0.375f}) {
+            char text[kQLDelayTextSize + 16];
+            std::memset(text, 'x', sizeof text);
+            c.fx->getParameterValueString(c.index, v, text);
+            const size_t n = strnlen(text, sizeof text);
+            EXPECT_LT(n, (size_t)kQLDelayTextSize) << c.fx->effectName << " " << v;
+            for (size_t i = kQLDelayTextSize; i < sizeof text; ++i)
+                EXPECT_EQ(text[i], 'x') << c.fx->effectName << " " << v << " byte " << i;
+            if (v == 0.375f)
+                EXPECT_STREQ(text, "37.50 %");
+            else
+                EXPECT_EQ(n, (size_t)kQLDelayTextSize - 1);
+        }
 }
 
 }  // namespace
