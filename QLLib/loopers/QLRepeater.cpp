@@ -1,5 +1,7 @@
 #include "QLLib/loopers/QLRepeater.h"
 
+#include <cfloat>
+
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/loopers/QLLooperSupport.h"
@@ -149,9 +151,11 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             playPosition = 0;
             --repeatsLeft;
             // A feedback beyond 1 makes each pass louder; many passes would reach infinity.
-            // A pass that died away stays silent whatever the feedback (0 x inf).
+            // A pass that died away stays silent whatever the feedback (0 x inf), and one
+            // that falls below the normal floats is silent already: it plays no subnormal
+            // gain (each pass would cost many times its time).
             const float g = repeatGain * feedback;
-            repeatGain = g != g ? 0.0f : qlloop::bounded(g);
+            repeatGain = g != g || std::fabs(g) < FLT_MIN ? 0.0f : qlloop::bounded(g);
         }
     }
     qlEffectHandOut(left, right, frames);

@@ -565,6 +565,71 @@ TEST(LooperStates, AScratchSwingBentPastItsWindowPlaysNoLouderThanItsSnapshot)
         }
 }
 
+// Silence after a signal: whatever a looper recorded dies away or is recorded over, and
+// no output sample and no recursive state (filters, pass gains, held samples) is left
+// subnormal, where every operation would cost many times its time. Each class plays
+// noise for a second, then silence, its gate opened again in the silence so that its
+// loops record it; seeded values inside 0..1 and a pass gain that decays fastest.
+TEST(LooperStates, AfterASignalNoSampleOrStateStaysSubnormal)
+{
+    const auto subnormal = [](float x) { return x != 0.0f && std::fabs(x) < std::numeric_limits<float>::min(); };
+    const auto states = [](QLEffect& e) -> std::vector<float> {
+        if (auto* x = dynamic_cast<QLLooperX*>(&e))
+            return {x->hpLeft, x->bpLeft, x->lpLeft, x->hpRight, x->bpRight, x->lpRight, x->heldLeft, x->heldRight,
+                    x->decayGain, x->wetLevel};
+        if (auto* x = dynamic_cast<QLRepeater*>(&e))
+            return {x->repeatGain};
+        if (auto* x = dynamic_cast<QLTapeFingerX*>(&e))
+            return {x->hpLeft, x->bpLeft, x->lpLeft, x->hpRight, x->bpRight, x->lpRight, x->heldLeft, x->heldRight,
+                    x->holdFade, x->stopLevel, x->wetLevel};
+        if (auto* x = dynamic_cast<QLScratchLooper*>(&e))
+            return {x->heldLeft, x->heldRight};
+        if (auto* x = dynamic_cast<QLBeatStretcher*>(&e))
+            return {x->lastWetLeft, x->lastWetRight};
+        if (auto* x = dynamic_cast<QLReverserCore*>(&e))
+            return {x->decayGain};
+        return {};
+    };
+    for (const RecoveryRow& row : rows()) {
+        const looptest::Maker m = looptest::makers()[(size_t)row.maker];
+        std::vector<std::vector<Setting>> draws = seededValues(row, 4);
+        draws.push_back(row.base);
+        if (row.name == "QLRepeater")
+            draws.push_back({{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 0.002f}, {3, 0.0f}});  // 16 passes at 0.002
+        for (const std::vector<Setting>& values : draws) {
+            fxtest::TimeBase tb(row.rate, 240.0);
+            std::unique_ptr<QLEffect> fx(m.make(tb.info, nullptr));
+            for (const Setting& s : row.base)
+                fxtest::apply(*fx, s);
+            for (const Setting& s : values)
+                fxtest::apply(*fx, s);
+            const int second = (int)row.rate, total = 6 * second / 16 * 16;
+            std::vector<float> l = fxtest::noise((size_t)total, 35), r = fxtest::noise((size_t)total, 36);
+            std::fill(l.begin() + second, l.end(), 0.0f);
+            std::fill(r.begin() + second, r.end(), 0.0f);
+            size_t found = 0;
+            std::string where;
+            for (int at = 0; at < total; at += 16) {
+                // The gate opens at the start and again every half second of the silence.
+                if (m.gate >= 0 && (at == 0 || (at >= 2 * second && at % (second / 2 / 16 * 16) == 0))) {
+                    fx->setParameter((unsigned int)m.gate, 0.0f);
+                    fx->setParameter((unsigned int)m.gate, 1.0f);
+                }
+                fxtest::run(*fx, l.data() + at, r.data() + at, 16);
+                if (at < 2 * second)
+                    continue;
+                for (int i = at; i < at + 16; ++i)
+                    found += subnormal(l[(size_t)i]) || subnormal(r[(size_t)i]);
+                for (float x : states(*fx))
+                    if (subnormal(x) && where.empty())
+                        where = "a state at frame " + std::to_string(at);
+            }
+            EXPECT_EQ(found, 0u) << row.name << " at " << fxtest::describe(values) << ": subnormal samples";
+            EXPECT_TRUE(where.empty()) << row.name << " at " << fxtest::describe(values) << ": " << where;
+        }
+    }
+}
+
 // A loop one sample long (Size at "Off") has nothing to cross-fade, whatever the share:
 // an infinite "XFade" leaves it playing that sample (not silent, not NaN).
 TEST(LooperStates, AnInfiniteCrossFadeOnALoopOfOneSampleLeavesItPlaying)
