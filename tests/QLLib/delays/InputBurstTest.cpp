@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -192,6 +193,79 @@ TEST(DelayInputBurstKnown, TailsInSilenceLeaveNothingSubnormal)
                 EXPECT_FALSE(subnormal(s)) << m.name << " " << s;
         }
     }
+}
+
+// An input at the float limit overflows a line that feeds back unsaturated: the block that
+// wrote it lets the lines go (only the slots it wrote are checked), so that no line holds a
+// sample without a number past that block, however long before a tap would read it back.
+TEST(DelayInputBurstKnown, NoLineKeepsAnOverflowPastItsBlock)
+{
+    using Lines = std::function<std::vector<std::pair<const float*, unsigned int>>(QLEffect&)>;
+    const auto buffers = [](std::initializer_list<QLDSPBuffer*> b) {
+        std::vector<std::pair<const float*, unsigned int>> v;
+        for (QLDSPBuffer* x : b)
+            v.push_back({x->getData(), x->getCapacity()});
+        return v;
+    };
+    const struct {
+        const char* effect;
+        std::vector<Setting> values;
+        Lines lines;
+    } rows[] = {
+        {"DoubleDelay", {{-1, 0.5f}, {0, 1.0f}, {1, 1.0f}, {3, 1.0f}},
+         [&](QLEffect& e) { auto& f = static_cast<QLDoubleDelay&>(e); return buffers({&f.lineL, &f.lineR}); }},
+        {"FilterDelay", {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}},
+         [&](QLEffect& e) { auto& f = static_cast<QLFilterDelayTamo&>(e); return buffers({&f.lineL, &f.lineR}); }},
+        {"Flanger", {{-1, 1.0f}, {1, 1.0f}},
+         [&](QLEffect& e) { auto& f = static_cast<QLFlangerTamo&>(e); return buffers({&f.lineL, &f.lineR}); }},
+        {"Chorus", {{-1, 1.0f}, {2, 1.0f}},
+         [&](QLEffect& e) {
+             auto& f = static_cast<QLChorusTamo&>(e);
+             return buffers({&f.lineL1, &f.lineL2, &f.lineR1, &f.lineR2});
+         }},
+        {"Chorus2", {{-1, 1.0f}, {2, 1.0f}},
+         [&](QLEffect& e) {
+             auto& f = static_cast<QLChorusTamo2&>(e);
+             return buffers({&f.lineL1, &f.lineL2, &f.lineR1, &f.lineR2});
+         }},
+        {"TonalDelay", {{-1, 1.0f}, {1, 1.0f}},
+         [](QLEffect& e) {
+             auto& f = static_cast<QLTonalDelay&>(e);
+             return std::vector<std::pair<const float*, unsigned int>>{
+                 {f.bufferL, (unsigned int)f.bufferLength}, {f.bufferR, (unsigned int)f.bufferLength}};
+         }},
+    };
+    for (const auto& row : rows)
+        for (const delaytest::Maker& m : delaytest::everyDelay()) {
+            if (m.name != row.effect)
+                continue;
+            fxtest::TimeBase tb;
+            std::unique_ptr<QLEffect> fx(m.make(tb.info));
+            fx->prepare();
+            for (const Setting& s : row.values)
+                fxtest::apply(*fx, s);
+            const int frames = 8192;
+            std::vector<float> l = fxtest::noise(frames, 9), r = fxtest::noise(frames, 10);
+            // Long enough for the shortest echo of the passage to meet it again.
+            for (int k = 1024; k < 1024 + 4096; ++k)
+                l[(size_t)k] = r[(size_t)k] = (k & 1) ? FLT_MAX : -FLT_MAX;
+            int broken = -1;
+            for (int at = 0; at < frames && broken < 0; at += 16) {
+                if (fx->needsClock())
+                    fx->clock();
+                fx->blockprocess(l.data() + at, r.data() + at, 16);
+                // The lines after every eighth block (and the last), which is where a slot the
+                // guard missed would show; each of them holds the whole line.
+                if ((at / 16) % 8 != 7 && at + 16 < frames)
+                    continue;
+                for (const auto& line : row.lines(*fx))
+                    for (unsigned int i = 0; i < line.second && broken < 0; ++i)
+                        if (!std::isfinite(line.first[i]))
+                            broken = at;
+            }
+            EXPECT_EQ(broken, -1) << m.name << ": a line holds a sample that is not finite after the block at "
+                                  << broken;
+        }
 }
 
 }  // namespace
