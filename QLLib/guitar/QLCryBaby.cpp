@@ -102,9 +102,11 @@ void QLCryBaby::blockprocess(float* left, float* right, int frames)
     delayedOutput = y2;
     newestOutput = y1;
     feedbackOutput = y1;
-    // No sample that is not finite is handed out; the block that held one clears the
-    // resonator.
-    qlguitar::keepFinite(left, right, frames, {{&delayedOutput, 1}, {&newestOutput, 1}, {&feedbackOutput, 1}});
+    // No sample that is not finite is handed out; the block that held one, or whose last
+    // input was one (the resonator is heard a sample late, and its input difference reads
+    // that sample in the next block), clears the resonator and the input it remembers.
+    qlguitar::keepFinite(left, right, frames,
+                         {{&delayedOutput, 1}, {&newestOutput, 1}, {&feedbackOutput, 1}, {&previousInput, 1}});
 }
 
 void QLCryBaby::getParameterValueString(unsigned int, float, char* text)

@@ -172,32 +172,35 @@ TEST_P(GuitarInputBursts, LeaveNothingNotFiniteBehindTheirBlock)
     const fxtest::Subject& s = GetParam();
     const float inf = std::numeric_limits<float>::infinity();
     for (const std::vector<Setting>& values : fxtest::seededSettings(s, 2))
-        for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
-            fxtest::TimeBase ta, tb;
-            std::unique_ptr<QLEffect> fx = fxtest::readied(s, ta.info), twin = fxtest::readied(s, tb.info);
-            std::vector<Setting> base = values;
-            base.insert(base.end(), s.base.begin(), s.base.end());
-            for (const Setting& b : base) {
-                fxtest::apply(*fx, b);
-                fxtest::apply(*twin, b);
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf})
+            for (int at : {4100, 4111}) {  // inside a block, and its last frame
+                fxtest::TimeBase ta, tb;
+                std::unique_ptr<QLEffect> fx = fxtest::readied(s, ta.info), twin = fxtest::readied(s, tb.info);
+                std::vector<Setting> base = values;
+                base.insert(base.end(), s.base.begin(), s.base.end());
+                for (const Setting& b : base) {
+                    fxtest::apply(*fx, b);
+                    fxtest::apply(*twin, b);
+                }
+                const int total = 16384;
+                std::vector<float> l = fxtest::noise(total, 3), r = fxtest::noise(total, 4);
+                std::vector<float> tl = l, tr = r;
+                l[at] = r[at] = bad;
+                fxtest::run(*fx, l.data(), r.data(), total);
+                fxtest::run(*twin, tl.data(), tr.data(), total);
+                int silenced = 0, first = -1;
+                // An effect that restarts from silence may hand out one exact zero first (the
+                // amp model's filters and decimation, the wah pedal's late sample).
+                for (int i = at - at % 16 + 16 + 1; i < total; ++i) {
+                    const size_t k = (size_t)i;
+                    const int n = (l[k] == 0.0f && tl[k] != 0.0f) + (r[k] == 0.0f && tr[k] != 0.0f);
+                    if (n && first < 0)
+                        first = i;
+                    silenced += n;
+                }
+                EXPECT_EQ(silenced, 0) << s.name << " " << fxtest::describe(values) << bad << " at " << at
+                                       << ", the first silenced at " << first;
             }
-            const int total = 16384, at = 4100;
-            std::vector<float> l = fxtest::noise(total, 3), r = fxtest::noise(total, 4);
-            std::vector<float> tl = l, tr = r;
-            l[at] = r[at] = bad;
-            fxtest::run(*fx, l.data(), r.data(), total);
-            fxtest::run(*twin, tl.data(), tr.data(), total);
-            int silenced = 0, first = -1;
-            // An effect that restarts from silence hands out exact zeros for its latency
-            // (the amp model's filters and decimation, the wah pedal's late sample).
-            for (int i = at - at % 16 + 16 + 8; i < total; ++i) {
-                const int n = (l[(size_t)i] == 0.0f && tl[(size_t)i] != 0.0f) + (r[(size_t)i] == 0.0f && tr[(size_t)i] != 0.0f);
-                if (n && first < 0)
-                    first = i;
-                silenced += n;
-            }
-            EXPECT_EQ(silenced, 0) << s.name << " " << fxtest::describe(values) << bad << " first at " << first;
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarInputBursts, ::testing::ValuesIn(burstSubjects()),
