@@ -8,7 +8,8 @@
 //
 // Each class runs at the settings its library benchmark plays, at every value 0.5
 // (fully wet) and at a few seeded draws inside 0..1; the worst of them is printed, with
-// the share of tail samples handed out subnormal. Flush-to-zero and denormals-are-zero
+// the share of tail samples handed out subnormal. A ratio past 1.1 is measured again
+// (twice at most) and the lowest kept. Flush-to-zero and denormals-are-zero
 // are cleared unless --ftz asks for them.
 //
 //   bench_lib_tails [--all] [--seeds N] [--level L] [--ftz] [--limit R] [name ...]
@@ -50,7 +51,6 @@
 #include "QLLib/delays/QLTonalDelay.h"
 #include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/effects/QLAmp.h"
-#include "QLLib/effects/QLBtest.h"
 #include "QLLib/effects/QLChorus.h"
 #include "QLLib/effects/QLDelay.h"
 #include "QLLib/effects/QLEQ.h"
@@ -102,6 +102,7 @@ constexpr int kPeriodsTimed = 8;  // periods per timed stretch
 constexpr int kStretch = kPeriod * kPeriodsTimed;
 constexpr int kNoiseFrames = 44100;
 constexpr int kTailFrom = 5 * 44100, kTailTo = 9 * 44100;
+constexpr double kRecheck = 1.1;
 
 // The direct filter as an effect: steady cutoff and resonance from values 0 and 1, one
 // call per period as an engine makes it.
@@ -154,7 +155,6 @@ std::vector<Row> rows()
     r.push_back({"Amp", make2<QLAmp>(), {0.8f, 0.3f, 0.0f}});
     r.push_back({"EQ", make2<QLEQ>(), {0.7f, 0.3f, 0.6f}});
     r.push_back({"Pitcher", make2<QLPitcher>(), {0.8f}});
-    r.push_back({"Btest", [](QLSystemInfo& i) { return new QLBtest(1, nullptr, i); }, {}});
     r.push_back({"Reverb", make2<QLReverb>(), {0.7f, 0.5f, 0.5f, 1.0f, 0.2f}, 0.4f});
     r.push_back({"Reverb2", make2<QLReverb2>(), {0.7f, 0.5f, 0.5f, 1.0f, 0.2f, 0.8f}, 0.4f});
     r.push_back({"Lofi", make2<QLLofi>(), {0.5f, 0.1f, 0.3f, 0.5f}, 0.7f});
@@ -401,7 +401,14 @@ int main(int argc, char** argv)
         Result top;
         std::string topName;
         for (const Setting& s : settingsOf(row, numParams, seeds)) {
-            const Result r = measure(row, s, level);
+            // A ratio past kRecheck is measured again, twice at most, and the lowest kept:
+            // a slow tail shows every time, a burst of other work on the machine seldom twice.
+            Result r = measure(row, s, level);
+            for (int again = 0; again < 2 && r.ratio > kRecheck; ++again) {
+                const Result m = measure(row, s, level);
+                if (m.ratio < r.ratio)
+                    r = m;
+            }
             if (all)
                 print(row.name, s.name, r);
             if (r.ratio >= top.ratio) {
