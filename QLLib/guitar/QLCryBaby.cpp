@@ -105,8 +105,14 @@ void QLCryBaby::blockprocess(float* left, float* right, int frames)
     // No sample that is not finite is handed out; the block that held one, or whose last
     // input was one (the resonator is heard a sample late, and its input difference reads
     // that sample in the next block), clears the resonator and the input it remembers.
-    qlguitar::keepFinite(left, right, frames,
-                         {{&delayedOutput, 1}, {&newestOutput, 1}, {&feedbackOutput, 1}, {&previousInput, 1}});
+    // The right channel holds the left's samples and the older output state is the last
+    // one handed out, so the left channel, the newest output and the remembered input
+    // tell all (the overflow clear above may already have taken the newest output).
+    if (!qlEffectFinite(left, frames) || !qlAllFinite(newestOutput, previousInput)) {
+        qlEffectSilenceNonFinite(left, frames);
+        qlEffectSilenceNonFinite(right, frames);
+        delayedOutput = newestOutput = feedbackOutput = previousInput = 0.0f;
+    }
 }
 
 void QLCryBaby::getParameterValueString(unsigned int, float, char* text)

@@ -77,9 +77,15 @@ void QLTone::blockprocess(float* left, float* right, int frames)
     low = lp;
     high = hp;
     output = out;
-    // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not.
-    qlguitar::keepFinite(left, right, frames, {{&low, 1}, {&high, 1}, {&output, 1}});
+    // Once per block: a block that held a sample that is not finite hands out silence in
+    // its place and starts the filter again from silence. The right channel holds the
+    // left's samples, and a state that is not finite shows in the output of its frame
+    // (each output reads the low-pass or the input minus it), so the left one tells all.
+    if (!qlEffectFinite(left, frames)) {
+        qlEffectSilenceNonFinite(left, frames);
+        qlEffectSilenceNonFinite(right, frames);
+        low = high = output = 0.0f;
+    }
 }
 
 void QLTone::getParameterValueString(unsigned int, float, char* text)
