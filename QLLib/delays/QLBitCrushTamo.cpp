@@ -88,6 +88,6 @@ void QLBitCrushTamo::blockprocess(float* left, float* right, int frames)
     quantRight = qR;
     // A share far outside 0..1 times an input near the float limit can overflow: such
     // samples become silence and the held ones start again.
-    if (!qlEffectHandOut(left, right, frames) || !qlAllFinite(qL, qR))
+    if (!qlHandOutBlock(left, right, frames) || !qlAllFinite(qL, qR))
         quantLeft = quantRight = 0.0f;
 }

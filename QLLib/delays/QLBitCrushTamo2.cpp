@@ -203,7 +203,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     distAmount = d;
     holdPhase = phase;
     holdIndex = index;
-    if (!qlEffectHandOut(left, right, frames))
+    if (!qlHandOutBlock(left, right, frames))
         clearBrokenStates(true);
 }
 

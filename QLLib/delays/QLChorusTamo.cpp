@@ -232,7 +232,7 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
                       qlRingSlotsFinite(l2, (unsigned int)written[1], (unsigned int)lineLengthL2, frames) &&
                       qlRingSlotsFinite(r1, (unsigned int)written[2], (unsigned int)lineLengthR1, frames) &&
                       qlRingSlotsFinite(r2, (unsigned int)written[3], (unsigned int)lineLengthR2, frames);
-    if (!qlEffectHandOut(left, right, frames) || !kept) {
+    if (!qlHandOutBlock(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();
         wetL = wetR = tapL1 = tapL2 = tapR1 = tapR2 = 0.0f;

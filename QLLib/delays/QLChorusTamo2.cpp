@@ -208,7 +208,7 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
     const bool kept = qlAllFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
                       qlRingSlotsFinite(l1, written, n, frames) && qlRingSlotsFinite(l2, written, n, frames) &&
                       qlRingSlotsFinite(r1, written, n, frames) && qlRingSlotsFinite(r2, written, n, frames);
-    if (!qlEffectHandOut(left, right, frames) || !kept) {
+    if (!qlHandOutBlock(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();
         inHighL = inBandL = inLowL = inHighR = inBandR = inLowR = 0.0f;

@@ -131,9 +131,8 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     float* dr = lineR.getData();
     if (frames <= 0 || n == 0 || !dl || !dr)
         return;
-    // The lines saturate whatever is written to them, so only an input that is no number
-    // needs a stand-in; the output is checked once as it leaves.
-    qlTakeInput(left, right, frames);
+    // The lines saturate whatever is written to them (an input that is no number is written
+    // as silence), so only the output is checked, once as it leaves.
     const float nf = (float)n;
     float m = glideValue[0], tL = glideValue[1], tR = glideValue[2];
     float sm = glideStep[0], sL = glideStep[1], sR = glideStep[2];
@@ -170,5 +169,5 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
-    qlEffectHandOut(left, right, frames);
+    qlHandOutBlock(left, right, frames);
 }

@@ -212,7 +212,7 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     // starts again from silence.
     const bool kept = qlAllFinite(yL, yR) && qlRingSlotsFinite(dl, written, n, frames) &&
                       qlRingSlotsFinite(dr, written, n, frames);
-    if (!qlEffectHandOut(left, right, frames) || !kept) {
+    if (!qlHandOutBlock(left, right, frames) || !kept) {
         lineL.clear();
         lineR.clear();
         lastDelayedL = lastDelayedR = 0.0f;

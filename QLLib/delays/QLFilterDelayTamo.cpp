@@ -368,6 +368,6 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     // written. Only the slots this block wrote are checked.
     if (!qlRingSlotsFinite(dl, written, n, frames) || !qlRingSlotsFinite(dr, written, n, frames))
         lastDelayedL = NAN;
-    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(lastDelayedL))
+    if (!qlHandOutBlock(left, right, frames) || !std::isfinite(lastDelayedL))
         clearBrokenStates(true);
 }

@@ -191,7 +191,7 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     // written. Only the slots this block wrote are checked.
     const bool kept = qlRingSlotsFinite(dl, writtenL, qlTruncUnsigned(ceilf(lineLengthL)), frames) &&
                       qlRingSlotsFinite(dr, writtenR, qlTruncUnsigned(ceilf(lineLengthR)), frames);
-    if (!qlEffectHandOut(left, right, frames) || !kept) {
+    if (!qlHandOutBlock(left, right, frames) || !kept) {
         lastDelayedL = NAN;
         clearBrokenStates();
     }

@@ -158,8 +158,9 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
         writePos = qlClearAhead(dl, dr, w, n, frames);
         return;
     }
+    // The lines fold whatever is written to them (an input that is no number is written as
+    // silence), so only the output is checked, once as it leaves.
     clearBrokenStates();
-    qlTakeInput(left, right, frames);
     float yL = lastDelayedL, yR = lastDelayedR;
     float fb = feedbackGain, cross = crossGain;
     // Each line is folded (a (1 - |a| / 4)) and stays within +-1 while what is written stays
@@ -197,7 +198,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
-    if (!qlEffectHandOut(left, right, frames))
+    if (!qlHandOutBlock(left, right, frames))
         clearBrokenStates();
 }
 

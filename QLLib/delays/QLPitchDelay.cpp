@@ -161,10 +161,9 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     // The write index may stand past a shrunken cycle for one sample; the block holds it.
     if (frames <= 0 || !dl || !dr || writePos >= lineL.getCapacity() || writePos >= lineR.getCapacity())
         return;
-    // The lines saturate whatever is written to them and the band filters hear only the
-    // wet sum read from them, so only an input that is no number needs a stand-in; the
-    // output is checked once as it leaves.
-    qlTakeInput(left, right, frames);
+    // The lines saturate whatever is written to them (an input that is no number is written
+    // as silence) and the band filters hear only the wet sum read from them, so only the
+    // output is checked, once as it leaves.
     const float rate = (float)pitchRate;
     const unsigned int n = lineLength;
     const float nf = (float)n;
@@ -220,5 +219,5 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     headA = a;
     headB = b;
     writePos = w;
-    qlEffectHandOut(left, right, frames);
+    qlHandOutBlock(left, right, frames);
 }

@@ -223,5 +223,5 @@ void QLReverseDelay::blockprocess(float* left, float* right, int frames)
         left[i] = selectedL * wetGain + inputL * dryGain;
         right[i] = selectedR * wetGain + inputR * dryGain;
     }
-    qlEffectHandOut(left, right, frames);
+    qlHandOutBlock(left, right, frames);
 }

@@ -291,7 +291,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     // written. Only the slots this block wrote are checked.
     const bool kept = qlRingSlotsFinite(bufferL, written, (unsigned int)n, frames) &&
                       qlRingSlotsFinite(bufferR, written, (unsigned int)n, frames);
-    if (!qlEffectHandOut(left, right, frames) || !kept)
+    if (!qlHandOutBlock(left, right, frames) || !kept)
         clearBrokenStates(true);
 }
 
