@@ -187,7 +187,7 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     qlTakeInput(left, right, frames);
-    const int written[4] = {writePosL1, writePosL2, writePosR1, writePosR2};
+    const unsigned int writtenL = (unsigned int)writePosL1, writtenR = (unsigned int)writePosR1;
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
@@ -225,13 +225,12 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     if (fabsf(lowCutOutR) < FLT_MIN)
         lowCutOutR = 0.0f;
     // The low-cut's difference carries an input near the float limit past it, into the
-    // lines: only the slots this block wrote are checked, and the states that hold what
-    // was read back.
+    // lines: only the slots this block wrote are checked (the two lines of a channel are
+    // written the same samples at the same slots, so the first stands for both), and the
+    // states that hold what was read back.
     const bool kept = qlAllFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
-                      qlRingSlotsFinite(l1, (unsigned int)written[0], (unsigned int)lineLengthL1, frames) &&
-                      qlRingSlotsFinite(l2, (unsigned int)written[1], (unsigned int)lineLengthL2, frames) &&
-                      qlRingSlotsFinite(r1, (unsigned int)written[2], (unsigned int)lineLengthR1, frames) &&
-                      qlRingSlotsFinite(r2, (unsigned int)written[3], (unsigned int)lineLengthR2, frames);
+                      qlRingSlotsFinite(l1, writtenL, (unsigned int)lineLengthL1, frames) &&
+                      qlRingSlotsFinite(r1, writtenR, (unsigned int)lineLengthR1, frames);
     if (!qlHandOutBlock(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();
