@@ -144,7 +144,7 @@ void QL3StateFilter::run(float* left, float* right, int count)
     highRight = highR;
     // Weights far outside 0..1 can overflow the output: it is not handed out, and the
     // stage starts over.
-    if (!qlEffectHandOut(left, right, count) || !qlEffectStatesFinite<double>({lowL, bandL, highL, lowR, bandR, highR}))
+    if (!qlEffectHandOut(left, right, count) || !qlEffectScalarsFinite(lowL, bandL, highL, lowR, bandR, highR))
         lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
 }
 

@@ -103,7 +103,7 @@ void QLEQ::run(float* left, float* right, int frames)
     }
     // Gains far outside 0..1 can overflow the output: it is not handed out, and the
     // stages start over.
-    if (!qlEffectHandOut(left, right, frames) || !qlEffectFinite(stateLeft, 4) || !qlEffectFinite(stateRight, 4))
+    if (!qlEffectHandOut(left, right, frames) || !qlEffectPairFinite(stateLeft, stateRight, 4))
         reset();
 }
 

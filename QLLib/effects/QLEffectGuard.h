@@ -13,6 +13,10 @@
 
 #include "QLLib/foundation/QLConvert.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A control value as the effects' laws take it: not a number gives the fallback (the
 // parameter's default), and a magnitude past the reach (kQLValueReach unless a law that
 // squares or chains its value needs less; an infinity) acts as that reach with its sign.
@@ -34,6 +38,35 @@ inline bool qlEffectFinite(const float* v, int n)
         top = bits > top ? bits : top;
     }
     return top != 0x7f800000u;
+}
+
+// Whether every one of n floats of two arrays (a block's two channels, say) is finite, as
+// qlEffectFinite of each: four lanes at a time where the processor has them, so that the
+// once-per-block check of a short block costs a few instructions per four samples.
+inline bool qlEffectPairFinite(const float* a, const float* b, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i field = _mm_set1_epi32(0x7f800000);
+    __m128i hit = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(a + i)), field);
+        const __m128i y = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(b + i)), field);
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi32(x, field), _mm_cmpeq_epi32(y, field)));
+    }
+    if (_mm_movemask_epi8(hit) != 0)
+        return false;
+#endif
+    return qlEffectFinite(a + i, n - i) && qlEffectFinite(b + i, n - i);
+}
+
+// Whether every value given is finite, in one test without branches: a product with 0 is
+// 0 for a finite value and not a number for an infinity or not a number, so their sum is a
+// number only when every value is finite (and no sum of zeros overflows).
+template <class T, class... More>
+inline bool qlEffectScalarsFinite(T first, More... more)
+{
+    return std::isfinite(first * T(0) + ((more * T(0)) + ... + T(0)));
 }
 
 // Whether every state given (float or double) is finite.
@@ -74,7 +107,7 @@ inline void qlEffectSilenceNonFinite(float* v, int n)
 // samples that are not finite become silence (the caller then clears its states) and false.
 inline bool qlEffectHandOut(float* left, float* right, int n)
 {
-    if (n <= 0 || (qlEffectFinite(left, n) && qlEffectFinite(right, n)))
+    if (n <= 0 || qlEffectPairFinite(left, right, n))
         return true;
     qlEffectSilenceNonFinite(left, n);
     qlEffectSilenceNonFinite(right, n);

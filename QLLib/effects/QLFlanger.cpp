@@ -184,7 +184,7 @@ void QLFlanger::run(float* left, float* right, int n)
     }
     writePos = w;
     // Far values can overflow the output: it is not handed out, and the rings start over.
-    if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastTapL, lastTapR})) {
+    if (!qlEffectHandOut(left, right, n) || !qlEffectScalarsFinite(lastTapL, lastTapR)) {
         std::memset(ringL, 0, sizeof ringL);
         std::memset(ringR, 0, sizeof ringR);
         lastTapL = lastTapR = 0.0f;

@@ -223,9 +223,10 @@ void QLLofi::run(float* left, float* right, int count, Draws& draws)
     holdCounter = counter;
     // Far values can overflow the output: it is not handed out, and the stages and the
     // held samples start over.
-    bool finite = qlEffectHandOut(left, right, count) && qlEffectStatesFinite<float>({hl, hr});
-    for (int k = 0; k < 4; ++k)
-        finite = finite && stages[k]->finite();
+    bool finite = qlEffectHandOut(left, right, count);
+    finite = finite && qlEffectScalarsFinite(hl, hr, st[0].low, st[0].high, st[0].band, st[1].low, st[1].high,
+                                             st[1].band, st[2].low, st[2].high, st[2].band, st[3].low, st[3].high,
+                                             st[3].band);
     if (!finite) {
         for (int k = 0; k < 4; ++k)
             stages[k]->clearStates();

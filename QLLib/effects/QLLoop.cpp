@@ -304,7 +304,7 @@ void QLLoop::blockprocess(float* left, float* right, int n)
     }
     // Far mixes can overflow the output: it is not handed out, and what the jump fade
     // reads back starts over.
-    if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastOutL, lastOutR}))
+    if (!qlEffectHandOut(left, right, n) || !qlEffectScalarsFinite(lastOutL, lastOutR))
         lastOutL = lastOutR = 0.0f;
 }
 

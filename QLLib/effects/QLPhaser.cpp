@@ -268,8 +268,8 @@ void QLPhaser::runStages(float* left, float* right, int n)
     if (kMix)
         wetLevel = level;
     // Far values can overflow the output: it is not handed out, and the chains start over.
-    if (!qlEffectHandOut(left, right, n) || !qlEffectStatesFinite<float>({lastL, lastR}) ||
-        !qlEffectFinite(sL, 8) || !qlEffectFinite(sR, 8) || !std::isfinite(wetLevel)) {
+    if (!qlEffectHandOut(left, right, n) || !qlEffectScalarsFinite(lastL, lastR, wetLevel) ||
+        !qlEffectPairFinite(sL, sR, 8)) {
         lastOutL = lastOutR = 0.0f;
         std::memset(stateL, 0, sizeof stateL);
         std::memset(stateR, 0, sizeof stateR);

@@ -83,10 +83,15 @@ void QLPitcher::blockprocess(float* left, float* right, int frames)
     // (its product with any gain, 0 included, is not finite), so the block's hand-out sees
     // every one: it becomes silence there and in the rings, which would otherwise hand it
     // out again for a whole span. A finite sample kept in the rings stays as it is.
-    if (!qlEffectHandOut(left, right, frames)) {
-        qlEffectSilenceNonFinite(ringLeft, 1025);
-        qlEffectSilenceNonFinite(ringRight, 1025);
-    }
+    if (!qlEffectHandOut(left, right, frames))
+        scrubRings(ringLeft, ringRight);
+}
+
+// Out of line: the rings are scrubbed only after a block that held such a sample.
+void QLPitcher::scrubRings(float* ringL, float* ringR)
+{
+    qlEffectSilenceNonFinite(ringL, 1025);
+    qlEffectSilenceNonFinite(ringR, 1025);
 }
 
 void QLPitcher::getParameterValueString(unsigned int index, float v, char* text)

@@ -26,4 +26,10 @@ public:
     float pitchStep = 0.0f;
     float readOffset = 0.0f;
     int writeIndex = 512;
+
+private:
+#if defined(__GNUC__)
+    __attribute__((noinline, cold))
+#endif
+    static void scrubRings(float* ringL, float* ringR);
 };

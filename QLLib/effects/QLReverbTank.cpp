@@ -232,9 +232,8 @@ void QLReverbTank::stabiliseLoop()
 
 bool QLReverbTank::tankFinite() const
 {
-    for (int k = 0; k < 8; ++k)
-        if (!std::isfinite(combStoreL[k]) || !std::isfinite(combStoreR[k]))
-            return false;
+    if (!qlEffectPairFinite(combStoreL, combStoreR, 8))
+        return false;
     return (!filterL || filterL->finite()) && (!filterR || filterR->finite());
 }
 
