@@ -272,6 +272,31 @@ TEST_P(EffectRecovery, InputBursts)
     }
 }
 
+// A second of noise, then silence: from the second second of silence on no output sample
+// is subnormal (every tail decays to 0 or keeps an offset above the subnormal range).
+TEST_P(EffectRecovery, SilenceAfterASignalMakesNoSubnormalOutput)
+{
+    const Subject& s = GetParam();
+    TimeBase t(44100.0f, s.bpm);
+    std::unique_ptr<QLEffect> fx = fxtest::readied(s, t.info);
+    std::vector<Setting> base = fxtest::middleSettings(*fx, s.mix);
+    base.insert(base.end(), s.base.begin(), s.base.end());
+    for (const Setting& b : base)
+        fxtest::apply(*fx, b);
+    const int frames = 4 * 44100;
+    std::vector<float> l = fxtest::noise((size_t)frames, 21u), r = fxtest::noise((size_t)frames, 22u);
+    std::fill(l.begin() + 44100, l.end(), 0.0f);
+    std::fill(r.begin() + 44100, r.end(), 0.0f);
+    int frame = 0;
+    fxtest::detail::runPlanned(*fx, l, r, 0, frames, frame, s.plan);
+    int subnormal = 0, first = -1;
+    for (int i = 2 * 44100; i < frames; ++i)
+        for (float x : {l[(size_t)i], r[(size_t)i]})
+            if (std::fpclassify(x) == FP_SUBNORMAL && subnormal++ == 0)
+                first = i;
+    EXPECT_EQ(subnormal, 0) << s.name << ": the first at frame " << first;
+}
+
 // How many distinct values a sweep takes over a second of noise once a far Rate (held for
 // a second) is set back to 0.5: an LFO whose phase a far rate took out of its cycle, where
 // its single wrap never brings it back, stands still for good.
