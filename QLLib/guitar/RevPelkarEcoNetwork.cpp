@@ -382,10 +382,12 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
                                   &dampStateL,  &feedbackL,   &rotatedL,         &allpassOutR,    &allpassTapR,
                                   &allpassTapOlderR, &allpassTapOldR, &delayTapR, &dampStateR, &feedbackR,
                                   &rotatedR};
-    bool finite = handedOutFinite && qlEffectStatesFinite({wetL, wetR, halfSumL, halfSumR});
+    // Every state times 0, summed lane by lane: 0 while all are finite, not a number as
+    // soon as one is not (an infinity times 0 is not a number), so four lanes tell all.
+    QLEcoLanes probe = QLEcoLanes{wetL, wetR, halfSumL, halfSumR} * 0.0f;
     for (QLEcoLanes* s : states)
-        finite = finite && qlEffectStatesFinite({(*s)[0], (*s)[1], (*s)[2], (*s)[3]});
-    if (finite)
+        probe += *s * 0.0f;
+    if (handedOutFinite && qlEffectStatesFinite({probe[0], probe[1], probe[2], probe[3]}))
         return;
     unprepare();
     for (QLEcoLanes* s : states)
