@@ -314,7 +314,7 @@ void QLBeatStretcher::processPiece(float* left, float* right, int frames)
         left[i] += wl[i];
         right[i] += wr[i];
     }
-    if (!qlEffectHandOut(left, right, frames))
+    if (!qlloop::handOut(left, right, frames))
         lastWetLeft = lastWetRight = 0.0f;
 }
 

@@ -320,7 +320,7 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
-    if (!qlEffectHandOut(left, right, frames))
+    if (!qlloop::handOut(left, right, frames))
         clearLoopState();
 }
 

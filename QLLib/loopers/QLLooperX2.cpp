@@ -323,7 +323,7 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
             break;
         }
     }
-    qlEffectHandOut(left, right, n);
+    qlloop::handOut(left, right, n);
 }
 
 void QLLooperX2::getParameterValueString(unsigned int index, float v, char* text)

@@ -132,7 +132,7 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             left[i] *= dryGain;
             right[i] *= dryGain;
         }
-        qlEffectHandOut(left, right, frames);
+        qlloop::handOut(left, right, frames);
         return;
     }
     for (int i = 0; i < frames; ++i) {
@@ -158,5 +158,5 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             repeatGain = g != g || std::fabs(g) < FLT_MIN ? 0.0f : qlloop::bounded(g);
         }
     }
-    qlEffectHandOut(left, right, frames);
+    qlloop::handOut(left, right, frames);
 }

@@ -292,7 +292,7 @@ void QLReverserCore::processPiece(float* left, float* right, int n)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
-    qlEffectHandOut(left, right, n);
+    qlloop::handOut(left, right, n);
 }
 
 

@@ -293,7 +293,7 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
             }
         }
     }
-    if (!qlEffectHandOut(left, right, frames))
+    if (!qlloop::handOut(left, right, frames))
         heldLeft = heldRight = 0.0f;
 }
 

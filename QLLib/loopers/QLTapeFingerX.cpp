@@ -247,7 +247,7 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
     }
     if (!stopped)
         heldMix = wetLevel;
-    if (!qlEffectHandOut(left, right, frames))
+    if (!qlloop::handOut(left, right, frames))
         clearPlayState();
 }
 

@@ -234,7 +234,7 @@ void QLVinyl::blockprocess(float* left, float* right, int frames)
         left[k] = wetLevel * delayedLeft + (1.0f - wetLevel) * left[k];
         right[k] = delayedRight * wetLevel + (1.0f - wetLevel) * right[k];
     }
-    qlEffectHandOut(left, right, frames);
+    qlloop::handOut(left, right, frames);
 }
 
 void QLVinyl::getParameterValueString(unsigned int, float, char* text)
