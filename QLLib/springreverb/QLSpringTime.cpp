@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "QLLib/effects/QLDSPWindow.h"
@@ -31,6 +32,32 @@ inline float fractionalRead(const float* buffer, int pos, int length, float dela
 }
 
 inline int advance(int pos, int length) { return ++pos == length ? 0 : pos; }
+
+typedef uint32_t QLSpringBits __attribute__((vector_size(16)));
+
+// Whether every one of n floats is finite, four at a time at any optimisation level: the
+// exponent field is all ones only for an infinity or not a number.
+inline bool runFinite(const float* v, int n)
+{
+    const QLSpringBits field = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+    QLSpringBits hit = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        QLSpringBits x;
+        std::memcpy(&x, v + i, sizeof(x));
+        hit |= (QLSpringBits)((x & field) == field);
+    }
+    return (hit[0] | hit[1] | hit[2] | hit[3]) == 0u && qlEffectFinite(v + i, n - i);
+}
+
+// Whether the count entries of a ring written from `from` on (wrapping at length) are finite.
+inline bool writtenFinite(const float* ring, int from, int count, int length)
+{
+    if (count >= length)
+        return runFinite(ring, length);
+    const int first = length - from < count ? length - from : count;
+    return runFinite(ring + from, first) && runFinite(ring, count - first);
+}
 
 }  // namespace
 
@@ -385,6 +412,10 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
 {
     if (frames < 1 || status == kStatusAllocFailed)
         return;
+    // An input sample that is not finite plays as silence: it would reach every line and
+    // state, and the whole reverb would have to start again from silence.
+    if (!runFinite(left, frames))
+        qlEffectSilenceNonFinite(left, frames);
     const int writtenFrom[4] = {delay1WritePos, delay2WritePos, delay3WritePos, delay4WritePos};
     int at = 0;
     // Samples up to the first bank 0 one by one, then groups of four (one per bank).
@@ -399,40 +430,29 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
     }
     if (at < frames)
         processScalar(left + at, right + at, frames - at);
-    keepFinite(left, right, frames, writtenFrom);
+    keepFinite(left, frames, writtenFrom);
 }
 
-namespace {
-
-// Whether the count entries of a ring written from `from` on (wrapping at length) are finite.
-inline bool writtenFinite(const float* ring, int from, int count, int length)
-{
-    if (count >= length)
-        return qlEffectFinite(ring, length);
-    const int first = length - from < count ? length - from : count;
-    return qlEffectFinite(ring + from, first) && qlEffectFinite(ring, count - first);
-}
-
-}  // namespace
-
-void QLSpringTime::keepFinite(float* left, float* right, int frames, const int (&writtenFrom)[4])
+void QLSpringTime::keepFinite(float* left, int frames, const int (&writtenFrom)[4])
 {
     // Once per block: a loop state that overflowed would circle in the lines for good,
-    // and no sample that is not finite is handed out. Either starts the lines and every
-    // state again from silence. The lines are finite up to this block, so only what it
-    // wrote is read. The dispersion sections are not read: a section that is no longer
-    // finite makes the rest of its chain and so the chain's output infinite or not a
-    // number, which the low cut's state keeps.
-    const bool handedOut = qlEffectHandOut(left, right, frames);
-    if (handedOut &&
-        qlAllFinite(allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out, delay4Out, delay1Lag1,
-                    delay1Lag2, delay2Lag1, delay2Lag2, delay3Lag1, delay3Lag2, loCutLowpass, wetLowpass,
-                    feedbackLowpass, lastOutput) &&
+    // and no sample that is not finite is handed out (the right channel is written
+    // silence). Either starts the lines and every state again from silence. The lines are
+    // finite up to this block, so only what it wrote is read. The dispersion sections are
+    // not read: a section that is no longer finite makes the rest of its chain and so the
+    // chain's output infinite or not a number, which the low cut's state keeps.
+    const float states[] = {allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out,
+                            delay4Out,   delay1Lag1,  delay1Lag2,  delay2Lag1, delay2Lag2, delay3Lag1,
+                            delay3Lag2,  loCutLowpass, wetLowpass, feedbackLowpass, lastOutput};
+    const bool handedOut = runFinite(left, frames);
+    if (handedOut && runFinite(states, (int)(sizeof(states) / sizeof(states[0]))) &&
         writtenFinite(delay1Buffer.data, writtenFrom[0], frames, delay1Length) &&
         writtenFinite(delay2Buffer.data, writtenFrom[1], frames, delay2Length) &&
         writtenFinite(delay3Buffer.data, writtenFrom[2], frames, delay3Length) &&
         writtenFinite(delay4Buffer.data, writtenFrom[3], frames, delay4Length))
         return;
+    if (!handedOut)
+        qlEffectSilenceNonFinite(left, frames);
     for (QLResetBuffer* b : {&delay1Buffer, &delay2Buffer, &delay3Buffer, &delay4Buffer})
         b->clear();
     allpass1Out = allpass2Out = allpass3Out = delay1Out = delay2Out = delay3Out = delay4Out = 0.0f;

@@ -123,7 +123,7 @@ private:
     bool linesReady() const;
     // The once-a-block guard against states that are no longer finite; writtenFrom
     // holds the four lines' write positions at the block's start.
-    void keepFinite(float* left, float* right, int frames, const int (&writtenFrom)[4]);
+    void keepFinite(float* left, int frames, const int (&writtenFrom)[4]);
     // The longest loop delay Len may choose: inside the prime table and the lines.
     float longestDelay() const;
 };

@@ -59,10 +59,44 @@ TEST(QLSpringTimeInput, BurstsAtSeededSettingsComeBackAsTheTwin)
     EXPECT_TRUE(fxtest::burstsRecover(springSubject(), 4));
 }
 
+// An input sample that is not finite plays as silence would: the reverb rings on, sample
+// for sample as a twin given zeros in its place, rather than starting again from silence.
+TEST(QLSpringTimeInput, AnInputSampleThatIsNotFinitePlaysAsSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Burst {
+        float value;
+        int at, length;
+    } const bursts[] = {{nan, 4101, 1}, {inf, 4096, 3}, {-inf, 4099, 20}, {nan, 4111, 600}};
+    for (const Burst& b : bursts) {
+        SCOPED_TRACE(std::to_string(b.length) + " samples of " + std::to_string(b.value) + " at " +
+                     std::to_string(b.at));
+        TimeBase ta, tb;
+        auto fx = std::make_unique<QLSpringTime>(1, ta.info, nullptr);
+        auto twin = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+        for (QLSpringTime* e : {fx.get(), twin.get()}) {
+            e->setParameter(0, 0.7f);
+            e->setdrywet(0.6f);
+        }
+        const int total = 3 * 4096;
+        std::vector<float> l = fxtest::noise((size_t)total, 11), r((size_t)total, 0.0f);
+        std::vector<float> tl = l, tr = r;
+        for (int i = b.at; i < b.at + b.length; ++i) {
+            l[(size_t)i] = b.value;
+            tl[(size_t)i] = 0.0f;
+        }
+        fxtest::run(*fx, l.data(), r.data(), total);
+        fxtest::run(*twin, tl.data(), tr.data(), total);
+        EXPECT_EQ(l, tl);
+        EXPECT_EQ(r, tr);
+    }
+}
+
 // A bad passage within ordinary noise, handed over in blocks of 16 frames and now and then 7
 // (both paths of the block processing): after every block no state holds anything that is
-// not finite. Single samples that are not finite, and long passages near the float range,
-// which overflow in the lines a while after they start, the output still finite.
+// not finite, and no sample handed out is. Single samples that are not finite, and long
+// passages near the float range, which overflow in the lines a while after they start (or
+// in the output).
 TEST(QLSpringTimeInput, NoStateOutlivesTheBlockOfABadSample)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -76,6 +110,7 @@ TEST(QLSpringTimeInput, NoStateOutlivesTheBlockOfABadSample)
         {-inf, 20, false},
         {FLT_MAX, 4000, false},
         {3e38f, 4000, true},
+        {1e38f, 4000, true},  // overflows in the output too
     };
     constexpr int kWarm = 4096 + 5, kAfter = 2048;
     for (const Passage& p : passages) {
