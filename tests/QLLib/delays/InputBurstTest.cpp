@@ -48,9 +48,8 @@ std::vector<fxtest::Subject> subjects()
         } else if (m.name == "TonalDelay") {
             s.base = {{1, 0.3f}};
         }
-        // Effects whose LFO, heads or hold keep a phase of their own forget nothing the
-        // burst changed, but a block the guards silenced while a burst passed leaves the
-        // same phase: the twin's samples are expected of every class.
+        // A burst moves no phase (an LFO, the pitch heads, a hold), so every class must play
+        // the twin's very samples once back.
         v.push_back(s);
     }
     return v;
