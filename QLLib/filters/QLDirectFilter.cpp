@@ -414,10 +414,9 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // its finite samples. The comb writes its input into its lines, where a sample that
     // is not a number waits for its read: its input is checked before it is overwritten.
     const int m = mode;
-    const bool inputFinite =
-        m != 3 || (qlEffectFinite(left, count) && (!Stereo || qlEffectFinite(right, count)));
+    const bool inputFinite = m != 3 || qlLanesFinite(left, Stereo ? right : left, count);
     run<Stereo>(left, right, count);
-    const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectFinite(left, count);
+    const bool outputFinite = Stereo ? qlLanesHandOut(left, right, count) : qlLanesFinite(left, left, count);
     if (!outputFinite || !inputFinite || !statesFinite(m)) {
         if (!Stereo)
             qlEffectSilenceNonFinite(left, count);

@@ -3,6 +3,9 @@
 // parallel stages of a network, side by side. Every operation is the lane-wise IEEE
 // single-precision one (no fused multiply-add), so a stage computed in a lane gives the
 // same bits as the scalar code. Plain arithmetic, safe on the audio thread.
+#include <cmath>
+#include <cstring>
+
 #include "QLLib/filters/QLChamberlinStage.h"
 
 typedef float QLLanes __attribute__((vector_size(16)));
@@ -30,6 +33,38 @@ inline QLLanes qlFlushSubnormal(QLLanes v)
 {
     const QLLaneInts bits = (QLLaneInts)v;
     return (QLLanes)(bits & ((bits & 0x7f800000) != 0));
+}
+
+// Whether every one of n floats at a and at b is finite, four lanes at a time: a lane
+// whose exponent bits are all ones is an infinity or not a number.
+inline bool qlLanesFinite(const float* a, const float* b, int n)
+{
+    QLLaneInts bad = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        QLLaneInts x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        bad |= ((x & 0x7f800000) == 0x7f800000) | ((y & 0x7f800000) == 0x7f800000);
+    }
+    bool ok = (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+    for (; i < n; ++i)
+        ok = ok && std::isfinite(a[i]) && std::isfinite(b[i]);
+    return ok;
+}
+
+// The output hand-out of a block: true when both channels are finite; otherwise their
+// samples that are not finite become silence (the caller then clears its states) and
+// false.
+inline bool qlLanesHandOut(float* left, float* right, int n)
+{
+    if (n <= 0 || qlLanesFinite(left, right, n))
+        return true;
+    for (int i = 0; i < n; ++i) {
+        left[i] = std::isfinite(left[i]) ? left[i] : 0.0f;
+        right[i] = std::isfinite(right[i]) ? right[i] : 0.0f;
+    }
+    return false;
 }
 
 // a < b ? a : b and a > b ? a : b, lane by lane (a NaN in either lane gives b). The SSE

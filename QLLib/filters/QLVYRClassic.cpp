@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
@@ -169,51 +170,52 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     float wetL = wetSelectorL.output, wetR = wetSelectorR.output;
     float outL = outSelectorL.output, outR = outSelectorR.output;
     float lastL = inputL, lastR = inputR;
-    auto frame = [&](int n, float ms, float ts) {
-        const float xL = left[n];
-        const float xR = right[n];
-        m += ms;
-        tp += ts;
-        classicTick(l1, xL, f1, 0.45f);
-        classicTick(l2, l1.lowOut, f, lq);
-        classicTick(l3, xR, f1, 0.45f);
-        classicTick(l4, l3.lowOut, f, lq);
-        classicTick(b1, xL, f, bq);
-        classicTick(b2, b1.bandOut, f, bq);
-        classicTick(b3, xR, f, bq);
-        classicTick(b4, b3.bandOut, f, bq);
-        classicTick(h1, xL, hf, hq);
-        classicTick(h2, h1.high, hf, hq);
-        classicTick(h3, xR, hf, hq);
-        classicTick(h4, h3.high, hf, hq);
-        // The selectors' sources, as wired in the constructor.
-        const float respL[4] = {l2.lowOut, b2.bandOut, h2.high, h2.high};
-        const float respR[4] = {l4.lowOut, b4.bandOut, h4.high, h4.high};
-        wetL = select(respL, tp, 2.0f);
-        const float mixL[3] = {xL, wetL, wetL};
-        outL = select(mixL, m, 1.0f);
-        wetR = select(respR, tp, 2.0f);
-        const float mixR[3] = {xR, wetR, wetR};
-        outR = select(mixR, m, 1.0f);
-        lastL = xL;
-        lastR = xR;
-        left[n] = outL;
-        right[n] = outR;
-    };
-    // The ramps move for what is left of the control period, then hold.
+    // The ramps move for what is left of the control period, then hold: the frames run in
+    // two stretches, the second with steps of 0.
     const int ramped = frames < rampFramesLeft ? frames : (rampFramesLeft > 0 ? rampFramesLeft : 0);
     rampFramesLeft -= ramped;
     int n = 0;
-    for (; n < ramped; ++n)
-        frame(n, mixStep, typeStep);
-    for (; n < frames; ++n)
-        frame(n, 0.0f, 0.0f);
+    for (int stretch = 0; stretch < 2; ++stretch) {
+        const int end = stretch == 0 ? ramped : frames;
+        const float ms = stretch == 0 ? mixStep : 0.0f, ts = stretch == 0 ? typeStep : 0.0f;
+        for (; n < end; ++n) {
+            const float xL = left[n];
+            const float xR = right[n];
+            m += ms;
+            tp += ts;
+            classicTick(l1, xL, f1, 0.45f);
+            classicTick(l2, l1.lowOut, f, lq);
+            classicTick(l3, xR, f1, 0.45f);
+            classicTick(l4, l3.lowOut, f, lq);
+            classicTick(b1, xL, f, bq);
+            classicTick(b2, b1.bandOut, f, bq);
+            classicTick(b3, xR, f, bq);
+            classicTick(b4, b3.bandOut, f, bq);
+            classicTick(h1, xL, hf, hq);
+            classicTick(h2, h1.high, hf, hq);
+            classicTick(h3, xR, hf, hq);
+            classicTick(h4, h3.high, hf, hq);
+            // The selectors' sources, as wired in the constructor.
+            const float respL[4] = {l2.lowOut, b2.bandOut, h2.high, h2.high};
+            const float respR[4] = {l4.lowOut, b4.bandOut, h4.high, h4.high};
+            wetL = select(respL, tp, 2.0f);
+            const float mixL[3] = {xL, wetL, wetL};
+            outL = select(mixL, m, 1.0f);
+            wetR = select(respR, tp, 2.0f);
+            const float mixR[3] = {xR, wetR, wetR};
+            outR = select(mixR, m, 1.0f);
+            lastL = xL;
+            lastR = xR;
+            left[n] = outL;
+            right[n] = outR;
+        }
+    }
     mix = m;
     typePosition = tp;
     // A sample that is not finite (in the input, or from a state that overflowed) starts
     // the stages again from silence; the output keeps only its finite samples.
     const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
-    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
+    if (!qlLanesHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
         for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
             *s = ClassicSvfStage();
         wetL = wetR = outL = outR = lastL = lastR = 0.0f;

@@ -626,40 +626,40 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
         const int n = frames - at < kChunk ? frames - at : kChunk;
         float* l = left + at;
         float* r = right + at;
-        // Frames of the chunk that still take the ramps' steps.
+        // Frames of the chunk that still take the ramps' steps; the rest run with steps of 0.
         const int stepped = ramped - at <= 0 ? 0 : (ramped - at < n ? ramped - at : n);
         if (K == kNormal) {
-            const auto gained = [&](int i, float step) {
-                gain += step;
-                gL[i] = gain * l[i];
-                gR[i] = gain * r[i];
-            };
             int i = 0;
-            for (; i < stepped; ++i)
-                gained(i, gainStep);
-            for (; i < n; ++i)
-                gained(i, 0.0f);
+            for (int stretch = 0; stretch < 2; ++stretch) {
+                const int end = stretch == 0 ? stepped : n;
+                const float step = stretch == 0 ? gainStep : 0.0f;
+                for (; i < end; ++i) {
+                    gain += step;
+                    gL[i] = gain * l[i];
+                    gR[i] = gain * r[i];
+                }
+            }
         }
         if (K != kNone)
             runChunk(net, l, r, K == kNormal ? gL : l, K == kNormal ? gR : r, oL, oR, n, o);
-        const auto mixed = [&](int i, float step) {
-            const QLLanes x = QLLanes{l[i], r[i], 0.0f, 0.0f};
-            mix += step;
-            if (K == kNormal)
-                fo = QLLanes{oL[i], oR[i], 0.0f, 0.0f};
-            else if (K == kVowel)
-                fo = 0.7f * QLLanes{oL[i], oR[i], 0.0f, 0.0f};
-            QLLanes m = x + (fo - x) * mix;
-            m = qlMax(lo, qlMin(hi, m));
-            const QLLanes out = m * (1.0f - qlAbs(m) * sat);
-            l[i] = out[0];
-            r[i] = out[1];
-        };
         int i = 0;
-        for (; i < stepped; ++i)
-            mixed(i, mixStep);
-        for (; i < n; ++i)
-            mixed(i, 0.0f);
+        for (int stretch = 0; stretch < 2; ++stretch) {
+            const int end = stretch == 0 ? stepped : n;
+            const float step = stretch == 0 ? mixStep : 0.0f;
+            for (; i < end; ++i) {
+                const QLLanes x = QLLanes{l[i], r[i], 0.0f, 0.0f};
+                mix += step;
+                if (K == kNormal)
+                    fo = QLLanes{oL[i], oR[i], 0.0f, 0.0f};
+                else if (K == kVowel)
+                    fo = 0.7f * QLLanes{oL[i], oR[i], 0.0f, 0.0f};
+                QLLanes m = x + (fo - x) * mix;
+                m = qlMax(lo, qlMin(hi, m));
+                const QLLanes out = m * (1.0f - qlAbs(m) * sat);
+                l[i] = out[0];
+                r[i] = out[1];
+            }
+        }
     }
     // A sample that is not finite (in the input, or from a state that overflowed) starts
     // the network in force again from silence; the output keeps only its finite samples.
@@ -667,7 +667,7 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
     // of the cross-fade (not a number even at a mix of 0), so the combs' lines, which take
     // it before any state does, are cleared in the same block.
     const QLLanes kept = o + fo;
-    if (!qlEffectHandOut(left, right, frames) || !net.finite() || !(kept[0] - kept[0] + kept[1] - kept[1] == 0.0f)) {
+    if (!qlLanesHandOut(left, right, frames) || !net.finite() || !(kept[0] - kept[0] + kept[1] - kept[1] == 0.0f)) {
         net.clear();
         o = fo = qlSplat(0.0f);
     }
