@@ -229,8 +229,8 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     // written the same samples at the same slots, so the first stands for both), and the
     // states that hold what was read back.
     const bool kept = qlAllFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
-                      qlRingSlotsFinite(l1, writtenL, (unsigned int)lineLengthL1, frames) &&
-                      qlRingSlotsFinite(r1, writtenR, (unsigned int)lineLengthR1, frames);
+                      qlRingPairFinite(l1, writtenL, (unsigned int)lineLengthL1, r1, writtenR,
+                                       (unsigned int)lineLengthR1, frames);
     if (!qlHandOutBlock(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();

@@ -75,3 +75,27 @@ inline bool qlRingSlotsFinite(const float* ring, unsigned int w0, unsigned int n
     const unsigned int first = n - w0 < (unsigned int)frames ? n - w0 : (unsigned int)frames;
     return qlSlotsFinite(ring + w0, (int)first) && qlSlotsFinite(ring, frames - (int)first);
 }
+
+// Whether the `frames` slots written from w0 on (wrapping at n) of two rings of n slots
+// written together (a stereo pair) are all finite, in one pass where they do not wrap.
+inline bool qlRingPairFinite(const float* a, const float* b, unsigned int w0, unsigned int n, int frames);
+
+// The same for a pair whose rings keep write positions and lengths of their own (in step
+// as a rule: then in one pass).
+inline bool qlRingPairFinite(const float* a, unsigned int wa, unsigned int na, const float* b, unsigned int wb,
+                             unsigned int nb, int frames)
+{
+    if (wa == wb && na == nb)
+        return qlRingPairFinite(a, b, wa, na, frames);
+    return qlRingSlotsFinite(a, wa, na, frames) && qlRingSlotsFinite(b, wb, nb, frames);
+}
+
+inline bool qlRingPairFinite(const float* a, const float* b, unsigned int w0, unsigned int n, int frames)
+{
+    if (frames <= 0 || n == 0)
+        return true;
+    if ((unsigned int)frames >= n || w0 >= n)
+        return qlBlockFinite(a, b, (int)n);
+    const unsigned int first = n - w0 < (unsigned int)frames ? n - w0 : (unsigned int)frames;
+    return qlBlockFinite(a + w0, b + w0, (int)first) && qlBlockFinite(a, b, frames - (int)first);
+}

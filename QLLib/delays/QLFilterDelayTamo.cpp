@@ -366,7 +366,7 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     writePos = w;
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked.
-    if (!qlRingSlotsFinite(dl, written, n, frames) || !qlRingSlotsFinite(dr, written, n, frames))
+    if (!qlRingPairFinite(dl, dr, written, n, frames))
         lastDelayedL = NAN;
     if (!qlHandOutBlock(left, right, frames) || !std::isfinite(lastDelayedL))
         clearBrokenStates(true);

@@ -189,8 +189,8 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     }
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked.
-    const bool kept = qlRingSlotsFinite(dl, writtenL, qlTruncUnsigned(ceilf(lineLengthL)), frames) &&
-                      qlRingSlotsFinite(dr, writtenR, qlTruncUnsigned(ceilf(lineLengthR)), frames);
+    const bool kept = qlRingPairFinite(dl, writtenL, qlTruncUnsigned(ceilf(lineLengthL)), dr, writtenR,
+                                       qlTruncUnsigned(ceilf(lineLengthR)), frames);
     if (!qlHandOutBlock(left, right, frames) || !kept) {
         lastDelayedL = NAN;
         clearBrokenStates();

@@ -289,8 +289,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
         }
     // The comb feeds back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked.
-    const bool kept = qlRingSlotsFinite(bufferL, written, (unsigned int)n, frames) &&
-                      qlRingSlotsFinite(bufferR, written, (unsigned int)n, frames);
+    const bool kept = qlRingPairFinite(bufferL, bufferR, written, (unsigned int)n, frames);
     if (!qlHandOutBlock(left, right, frames) || !kept)
         clearBrokenStates(true);
 }
