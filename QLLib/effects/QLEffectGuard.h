@@ -56,6 +56,8 @@ inline bool qlEffectPairFinite(const float* a, const float* b, int n)
     }
     if (_mm_movemask_epi8(hit) != 0)
         return false;
+    if (i == n)
+        return true;
 #endif
     return qlEffectFinite(a + i, n - i) && qlEffectFinite(b + i, n - i);
 }

@@ -98,7 +98,6 @@ constexpr float kTankInputReach = 1000.0f;
 
 }  // namespace
 
-template <bool kLimitInput>
 void QLReverb2::run(float* left, float* right, int n)
 {
     QLSvfStage& fl = *filterL;
@@ -109,9 +108,10 @@ void QLReverb2::run(float* left, float* right, int n)
         smoothDry += dryStep;
         directGain = wetLevel * (smoothWidth * 0.5f + 0.5f);
         crossGain = wetLevel * ((1.0f - smoothWidth) * 0.5f);
-        float inWet = smoothWet;
-        if (kLimitInput)
-            inWet = inWet > kTankInputReach ? kTankInputReach : (inWet < -kTankInputReach ? -kTankInputReach : inWet);
+        // Two comparisons that any wet gain of the range passes unchanged (one loop keeps
+        // the tank's frame inlined).
+        const float w = smoothWet;
+        const float inWet = w > kTankInputReach ? kTankInputReach : (w < -kTankInputReach ? -kTankInputReach : w);
         float mixL, mixR;
         tankFrame((left[i] + right[i]) * (inWet * inputGain) + 1e-10f, mixL, mixR);
         const float hpL = (float)fl.step((double)mixL);
@@ -140,13 +140,7 @@ void QLReverb2::blockprocess(float* left, float* right, int n)
         return;
     }
     isSilent = 0;
-    // The wet gain moves linearly across the block: its two ends tell whether it passes
-    // the tank's input reach anywhere.
-    const float end = smoothWet + wetStep * (float)n;
-    if (std::fabs(smoothWet) <= kTankInputReach && std::fabs(end) <= kTankInputReach)
-        run<false>(left, right, n);
-    else
-        run<true>(left, right, n);
+    run(left, right, n);
     handOut(left, right, n);
 }
 

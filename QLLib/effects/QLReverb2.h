@@ -36,6 +36,5 @@ public:
     int isSilent = 0;
 
 private:
-    template <bool kLimitInput>
     void run(float* left, float* right, int n);
 };
