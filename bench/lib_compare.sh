@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compares the library benchmarks of two builds of the same benchmark sources, class by
-# class: each program of the old build and of the new one is run in turns (the first to
-# run alternating), pinned to one core, and the median time of each benchmark over the
-# rounds is printed with the new/old ratio. Ratios past the threshold are marked.
+# class: each benchmark of the old build and of the new one is run in turns (the first to
+# run alternating), pinned to one core, and the median time of each over the rounds is
+# printed with the new/old ratio. Ratios past the threshold are marked.
 #
 #   bench/lib_compare.sh OLD_BUILD NEW_BUILD [options]
 #     --rounds N        rounds per program (default 5)
@@ -41,13 +41,18 @@ for p in $programs; do
     for dir in "$old" "$new"; do
         [ -x "$dir/$p" ] || { echo "missing $dir/$p" >&2; exit 1; }
     done
+    # One benchmark at a time, old and new in turns, so that what else the machine does
+    # weighs on both alike.
+    mapfile -t names < <("$new/$p" --benchmark_list_tests --benchmark_filter="$filter")
     for ((r = 0; r < rounds; r++)); do
-        order="old new"
-        if ((r % 2)); then order="new old"; fi
-        for side in $order; do
-            if [ $side = new ]; then dir=$new; else dir=$old; fi
-            taskset -c "$core" "$dir/$p" --benchmark_min_time="$min_time" --benchmark_filter="$filter" \
-                --benchmark_format=json >"$out/$p.$side.$r.json"
+        for ((k = 0; k < ${#names[@]}; k++)); do
+            order="old new"
+            if (((r + k) % 2)); then order="new old"; fi
+            for side in $order; do
+                if [ $side = new ]; then dir=$new; else dir=$old; fi
+                taskset -c "$core" "$dir/$p" --benchmark_min_time="$min_time" \
+                    --benchmark_filter="^${names[$k]}\$" --benchmark_format=json >"$out/$p.$side.$r.$k.json"
+            done
         done
     done
 done
