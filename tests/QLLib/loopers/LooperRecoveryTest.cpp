@@ -169,6 +169,13 @@ fxtest::RecoveryPlan planFor(const RecoveryRow& row, const std::vector<Setting>&
             e.setParameter((unsigned int)gate, 1.0f);
         }
     };
+    // What the output may hide: every ring and loop holds numbers at the end.
+    plan.inspect = [](QLEffect& e, QLEffect&) {
+        for (QLDSPBuffer* b : looptest::buffersOf(e))
+            if (b->getData() && !qlEffectFinite(b->getData(), (int)b->getCapacity()))
+                return ::testing::AssertionFailure() << "a buffer holds a sample that is not finite";
+        return ::testing::AssertionSuccess();
+    };
     return plan;
 }
 
@@ -300,10 +307,11 @@ fxtest::RecoveryPlan burstPlan(const RecoveryRow& row)
                     *held = frame;
         gates(e, frame);
     };
-    plan.inspect = [held](QLEffect&, QLEffect&) {
-        if (*held < 0)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "a buffer holds a sample that is not finite at frame " << *held;
+    const auto atEnd = plan.inspect;
+    plan.inspect = [held, atEnd](QLEffect& e, QLEffect& twin) {
+        if (*held >= 0)
+            return ::testing::AssertionFailure() << "a buffer holds a sample that is not finite at frame " << *held;
+        return atEnd(e, twin);
     };
     return plan;
 }
