@@ -30,7 +30,8 @@ void QLAmp::setParameter(unsigned int index, float v)
 {
     storeValue(index, v);
     // The laws take any finite value; not a number is the default, an infinity the reach.
-    v = qlEffectValue(v, getDefaultValue((int)index));
+    // The owner sets these every period: the default is looked up for not a number only.
+    v = v == v ? qlEffectValue(v, 0.0f) : getDefaultValue((int)index);
     switch (index) {
     case 0:
         ampTarget = v;
