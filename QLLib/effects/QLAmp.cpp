@@ -1,5 +1,6 @@
 #include "QLLib/effects/QLAmp.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,11 @@ void QLAmp::gateStep(float v)
 {
     const float x = *levelSource / 94.9998f;
     levelSmoothed = x + 0.811516f * (levelSmoothed - x);
+    // Decaying towards a level of 0 it would stop at the smallest subnormal number (0.81 of
+    // it rounds back to it) for good; the gate compares it with at least 1e-10, so 0 decides
+    // as any subnormal number does.
+    if (std::fabs(levelSmoothed) < FLT_MIN)
+        levelSmoothed = 0.0f;
     gateLevel = gateLevel >= 0.001f ? 1.0f : 0.0f;
     const float threshold = 0.8f * v * v + 1e-10f;
     if (threshold <= levelSmoothed) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QLLib/effects/QL3StateFilter.h"
+#include "QLLib/effects/QLAmp.h"
 #include "QLLib/effects/QLDelay.h"
 #include "QLLib/effects/QLFlanger.h"
 #include "QLLib/effects/QLLofi.h"
@@ -211,6 +212,27 @@ TEST(QLPhaser, FarRatesAndWidthsKeepTheLfoPhaseInItsCycle)
                         << "sync " << sync << " rate " << rate << " width " << width << " tick " << tick;
                 }
             }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QLAmp, TheGatesLevelFollowerComesToRestAtZeroInSilence)
+{
+    // The owner's level falls to 0 and stays there: the follower decays to 0 itself
+    // (by 0.81 a step it would stop at the smallest subnormal number for good).
+    TimeBase tb;
+    float level = 1.0f;
+    QLAmp amp(1, level, tb.info);
+    for (int i = 0; i < 100; ++i)
+        amp.setParameter(2, 0.5f);
+    level = 0.0f;
+    for (int i = 0; i < 2000; ++i) {
+        amp.setParameter(2, 0.5f);
+        ASSERT_NE(std::fpclassify(amp.levelSmoothed), FP_SUBNORMAL) << "step " << i;
+    }
+    EXPECT_EQ(amp.levelSmoothed, 0.0f);
 }
 
 }  // namespace
