@@ -107,7 +107,8 @@ struct RecoveryPlan {
     bool sameSamples = true;
     double correlation = 0.98;
     // While set: the output must not keep growing (the last eighth of the hold at most `growth`
-    // times as loud as the louder of its third and fourth eighths) and, while every hostile
+    // times as loud as the louder of its third and fourth eighths, when those sound at all: a
+    // path a gate opens later rises from silence by its law) and, while every hostile
     // value is within +-100, its peak stays below `ceiling`.
     double growth = 4.0;
     double ceiling = 1e15;
@@ -215,7 +216,7 @@ inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[
             const double early = std::max(rms(a, from + 2 * eighth, from + 3 * eighth),
                                           rms(a, from + 3 * eighth, from + 4 * eighth));
             const double late = rms(a, from + 7 * eighth, to);
-            if (late > plan.growth * early && late > plan.floor)
+            if (early > plan.floor && late > plan.growth * early)
                 return ::testing::AssertionFailure() << what << ": " << kSide[c] << " grows while set (RMS "
                                                      << early << " then " << late << ")";
         }
@@ -369,10 +370,12 @@ inline std::vector<Burst> hostileBursts()
 
 // Whether an effect comes back from hostile input samples: both effects get `base` and the
 // same noise at half scale; the effect alone gets the burst. Every output sample must be
-// finite; from the burst on, the difference the burst made may never grow (no eighth of the
-// hold and settle more than 1.5 times as loud as the loudest eighth before it), and the
-// output never passes twice the burst's own peak times the twin's gain (at least 1); after
-// the settle it must sound as its twin does (judged as after a set back).
+// finite; from the burst on, the difference the burst made must not still be growing at the
+// end of the hold and settle (its last eighth no more than 1.5 times as loud as the loudest
+// eighth before it: an echo may arrive late, a loop that runs away keeps rising), and the
+// output never passes twice the burst's own peak (half scale for a burst that is no
+// number) times the twin's gain (at least 1); after the settle it must sound as its twin
+// does (judged as after a set back).
 inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin, const std::vector<Setting>& base,
                                                     const Burst& burst, const RecoveryPlan& plan = {})
 {
@@ -407,12 +410,12 @@ inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin
     for (int c = 0; c < 2; ++c) {
         const std::vector<float>& a = *sides[c][0];
         const std::vector<float>& t = *sides[c][1];
-        if (std::isfinite(burst.value) && detail::peak(a, from, to) > 2.0 * twinGain * loudest)
+        if (detail::peak(a, from, to) > 2.0 * twinGain * loudest)
             return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " peaks at "
                                                  << detail::peak(a, from, to) << ", louder than the passage";
         // The burst's own contribution, eighth by eighth.
         const size_t eighth = (to - from) / 8;
-        double before = 0.0;
+        double before = 0.0, last = 0.0;
         for (int k = 0; k < 8 && eighth > 0; ++k) {
             double s = 0.0;
             for (size_t i = from + k * eighth; i < from + (k + 1) * eighth; ++i) {
@@ -420,12 +423,14 @@ inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin
                 s += d * d;
             }
             const double e = std::sqrt(s / (double)eighth);
-            if (k > 0 && e > 1.5 * before + plan.floor)
-                return ::testing::AssertionFailure() << what << ": " << detail::kSide[c]
-                                                     << " the burst's ring grows (RMS " << before << " then " << e
-                                                     << " in eighth " << k << ")";
-            before = std::max(before, e);
+            if (k < 7)
+                before = std::max(before, e);
+            else
+                last = e;
         }
+        if (last > 1.5 * before + plan.floor)
+            return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " the burst's ring grows (RMS "
+                                                 << before << " at most before, then " << last << ")";
     }
     ::testing::AssertionResult back = detail::judgeBack(sides, (size_t)(total - plan.judged), (size_t)total, plan, what);
     if (!back || !plan.inspect)

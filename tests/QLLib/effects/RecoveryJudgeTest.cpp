@@ -27,6 +27,7 @@ enum class Fault {
     HugeWhileSet,    // while set, the output is scaled to near the float range
     SilencedWhileSet,  // while set, every eighth block is silenced
     RingGrows,       // a loud input turns the loop's gain past 1 for good
+    NaNHeldLoud,     // an input sample that is no number is held as a far value for a while
 };
 
 // A stereo echo of 8 samples with feedback 0.5, fully wet. Index 0 is a value with no
@@ -57,9 +58,14 @@ public:
             if (ringing)
                 feedback = 1.02f;
             for (int i = 0; i < frames; ++i) {
-                const float x = io[c][i];
+                float x = io[c][i];
                 if (fault == Fault::RingGrows && std::fabs(x) > 4.0f)
                     ringing = true;
+                if (!std::isfinite(x)) {
+                    x = 0.0f;
+                    if (fault == Fault::NaNHeldLoud)
+                        heldLoud = 200;
+                }
                 const float y = line[c][(pos[c] + 64 - delay) % 64];
                 line[c][pos[c]] = x + feedback * y;
                 pos[c] = (pos[c] + 1) % 64;
@@ -68,6 +74,10 @@ public:
                     out += 0.36f;
                 if (set && fault == Fault::HugeWhileSet)
                     out *= 1e37f;
+                if (heldLoud > 0) {
+                    --heldLoud;
+                    out = -3e29f;
+                }
                 io[c][i] = out;
             }
             if (back && fault == Fault::HeldPerBlock)
@@ -82,7 +92,7 @@ public:
 private:
     Fault fault;
     bool set = false, triggered = false, ringing = false;
-    int block = 0;
+    int block = 0, heldLoud = 0;
     float line[2][64] = {};
     int pos[2] = {0, 0};
 };
@@ -121,17 +131,21 @@ TEST(RecoveryJudge, SeesEachFaultAValueLeavesAndPassesTheCleanEffect)
     }
 }
 
-TEST(RecoveryJudge, SeesARingThatALoudInputLeavesGrowing)
+TEST(RecoveryJudge, SeesARingThatAnInputBurstLeavesGrowingOrLoud)
 {
     const Row rows[] = {
         {"clean", Fault::None, true},
         {"ring grows", Fault::RingGrows, false},
         {"clean, loud passage on the right", Fault::None, true},
+        {"clean, no number", Fault::None, true},
+        {"no number held as a far value, no number", Fault::NaNHeldLoud, false},
     };
     for (const Row& row : rows) {
         fxtest::TimeBase ta, tb;
         FaultyEcho fx(ta.info, row.fault), twin(tb.info, Fault::None);
-        const Burst loud{50.0f, 20, std::string(row.name).find("right") != std::string::npos ? 1 : -1};
+        const std::string name = row.name;
+        const float value = name.find("no number") != std::string::npos ? std::nanf("") : 50.0f;
+        const Burst loud{value, 20, name.find("right") != std::string::npos ? 1 : -1};
         const ::testing::AssertionResult r = fxtest::recoversFromInput(fx, twin, {{0, 0.5f}}, loud, quickPlan());
         EXPECT_EQ((bool)r, row.passes) << row.name << ": " << r.message();
     }
