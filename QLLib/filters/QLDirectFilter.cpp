@@ -34,11 +34,12 @@ inline float scaledResonance(int mode, float res)
 
 inline const FilterTableEntry* entries(const float* table) { return reinterpret_cast<const FilterTableEntry*>(table); }
 
-// The comb's loop saturator; beyond |w| = 8 the parabola would run away.
+// The comb's loop saturator w (1 - |w| / 4): it turns over beyond |w| = 2 and is back at
+// 0 at 4, past which the parabola would run away; it holds that 0 beyond (and for a
+// sample that is not a number), so the line stays within +-1 for any input.
 inline float saturate(float w)
 {
-    w = w > 8.0f ? 8.0f : (w < -8.0f ? -8.0f : w);
-    return w * (1.0f - 0.25f * std::fabs(w));
+    return std::fabs(w) <= 4.0f ? w * (1.0f - 0.25f * std::fabs(w)) : 0.0f;
 }
 
 // Where the cubic clip y - y^3 / 6 comes back to zero; past it the curve runs away and
@@ -411,13 +412,11 @@ void QLDirectFilter::process(float* left, float* right, int count)
         return;
     // Once per block: a sample that is not finite (in the input, or from a state that
     // overflowed) starts the mode's states again from silence, and the output keeps only
-    // its finite samples. The comb writes its input into its lines, where a sample that
-    // is not a number waits for its read: its input is checked before it is overwritten.
+    // its finite samples. (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
-    const bool inputFinite = m != 3 || qlLanesFinite(left, Stereo ? right : left, count);
     run<Stereo>(left, right, count);
     const bool outputFinite = Stereo ? qlLanesHandOut(left, right, count) : qlLanesFinite(left, left, count);
-    if (!outputFinite || !inputFinite || !statesFinite(m)) {
+    if (!outputFinite || !statesFinite(m)) {
         if (!Stereo)
             qlEffectSilenceNonFinite(left, count);
         clearStates(m);

@@ -231,9 +231,10 @@ TEST(QLDirectFilter, CombBelowItsLowestCutoffEchoesTheOldestSample)
     }
 }
 
-// Driven far past its turning point (input 20, full feedback), the comb's loop
-// saturator holds every written sample within the parabola's range at |w| = 8.
-TEST(QLDirectFilter, CombSaturatorHoldsPastEight)
+// Driven past its turning point (noise at 6 and a constant 20, full feedback), the comb's
+// loop saturator keeps its parabola up to |w| = 4, where it is back at 0, and holds that 0
+// beyond: every written sample stays within +-1 (the parabola's top at |w| = 2).
+TEST(QLDirectFilter, CombSaturatorHoldsItsZeroPastFour)
 {
     TimeBase tb;
     QLDirectFilter fx(tb.info);
@@ -241,15 +242,17 @@ TEST(QLDirectFilter, CombSaturatorHoldsPastEight)
     std::vector<float> l = flttest::noise(8192, 9u), r = flttest::noise(8192, 10u);
     for (size_t k = 0; k < l.size(); ++k) {
         l[k] = l[k] < 0.0f ? -20.0f : 20.0f;
-        r[k] *= 20.0f;
+        r[k] *= 6.0f;
     }
     fx.blockprocessWet(l.data(), r.data(), (int)l.size(), 3, 500.0f, 1.0f);
-    float peak = 0.0f;
-    for (const QLDSPBuffer* line : {&fx.lineL, &fx.lineR})
-        for (unsigned int i = 0; i < fx.lineLength; ++i)
-            peak = std::max(peak, std::fabs(line->data[i]));
-    EXPECT_GT(peak, 7.9f);  // the loop does reach the limit
-    EXPECT_LE(peak, 8.0f);
+    float peakL = 0.0f, peakR = 0.0f;
+    for (unsigned int i = 0; i < fx.lineLength; ++i) {
+        peakL = std::max(peakL, std::fabs(fx.lineL.data[i]));
+        peakR = std::max(peakR, std::fabs(fx.lineR.data[i]));
+    }
+    EXPECT_LT(peakL, 1e-17f);  // every write past 4: the held 0 (and the guard offset)
+    EXPECT_GT(peakR, 0.9f);    // the loop does reach the parabola's top
+    EXPECT_LE(peakR, 1.0f);
     EXPECT_TRUE(std::isfinite(fx.combOutL) && std::isfinite(fx.combOutR));
 }
 
