@@ -95,6 +95,11 @@ void RevPelkarEcoShot::blockprocess(float* left, float* right, int frames)
     const int toL = sourceIndex(mixToL, &mixDryL, &mixWetL);
     const int fromR = sourceIndex(mixFromR, &mixDryR, &mixWetR);
     const int toR = sourceIndex(mixToR, &mixDryR, &mixWetR);
+    // From a mix of 1 up the output is the wet value alone: an input sample that is not
+    // finite would enter the lines (the input switch's 0 times it is not a number either)
+    // without showing in the block's output, so the input is read before it is processed.
+    const bool dryUnheard = fromL == 2 && toL == 2 && fromR == 2 && toR == 2;
+    const bool inputFinite = !dryUnheard || (qlEffectFinite(left, frames) && qlEffectFinite(right, frames));
     float vl[3] = {0.0f, mixDryL, mixWetL};
     float vr[3] = {0.0f, mixDryR, mixWetR};
     net.process(left, right, frames, inputGate, [&](int i, float wetL, float wetR) {
@@ -109,7 +114,7 @@ void RevPelkarEcoShot::blockprocess(float* left, float* right, int frames)
     frameInR = mixDryR = vr[1];
     mixWetL = vl[2];
     mixWetR = vr[2];
-    const bool finite = qlEffectHandOut(left, right, frames);
+    const bool finite = qlEffectHandOut(left, right, frames) && inputFinite;
     net.keepFinite(finite);
     if (!finite || !qlEffectStatesFinite({frameInL, frameInR, mixWetL, mixWetR}))
         frameInL = frameInR = mixDryL = mixDryR = mixWetL = mixWetR = 0.0f;

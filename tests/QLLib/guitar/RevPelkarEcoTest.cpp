@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -769,6 +770,48 @@ TEST(RevPelkarEco, LoudNoiseThenSilenceStaysFiniteAndNormal)
             for (int k = 0; k < 4; ++k)
                 EXPECT_NE(std::fpclassify(v[k]), FP_SUBNORMAL);
     }
+}
+
+// An input sample that is not finite, fully wet or not, with the input switch on or off:
+// the block it arrives in hands out no such sample and leaves none in any line, so that
+// no later read brings it back.
+TEST(RevPelkarEco, AnInputSampleThatIsNotFiniteLeavesNoLineBehindItsBlock)
+{
+    const auto linesFinite = [](const RevPelkarEcoNetwork& n) {
+        const QLResetBuffer* groups[4] = {n.allpassLinesL, n.delayLinesL, n.allpassLinesR, n.delayLinesR};
+        for (const QLResetBuffer* g : groups)
+            for (int k = 0; k < 4; ++k)
+                for (unsigned int i = 0; i < g[k].getCapacity(); ++i)
+                    if (!std::isfinite(g[k].data[i]))
+                        return false;
+        return true;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int shot = 0; shot < 2; ++shot)
+        for (float mix : {0.5f, 1.0f, 1.5f})
+            for (float input : {1.0f, 0.0f})
+                for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+                    if (!shot && input == 0.0f)
+                        continue;  // the plain reverb has no input switch
+                    TimeBase tb;
+                    std::unique_ptr<QLEffect> fx(shot ? (QLEffect*)new RevPelkarEcoShot(2, tb.info, nullptr)
+                                                      : new RevPelkarEco(1, tb.info, nullptr));
+                    fx->prepare();
+                    fx->setdrywet(mix);
+                    if (shot)
+                        fx->setParameter(3, input);
+                    const RevPelkarEcoNetwork& net =
+                        shot ? static_cast<RevPelkarEcoShot&>(*fx).net : static_cast<RevPelkarEco&>(*fx).net;
+                    std::vector<float> l = fxtest::noise(4112, 1), r = fxtest::noise(4112, 2);
+                    l[4100] = r[4100] = bad;
+                    fxtest::run(*fx, l.data(), r.data(), 4112);  // the last block holds the bad sample
+                    bool handedOut = true;
+                    for (size_t i = 0; i < l.size(); ++i)
+                        handedOut = handedOut && std::isfinite(l[i]) && std::isfinite(r[i]);
+                    EXPECT_TRUE(handedOut) << shot << " " << mix << " " << input << " " << bad;
+                    EXPECT_TRUE(linesFinite(net)) << (shot ? "RevPelkarEcoShot" : "RevPelkarEco") << " mix "
+                                                  << mix << " input " << input << " " << bad;
+                }
 }
 
 }  // namespace
