@@ -115,9 +115,12 @@ void QLChorusXStereo::clock()
 
 void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
 {
-    // A mix at rest at 0 leaves the block and every state as they are.
-    if (dryWetLevel == 0.0f && dryWetStep == 0.0f)
+    // A mix at rest at 0 leaves the block and every state as they are, but for an input
+    // sample that is not finite, which is handed out as silence as at any other mix.
+    if (dryWetLevel == 0.0f && dryWetStep == 0.0f) {
+        qlEffectHandOut(left, right, frames);
         return;
+    }
     if (frames <= 0 || status != kStatusReady)
         return;
     float* const data[4] = {rings[0].getData(), rings[1].getData(), rings[2].getData(), rings[3].getData()};

@@ -424,6 +424,7 @@ TEST(QLChorusX, RingThatCannotBeAllocated)
 // An input sample that is not finite reaches the output through the dry voice in the
 // block it arrives in; that block starts the rings again, so that from the next block on
 // no tap reads it back (a silenced sample amid the noise) and every ring holds numbers.
+// It is never handed out, not even by a stereo chorus whose mix rests at 0.
 TEST(QLChorusX, AnInputSampleThatIsNotFiniteLeavesNoTraceInTheRings)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -452,6 +453,21 @@ TEST(QLChorusX, AnInputSampleThatIsNotFiniteLeavesNoTraceInTheRings)
         EXPECT_TRUE(finite(mono.ring)) << bad;
         for (const QLResetBuffer& ring : stereo.rings)
             EXPECT_TRUE(finite(ring)) << bad;
+
+        // The stereo chorus with its mix at rest at 0 passes the block untouched, but for
+        // such a sample, which becomes silence.
+        TimeBase tc;
+        QLChorusXStereo dry(3, tc.info, nullptr);
+        dry.prepare();
+        dry.setdrywet(0.0f);
+        std::vector<float> l = fxtest::noise(256, 7), r = fxtest::noise(256, 8);
+        const std::vector<float> l0 = l, r0 = r;
+        l[100] = r[200] = bad;
+        fxtest::run(dry, l.data(), r.data(), 256);
+        for (size_t i = 0; i < l.size(); ++i) {
+            EXPECT_EQ(l[i], i == 100 ? 0.0f : l0[i]) << i << " " << bad;
+            EXPECT_EQ(r[i], i == 200 ? 0.0f : r0[i]) << i << " " << bad;
+        }
     }
 }
 
