@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compares the library benchmarks of two builds of the same benchmark sources, class by
 # class: each benchmark of the old build and of the new one is run in turns (the first to
-# run alternating), pinned to one core, and the median time of each over the rounds is
-# printed with the new/old ratio. Ratios past the threshold are marked.
+# run alternating), pinned to one core; the median time of each side over the rounds is
+# printed with the median of the rounds' new/old ratios and their range. Ratios past the
+# threshold are marked.
 #
 #   bench/lib_compare.sh OLD_BUILD NEW_BUILD [options]
 #     --rounds N        rounds per program (default 5)
@@ -58,29 +59,35 @@ for p in $programs; do
 done
 
 python3 - "$out" "$threshold" $programs <<'EOF'
-import glob, json, os, statistics, sys
+import glob, json, os, re, statistics, sys
 
 out, threshold, programs = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
-print(f"{'benchmark':46} {'old ns':>10} {'new ns':>10} {'new/old':>8}")
+print(f"{'benchmark':40} {'old ns':>9} {'new ns':>9} {'new/old':>8} {'rounds':>12}")
 marked = []
 for p in programs:
-    times = {}
-    for side in ("old", "new"):
-        for f in sorted(glob.glob(os.path.join(out, f"{p}.{side}.*.json"))):
-            with open(f) as fh:
-                for b in json.load(fh)["benchmarks"]:
-                    # in ns per 16-frame period: the programs time blocks of 512 frames
-                    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-                    times.setdefault(b["name"], {}).setdefault(side, []).append(b["real_time"] * scale / 32.0)
-    for name, t in times.items():
-        if "old" not in t or "new" not in t:
+    # times[k][side][r]: ns per 16-frame period (the programs time blocks of 512 frames)
+    times, names = {}, {}
+    for f in glob.glob(os.path.join(out, f"{p}.*.json")):
+        side, r, k = re.match(r".*\.(old|new)\.(\d+)\.(\d+)\.json$", f).groups()
+        with open(f) as fh:
+            for b in json.load(fh)["benchmarks"]:
+                scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+                names[int(k)] = b["name"]
+                times.setdefault(int(k), {}).setdefault(side, {})[int(r)] = b["real_time"] * scale / 32.0
+    for k in sorted(times):
+        t = times[k]
+        rounds = sorted(set(t.get("old", {})) & set(t.get("new", {})))
+        if not rounds:
             continue
-        o, n = statistics.median(t["old"]), statistics.median(t["new"])
-        ratio = n / o
+        o = statistics.median(t["old"][r] for r in rounds)
+        n = statistics.median(t["new"][r] for r in rounds)
+        # each round's old and new ran one after the other: the median of their ratios
+        paired = sorted(t["new"][r] / t["old"][r] for r in rounds)
+        ratio = statistics.median(paired)
         mark = " *" if ratio > threshold else ""
-        label = p.replace("bench_lib_", "") + "/" + name.replace("BM_", "")
-        print(f"{label:46} {o:10.1f} {n:10.1f} {ratio:8.3f}{mark}")
+        label = p.replace("bench_lib_", "") + "/" + names[k].replace("BM_", "")
+        print(f"{label:40} {o:9.1f} {n:9.1f} {ratio:8.3f} {paired[0]:6.2f}..{paired[-1]:4.2f}{mark}")
         if mark:
             marked.append(label)
-print(f"past {threshold:.2f}: " + (", ".join(marked) if marked else "none"))
+print(f"past {threshold:.2f} (median of the rounds' ratios): " + (", ".join(marked) if marked else "none"))
 EOF
