@@ -21,7 +21,7 @@ namespace {
 
 using fxtest::TimeBase;
 
-const float kPi = 3.1415927f;
+const float kPhaseBound = 3.1415927f;
 
 double rmsOf(const std::vector<float>& v)
 {
@@ -205,7 +205,7 @@ TEST(QLPhaser, FarRatesAndWidthsKeepTheLfoPhaseInItsCycle)
                 p.setParameter(0, rate);
                 for (int tick = 0; tick < 2000; ++tick) {
                     p.clock();
-                    ASSERT_TRUE(p.phase >= -kPi && p.phase <= kPi)
+                    ASSERT_TRUE(p.phase >= -kPhaseBound && p.phase <= kPhaseBound)
                         << "sync " << sync << " rate " << rate << " width " << width << " tick " << tick << ": "
                         << p.phase;
                     ASSERT_TRUE(std::fabs(p.coefL[0]) < 1.0f && std::fabs(p.coefR[0]) < 1.0f)

@@ -232,7 +232,8 @@ inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[
                 ++sounding;
                 continue;
             }
-            if (!silentBlock(t, at, 16) && silent++ == 0)
+            // The twin sounds there (not just its anti-denormal offset).
+            if (rms(t, at, at + 16) > plan.floor && silent++ == 0)
                 firstSilent = at;
         }
         if (silent > 0 && sounding > 0)
