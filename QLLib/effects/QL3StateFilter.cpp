@@ -163,7 +163,7 @@ void QL3StateFilter::getParameterValueString(unsigned int index, float v, char* 
     switch (index) {
     case 0:
     case 1:
-        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     case 2: {
         const int k = qlTruncInt(v + v + 0.5f);

@@ -135,18 +135,18 @@ void QLAmp::getParameterValueString(unsigned int index, float v, char* text)
     switch (index) {
     case 0:
         // + 0.0f: the centre shows 0.00, not the -0.00 of a negative zero.
-        std::sprintf(text, "%.2f db", (double)((v > 0.5f ? (v - 0.5f) * 12.0f : (0.5f - v) * -192.0f) + 0.0f));
+        std::snprintf(text, kQLEffectTextSize, "%.2f db", (double)((v > 0.5f ? (v - 0.5f) * 12.0f : (0.5f - v) * -192.0f) + 0.0f));
         break;
     case 1:
         if (v < 0.49f)
-            std::sprintf(text, "L%d", qlTruncInt((0.5f - v) * 200.0f));
+            std::snprintf(text, kQLEffectTextSize, "L%d", qlTruncInt((0.5f - v) * 200.0f));
         else if (v > 0.51f)
-            std::sprintf(text, "R%d", qlTruncInt((v - 0.5f) * 200.0f));
+            std::snprintf(text, kQLEffectTextSize, "R%d", qlTruncInt((v - 0.5f) * 200.0f));
         else
-            std::sprintf(text, "Center");
+            std::snprintf(text, kQLEffectTextSize, "Center");
         break;
     case 2:
-        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     default:
         break;

@@ -340,16 +340,16 @@ void QLChorus::getParameterValueString(unsigned int index, float v, char* text)
         if (syncAttribute == 1)
             converttospeedsync(v, text);
         else
-            std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+            std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     case 1:
-        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     case 2:
         std::strcpy(text, v > 0.75f ? "CUBIC1" : v > 0.5f ? "CUBIC" : v > 0.25f ? "TRI" : "SINE");
         break;
     case 3:
-        std::sprintf(text, "%f", (double)(v * 180.0f));
+        std::snprintf(text, kQLEffectTextSize, "%f", (double)(v * 180.0f));
         break;
     default:
         break;

@@ -396,5 +396,5 @@ void QLDelay::getParameterValueString(unsigned int index, float v, char* text)
     else if (index == 0 && timeMode == 2)
         converttonotes(v * 126.0f + 0.5f, text);
     else if (index <= 3)
-        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 100.0f));
 }

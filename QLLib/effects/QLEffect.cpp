@@ -101,7 +101,7 @@ void QLEffect::setMemReset(QLMemoryManager* manager)
 
 void QLEffect::getParameterValueString(unsigned int, float value, char* text)
 {
-    std::sprintf(text, "%f", (double)value);
+    std::snprintf(text, kQLEffectTextSize, "%f", (double)value);
 }
 
 bool QLEffect::getBipolarDisplay(unsigned int) { return false; }

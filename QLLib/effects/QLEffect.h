@@ -29,6 +29,11 @@ class QLMemoryManager;
 class QLChunk;
 class QLBPMChangeInterface;
 
+// The room a caller gives for a display text (that of the note names converttonotes
+// writes): getParameterValueString cuts a longer text, such as that of a stored far
+// value, to it.
+constexpr int kQLEffectTextSize = 16;
+
 class QLEffect {
 public:
     enum Status { kStatusReady = 0, kStatusAllocFailed = 1, kStatusRebuilding = 2, kStatusNoBuffer = 3 };
@@ -76,7 +81,8 @@ public:
     virtual bool read(QLChunk& chunk, bool keep);
     virtual void write(QLChunk& chunk);
     virtual void setMemReset(QLMemoryManager* manager);
-    // Display text of a given value; the base writes "%f".
+    // Display text of a given value; the base writes "%f". At most kQLEffectTextSize
+    // bytes, the terminator included, are written.
     virtual void getParameterValueString(unsigned int index, float value, char* text);
     virtual bool getBipolarDisplay(unsigned int index);
     // Stores the mode and re-applies every parameter, lowest index first.

@@ -206,5 +206,5 @@ void QLFlanger::getParameterValueString(unsigned int index, float v, char* text)
     if (index == 0 && syncAttribute != 0)
         converttospeedsync(v, text);
     else if (index <= 4)
-        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
 }

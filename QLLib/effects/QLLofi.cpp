@@ -254,12 +254,12 @@ void QLLofi::getParameterValueString(unsigned int index, float v, char* text)
 {
     switch (index) {
     case 0:
-        std::sprintf(text, "%3d", qlTruncInt(v * 32.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3d", qlTruncInt(v * 32.0f));
         break;
     case 1:
     case 2:
     case 3:
-        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     default:
         break;

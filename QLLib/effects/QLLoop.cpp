@@ -368,13 +368,13 @@ void QLLoop::getParameterValueString(unsigned int index, float v, char* text)
         else if (syncAttribute == 2)
             converttonotes(127.0f * v + 1.0f, text);
         else
-            std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+            std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     case 1:
-        std::sprintf(text, "%8.2f", (double)((2.0f * v - 1.0f) * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%8.2f", (double)((2.0f * v - 1.0f) * 100.0f));
         break;
     case 2:
-        std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         break;
     default:
         break;

@@ -348,16 +348,16 @@ void QLPhaser::getParameterValueString(unsigned int index, float v, char* text)
             const unsigned int entry = syncEntry(*list, v);
             std::strcpy(text, list->entries[entry].name);
         } else {
-            std::sprintf(text, "%3.2f", (double)(v * 100.0f));
+            std::snprintf(text, kQLEffectTextSize, "%3.2f", (double)(v * 100.0f));
         }
         break;
     case 1:
     case 2:
     case 4:
-        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 100.0f));
         break;
     case 3:
-        std::sprintf(text, "%d Stages", stageCount(v));
+        std::snprintf(text, kQLEffectTextSize, "%d Stages", stageCount(v));
         break;
     default:
         break;

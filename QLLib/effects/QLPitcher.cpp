@@ -97,5 +97,5 @@ void QLPitcher::scrubRings(float* ringL, float* ringR)
 void QLPitcher::getParameterValueString(unsigned int index, float v, char* text)
 {
     if (index == 0)
-        std::sprintf(text, "%2.2f", (double)(24.0f * v - 12.0f));
+        std::snprintf(text, kQLEffectTextSize, "%2.2f", (double)(24.0f * v - 12.0f));
 }

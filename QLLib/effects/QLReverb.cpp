@@ -117,5 +117,5 @@ void QLReverb::blockprocessWet(float* left, float* right, int n)
 void QLReverb::getParameterValueString(unsigned int index, float v, char* text)
 {
     if (index <= 4)
-        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 100.0f));
 }

@@ -147,5 +147,5 @@ void QLReverb2::blockprocess(float* left, float* right, int n)
 void QLReverb2::getParameterValueString(unsigned int index, float v, char* text)
 {
     if (index <= 5)
-        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 100.0f));
 }

@@ -337,6 +337,25 @@ TEST(EffectRecoveryFaults, LfosSweepAgainOnceAFarRateIsSetBack)
     EXPECT_GT(sweepAfterFarRate<QLPhaser>(1.0001f, [](QLPhaser& p) { return p.coefL[0]; }), 20u);
 }
 
+// A stored far value (values are kept as given) is shown in the room a caller gives for a
+// display text and no further: the bytes after it stay as they were.
+TEST_P(EffectRecovery, DisplayTextsOfFarValuesKeepToTheirRoom)
+{
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    fxtest::TimeBase t;
+    std::unique_ptr<QLEffect> fx = fxtest::readied(GetParam(), t.info);
+    for (int index = 0; index < fx->numParams; ++index)
+        for (float v : {1e30f, -1e30f, big, -big, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -1e9f}) {
+            char text[kQLEffectTextSize + 64];
+            std::memset(text, 0x5a, sizeof text);
+            text[0] = 0;
+            fx->getParameterValueString((unsigned int)index, v, text);
+            EXPECT_LT(std::strlen(text), (size_t)kQLEffectTextSize) << "index " << index << " value " << v;
+            for (size_t i = kQLEffectTextSize; i < sizeof text; ++i)
+                ASSERT_EQ(text[i], 0x5a) << "index " << index << " value " << v << ": written past the room at " << i;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Library, EffectRecovery, ::testing::ValuesIn(subjects()),
                          [](const ::testing::TestParamInfo<Subject>& info) { return info.param.name; });
 
