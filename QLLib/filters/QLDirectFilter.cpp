@@ -165,6 +165,36 @@ void runLadder(const LadderFields& c0, const LadderFields& c1, float* b0, float*
     }
 }
 
+// The energy the band-pass's two output states hold for the recursion y = a1 y1 + a2 y2:
+// the quadratic form of the solution P of A'PA - P = -I, A the recursion's matrix. For a
+// stable pair it falls from every sample to the next unless the input feeds it; negative
+// for a pair that is not stable.
+double bandEnergy(double a1, double a2, double y1, double y2)
+{
+    const double den = (1.0 + a2) * ((1.0 - a2) * (1.0 - a2) - a1 * a1);
+    if (!(den > 0.0) || !(a2 < 1.0))
+        return -1.0;
+    const double p = 2.0 * (1.0 - a2) / den;
+    const double q = a1 * a2 * p / (1.0 - a2);
+    const double s = p * a2 * a2 + 1.0;
+    return p * y1 * y1 + 2.0 * q * y1 * y2 + s * y2 * y2;
+}
+
+// A switch of the band-pass's coefficients keeps its two output states, which the new
+// pair may read as more energy than the old one held: switching back and forth could then
+// pump the loop up without bound. Where the new pair reads more, the states are scaled
+// down to the energy the old pair held, so no switch adds any.
+void keepBandEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1, float newA2)
+{
+    const double before = bandEnergy(oldA1, oldA2, y1, y2);
+    const double after = bandEnergy(newA1, newA2, y1, y2);
+    if (before >= 0.0 && after > before) {
+        const float scale = (float)std::sqrt(before / after);
+        y1 *= scale;
+        y2 *= scale;
+    }
+}
+
 }  // namespace
 
 QLDirectFilter::QLDirectFilter(QLSystemInfo& info)
@@ -238,8 +268,12 @@ void QLDirectFilter::calcFinalCoeff(int m)
         resoSection[kB0] = (sn * 0.5f) * g;
         resoSection[kB1] = -(sn * 0.5f) * g;
         const float cs = std::sin(quarterTurn + w);
-        resoSection[kA2] = -(g * (1.0f - alpha));
-        resoSection[kA1] = -(g * (cs * -2.0f));
+        const float a2 = -(g * (1.0f - alpha));
+        const float a1 = -(g * (cs * -2.0f));
+        keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], resoSection[kA1], resoSection[kA2], a1, a2);
+        keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], resoSection[kA1], resoSection[kA2], a1, a2);
+        resoSection[kA2] = a2;
+        resoSection[kA1] = a1;
         break;
     }
     case 2: {

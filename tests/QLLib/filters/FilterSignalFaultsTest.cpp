@@ -1,6 +1,7 @@
 // Faults the filters showed under calls and signals their value grids do not reach: a mix
-// that is not a number, calls longer than a control period, samples that are not numbers
-// in a comb's line, and tails that decay towards the subnormal numbers.
+// that is not a number, calls longer than a control period, automation that flips the
+// band-pass's tuning, samples that are not numbers in a comb's line, and tails that decay
+// towards the subnormal numbers.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -20,6 +21,14 @@
 namespace {
 
 using flttest::TimeBase;
+
+double rmsOf(const std::vector<float>& v, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += (double)v[i] * v[i];
+    return std::sqrt(s / (double)(to - from));
+}
 
 bool subnormal(float x) { return x != 0.0f && std::fabs(x) < FLT_MIN; }
 
@@ -94,6 +103,41 @@ TEST(FilterSignalFaults, CallsLongerThanAControlPeriodHoldTheRampsAtTheirTargets
             ASSERT_NEAR(l[i], pl[i], 1e-5f) << c.name << " frame " << i;
             ASSERT_NEAR(r[i], pr[i], 1e-5f) << c.name << " frame " << i;
         }
+    }
+}
+
+// The band-pass biquad with its cutoff flipping between 0 and 1 on every 16-frame call
+// (resonance 0.5): each abrupt switch of its coefficients read the states it kept as
+// more energy, so the loop grew to 1e38 and then was not a number for good. Now it stays
+// near the level steady values give and, once the values rest, plays what a filter that
+// always had them plays.
+TEST(FilterSignalFaults, BandPassWithFlippingCutoffNeitherGrowsNorKeepsAnything)
+{
+    TimeBase ta, tb;
+    QLDirectFilter fx(ta.info), twin(tb.info);
+    fx.prepare(1, 0.5f, 0.5f);
+    twin.prepare(1, 0.5f, 0.5f);
+    const int flipping = 44096, resting = 8192, frames = flipping + resting;  // whole 16-frame calls
+    std::vector<float> l = fxtest::noise(frames, 11), r = fxtest::noise(frames, 12);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] *= 0.5f;
+        r[i] *= 0.5f;
+    }
+    std::vector<float> tl = l, tr = r;
+    for (int at = 0, k = 0; at < frames; at += 16, ++k) {
+        const float cutoff = at < flipping ? (float)(k & 1) : 0.5f;
+        fx.blockprocessWet(l.data() + at, r.data() + at, 16, 1, cutoff, 0.5f);
+        twin.blockprocessWet(tl.data() + at, tr.data() + at, 16, 1, 0.5f, 0.5f);
+    }
+    for (const std::vector<float>* v : {&l, &r}) {
+        const double early = rmsOf(*v, 4096, 8192), late = rmsOf(*v, flipping - 4096, flipping);
+        EXPECT_LT(late, 2.0 * early);
+        for (int i = 0; i < flipping; ++i)
+            ASSERT_LT(std::fabs((*v)[(size_t)i]), 8.0f) << "frame " << i;
+    }
+    for (size_t i = frames - 4096; i < (size_t)frames; ++i) {
+        ASSERT_NEAR(l[i], tl[i], 1e-4f) << "frame " << i;
+        ASSERT_NEAR(r[i], tr[i], 1e-4f) << "frame " << i;
     }
 }
 
