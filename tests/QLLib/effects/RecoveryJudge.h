@@ -414,6 +414,21 @@ inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin
         if (detail::peak(a, from, to) > 2.0 * twinGain * loudest)
             return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " peaks at "
                                                  << detail::peak(a, from, to) << ", louder than the passage";
+        // Samples silenced where the twin sounds, from the block after the burst's on: a
+        // sample a guard silenced, or a line that kept the burst and is read back as
+        // silence. The burst's own samples may come back as silence once or twice (an
+        // input that is no number is taken as silence), no more.
+        if (!plan.silentBlocksAllowed) {
+            size_t silenced = 0, first = 0;
+            const size_t after = (size_t)(plan.warm + burst.length + 31) / 16 * 16;
+            for (size_t i = after; i < to; ++i)
+                if (a[i] == 0.0f && std::fabs(t[i]) > plan.floor && silenced++ == 0)
+                    first = i;
+            if (silenced > (size_t)(2 * burst.length + 16))
+                return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " " << silenced
+                                                     << " samples silenced where the twin sounds, the first at frame "
+                                                     << first;
+        }
         // The burst's own contribution, eighth by eighth.
         const size_t eighth = (to - from) / 8;
         double before = 0.0, last = 0.0;

@@ -1,7 +1,8 @@
 // The recovery judge itself: a small echo that can be made to leave one fault behind
 // (a DC offset, a level or delay time left wrong, a held output, one channel's path
 // gone, a loop that grows or a path silenced while set, a ring that grows after a loud
-// input) must fail the judge, and the same echo without the fault must pass it.
+// input, an input that is no number held loud or kept in a line) must fail the judge,
+// and the same echo without the fault must pass it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,8 @@ enum class Fault {
     SilencedWhileSet,  // while set, every eighth block is silenced
     RingGrows,       // a loud input turns the loop's gain past 1 for good
     NaNHeldLoud,     // an input sample that is no number is held as a far value for a while
+    NaNInLine,       // an input sample that is no number circles in the line, handed out as
+                     // silence, until a late check clears the line
 };
 
 // A stereo echo of 8 samples with feedback 0.5, fully wet. Index 0 is a value with no
@@ -48,6 +51,12 @@ public:
     {
         ++block;
         float* io[2] = {left, right};
+        if (nanFrames > 0 && (nanFrames += frames) > 3000) {
+            nanFrames = 0;
+            for (auto& side : line)
+                for (float& v : side)
+                    v = std::isfinite(v) ? v : 0.0f;
+        }
         for (int c = 0; c < 2; ++c) {
             const bool back = triggered && !set;
             const int delay = back && fault == Fault::TimeLeft ? 9 : 8;
@@ -61,7 +70,9 @@ public:
                 float x = io[c][i];
                 if (fault == Fault::RingGrows && std::fabs(x) > 4.0f)
                     ringing = true;
-                if (!std::isfinite(x)) {
+                if (!std::isfinite(x) && fault == Fault::NaNInLine && nanFrames == 0)
+                    nanFrames = 1;
+                if (!std::isfinite(x) && fault != Fault::NaNInLine) {
                     x = 0.0f;
                     if (fault == Fault::NaNHeldLoud)
                         heldLoud = 200;
@@ -69,7 +80,7 @@ public:
                 const float y = line[c][(pos[c] + 64 - delay) % 64];
                 line[c][pos[c]] = x + feedback * y;
                 pos[c] = (pos[c] + 1) % 64;
-                float out = gain * y;
+                float out = std::isfinite(y) ? gain * y : 0.0f;
                 if (back && fault == Fault::DcLeft)
                     out += 0.36f;
                 if (set && fault == Fault::HugeWhileSet)
@@ -92,7 +103,7 @@ public:
 private:
     Fault fault;
     bool set = false, triggered = false, ringing = false;
-    int block = 0, heldLoud = 0;
+    int block = 0, heldLoud = 0, nanFrames = 0;
     float line[2][64] = {};
     int pos[2] = {0, 0};
 };
@@ -139,6 +150,7 @@ TEST(RecoveryJudge, SeesARingThatAnInputBurstLeavesGrowingOrLoud)
         {"clean, loud passage on the right", Fault::None, true},
         {"clean, no number", Fault::None, true},
         {"no number held as a far value, no number", Fault::NaNHeldLoud, false},
+        {"no number kept in the line, no number", Fault::NaNInLine, false},
     };
     for (const Row& row : rows) {
         fxtest::TimeBase ta, tb;
