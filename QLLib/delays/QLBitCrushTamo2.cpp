@@ -146,8 +146,11 @@ void QLBitCrushTamo2::getParameterValueString(unsigned int, float, char*) {}
 
 void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
 {
-    if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0)
+    if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0) {
+        // Bypassed, the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     clearBrokenStates();
     qlTakeInput(left, right, frames);
     QLSvfStage::States hpL = highPassLeft->states(), hpR = highPassRight->states();

@@ -177,8 +177,11 @@ inline float clamp3(float x)
 
 void QLChorusTamo::blockprocess(float* left, float* right, int frames)
 {
-    if (wetGain == 0.0f || frames <= 0)
+    if (wetGain == 0.0f || frames <= 0) {
+        // Bypassed, the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     float* l1 = lineL1.getData();
     float* l2 = lineL2.getData();
     float* r1 = lineR1.getData();

@@ -145,8 +145,11 @@ void QLChorusTamo2::internalclock()
 void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
 {
     if (mixCurrent == 0.0f) {
-        if (mixTarget == 0.0f)
+        if (mixTarget == 0.0f) {
+            // Bypassed, the input passes as it came, but for samples that are no number.
+            qlTakeInput(left, right, frames);
             return;
+        }
         inHighL = inBandL = inLowL = inHighR = inBandR = inLowR = 0.0f;
         tapL1 = tapL2 = tapR1 = tapR2 = 0.0f;
         lfoPhase = 0.0f;

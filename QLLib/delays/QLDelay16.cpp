@@ -129,8 +129,11 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     const unsigned int n = lineLength;
     float* dl = lineL.getData();
     float* dr = lineR.getData();
-    if (frames <= 0 || n == 0 || !dl || !dr)
+    if (frames <= 0 || n == 0 || !dl || !dr) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     // The lines saturate whatever is written to them (an input that is no number is written
     // as silence), so only the output is checked, once as it leaves.
     const float nf = (float)n;

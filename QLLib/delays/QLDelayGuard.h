@@ -8,21 +8,29 @@
 
 #include "QLLib/effects/QLEffectGuard.h"
 
-// Whether both channels of a block are finite, in one pass: adding one unit to a sample's
-// exponent field carries into the sign bit only for the largest exponent (an infinity, not
-// a number); the carries of every sample are gathered with an or, eight at a time, without
-// a branch.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Whether both channels of a block the caller wrote long ago (a host's input) are finite,
+// in one pass: adding one unit to a sample's exponent field carries into the sign bit only
+// for the largest exponent (an infinity, not a number); the carries are gathered with an
+// or, four samples of each channel at a time, without a branch.
 inline bool qlBlockFinite(const float* left, const float* right, int frames)
 {
     uint32_t carry = 0;
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i field = _mm_set1_epi32(0x7f800000);
+    const __m128i unit = _mm_set1_epi32(0x00800000);
+    __m128i any = _mm_setzero_si128();
     for (; i + 4 <= frames; i += 4) {
-        uint32_t bits[8];
-        std::memcpy(bits, left + i, 16);
-        std::memcpy(bits + 4, right + i, 16);
-        for (uint32_t b : bits)
-            carry |= (b & 0x7f800000u) + 0x00800000u;
+        const __m128i a = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(left + i)), field);
+        const __m128i b = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(right + i)), field);
+        any = _mm_or_si128(any, _mm_or_si128(_mm_add_epi32(a, unit), _mm_add_epi32(b, unit)));
     }
+    carry = _mm_movemask_ps(_mm_castsi128_ps(any)) != 0 ? 0x80000000u : 0u;
+#endif
     for (; i < frames; ++i) {
         uint32_t a, b;
         std::memcpy(&a, left + i, 4);
@@ -32,11 +40,57 @@ inline bool qlBlockFinite(const float* left, const float* right, int frames)
     return (carry & 0x80000000u) == 0;
 }
 
+// Whether n floats that a loop has just stored one at a time are finite. A load of four
+// at once would wait for those stores to reach the cache (it cannot be served from
+// several of them), which costs more than the check: each sample is read alone, and
+// x - x (0 for a finite x, not a number otherwise) is gathered with an or.
+inline bool qlWrittenFinite(const float* v, int n)
+{
+#if defined(__SSE2__)
+    __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128 a = _mm_load_ss(v + i), b = _mm_load_ss(v + i + 1);
+        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
+        any1 = _mm_or_ps(any1, _mm_sub_ss(b, b));
+    }
+    if (i < n) {
+        const __m128 a = _mm_load_ss(v + i);
+        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
+    }
+    return _mm_cvtss_f32(_mm_or_ps(any0, any1)) == 0.0f;
+#else
+    uint32_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+        uint32_t b;
+        std::memcpy(&b, v + i, 4);
+        carry |= (b & 0x7f800000u) + 0x00800000u;
+    }
+    return (carry & 0x80000000u) == 0;
+#endif
+}
+
+// Both channels of a block just written, as qlWrittenFinite does it.
+inline bool qlWrittenPairFinite(const float* left, const float* right, int n)
+{
+#if defined(__SSE2__)
+    __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
+    for (int i = 0; i < n; ++i) {
+        const __m128 a = _mm_load_ss(left + i), b = _mm_load_ss(right + i);
+        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
+        any1 = _mm_or_ps(any1, _mm_sub_ss(b, b));
+    }
+    return _mm_cvtss_f32(_mm_or_ps(any0, any1)) == 0.0f;
+#else
+    return qlWrittenFinite(left, n) && qlWrittenFinite(right, n);
+#endif
+}
+
 // The hand-out of a block: true when both channels are finite; otherwise their samples that
 // are not finite become silence and false (the caller then lets its states go).
 inline bool qlHandOutBlock(float* left, float* right, int frames)
 {
-    if (qlBlockFinite(left, right, frames))
+    if (qlWrittenPairFinite(left, right, frames))
         return true;
     qlEffectSilenceNonFinite(left, frames);
     qlEffectSilenceNonFinite(right, frames);
@@ -49,20 +103,14 @@ inline bool qlHandOutBlock(float* left, float* right, int frames)
 // of the block; the samples are touched only when it fires.
 inline void qlTakeInput(float* left, float* right, int frames)
 {
-    qlHandOutBlock(left, right, frames);
+    if (qlBlockFinite(left, right, frames))
+        return;
+    qlEffectSilenceNonFinite(left, frames);
+    qlEffectSilenceNonFinite(right, frames);
 }
 
-// Whether n floats are finite, as qlBlockFinite does it.
-inline bool qlSlotsFinite(const float* v, int n)
-{
-    uint32_t carry = 0;
-    for (int i = 0; i < n; ++i) {
-        uint32_t b;
-        std::memcpy(&b, v + i, 4);
-        carry |= (b & 0x7f800000u) + 0x00800000u;
-    }
-    return (carry & 0x80000000u) == 0;
-}
+// Whether n floats are finite, as qlWrittenFinite checks them.
+inline bool qlSlotsFinite(const float* v, int n) { return qlWrittenFinite(v, n); }
 
 // Whether the `frames` slots of a ring of n slots written from w0 on (wrapping at n) are
 // all finite.
@@ -95,7 +143,7 @@ inline bool qlRingPairFinite(const float* a, const float* b, unsigned int w0, un
     if (frames <= 0 || n == 0)
         return true;
     if ((unsigned int)frames >= n || w0 >= n)
-        return qlBlockFinite(a, b, (int)n);
+        return qlWrittenPairFinite(a, b, (int)n);
     const unsigned int first = n - w0 < (unsigned int)frames ? n - w0 : (unsigned int)frames;
-    return qlBlockFinite(a + w0, b + w0, (int)first) && qlBlockFinite(a, b, frames - (int)first);
+    return qlWrittenPairFinite(a + w0, b + w0, (int)first) && qlWrittenPairFinite(a, b, frames - (int)first);
 }

@@ -154,6 +154,8 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     if (mix == 0.0f && mixStep == 0.0f) {
         writePos = qlClearAhead(dl, dr, w, n, frames);
         lastDelayedL = lastDelayedR = 0.0f;
+        // Bypassed, the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
     }
     qlTakeInput(left, right, frames);

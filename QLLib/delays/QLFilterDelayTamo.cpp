@@ -295,8 +295,11 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     float* dl = lineL.getData();
     float* dr = lineR.getData();
     const unsigned int n = lineLength;
-    if (frames <= 0 || !dl || !dr || n < 2)
+    if (frames <= 0 || !dl || !dr || n < 2) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     clearBrokenStates();
     qlTakeInput(left, right, frames);

@@ -165,8 +165,11 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
 {
     float* dl = lineL.getData();
     float* dr = lineR.getData();
-    if (frames <= 0 || !dl || !dr || lineLengthL <= 0.0f)
+    if (frames <= 0 || !dl || !dr || lineLengthL <= 0.0f) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
     clearBrokenStates();

@@ -156,6 +156,8 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     unsigned int w = writePos < cap ? writePos : 0;
     if (mix <= 0.0f && mixStep <= 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) {
         writePos = qlClearAhead(dl, dr, w, n, frames);
+        // Bypassed, the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
     }
     // The lines fold whatever is written to them (an input that is no number is written as

@@ -159,8 +159,11 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     float* dl = lineL.getData();
     float* dr = lineR.getData();
     // The write index may stand past a shrunken cycle for one sample; the block holds it.
-    if (frames <= 0 || !dl || !dr || writePos >= lineL.getCapacity() || writePos >= lineR.getCapacity())
+    if (frames <= 0 || !dl || !dr || writePos >= lineL.getCapacity() || writePos >= lineR.getCapacity()) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     // The lines saturate whatever is written to them (an input that is no number is written
     // as silence) and the band filters hear only the wet sum read from them, so only the
     // output is checked, once as it leaves.

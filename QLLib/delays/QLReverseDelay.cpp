@@ -138,8 +138,11 @@ void QLReverseDelay::onBPMChange()
 
 void QLReverseDelay::blockprocess(float* left, float* right, int frames)
 {
-    if (wetGain == 0.0f || frames <= 0)
+    if (wetGain == 0.0f || frames <= 0) {
+        // Bypassed, the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     // The tapes keep what they record unchanged, so an input that is no number needs a
     // stand-in only; the output is checked once as it leaves (the two gains together can
     // carry an input near the float limit past it).

@@ -215,8 +215,11 @@ void QLTonalDelay::clock()
 
 void QLTonalDelay::blockprocess(float* left, float* right, int frames)
 {
-    if ((wetLevel == 0.0f && wetLevelStep == 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) || frames <= 0)
+    if ((wetLevel == 0.0f && wetLevelStep == 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) || frames <= 0) {
+        // Bypassed, the input passes as it came, but for samples that are no number.
+        qlTakeInput(left, right, frames);
         return;
+    }
     // Without its buffers and stages the effect passes the input dry.
     if (!ready())
         return;

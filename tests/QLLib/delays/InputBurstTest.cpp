@@ -6,12 +6,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
@@ -268,3 +270,71 @@ TEST(DelayInputBurstKnown, NoLineKeepsAnOverflowPastItsBlock)
 }
 
 }  // namespace
+
+// At a mix of 0 several delays pass their input on untouched: a sample that is no number
+// leaves as silence there too, and every other sample bit for bit as a twin given silence
+// in its place plays it, in every class.
+TEST(DelayInputBurstKnown, BypassHandsOutNoSampleThatIsNoNumber)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const delaytest::Maker& m : delaytest::everyDelay()) {
+        fxtest::TimeBase ta, tb;
+        std::unique_ptr<QLEffect> fx(m.make(ta.info)), twin(m.make(tb.info));
+        for (QLEffect* e : {fx.get(), twin.get()}) {
+            e->prepare();
+            e->setdrywet(0.0f);
+            // The level delay bypasses only with its dry level at full.
+            if (m.name == "LevelDelay")
+                e->setParameter(4, 1.0f);
+        }
+        const int frames = 16 * 512;
+        std::vector<float> l = fxtest::noise(frames, 7), r = fxtest::noise(frames, 8);
+        std::vector<float> bl = l, br = r;
+        for (int at = 4096 + 3; at < 4096 + 64; at += 5) {
+            l[(size_t)at] = at % 3 ? nan : inf;
+            r[(size_t)(at + 1)] = at % 2 ? -inf : nan;
+            bl[(size_t)at] = br[(size_t)(at + 1)] = 0.0f;
+        }
+        int differ = 0;
+        for (int at = 0; at < frames; at += 16) {
+            if (fx->needsClock()) {
+                fx->clock();
+                twin->clock();
+            }
+            fx->blockprocess(l.data() + at, r.data() + at, 16);
+            twin->blockprocess(bl.data() + at, br.data() + at, 16);
+            for (int k = at; k < at + 16; ++k)
+                differ += std::memcmp(&l[k], &bl[k], 4) != 0 || std::memcmp(&r[k], &br[k], 4) != 0;
+        }
+        EXPECT_EQ(differ, 0) << m.name;
+    }
+}
+
+// The block checks find a sample that is no number or an infinity at any place of either
+// channel, whatever the block's length (the four-at-a-time part and the rest alike), and
+// pass every finite one, the largest and the subnormal among them.
+TEST(DelayInputBurstKnown, BlockChecksFindEveryNonFiniteSample)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    const float good[] = {0.0f, -0.0f, FLT_MAX, -FLT_MAX, 1e-45f, -0.5f};
+    for (int n = 1; n <= 19; ++n) {
+        std::vector<float> l((size_t)n), r((size_t)n);
+        for (int k = 0; k < n; ++k) {
+            l[(size_t)k] = good[k % 6];
+            r[(size_t)k] = good[(k + 3) % 6];
+        }
+        EXPECT_TRUE(qlBlockFinite(l.data(), r.data(), n)) << n;
+        EXPECT_TRUE(qlWrittenPairFinite(l.data(), r.data(), n)) << n;
+        EXPECT_TRUE(qlWrittenFinite(l.data(), n)) << n;
+        for (int at = 0; at < n; ++at)
+            for (float b : bad)
+                for (int side = 0; side < 2; ++side) {
+                    std::vector<float> tl = l, tr = r;
+                    (side ? tr : tl)[(size_t)at] = b;
+                    EXPECT_FALSE(qlBlockFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
+                    EXPECT_FALSE(qlWrittenPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
+                    EXPECT_FALSE(qlWrittenFinite((side ? tr : tl).data(), n)) << n << " " << at << " " << side;
+                }
+    }
+}
