@@ -144,6 +144,16 @@ void QLBitCrushTamo2::setdrywet(float f)
 
 void QLBitCrushTamo2::getParameterValueString(unsigned int, float, char*) {}
 
+namespace {
+
+// A held sample within +-limit: compares, so that the clamp stays inline in the hold.
+inline float heldWithin(float v, float limit)
+{
+    return v < -limit ? -limit : (v > limit ? limit : v);
+}
+
+}  // namespace
+
 void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
 {
     if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0) {
@@ -165,7 +175,8 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     // The held sample meets the mix: a blend and a mix both far outside 0..1 would multiply
     // past the float range, so what is held keeps within what the mix can scale to the
     // values' reach. Within 0..1 the held sample lies far below that.
-    const float mixReach = fmaxf(1.0f, fmaxf(fabsf(m), fabsf(m + mixStep * (float)ramped)));
+    const float m0 = fabsf(m), m1 = fabsf(m + mixStep * (float)ramped);
+    const float mixReach = m0 > m1 ? (m0 > 1.0f ? m0 : 1.0f) : (m1 > 1.0f ? m1 : 1.0f);
     const float heldLimit = kQLValueReach / mixReach;
     int k = 0;
     for (int end = ramped;; end = frames) {
@@ -185,8 +196,8 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
             if (i != index) {
                 index = i;
                 if (i > 0.0f) {
-                    heldLeft = fminf(fmaxf(xL * (1.0f - d) + (float)lpL.low * 0.1f * d, -heldLimit), heldLimit);
-                    heldRight = fminf(fmaxf(xR * (1.0f - d) + (float)lpR.low * 0.1f * d, -heldLimit), heldLimit);
+                    heldLeft = heldWithin(xL * (1.0f - d) + (float)lpL.low * 0.1f * d, heldLimit);
+                    heldRight = heldWithin(xR * (1.0f - d) + (float)lpR.low * 0.1f * d, heldLimit);
                     quantLeft = quantStep * truncf(heldLeft / quantStep);
                     quantRight = quantStep * truncf(heldRight / quantStep);
                 }
@@ -212,6 +223,14 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
 
 void QLBitCrushTamo2::clearBrokenStates(bool all)
 {
+    // One test without branches for every stage, glide and held sample; each is looked at
+    // alone only when it fails.
+    if (!all && qlScalarsFinite(highPassLeft->low, highPassLeft->high, highPassLeft->band, highPassRight->low,
+                                      highPassRight->high, highPassRight->band, lowPassLeft->low, lowPassLeft->high,
+                                      lowPassLeft->band, lowPassRight->low, lowPassRight->high, lowPassRight->band,
+                                      mix, mixStep, distAmount, distStep, heldLeft, heldRight, quantLeft,
+                                      quantRight, holdPhase))
+        return;
     qlSettleGlide(mix, mixStep, wetGain);
     qlSettleGlide(distAmount, distStep, distTarget);
     for (QLSvfStage* stage : {highPassLeft, highPassRight, lowPassLeft, lowPassRight})

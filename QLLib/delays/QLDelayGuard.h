@@ -112,6 +112,31 @@ inline void qlTakeInput(float* left, float* right, int frames)
 // Whether n floats are finite, as qlWrittenFinite checks them.
 inline bool qlSlotsFinite(const float* v, int n) { return qlWrittenFinite(v, n); }
 
+// The sign bit of the result is set when v is not finite: one added to the exponent field
+// carries into it only when the field is all ones. A float's carry moves to the top.
+inline uint64_t qlNonFiniteCarry(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return (uint64_t)((b & 0x7f800000u) + 0x00800000u) << 32;
+}
+
+inline uint64_t qlNonFiniteCarry(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, 8);
+    return (b & 0x7ff0000000000000ull) + 0x0010000000000000ull;
+}
+
+// Whether every float or double given is finite, in one test: their carries are gathered
+// with an or, which the compiler pairs up as a tree, so the test waits on no chain of
+// additions (a sum of products with 0 would add one after the other).
+template <class... T>
+inline bool qlScalarsFinite(T... v)
+{
+    return ((qlNonFiniteCarry(v) | ...) >> 63) == 0u;
+}
+
 // Whether the `frames` slots of a ring of n slots written from w0 on (wrapping at n) are
 // all finite.
 inline bool qlRingSlotsFinite(const float* ring, unsigned int w0, unsigned int n, int frames)

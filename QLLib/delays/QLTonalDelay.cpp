@@ -213,6 +213,13 @@ void QLTonalDelay::clock()
         readRate = readRate * readRate;
 }
 
+namespace {
+
+// The larger of two numbers, inline (the library's fmaxf is a call).
+inline float larger(float a, float b) { return a > b ? a : b; }
+
+}  // namespace
+
 void QLTonalDelay::blockprocess(float* left, float* right, int frames)
 {
     if ((wetLevel == 0.0f && wetLevelStep == 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) || frames <= 0) {
@@ -240,15 +247,15 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     // outside 0..1 (a mix of 2 with "Feedback" 1) would make it ring up without end, so for
     // such a call the feedback keeps the loop at the limit over the levels the call passes.
     float fb = feedbackGain;
-    const float reach = fmaxf(fabsf(wetLevel), fabsf(wetLevel + wetLevelStep * (float)ramped));
+    const float reach = larger(fabsf(wetLevel), fabsf(wetLevel + wetLevelStep * (float)ramped));
     if (fabsf(fb) * reach > kQLLoopGainLimit)
         fb = copysignf(kQLLoopGainLimit / reach, fb);
     // What leaves the comb meets the wet level twice (on the way in and on the way out) and
     // then the shares of "Width": a width and a mix both far outside 0..1 would multiply
     // past the float range. The shares keep together, in their ratio, to what the output
     // holds; within 0..1 they lie far below it.
-    const float shareLimit = 1e32f / fmaxf(1.0f, reach * reach);
-    const float share = fmaxf(fabsf(own), fabsf(cross));
+    const float shareLimit = 1e32f / larger(1.0f, reach * reach);
+    const float share = larger(fabsf(own), fabsf(cross));
     if (share > shareLimit) {
         own = own * (shareLimit / share);
         cross = cross * (shareLimit / share);
@@ -285,20 +292,37 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     filterR->setStates(sR);
     readPos = rp;
     writePos = w;
+    // The soft clip is the output's last pass, and it checks what it hands out on the way:
+    // y - y is 0 for a finite y and not a number otherwise, gathered with an or.
+    uint32_t unfinite = 0;
     for (float* ch : {left, right})
         for (int k = 0; k < frames; ++k) {
             const float x = ch[k];
-            ch[k] = x > 2.0f ? 1.0f : x < -2.0f ? -1.0f : x * (1.0f - 0.25f * fabsf(x));
+            const float y = x > 2.0f ? 1.0f : x < -2.0f ? -1.0f : x * (1.0f - 0.25f * fabsf(x));
+            ch[k] = y;
+            const float d = y - y;
+            uint32_t bits;
+            std::memcpy(&bits, &d, 4);
+            unfinite |= bits;
         }
     // The comb feeds back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked.
     const bool kept = qlRingPairFinite(bufferL, bufferR, written, (unsigned int)n, frames);
-    if (!qlHandOutBlock(left, right, frames) || !kept)
+    if (unfinite != 0u || !kept) {
+        qlEffectSilenceNonFinite(left, frames);
+        qlEffectSilenceNonFinite(right, frames);
         clearBrokenStates(true);
+    }
 }
 
 void QLTonalDelay::clearBrokenStates(bool all)
 {
+    // One test without branches for the glides, the read and both stages; each is looked
+    // at alone only when it fails.
+    if (!all && readPos >= 0.0f &&
+        qlScalarsFinite(filterL->low, filterL->high, filterL->band, filterR->low, filterR->high, filterR->band,
+                              wetLevel, wetLevelStep, dryLevel, dryLevelStep, readPos, readRate))
+        return;
     qlSettleGlide(wetLevel, wetLevelStep, wetGain);
     qlSettleGlide(dryLevel, dryLevelStep, dryLevelTarget);
     if (!qlAllFinite(readPos, readRate) || readPos < 0.0f) {

@@ -338,3 +338,23 @@ TEST(DelayInputBurstKnown, BlockChecksFindEveryNonFiniteSample)
                 }
     }
 }
+
+// The one-test check of scalar states finds a float or a double that is no number or an
+// infinity at any place among the others, and passes the largest finite ones.
+TEST(DelayInputBurstKnown, ScalarChecksFindEveryNonFiniteState)
+{
+    const double dmax = std::numeric_limits<double>::max();
+    EXPECT_TRUE(qlScalarsFinite(0.0f, -0.0, FLT_MAX, -dmax, 1e-45f, 4.9e-324));
+    for (int at = 0; at < 4; ++at)
+        for (int kind = 0; kind < 3; ++kind) {
+            const double bad = kind == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                         : (kind == 1 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+            float f[2] = {FLT_MAX, -1.0f};
+            double d[2] = {dmax, 0.5};
+            if (at < 2)
+                f[at] = (float)bad;
+            else
+                d[at - 2] = bad;
+            EXPECT_FALSE(qlScalarsFinite(f[0], d[0], f[1], d[1])) << at << " " << kind;
+        }
+}
