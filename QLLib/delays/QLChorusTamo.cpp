@@ -231,7 +231,7 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     // lines: only the slots this block wrote are checked (the two lines of a channel are
     // written the same samples at the same slots, so the first stands for both), and the
     // states that hold what was read back.
-    const bool kept = qlAllFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
+    const bool kept = qlScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
                       qlRingPairFinite(l1, writtenL, (unsigned int)lineLengthL1, r1, writtenR,
                                        (unsigned int)lineLengthR1, frames);
     if (!qlHandOutBlock(left, right, frames) || !kept) {

@@ -208,7 +208,7 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
     writePos = w;
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked, and the states that carry it.
-    const bool kept = qlAllFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
+    const bool kept = qlScalarsFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
                       qlRingPairFinite(l1, r1, written, n, frames) && qlRingPairFinite(l2, r2, written, n, frames);
     if (!qlHandOutBlock(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})

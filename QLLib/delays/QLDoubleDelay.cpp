@@ -212,7 +212,7 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked; a line that lost its numbers
     // starts again from silence.
-    const bool kept = qlAllFinite(yL, yR) && qlRingPairFinite(dl, dr, written, n, frames);
+    const bool kept = qlScalarsFinite(yL, yR) && qlRingPairFinite(dl, dr, written, n, frames);
     if (!qlHandOutBlock(left, right, frames) || !kept) {
         lineL.clear();
         lineR.clear();

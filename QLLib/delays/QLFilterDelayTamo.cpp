@@ -211,6 +211,11 @@ void QLFilterDelayTamo::stabiliseStages()
 
 void QLFilterDelayTamo::clearBrokenStates(bool stages)
 {
+    // One test without branches for the glide and every state; each is looked at alone
+    // only when it fails.
+    if (!stages && qlScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandOutL,
+                                   lowOutL, bandR, lowR, highR, bandOutR, lowOutR))
+        return;
     if (!qlAllFinite(currentDelay, delayStep))
         currentDelay = targetDelay, delayStep = 0.0f;
     if (!qlAllFinite(lastDelayedL, lastDelayedR)) {

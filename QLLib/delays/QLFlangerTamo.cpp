@@ -202,6 +202,11 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
 
 void QLFlangerTamo::clearBrokenStates()
 {
+    // One test without branches for every glide and state; each is looked at alone only
+    // when it fails.
+    if (qlScalarsFinite(delayL, delayLStep, delayR, delayRStep, feedCurrent, feedStep, lastDelayedL, lastDelayedR,
+                        outputL, outputR))
+        return;
     qlSettleGlide(delayL, delayLStep, delayLTarget);
     qlSettleGlide(delayR, delayRStep, delayRTarget);
     qlSettleGlide(feedCurrent, feedStep, feedTarget);

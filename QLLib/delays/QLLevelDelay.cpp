@@ -222,6 +222,11 @@ void QLLevelDelay::settleGlides()
 
 void QLLevelDelay::clearBrokenStates()
 {
+    // One test without branches for every glide and state; each is looked at alone only
+    // when it fails.
+    if (qlScalarsFinite(timeA, timeStepA, timeB, timeStepB, delayA, delayStepA, delayB, delayStepB, mix, mixStep,
+                        dryLevel, dryLevelStep, lastDelayedL, lastDelayedR))
+        return;
     settleGlides();
     if (!qlAllFinite(lastDelayedL, lastDelayedR)) {
         lastDelayedL = lastDelayedR = 0.0f;
