@@ -12,6 +12,10 @@
 #include <emmintrin.h>
 #endif
 
+// How many of the last samples a loop stored are read back one at a time (their stores
+// may not have reached the cache yet).
+constexpr int kQLRecentStores = 4;
+
 // Whether both channels of a block the caller wrote long ago (a host's input) are finite,
 // in one pass: adding one unit to a sample's exponent field carries into the sign bit only
 // for the largest exponent (an infinity, not a number); the carries are gathered with an
@@ -41,24 +45,25 @@ inline bool qlBlockFinite(const float* left, const float* right, int frames)
 }
 
 // Whether n floats that a loop has just stored one at a time are finite. A load of four
-// at once would wait for those stores to reach the cache (it cannot be served from
-// several of them), which costs more than the check: each sample is read alone, and
-// x - x (0 for a finite x, not a number otherwise) is gathered with an or.
+// at once waits for those stores to reach the cache when it meets one still on its way
+// (it cannot be served from several of them), which would cost more than the check: the
+// older samples are read four at a time, the last few (whose stores may still be on
+// their way) one at a time, and x - x (0 for a finite x, not a number otherwise) is
+// gathered with an or.
 inline bool qlWrittenFinite(const float* v, int n)
 {
 #if defined(__SSE2__)
-    __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
+    __m128 any = _mm_setzero_ps();
     int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const __m128 a = _mm_load_ss(v + i), b = _mm_load_ss(v + i + 1);
-        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
-        any1 = _mm_or_ps(any1, _mm_sub_ss(b, b));
+    for (; i + 4 + kQLRecentStores <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(v + i);
+        any = _mm_or_ps(any, _mm_sub_ps(a, a));
     }
-    if (i < n) {
+    for (; i < n; ++i) {
         const __m128 a = _mm_load_ss(v + i);
-        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
+        any = _mm_or_ps(any, _mm_sub_ss(a, a));
     }
-    return _mm_cvtss_f32(_mm_or_ps(any0, any1)) == 0.0f;
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
 #else
     uint32_t carry = 0;
     for (int i = 0; i < n; ++i) {
@@ -75,12 +80,19 @@ inline bool qlWrittenPairFinite(const float* left, const float* right, int n)
 {
 #if defined(__SSE2__)
     __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    for (; i + 4 + kQLRecentStores <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(left + i), b = _mm_loadu_ps(right + i);
+        any0 = _mm_or_ps(any0, _mm_sub_ps(a, a));
+        any1 = _mm_or_ps(any1, _mm_sub_ps(b, b));
+    }
+    for (; i < n; ++i) {
         const __m128 a = _mm_load_ss(left + i), b = _mm_load_ss(right + i);
         any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
         any1 = _mm_or_ps(any1, _mm_sub_ss(b, b));
     }
-    return _mm_cvtss_f32(_mm_or_ps(any0, any1)) == 0.0f;
+    const __m128i zero = _mm_cmpeq_epi32(_mm_castps_si128(_mm_or_ps(any0, any1)), _mm_setzero_si128());
+    return _mm_movemask_epi8(zero) == 0xffff;
 #else
     return qlWrittenFinite(left, n) && qlWrittenFinite(right, n);
 #endif
