@@ -26,18 +26,27 @@ inline float qlEffectValue(float v, float fallback, float reach = kQLValueReach)
     return qlClampParam(v, -reach, reach, fallback);
 }
 
-// Whether every one of n floats is finite: the largest exponent field, taken as integers
-// (a loop the compiler vectorises), is all ones only for an infinity or not a number.
+// Whether every one of n floats is finite: the exponent field is all ones only for an
+// infinity or not a number. Four lanes at a time at any optimisation level (the lanes are
+// the compiler's vector type, so no instruction set is assumed), the rest one by one.
 inline bool qlEffectFinite(const float* v, int n)
 {
-    uint32_t top = 0;
-    for (int i = 0; i < n; ++i) {
+    typedef uint32_t QLFiniteLanes __attribute__((vector_size(16)));
+    const QLFiniteLanes field = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+    QLFiniteLanes hit = {0u, 0u, 0u, 0u};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        QLFiniteLanes x;
+        std::memcpy(&x, v + i, sizeof x);
+        hit |= (QLFiniteLanes)((x & field) == field);
+    }
+    uint32_t top = hit[0] | hit[1] | hit[2] | hit[3];
+    for (; i < n; ++i) {
         uint32_t bits;
         std::memcpy(&bits, v + i, 4);
-        bits &= 0x7f800000u;
-        top = bits > top ? bits : top;
+        top |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
     }
-    return top != 0x7f800000u;
+    return top == 0u;
 }
 
 // Whether every one of n floats of two arrays (a block's two channels, say) is finite, as

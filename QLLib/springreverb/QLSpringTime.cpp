@@ -33,30 +33,13 @@ inline float fractionalRead(const float* buffer, int pos, int length, float dela
 
 inline int advance(int pos, int length) { return ++pos == length ? 0 : pos; }
 
-typedef uint32_t QLSpringBits __attribute__((vector_size(16)));
-
-// Whether every one of n floats is finite, four at a time at any optimisation level: the
-// exponent field is all ones only for an infinity or not a number.
-inline bool runFinite(const float* v, int n)
-{
-    const QLSpringBits field = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
-    QLSpringBits hit = {};
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        QLSpringBits x;
-        std::memcpy(&x, v + i, sizeof(x));
-        hit |= (QLSpringBits)((x & field) == field);
-    }
-    return (hit[0] | hit[1] | hit[2] | hit[3]) == 0u && qlEffectFinite(v + i, n - i);
-}
-
 // Whether the count entries of a ring written from `from` on (wrapping at length) are finite.
 inline bool writtenFinite(const float* ring, int from, int count, int length)
 {
     if (count >= length)
-        return runFinite(ring, length);
+        return qlEffectFinite(ring, length);
     const int first = length - from < count ? length - from : count;
-    return runFinite(ring + from, first) && runFinite(ring, count - first);
+    return qlEffectFinite(ring + from, first) && qlEffectFinite(ring, count - first);
 }
 
 }  // namespace
@@ -414,7 +397,7 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
         return;
     // An input sample that is not finite plays as silence: it would reach every line and
     // state, and the whole reverb would have to start again from silence.
-    if (!runFinite(left, frames))
+    if (!qlEffectFinite(left, frames))
         qlEffectSilenceNonFinite(left, frames);
     const int writtenFrom[4] = {delay1WritePos, delay2WritePos, delay3WritePos, delay4WritePos};
     int at = 0;
@@ -444,8 +427,8 @@ void QLSpringTime::keepFinite(float* left, int frames, const int (&writtenFrom)[
     const float states[] = {allpass1Out, allpass2Out, allpass3Out, delay1Out, delay2Out, delay3Out,
                             delay4Out,   delay1Lag1,  delay1Lag2,  delay2Lag1, delay2Lag2, delay3Lag1,
                             delay3Lag2,  loCutLowpass, wetLowpass, feedbackLowpass, lastOutput};
-    const bool handedOut = runFinite(left, frames);
-    if (handedOut && runFinite(states, (int)(sizeof(states) / sizeof(states[0]))) &&
+    const bool handedOut = qlEffectFinite(left, frames);
+    if (handedOut && qlEffectFinite(states, (int)(sizeof(states) / sizeof(states[0]))) &&
         writtenFinite(delay1Buffer.data, writtenFrom[0], frames, delay1Length) &&
         writtenFinite(delay2Buffer.data, writtenFrom[1], frames, delay2Length) &&
         writtenFinite(delay3Buffer.data, writtenFrom[2], frames, delay3Length) &&
