@@ -358,3 +358,33 @@ TEST(DelayInputBurstKnown, ScalarChecksFindEveryNonFiniteState)
             EXPECT_FALSE(qlScalarsFinite(f[0], d[0], f[1], d[1])) << at << " " << kind;
         }
 }
+
+// The tonal delay checks its output in its soft clip's pass: with far values and an input
+// at the float limit, where the sum before the clip loses its number, no sample that is no
+// number is handed out.
+TEST(DelayInputBurstKnown, TonalDelayHandsOutNumbersAtTheFloatLimit)
+{
+    fxtest::TimeBase tb;
+    QLTonalDelay fx(1, tb.info);
+    fx.prepare();
+    const float values[] = {3.0f, 0.0f, 1e30f, 1e30f, 0.5f};
+    for (unsigned int i = 0; i < 5; ++i)
+        fx.setParameter(i, values[i]);
+    fx.setdrywet(1.0f);
+    const int frames = 4096;
+    std::vector<float> l((size_t)frames), r((size_t)frames);
+    uint32_t seed = 29u;
+    for (int k = 0; k < frames; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        l[(size_t)k] = (seed & 1u) ? FLT_MAX : -FLT_MAX;
+        r[(size_t)k] = (seed & 2u) ? FLT_MAX : ((seed & 4u) ? 0.5f : -FLT_MAX);
+    }
+    int nonFinite = 0;
+    for (int at = 0; at < frames; at += 16) {
+        fx.clock();
+        fx.blockprocess(l.data() + at, r.data() + at, 16);
+        for (int k = at; k < at + 16; ++k)
+            nonFinite += !std::isfinite(l[(size_t)k]) || !std::isfinite(r[(size_t)k]);
+    }
+    EXPECT_EQ(nonFinite, 0);
+}
