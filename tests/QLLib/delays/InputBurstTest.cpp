@@ -15,6 +15,7 @@
 
 #include "QLLib/delays/QLDelayGuard.h"
 #include "QLLib/delays/QLDelayRead.h"
+#include "QLLib/effects/QLSvfStage.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
 
@@ -387,4 +388,107 @@ TEST(DelayInputBurstKnown, TonalDelayHandsOutNumbersAtTheFloatLimit)
             nonFinite += !std::isfinite(l[(size_t)k]) || !std::isfinite(r[(size_t)k]);
     }
     EXPECT_EQ(nonFinite, 0);
+}
+
+// Each state and glide that a block's check covers, set to not a number between two blocks
+// (as a far value can leave it), is a number again by the end of the next block, and no
+// sample of that block is handed out without a number.
+TEST(DelayInputBurstKnown, EveryCheckedStateIsANumberAfterItsNextBlock)
+{
+    struct States {
+        std::vector<float*> f;
+        std::vector<double*> d;
+    };
+    const auto stage = [](QLSvfStage* s, States& v) {
+        for (double* x : {&s->low, &s->high, &s->band})
+            v.d.push_back(x);
+    };
+    const struct {
+        const char* effect;
+        std::function<States(QLEffect&)> states;
+    } rows[] = {
+        {"BitCrush2",
+         [&](QLEffect& e) {
+             auto& c = static_cast<QLBitCrushTamo2&>(e);
+             States v{{&c.mix, &c.mixStep, &c.distAmount, &c.distStep, &c.heldLeft, &c.heldRight, &c.quantLeft,
+                       &c.quantRight, &c.holdPhase},
+                      {}};
+             for (QLSvfStage* s : {c.highPassLeft, c.highPassRight, c.lowPassLeft, c.lowPassRight})
+                 stage(s, v);
+             return v;
+         }},
+        {"TonalDelay",
+         [&](QLEffect& e) {
+             auto& t = static_cast<QLTonalDelay&>(e);
+             States v{{&t.wetLevel, &t.wetLevelStep, &t.dryLevel, &t.dryLevelStep, &t.readPos, &t.readRate}, {}};
+             stage(t.filterL, v);
+             stage(t.filterR, v);
+             return v;
+         }},
+        {"Flanger",
+         [](QLEffect& e) {
+             auto& f = static_cast<QLFlangerTamo&>(e);
+             return States{{&f.delayL, &f.delayLStep, &f.delayR, &f.delayRStep, &f.feedCurrent, &f.feedStep,
+                            &f.lastDelayedL, &f.lastDelayedR, &f.outputL, &f.outputR},
+                           {}};
+         }},
+        {"FilterDelay",
+         [](QLEffect& e) {
+             auto& f = static_cast<QLFilterDelayTamo&>(e);
+             return States{{&f.currentDelay, &f.delayStep, &f.lastDelayedL, &f.lastDelayedR, &f.bandL, &f.lowL,
+                            &f.highL, &f.bandOutL, &f.lowOutL, &f.bandR, &f.lowR, &f.highR, &f.bandOutR, &f.lowOutR},
+                           {}};
+         }},
+        {"LevelDelay",
+         [](QLEffect& e) {
+             auto& f = static_cast<QLLevelDelay&>(e);
+             return States{{&f.timeA, &f.timeStepA, &f.timeB, &f.timeStepB, &f.delayA, &f.delayStepA, &f.delayB,
+                            &f.delayStepB, &f.mix, &f.mixStep, &f.dryLevel, &f.dryLevelStep, &f.lastDelayedL,
+                            &f.lastDelayedR},
+                           {}};
+         }},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& row : rows)
+        for (const delaytest::Maker& m : delaytest::everyDelay()) {
+            if (m.name != row.effect)
+                continue;
+            const size_t count = [&] {
+                fxtest::TimeBase tb;
+                std::unique_ptr<QLEffect> fx(m.make(tb.info));
+                const States s = row.states(*fx);
+                return s.f.size() + s.d.size();
+            }();
+            for (size_t which = 0; which < count; ++which) {
+                fxtest::TimeBase tb;
+                std::unique_ptr<QLEffect> fx(m.make(tb.info));
+                fx->prepare();
+                fx->setdrywet(0.7f);
+                std::vector<float> l = fxtest::noise(16 * 64, 11), r = fxtest::noise(16 * 64, 12);
+                for (int at = 0; at < 16 * 64; at += 16) {
+                    if (fx->needsClock())
+                        fx->clock();
+                    if (at == 16 * 48) {
+                        const States s = row.states(*fx);
+                        if (which < s.f.size())
+                            *s.f[which] = nan;
+                        else
+                            *s.d[which - s.f.size()] = (double)nan;
+                    }
+                    fx->blockprocess(l.data() + at, r.data() + at, 16);
+                    if (at == 16 * 48) {
+                        int outputs = 0, states = 0;
+                        for (int k = at; k < at + 16; ++k)
+                            outputs += !std::isfinite(l[(size_t)k]) || !std::isfinite(r[(size_t)k]);
+                        const States s = row.states(*fx);
+                        for (float* x : s.f)
+                            states += !std::isfinite(*x);
+                        for (double* x : s.d)
+                            states += !std::isfinite(*x);
+                        EXPECT_EQ(outputs, 0) << row.effect << " state " << which;
+                        EXPECT_EQ(states, 0) << row.effect << " state " << which;
+                    }
+                }
+            }
+        }
 }
