@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QLLib/foundation/DefSyncListCreator.h"
+#include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
@@ -16,9 +17,13 @@ const char* const kSpeedTexts[16] = {"OFF", "4/1", "3/1", "2/1", "3/2", "1/1", "
 const char* const kBufferTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                       "1/8", "1/4 T", "1/4", "1/2 T", "1/2", "1/1", "1/1"};
 
+// The text of the step v falls on; a value past the ladder's ends, or one that is no
+// number, leaves the text as it was.
 void ladderText(float v, float steps, const char* const* texts, unsigned count, char* out)
 {
-    const unsigned i = (unsigned)(int)std::fmaf(v, steps, 0.5f);
+    if (v != v)
+        return;
+    const unsigned i = (unsigned)qlTruncInt(std::fmaf(v, steps, 0.5f));
     if (i < count)
         std::strcpy(out, texts[i]);
 }
@@ -36,7 +41,7 @@ QLSyncList* turnelList(unsigned int mode)
 // rather than read past it.
 const QLSyncEntry& turnelEntry(const QLSyncList& list, float v)
 {
-    int i = (int)std::fmaf(v, list.countF - 1.0f, 0.5f);
+    int i = qlTruncInt(std::fmaf(v, list.countF - 1.0f, 0.5f));
     if (i < 0)
         i = 0;
     if (i > list.count - 1)
