@@ -6,10 +6,6 @@
 
 #include "QLLib/effects/QLEffect.h"
 
-// The room a caller gives for a display text: that of the note names converttonotes
-// writes. A text of a far value ("%3.2f %%" of 1e30 x 100) is cut to it.
-constexpr int kQLDelayTextSize = 16;
-
 inline void qlNameAndApply(QLEffect& fx, const char* const* names, const float* start, unsigned int count,
                            bool asDefaults)
 {

@@ -265,7 +265,7 @@ void QLFilterDelayTamo::getParameterValueString(unsigned int index, float value,
         if (list && list->count > 0 && list->entries)
             std::strcpy(text, list->entries[stepOf(value, list->countF)].name);
     } else if (index <= 4) {
-        std::snprintf(text, kQLDelayTextSize, "%3.2f %%", (double)(value * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(value * 100.0f));
     }
 }
 

@@ -153,7 +153,7 @@ void QLTonalDelay::getParameterValueString(unsigned int index, float value, char
     if (index == 0)
         converttonotes(value * 126.0f + 0.5f, text);
     else if (index <= 4)
-        std::snprintf(text, kQLDelayTextSize, "%3.2f %%", (double)(value * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(value * 100.0f));
 }
 
 void QLTonalDelay::reset()

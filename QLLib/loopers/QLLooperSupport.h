@@ -216,7 +216,7 @@ inline void percentText(float v, char* text)
     if (v > 0.99999f)
         std::strcpy(text, "100 %");
     else
-        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 100.0f));
 }
 
 // "-100 %" below 0.0001, "100 %" above 0.99999, else "%3.2f %%" of v x 200 - 100.
@@ -227,7 +227,7 @@ inline void bipolarText(float v, char* text)
     else if (v > 0.99999f)
         std::strcpy(text, "100 %");
     else
-        std::sprintf(text, "%3.2f %%", (double)(v * 200.0f - 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 200.0f - 100.0f));
 }
 
 // The equal-power mix of one block of n frames: gains from the share in force to the

@@ -169,7 +169,7 @@ void QLReverserCore::getParameterValueString(unsigned int index, float v, char* 
     if (index == 0) {
         qlloop::sizeText(*this, v, text);
     } else if (index == 1) {
-        std::sprintf(text, "%3.2f %%", (double)(v * 100.0f));
+        std::snprintf(text, kQLEffectTextSize, "%3.2f %%", (double)(v * 100.0f));
     }
 }
 

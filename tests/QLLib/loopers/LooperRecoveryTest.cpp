@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,31 @@ TEST(LooperStates, RepeatLooperRetriggerKeepsASyncedLengthPastTheBar)
     fxtest::run(fx, l.data() + 4096, r.data() + 4096, 4096);
     EXPECT_EQ(fx.loopLength, 4u * fx.barLength);  // the re-trigger's restart
     EXPECT_TRUE(fxtest::allFinite(l) && fxtest::allFinite(r));
+}
+
+}  // namespace
+
+namespace {
+
+// A stored far value (values are kept as given) is shown in the room a caller gives for a
+// display text and no further: the bytes after it stay as they were.
+TEST(LooperTexts, DisplayTextsOfFarValuesKeepToTheirRoom)
+{
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    for (const looptest::Maker& m : looptest::makers()) {
+        fxtest::TimeBase t(22050.0f, 240.0);
+        const std::unique_ptr<QLEffect> fx(m.make(t.info, getDefaultPowerSyncList()));
+        for (int index = 0; index < fx->numParams; ++index)
+            for (float v : {1e30f, -1e30f, big, -big, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -1e9f}) {
+                char text[kQLEffectTextSize + 64];
+                std::memset(text, 0x5a, sizeof text);
+                text[0] = 0;
+                fx->getParameterValueString((unsigned int)index, v, text);
+                EXPECT_LT(std::strlen(text), (size_t)kQLEffectTextSize) << m.name << " index " << index << " " << v;
+                for (size_t i = kQLEffectTextSize; i < sizeof text; ++i)
+                    ASSERT_EQ(text[i], 0x5a) << m.name << " index " << index << " " << v << ": past the room at " << i;
+            }
+    }
 }
 
 }  // namespace
