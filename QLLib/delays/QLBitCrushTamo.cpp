@@ -60,7 +60,7 @@ void QLBitCrushTamo::getParameterValueString(unsigned int, float, char* text)
 
 void QLBitCrushTamo::blockprocess(float* left, float* right, int frames)
 {
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     float phase = holdPhase;
     float index = holdIndex;
     float qL = quantLeft;
@@ -88,6 +88,6 @@ void QLBitCrushTamo::blockprocess(float* left, float* right, int frames)
     quantRight = qR;
     // A share far outside 0..1 times an input near the float limit can overflow: such
     // samples become silence and the held ones start again.
-    if (!qlHandOutBlock(left, right, frames) || !qlAllFinite(qL, qR))
+    if (!qlEffectHandOut(left, right, frames) || !qlAllFinite(qL, qR))
         quantLeft = quantRight = 0.0f;
 }

@@ -158,11 +158,11 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
 {
     if ((wetGain == 0.0f && mixStep == 0.0f) || frames <= 0) {
         // Bypassed, the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     clearBrokenStates();
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     QLSvfStage::States hpL = highPassLeft->states(), hpR = highPassRight->states();
     QLSvfStage::States lpL = lowPassLeft->states(), lpR = lowPassRight->states();
     const double fh = highPassLeft->frequency, fhR = highPassRight->frequency;
@@ -217,7 +217,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     distAmount = d;
     holdPhase = phase;
     holdIndex = index;
-    if (!qlHandOutBlock(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates(true);
 }
 
@@ -225,7 +225,7 @@ void QLBitCrushTamo2::clearBrokenStates(bool all)
 {
     // One test without branches for every stage, glide and held sample; each is looked at
     // alone only when it fails.
-    if (!all && qlScalarsFinite(highPassLeft->low, highPassLeft->high, highPassLeft->band, highPassRight->low,
+    if (!all && qlEffectScalarsFinite(highPassLeft->low, highPassLeft->high, highPassLeft->band, highPassRight->low,
                                       highPassRight->high, highPassRight->band, lowPassLeft->low, lowPassLeft->high,
                                       lowPassLeft->band, lowPassRight->low, lowPassRight->high, lowPassRight->band,
                                       mix, mixStep, distAmount, distStep, heldLeft, heldRight, quantLeft,

@@ -179,7 +179,7 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
 {
     if (wetGain == 0.0f || frames <= 0) {
         // Bypassed, the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     float* l1 = lineL1.getData();
@@ -189,7 +189,7 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     if (!l1 || !l2 || !r1 || !r2 || lineLengthL1 <= 0)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     const unsigned int writtenL = (unsigned int)writePosL1, writtenR = (unsigned int)writePosR1;
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
@@ -231,10 +231,10 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     // lines: only the slots this block wrote are checked (the two lines of a channel are
     // written the same samples at the same slots, so the first stands for both), and the
     // states that hold what was read back.
-    const bool kept = qlScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
+    const bool kept = qlEffectScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
                       qlRingPairFinite(l1, writtenL, (unsigned int)lineLengthL1, r1, writtenR,
                                        (unsigned int)lineLengthR1, frames);
-    if (!qlHandOutBlock(left, right, frames) || !kept) {
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();
         wetL = wetR = tapL1 = tapL2 = tapR1 = tapR2 = 0.0f;

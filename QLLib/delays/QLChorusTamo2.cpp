@@ -147,7 +147,7 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
     if (mixCurrent == 0.0f) {
         if (mixTarget == 0.0f) {
             // Bypassed, the input passes as it came, but for samples that are no number.
-            qlTakeInput(left, right, frames);
+            qlEffectTakeInput(left, right, frames);
             return;
         }
         inHighL = inBandL = inLowL = inHighR = inBandR = inLowR = 0.0f;
@@ -164,7 +164,7 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
         return;
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     unsigned int w = writePos < n ? writePos : 0;
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     const unsigned int written = w;
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
@@ -208,9 +208,9 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
     writePos = w;
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked, and the states that carry it.
-    const bool kept = qlScalarsFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
+    const bool kept = qlEffectScalarsFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
                       qlRingPairFinite(l1, r1, written, n, frames) && qlRingPairFinite(l2, r2, written, n, frames);
-    if (!qlHandOutBlock(left, right, frames) || !kept) {
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();
         inHighL = inBandL = inLowL = inHighR = inBandR = inLowR = 0.0f;

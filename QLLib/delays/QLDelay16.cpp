@@ -131,7 +131,7 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     float* dr = lineR.getData();
     if (frames <= 0 || n == 0 || !dl || !dr) {
         // Without its lines the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     // The lines saturate whatever is written to them (an input that is no number is written
@@ -172,5 +172,5 @@ void QLDelay16::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
-    qlHandOutBlock(left, right, frames);
+    qlEffectHandOut(left, right, frames);
 }

@@ -155,10 +155,10 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
         writePos = qlClearAhead(dl, dr, w, n, frames);
         lastDelayedL = lastDelayedR = 0.0f;
         // Bypassed, the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     const unsigned int written = w;
     // The line inputs fade in while the mix leaves 0 and out while it heads for 0.
     float g = 1.0f, gStep = 0.0f;
@@ -212,8 +212,8 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked; a line that lost its numbers
     // starts again from silence.
-    const bool kept = qlScalarsFinite(yL, yR) && qlRingPairFinite(dl, dr, written, n, frames);
-    if (!qlHandOutBlock(left, right, frames) || !kept) {
+    const bool kept = qlEffectScalarsFinite(yL, yR) && qlRingPairFinite(dl, dr, written, n, frames);
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
         lineL.clear();
         lineR.clear();
         lastDelayedL = lastDelayedR = 0.0f;

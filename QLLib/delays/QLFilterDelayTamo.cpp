@@ -213,7 +213,7 @@ void QLFilterDelayTamo::clearBrokenStates(bool stages)
 {
     // One test without branches for the glide and every state; each is looked at alone
     // only when it fails.
-    if (!stages && qlScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandOutL,
+    if (!stages && qlEffectScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandOutL,
                                    lowOutL, bandR, lowR, highR, bandOutR, lowOutR))
         return;
     if (!qlAllFinite(currentDelay, delayStep))
@@ -302,12 +302,12 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     const unsigned int n = lineLength;
     if (frames <= 0 || !dl || !dr || n < 2) {
         // Without its lines the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     clearBrokenStates();
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     stabiliseStages();
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
     const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
@@ -376,6 +376,6 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     // written. Only the slots this block wrote are checked.
     if (!qlRingPairFinite(dl, dr, written, n, frames))
         lastDelayedL = NAN;
-    if (!qlHandOutBlock(left, right, frames) || !std::isfinite(lastDelayedL))
+    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(lastDelayedL))
         clearBrokenStates(true);
 }

@@ -167,13 +167,13 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     float* dr = lineR.getData();
     if (frames <= 0 || !dl || !dr || lineLengthL <= 0.0f) {
         // Without its lines the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     // The steps apply for the frames the last tick armed; the rest of a longer call holds.
     const int ramped = rampFrames(rampFramesLeft, frames);
     clearBrokenStates();
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     const unsigned int writtenL = writePosL, writtenR = writePosR;
     for (int i = 0; i < frames; ++i) {
         if (i == ramped)
@@ -194,7 +194,7 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
     // written. Only the slots this block wrote are checked.
     const bool kept = qlRingPairFinite(dl, writtenL, qlTruncUnsigned(ceilf(lineLengthL)), dr, writtenR,
                                        qlTruncUnsigned(ceilf(lineLengthR)), frames);
-    if (!qlHandOutBlock(left, right, frames) || !kept) {
+    if (!qlEffectHandOut(left, right, frames) || !kept) {
         lastDelayedL = NAN;
         clearBrokenStates();
     }
@@ -204,7 +204,7 @@ void QLFlangerTamo::clearBrokenStates()
 {
     // One test without branches for every glide and state; each is looked at alone only
     // when it fails.
-    if (qlScalarsFinite(delayL, delayLStep, delayR, delayRStep, feedCurrent, feedStep, lastDelayedL, lastDelayedR,
+    if (qlEffectScalarsFinite(delayL, delayLStep, delayR, delayRStep, feedCurrent, feedStep, lastDelayedL, lastDelayedR,
                         outputL, outputR))
         return;
     qlSettleGlide(delayL, delayLStep, delayLTarget);

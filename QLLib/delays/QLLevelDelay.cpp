@@ -157,7 +157,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     if (mix <= 0.0f && mixStep <= 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) {
         writePos = qlClearAhead(dl, dr, w, n, frames);
         // Bypassed, the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     // The lines fold whatever is written to them (an input that is no number is written as
@@ -200,7 +200,7 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     lastDelayedL = yL;
     lastDelayedR = yR;
     writePos = w;
-    if (!qlHandOutBlock(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearBrokenStates();
 }
 
@@ -224,7 +224,7 @@ void QLLevelDelay::clearBrokenStates()
 {
     // One test without branches for every glide and state; each is looked at alone only
     // when it fails.
-    if (qlScalarsFinite(timeA, timeStepA, timeB, timeStepB, delayA, delayStepA, delayB, delayStepB, mix, mixStep,
+    if (qlEffectScalarsFinite(timeA, timeStepA, timeB, timeStepB, delayA, delayStepA, delayB, delayStepB, mix, mixStep,
                         dryLevel, dryLevelStep, lastDelayedL, lastDelayedR))
         return;
     settleGlides();

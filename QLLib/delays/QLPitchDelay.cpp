@@ -161,7 +161,7 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     // The write index may stand past a shrunken cycle for one sample; the block holds it.
     if (frames <= 0 || !dl || !dr || writePos >= lineL.getCapacity() || writePos >= lineR.getCapacity()) {
         // Without its lines the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     // The lines saturate whatever is written to them (an input that is no number is written
@@ -222,5 +222,5 @@ void QLPitchDelay::blockprocess(float* left, float* right, int frames)
     headA = a;
     headB = b;
     writePos = w;
-    qlHandOutBlock(left, right, frames);
+    qlEffectHandOut(left, right, frames);
 }

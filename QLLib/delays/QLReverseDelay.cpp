@@ -140,13 +140,13 @@ void QLReverseDelay::blockprocess(float* left, float* right, int frames)
 {
     if (wetGain == 0.0f || frames <= 0) {
         // Bypassed, the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     // The tapes keep what they record unchanged, so an input that is no number needs a
     // stand-in only; the output is checked once as it leaves (the two gains together can
     // carry an input near the float limit past it).
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     // Nothing drives the selection but this constant: the reversed signal fades in.
     const float selectInput = 1.0f;
     for (int i = 0; i < frames; ++i) {
@@ -226,5 +226,5 @@ void QLReverseDelay::blockprocess(float* left, float* right, int frames)
         left[i] = selectedL * wetGain + inputL * dryGain;
         right[i] = selectedR * wetGain + inputR * dryGain;
     }
-    qlHandOutBlock(left, right, frames);
+    qlEffectHandOut(left, right, frames);
 }

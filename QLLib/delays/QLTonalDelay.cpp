@@ -224,14 +224,14 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
 {
     if ((wetLevel == 0.0f && wetLevelStep == 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) || frames <= 0) {
         // Bypassed, the input passes as it came, but for samples that are no number.
-        qlTakeInput(left, right, frames);
+        qlEffectTakeInput(left, right, frames);
         return;
     }
     // Without its buffers and stages the effect passes the input dry.
     if (!ready())
         return;
     clearBrokenStates();
-    qlTakeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     const int n = bufferLength;
     const float nf = (float)n;
     QLSvfStage::States sL = filterL->states(), sR = filterR->states();
@@ -320,7 +320,7 @@ void QLTonalDelay::clearBrokenStates(bool all)
     // One test without branches for the glides, the read and both stages; each is looked
     // at alone only when it fails.
     if (!all && readPos >= 0.0f &&
-        qlScalarsFinite(filterL->low, filterL->high, filterL->band, filterR->low, filterR->high, filterR->band,
+        qlEffectScalarsFinite(filterL->low, filterL->high, filterL->band, filterR->low, filterR->high, filterR->band,
                               wetLevel, wetLevelStep, dryLevel, dryLevelStep, readPos, readRate))
         return;
     qlSettleGlide(wetLevel, wetLevelStep, wetGain);

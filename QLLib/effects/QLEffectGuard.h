@@ -71,13 +71,29 @@ inline bool qlEffectPairFinite(const float* a, const float* b, int n)
     return qlEffectFinite(a + i, n - i) && qlEffectFinite(b + i, n - i);
 }
 
-// Whether every value given is finite, in one test without branches: a product with 0 is
-// 0 for a finite value and not a number for an infinity or not a number, so their sum is a
-// number only when every value is finite (and no sum of zeros overflows).
-template <class T, class... More>
-inline bool qlEffectScalarsFinite(T first, More... more)
+// The sign bit of the result is set when v is not finite: one added to the exponent field
+// carries into it only when the field is all ones. A float's carry moves to the top.
+inline uint64_t qlEffectNonFiniteCarry(float v)
 {
-    return std::isfinite(first * T(0) + ((more * T(0)) + ... + T(0)));
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return (uint64_t)((b & 0x7f800000u) + 0x00800000u) << 32;
+}
+
+inline uint64_t qlEffectNonFiniteCarry(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, 8);
+    return (b & 0x7ff0000000000000ull) + 0x0010000000000000ull;
+}
+
+// Whether every float or double given is finite, in one test without branches: their
+// carries are gathered with an or, which the compiler pairs up as a tree, so the test
+// waits on no chain of additions.
+template <class... T>
+inline bool qlEffectScalarsFinite(T... v)
+{
+    return ((qlEffectNonFiniteCarry(v) | ...) >> 63) == 0u;
 }
 
 // Whether every state given (float or double) is finite.
@@ -114,11 +130,74 @@ inline void qlEffectSilenceNonFinite(float* v, int n)
         v[i] = std::isfinite(v[i]) ? v[i] : 0.0f;
 }
 
+// How many of the last samples a loop stored are read back one at a time.
+constexpr int kQLEffectRecentStores = 4;
+
+// Whether n floats that a loop has just stored one at a time are finite. A load of four
+// at once waits for those stores to reach the cache when it meets one still on its way
+// (it cannot be served from several of them), which would cost more than the check: the
+// older samples are read four at a time, the last few one at a time, and x - x (0 for a
+// finite x, not a number otherwise) is gathered with an or.
+inline bool qlEffectWrittenFinite(const float* v, int n)
+{
+#if defined(__SSE2__)
+    __m128 any = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 + kQLEffectRecentStores <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(v + i);
+        any = _mm_or_ps(any, _mm_sub_ps(a, a));
+    }
+    for (; i < n; ++i) {
+        const __m128 a = _mm_load_ss(v + i);
+        any = _mm_or_ps(any, _mm_sub_ss(a, a));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
+#else
+    return qlEffectFinite(v, n);
+#endif
+}
+
+// Both channels of a block just written, as qlEffectWrittenFinite checks one.
+inline bool qlEffectWrittenPairFinite(const float* left, const float* right, int n)
+{
+#if defined(__SSE2__)
+    __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 + kQLEffectRecentStores <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(left + i), b = _mm_loadu_ps(right + i);
+        any0 = _mm_or_ps(any0, _mm_sub_ps(a, a));
+        any1 = _mm_or_ps(any1, _mm_sub_ps(b, b));
+    }
+    for (; i < n; ++i) {
+        const __m128 a = _mm_load_ss(left + i), b = _mm_load_ss(right + i);
+        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
+        any1 = _mm_or_ps(any1, _mm_sub_ss(b, b));
+    }
+    const __m128i zero = _mm_cmpeq_epi32(_mm_castps_si128(_mm_or_ps(any0, any1)), _mm_setzero_si128());
+    return _mm_movemask_epi8(zero) == 0xffff;
+#else
+    return qlEffectWrittenFinite(left, n) && qlEffectWrittenFinite(right, n);
+#endif
+}
+
+// The input of a block as the effects take it: every sample that is not finite (not a
+// number, an infinity) becomes silence before the block reaches a line or a state, so
+// that an effect keeps what it holds and goes on as if the sample had been silent; finite
+// samples, however loud, stay as they are. One check of the block (the host wrote it long
+// ago, so four samples at a time); the samples are touched only when it fires.
+inline void qlEffectTakeInput(float* left, float* right, int n)
+{
+    if (n <= 0 || qlEffectPairFinite(left, right, n))
+        return;
+    qlEffectSilenceNonFinite(left, n);
+    qlEffectSilenceNonFinite(right, n);
+}
+
 // The output hand-out: true when both channels of the block are finite; otherwise their
 // samples that are not finite become silence (the caller then clears its states) and false.
 inline bool qlEffectHandOut(float* left, float* right, int n)
 {
-    if (n <= 0 || qlEffectPairFinite(left, right, n))
+    if (n <= 0 || qlEffectWrittenPairFinite(left, right, n))
         return true;
     qlEffectSilenceNonFinite(left, n);
     qlEffectSilenceNonFinite(right, n);

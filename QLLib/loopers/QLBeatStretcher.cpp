@@ -234,7 +234,7 @@ void QLBeatStretcher::blockcontinuescall(float* left, float* right, int frames)
 
 void QLBeatStretcher::blockprocess(float* left, float* right, int frames)
 {
-    qlloop::takeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     if (frames <= 0 || status != kStatusReady || grainMax == 0)
         return;
     unsigned int limit = wetLeft.getCapacity() < grainMax ? wetLeft.getCapacity() : grainMax;
@@ -314,7 +314,7 @@ void QLBeatStretcher::processPiece(float* left, float* right, int frames)
         left[i] += wl[i];
         right[i] += wr[i];
     }
-    if (!qlloop::handOut(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         lastWetLeft = lastWetRight = 0.0f;
 }
 

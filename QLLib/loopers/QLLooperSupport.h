@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
@@ -133,82 +129,6 @@ inline float bounded(float v) { return v > kHuge ? kHuge : (v < -kHuge ? -kHuge 
 constexpr float kBaseMix = 0.70710677f;
 
 inline float mixOr(float f, float start) { return f != f ? start : f; }
-
-// Whether both channels of a block are finite, four samples at a time: a sample's
-// exponent field is all ones only for an infinity or not a number, and adding one to
-// the field then carries into the sign bit. No branch and no dependency per sample but
-// an or, so the check of a control period costs a few nanoseconds.
-inline bool blockFinite(const float* left, const float* right, int n)
-{
-    typedef uint32_t Lanes __attribute__((vector_size(16)));
-    const Lanes field = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
-    const Lanes carry = {0x00800000u, 0x00800000u, 0x00800000u, 0x00800000u};
-    Lanes any = {0u, 0u, 0u, 0u};
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Lanes a, b;
-        std::memcpy(&a, left + i, sizeof a);
-        std::memcpy(&b, right + i, sizeof b);
-        any |= ((a & field) + carry) | ((b & field) + carry);
-    }
-    uint32_t top = any[0] | any[1] | any[2] | any[3];
-    for (; i < n; ++i) {
-        uint32_t a, b;
-        std::memcpy(&a, left + i, 4);
-        std::memcpy(&b, right + i, 4);
-        top |= ((a & 0x7f800000u) + 0x00800000u) | ((b & 0x7f800000u) + 0x00800000u);
-    }
-    return (top & 0x80000000u) == 0u;
-}
-
-// Whether both channels of a block the effect has just written one sample at a time are
-// finite. A load of four samples meeting a store that has not reached the cache waits for
-// it (it cannot be served from several stores), so the older samples are read four at a
-// time and the last four, whose stores may still be on their way, one at a time: x - x is
-// 0 for a finite x and not a number otherwise, and the differences are gathered with an or.
-inline bool writtenFinite(const float* left, const float* right, int n)
-{
-#if defined(__SSE2__)
-    __m128 any = _mm_setzero_ps();
-    int i = 0;
-    for (; i + 8 <= n; i += 4) {
-        const __m128 a = _mm_loadu_ps(left + i), b = _mm_loadu_ps(right + i);
-        any = _mm_or_ps(any, _mm_or_ps(_mm_sub_ps(a, a), _mm_sub_ps(b, b)));
-    }
-    for (; i < n; ++i) {
-        const __m128 a = _mm_load_ss(left + i), b = _mm_load_ss(right + i);
-        any = _mm_or_ps(any, _mm_or_ps(_mm_sub_ss(a, a), _mm_sub_ss(b, b)));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
-#else
-    return blockFinite(left, right, n);
-#endif
-}
-
-// The output hand-out: true when both channels of the block are finite; otherwise their
-// samples that are not finite become silence (the caller then clears its states) and
-// false.
-inline bool handOut(float* left, float* right, int n)
-{
-    if (n <= 0 || writtenFinite(left, right, n))
-        return true;
-    qlEffectSilenceNonFinite(left, n);
-    qlEffectSilenceNonFinite(right, n);
-    return false;
-}
-
-// The input of a block as these effects take it: a sample that is not finite becomes
-// silence before any ring, loop or filter records it (a loop would play it again on
-// every pass, and the hand-out would silence the dry signal with it). One check of the
-// block, four samples at a time (the host wrote them long ago); the samples are touched
-// only when it fails.
-inline void takeInput(float* left, float* right, int n)
-{
-    if (n <= 0 || blockFinite(left, right, n))
-        return;
-    qlEffectSilenceNonFinite(left, n);
-    qlEffectSilenceNonFinite(right, n);
-}
 
 // "100 %" above 0.99999, else "%3.2f %%" of v x 100.
 inline void percentText(float v, char* text)

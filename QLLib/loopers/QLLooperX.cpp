@@ -244,7 +244,7 @@ void QLLooperX::blockcontinuescall(float* left, float* right, int frames)
 
 void QLLooperX::blockprocess(float* left, float* right, int frames)
 {
-    qlloop::takeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     if (status != kStatusReady || frames <= 0)
         return;
     blockcontinuescall(left, right, frames);
@@ -320,7 +320,7 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
-    if (!qlloop::handOut(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearLoopState();
 }
 

@@ -197,7 +197,7 @@ void QLLooperX2::clock()
 
 void QLLooperX2::blockprocess(float* left, float* right, int n)
 {
-    qlloop::takeInput(left, right, n);
+    qlEffectTakeInput(left, right, n);
     if (status != kStatusReady || !active || n <= 0)
         return;
     if (wetLevel == 0.0f && wetStep == 0.0f)
@@ -323,7 +323,7 @@ void QLLooperX2::blockprocess(float* left, float* right, int n)
             break;
         }
     }
-    qlloop::handOut(left, right, n);
+    qlEffectHandOut(left, right, n);
 }
 
 void QLLooperX2::getParameterValueString(unsigned int index, float v, char* text)

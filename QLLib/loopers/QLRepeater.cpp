@@ -114,7 +114,7 @@ bool QLRepeater::internalprepare()
 
 void QLRepeater::blockprocess(float* left, float* right, int frames)
 {
-    qlloop::takeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     if (!active || status != kStatusReady || frames <= 0 || sliceLength == 0)
         return;
     float* sl = bufferLeft.getData();
@@ -132,7 +132,7 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             left[i] *= dryGain;
             right[i] *= dryGain;
         }
-        qlloop::handOut(left, right, frames);
+        qlEffectHandOut(left, right, frames);
         return;
     }
     for (int i = 0; i < frames; ++i) {
@@ -158,5 +158,5 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
             repeatGain = g != g || std::fabs(g) < FLT_MIN ? 0.0f : qlloop::bounded(g);
         }
     }
-    qlloop::handOut(left, right, frames);
+    qlEffectHandOut(left, right, frames);
 }

@@ -204,7 +204,7 @@ void QLReverserCore::recordAlwaysBuffer(float* left, float* right, int n)
 template <bool Second>
 void QLReverserCore::processBlock(float* left, float* right, int n)
 {
-    qlloop::takeInput(left, right, n);
+    qlEffectTakeInput(left, right, n);
     if (status != kStatusReady || ringLength == 0 || n < 0)
         return;
     // The ring takes at most ringLength frames a call: a longer block goes in pieces of
@@ -292,7 +292,7 @@ void QLReverserCore::processPiece(float* left, float* right, int n)
         if (decayGain < 0.0f)
             decayGain = 0.0f;
     }
-    qlloop::handOut(left, right, n);
+    qlEffectHandOut(left, right, n);
 }
 
 

@@ -206,7 +206,7 @@ void QLScratchLooper::recordAlwaysBuffer(float* left, float* right, int frames)
 
 void QLScratchLooper::blockprocess(float* left, float* right, int frames)
 {
-    qlloop::takeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     if (frames <= 0 || status != kStatusReady)
         return;
     int done = 0;
@@ -293,7 +293,7 @@ void QLScratchLooper::processPiece(float* left, float* right, int frames)
             }
         }
     }
-    if (!qlloop::handOut(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         heldLeft = heldRight = 0.0f;
 }
 

@@ -181,7 +181,7 @@ void QLTapeFingerX::clock()
 
 void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
 {
-    qlloop::takeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     if (wetGain == 0.0f && wetStep == 0.0f)
         return;
     const float rate = 1.0f - progress;
@@ -247,7 +247,7 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
     }
     if (!stopped)
         heldMix = wetLevel;
-    if (!qlloop::handOut(left, right, frames))
+    if (!qlEffectHandOut(left, right, frames))
         clearPlayState();
 }
 

@@ -169,7 +169,7 @@ void QLVinyl::clock()
 
 void QLVinyl::blockprocess(float* left, float* right, int frames)
 {
-    qlloop::takeInput(left, right, frames);
+    qlEffectTakeInput(left, right, frames);
     if (frames <= 0 || status != kStatusReady)
         return;
     float* bl = bufferLeft.getData();
@@ -234,7 +234,7 @@ void QLVinyl::blockprocess(float* left, float* right, int frames)
         left[k] = wetLevel * delayedLeft + (1.0f - wetLevel) * left[k];
         right[k] = delayedRight * wetLevel + (1.0f - wetLevel) * right[k];
     }
-    qlloop::handOut(left, right, frames);
+    qlEffectHandOut(left, right, frames);
 }
 
 void QLVinyl::getParameterValueString(unsigned int, float, char* text)

@@ -311,55 +311,6 @@ TEST(DelayInputBurstKnown, BypassHandsOutNoSampleThatIsNoNumber)
     }
 }
 
-// The block checks find a sample that is no number or an infinity at any place of either
-// channel, whatever the block's length (the four-at-a-time part and the rest alike), and
-// pass every finite one, the largest and the subnormal among them.
-TEST(DelayInputBurstKnown, BlockChecksFindEveryNonFiniteSample)
-{
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity()};
-    const float good[] = {0.0f, -0.0f, FLT_MAX, -FLT_MAX, 1e-45f, -0.5f};
-    for (int n = 1; n <= 19; ++n) {
-        std::vector<float> l((size_t)n), r((size_t)n);
-        for (int k = 0; k < n; ++k) {
-            l[(size_t)k] = good[k % 6];
-            r[(size_t)k] = good[(k + 3) % 6];
-        }
-        EXPECT_TRUE(qlBlockFinite(l.data(), r.data(), n)) << n;
-        EXPECT_TRUE(qlWrittenPairFinite(l.data(), r.data(), n)) << n;
-        EXPECT_TRUE(qlWrittenFinite(l.data(), n)) << n;
-        for (int at = 0; at < n; ++at)
-            for (float b : bad)
-                for (int side = 0; side < 2; ++side) {
-                    std::vector<float> tl = l, tr = r;
-                    (side ? tr : tl)[(size_t)at] = b;
-                    EXPECT_FALSE(qlBlockFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
-                    EXPECT_FALSE(qlWrittenPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
-                    EXPECT_FALSE(qlWrittenFinite((side ? tr : tl).data(), n)) << n << " " << at << " " << side;
-                }
-    }
-}
-
-// The one-test check of scalar states finds a float or a double that is no number or an
-// infinity at any place among the others, and passes the largest finite ones.
-TEST(DelayInputBurstKnown, ScalarChecksFindEveryNonFiniteState)
-{
-    const double dmax = std::numeric_limits<double>::max();
-    EXPECT_TRUE(qlScalarsFinite(0.0f, -0.0, FLT_MAX, -dmax, 1e-45f, 4.9e-324));
-    for (int at = 0; at < 4; ++at)
-        for (int kind = 0; kind < 3; ++kind) {
-            const double bad = kind == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                         : (kind == 1 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
-            float f[2] = {FLT_MAX, -1.0f};
-            double d[2] = {dmax, 0.5};
-            if (at < 2)
-                f[at] = (float)bad;
-            else
-                d[at - 2] = bad;
-            EXPECT_FALSE(qlScalarsFinite(f[0], d[0], f[1], d[1])) << at << " " << kind;
-        }
-}
-
 // The tonal delay checks its output in its soft clip's pass: with far values and an input
 // at the float limit, where the sum before the clip loses its number, no sample that is no
 // number is handed out.

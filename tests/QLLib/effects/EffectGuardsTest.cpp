@@ -5,6 +5,7 @@
 // phase stays in its cycle.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/effects/QLAmp.h"
 #include "QLLib/effects/QLDelay.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLFlanger.h"
 #include "QLLib/effects/QLLofi.h"
 #include "QLLib/effects/QLPhaser.h"
@@ -233,6 +235,59 @@ TEST(QLAmp, TheGatesLevelFollowerComesToRestAtZeroInSilence)
         ASSERT_NE(std::fpclassify(amp.levelSmoothed), FP_SUBNORMAL) << "step " << i;
     }
     EXPECT_EQ(amp.levelSmoothed, 0.0f);
+}
+
+// The block checks of the input and of what a block has written find a sample that is no
+// number or an infinity at any place of either channel, whatever the block's length (the
+// four-at-a-time part and the rest alike), and pass every finite one, the largest and the
+// subnormal among them.
+TEST(EffectBlockChecks, FindEveryNonFiniteSample)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    const float good[] = {0.0f, -0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                          1e-45f, -0.5f};
+    for (int n = 1; n <= 19; ++n) {
+        std::vector<float> l((size_t)n), r((size_t)n);
+        for (int k = 0; k < n; ++k) {
+            l[(size_t)k] = good[k % 6];
+            r[(size_t)k] = good[(k + 3) % 6];
+        }
+        EXPECT_TRUE(qlEffectPairFinite(l.data(), r.data(), n)) << n;
+        EXPECT_TRUE(qlEffectWrittenPairFinite(l.data(), r.data(), n)) << n;
+        EXPECT_TRUE(qlEffectFinite(l.data(), n) && qlEffectWrittenFinite(r.data(), n)) << n;
+        for (int at = 0; at < n; ++at)
+            for (float b : bad)
+                for (int side = 0; side < 2; ++side) {
+                    std::vector<float> tl = l, tr = r;
+                    (side ? tr : tl)[(size_t)at] = b;
+                    EXPECT_FALSE(qlEffectPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
+                    EXPECT_FALSE(qlEffectWrittenPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
+                    const std::vector<float>& hit = side ? tr : tl;
+                    EXPECT_FALSE(qlEffectFinite(hit.data(), n)) << n << " " << at;
+                    EXPECT_FALSE(qlEffectWrittenFinite(hit.data(), n)) << n << " " << at;
+                }
+    }
+}
+
+// The one-test check of scalar states finds a float or a double that is no number or an
+// infinity at any place among the others, and passes the largest finite ones.
+TEST(EffectBlockChecks, ScalarChecksFindEveryNonFiniteState)
+{
+    const double dmax = std::numeric_limits<double>::max();
+    EXPECT_TRUE(qlEffectScalarsFinite(0.0f, -0.0, FLT_MAX, -dmax, 1e-45f, 4.9e-324));
+    for (int at = 0; at < 4; ++at)
+        for (int kind = 0; kind < 3; ++kind) {
+            const double bad = kind == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                         : (kind == 1 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+            float f[2] = {FLT_MAX, -1.0f};
+            double d[2] = {dmax, 0.5};
+            if (at < 2)
+                f[at] = (float)bad;
+            else
+                d[at - 2] = bad;
+            EXPECT_FALSE(qlEffectScalarsFinite(f[0], d[0], f[1], d[1])) << at << " " << kind;
+        }
 }
 
 }  // namespace

@@ -358,31 +358,3 @@ TEST(LooperLimits, StretcherGrainsAcrossARateRise)
 
 }  // namespace
 
-// The block checks of the input and of what a block has written find a sample that is no
-// number or an infinity at any place of either channel, whatever the block's length (the
-// four-at-a-time part and the rest alike), and pass every finite one, the largest and the
-// subnormal among them.
-TEST(LooperBlockChecks, FindEveryNonFiniteSample)
-{
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity()};
-    const float good[] = {0.0f, -0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                          1e-45f, -0.5f};
-    for (int n = 1; n <= 19; ++n) {
-        std::vector<float> l((size_t)n), r((size_t)n);
-        for (int k = 0; k < n; ++k) {
-            l[(size_t)k] = good[k % 6];
-            r[(size_t)k] = good[(k + 3) % 6];
-        }
-        EXPECT_TRUE(qlloop::blockFinite(l.data(), r.data(), n)) << n;
-        EXPECT_TRUE(qlloop::writtenFinite(l.data(), r.data(), n)) << n;
-        for (int at = 0; at < n; ++at)
-            for (float b : bad)
-                for (int side = 0; side < 2; ++side) {
-                    std::vector<float> tl = l, tr = r;
-                    (side ? tr : tl)[(size_t)at] = b;
-                    EXPECT_FALSE(qlloop::blockFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
-                    EXPECT_FALSE(qlloop::writtenFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
-                }
-    }
-}
