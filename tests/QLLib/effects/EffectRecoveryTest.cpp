@@ -27,6 +27,7 @@
 #include "QLLib/effects/QLReverb.h"
 #include "QLLib/effects/QLReverb2.h"
 #include "QLLib/foundation/QLLIB.h"
+#include "tests/QLLib/effects/RecordingLoop.h"
 #include "tests/QLLib/effects/RecoveryJudge.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
 
@@ -37,26 +38,6 @@ using fxtest::Setting;
 using fxtest::Subject;
 using fxtest::TimeBase;
 
-// The looper as its owner drives it: every block's input goes to its recorder first.
-class RecordingLoop : public QLLoop {
-public:
-    explicit RecordingLoop(QLSystemInfo& info) : QLLoop(1, notes().data(), info) {}
-    void blockprocess(float* left, float* right, int n) override
-    {
-        blockcontinuescall(left, right, n);
-        QLLoop::blockprocess(left, right, n);
-    }
-    static std::vector<float>& notes()
-    {
-        static std::vector<float> t = [] {
-            std::vector<float> v(129);
-            for (int n = 0; n < 129; ++n)
-                v[(size_t)n] = 440.0f * std::pow(2.0f, ((float)n - 69.0f) / 12.0f);
-            return v;
-        }();
-        return t;
-    }
-};
 
 // The amp's parameters act per call, like modulation: its owner sets them every period.
 void everyPeriod(QLEffect& fx, int)
@@ -167,7 +148,7 @@ std::vector<Subject> subjects()
         // The loop stands while its mix is at 0 or below, and a far Size or Direction moves
         // its read position: once back it plays its loop from another point.
         loop.sameSamples = false;
-        s.push_back({"Loop" + std::to_string(a), a, [](QLSystemInfo& i) { return new RecordingLoop(i); }, loop, true,
+        s.push_back({"Loop" + std::to_string(a), a, [](QLSystemInfo& i) { return new fxtest::RecordingLoop(i); }, loop, true,
                      {{0, a == 1 ? 0.4f : 0.2f}, {1, 1.0f}, {2, 0.5f}}, 480.0});
     }
     return s;

@@ -22,6 +22,7 @@
 #include "QLLib/effects/QLPitcher.h"
 #include "QLLib/effects/QLReverb.h"
 #include "QLLib/effects/QLReverb2.h"
+#include "tests/QLLib/effects/RecordingLoop.h"
 #include "tests/QLLib/effects/OutputPins.h"
 
 namespace {
@@ -29,26 +30,6 @@ namespace {
 using pins::OutputPins;
 using pins::Pin;
 
-// The looper as its owner drives it: every block's input goes to its recorder first.
-class PinnedLoop : public QLLoop {
-public:
-    explicit PinnedLoop(QLSystemInfo& info) : QLLoop(1, noteTable().data(), info) {}
-    void blockprocess(float* left, float* right, int n) override
-    {
-        blockcontinuescall(left, right, n);
-        QLLoop::blockprocess(left, right, n);
-    }
-    static std::vector<float>& noteTable()
-    {
-        static std::vector<float> t = [] {
-            std::vector<float> v(129);
-            for (int n = 0; n < 129; ++n)
-                v[(size_t)n] = 440.0f * std::pow(2.0f, ((float)n - 69.0f) / 12.0f);
-            return v;
-        }();
-        return t;
-    }
-};
 
 std::vector<Pin> effectPins()
 {
@@ -80,7 +61,7 @@ std::vector<Pin> effectPins()
         Pin delay{"Delay" + std::to_string(a), [](QLSystemInfo& i) { return new QLDelay(1, i); }, {{0, a}}};
         delay.bpm = 480.0;
         s.push_back(delay);
-        Pin loop{"Loop" + std::to_string(a), [](QLSystemInfo& i) { return new PinnedLoop(i); }, {{0, a}}};
+        Pin loop{"Loop" + std::to_string(a), [](QLSystemInfo& i) { return new fxtest::RecordingLoop(i); }, {{0, a}}};
         loop.bpm = 480.0;
         s.push_back(loop);
     }

@@ -114,12 +114,12 @@ inline std::vector<Case> allAtOnceCases(const Subject& s)
     return cases;
 }
 
-// An effect and its twin play the same noise, but a few input samples of the effect carry
+// An effect and its twin play the same noise, but one input sample of the effect carries
 // `bad` (an infinity, say, or not a number) on both channels: the shared judge of input
 // bursts holds it to every sample handed out finite and, after plan.settle frames, to
 // its twin's output. This shows that a recursive state that is no longer finite is
 // cleared, whatever put it there.
-inline ::testing::AssertionResult recoversFromInput(const Subject& s, float bad)
+inline ::testing::AssertionResult recoversFromOneBadSample(const Subject& s, float bad)
 {
     fxtest::TimeBase ta, tb;
     std::unique_ptr<QLEffect> fx(s.make(ta.info)), twin(s.make(tb.info));

@@ -98,7 +98,7 @@ TEST(GuitarRecovery, AStateThatOverflowedIsCleared)
     const float inf = std::numeric_limits<float>::infinity();
     for (const Subject& s : guitarSubjects())
         for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()})
-            EXPECT_TRUE(recoverytest::recoversFromInput(s, bad)) << bad;
+            EXPECT_TRUE(recoverytest::recoversFromOneBadSample(s, bad)) << bad;
 }
 
 // The cases found before the effects were mended, each judged in every build.
