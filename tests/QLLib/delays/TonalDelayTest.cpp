@@ -271,17 +271,12 @@ TEST(DelayTexts, FarValuesAreCutToTheTextRoom)
     } cases[] = {{&tonal, 1}, {&tonal, 4}, {&filter, 1}, {&filter, 3}};
     for (const auto& c : cases)
         for (float v : {1e30f, -3e36f, 0.375f}) {
-            char text[kQLEffectTextSize + 16];
-            std::memset(text, 'x', sizeof text);
-            c.fx->getParameterValueString(c.index, v, text);
-            const size_t n = strnlen(text, sizeof text);
-            EXPECT_LT(n, (size_t)kQLEffectTextSize) << c.fx->effectName << " " << v;
-            for (size_t i = kQLEffectTextSize; i < sizeof text; ++i)
-                EXPECT_EQ(text[i], 'x') << c.fx->effectName << " " << v << " byte " << i;
+            std::string shown;
+            EXPECT_TRUE(fxtest::textKeepsToItsRoom(*c.fx, c.index, v, &shown));
             if (v == 0.375f)
-                EXPECT_STREQ(text, "37.50 %");
+                EXPECT_EQ(shown, "37.50 %");
             else
-                EXPECT_EQ(n, (size_t)kQLEffectTextSize - 1);
+                EXPECT_EQ(shown.size(), (size_t)kQLEffectTextSize - 1) << c.fx->effectName << " " << v;
         }
 }
 

@@ -2,6 +2,8 @@
 // A time base set up as the plug-in object sets its own (control period 16), with
 // its reset and tempo-listener registries, plus helpers that drive an effect by the
 // calling contract: clock() when asked for, then one control period of frames.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -98,6 +100,29 @@ inline std::vector<float> noise(size_t n, uint32_t seed)
         x = (float)((double)(seed >> 8) / 8388608.0 - 1.0);
     }
     return v;
+}
+
+// The display text of a value written into a buffer with guard bytes after the room a
+// caller gives (kQLEffectTextSize): it must end inside the room and leave the guard bytes
+// as they were. The text is copied to `out` when given.
+inline ::testing::AssertionResult textKeepsToItsRoom(QLEffect& fx, unsigned int index, float v,
+                                                     std::string* out = nullptr)
+{
+    char buf[kQLEffectTextSize + 64];
+    std::memset(buf, 0x5a, sizeof buf);
+    buf[0] = 0;
+    fx.getParameterValueString(index, v, buf);
+    for (size_t i = kQLEffectTextSize; i < sizeof buf; ++i)
+        if (buf[i] != 0x5a)
+            return ::testing::AssertionFailure() << fx.effectName << " index " << index << " value " << v
+                                                 << ": written past the room at byte " << i;
+    const size_t n = strnlen(buf, kQLEffectTextSize);
+    if (n >= (size_t)kQLEffectTextSize)
+        return ::testing::AssertionFailure() << fx.effectName << " index " << index << " value " << v
+                                             << ": no terminator inside the room";
+    if (out)
+        *out = buf;
+    return ::testing::AssertionSuccess();
 }
 
 inline std::string text(QLEffect& fx, unsigned int index, float v)

@@ -16,29 +16,13 @@
 #include "QLLib/filters/QLVYRFilter.h"
 #include "tests/QLLib/effects/RecoveryJudge.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace {
 
 using fxtest::RecoveryPlan;
 using fxtest::Setting;
 using fxtest::Subject;
-
-// The direct filter in one mode, its cutoff and resonance as parameters 0 and 1.
-class DirectFilterEffect : public QLEffect {
-public:
-    DirectFilterEffect(QLSystemInfo& info, int mode) : QLEffect(1, 2, info, nullptr), filter(info), mode(mode) {}
-    bool prepare() override
-    {
-        filter.prepare(mode, values[0], values[1]);
-        return true;
-    }
-    void blockprocess(float* left, float* right, int frames) override
-    {
-        filter.blockprocessWet(left, right, frames, mode, values[0], values[1]);
-    }
-    QLDirectFilter filter;
-    int mode;
-};
 
 RecoveryPlan filterPlan()
 {
@@ -75,7 +59,7 @@ std::vector<Subject> subjects()
                  true});
     for (int mode = 0; mode <= 4; ++mode)
         s.push_back({"DirectFilter_mode" + std::to_string(mode), -1000,
-                     [mode](QLSystemInfo& i) { return new DirectFilterEffect(i, mode); }, filterPlan(), false});
+                     [mode](QLSystemInfo& i) { return new flttest::DirectFilterEffect(i, mode); }, filterPlan(), false});
     return s;
 }
 

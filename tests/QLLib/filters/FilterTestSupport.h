@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QLLib/filters/QLDirectFilter.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 
 namespace flttest {
@@ -43,5 +44,23 @@ inline void writeFloats(std::ostream& os, const std::vector<float>& v)
         os << ' ' << x;
     os << '\n';
 }
+
+// The direct filter in one mode as an engine drives it, as an effect: its cutoff and
+// resonance are parameters 0 and 1, handed over with every block.
+class DirectFilterEffect : public QLEffect {
+public:
+    DirectFilterEffect(QLSystemInfo& info, int mode) : QLEffect(1, 2, info, nullptr), filter(info), mode(mode) {}
+    bool prepare() override
+    {
+        filter.prepare(mode, values[0], values[1]);
+        return true;
+    }
+    void blockprocess(float* left, float* right, int frames) override
+    {
+        filter.blockprocessWet(left, right, frames, mode, values[0], values[1]);
+    }
+    QLDirectFilter filter;
+    int mode;
+};
 
 }  // namespace flttest

@@ -13,29 +13,12 @@
 #include "QLLib/filters/QLVYRClassic.h"
 #include "QLLib/filters/QLVYRFilter.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace {
 
 using pins::OutputPins;
 using pins::Pin;
-
-// The direct filter in one mode as an engine drives it: a cutoff and a resonance (values
-// 0 and 1) handed over with every block.
-class PinnedDirectFilter : public QLEffect {
-public:
-    PinnedDirectFilter(QLSystemInfo& info, int mode) : QLEffect(1, 2, info, nullptr), filter(info), mode(mode) {}
-    bool prepare() override
-    {
-        filter.prepare(mode, values[0], values[1]);
-        return true;
-    }
-    void blockprocess(float* left, float* right, int frames) override
-    {
-        filter.blockprocessWet(left, right, frames, mode, values[0], values[1]);
-    }
-    QLDirectFilter filter;
-    int mode;
-};
 
 std::vector<Pin> filterPins()
 {
@@ -45,13 +28,13 @@ std::vector<Pin> filterPins()
     s.push_back({"AnalogFilter", [](QLSystemInfo& i) { return new QLAnalogFilter(1, i); }});
     for (int mode = 0; mode <= 4; ++mode) {
         Pin direct{"DirectFilter_mode" + std::to_string(mode),
-                   [mode](QLSystemInfo& i) { return new PinnedDirectFilter(i, mode); }};
+                   [mode](QLSystemInfo& i) { return new flttest::DirectFilterEffect(i, mode); }};
         direct.mix = false;
         s.push_back(direct);
     }
     // The band-pass's coefficients switch abruptly when its values change; held steady,
     // it plays as it always did.
-    Pin steady{"DirectFilter_mode1_Steady", [](QLSystemInfo& i) { return new PinnedDirectFilter(i, 1); }};
+    Pin steady{"DirectFilter_mode1_Steady", [](QLSystemInfo& i) { return new flttest::DirectFilterEffect(i, 1); }};
     steady.mix = false;
     steady.changing = false;
     s.push_back(steady);

@@ -695,15 +695,8 @@ TEST(LooperTexts, DisplayTextsOfFarValuesKeepToTheirRoom)
         fxtest::TimeBase t(22050.0f, 240.0);
         const std::unique_ptr<QLEffect> fx(m.make(t.info, getDefaultPowerSyncList()));
         for (int index = 0; index < fx->numParams; ++index)
-            for (float v : {1e30f, -1e30f, big, -big, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -1e9f}) {
-                char text[kQLEffectTextSize + 64];
-                std::memset(text, 0x5a, sizeof text);
-                text[0] = 0;
-                fx->getParameterValueString((unsigned int)index, v, text);
-                EXPECT_LT(std::strlen(text), (size_t)kQLEffectTextSize) << m.name << " index " << index << " " << v;
-                for (size_t i = kQLEffectTextSize; i < sizeof text; ++i)
-                    ASSERT_EQ(text[i], 0x5a) << m.name << " index " << index << " " << v << ": past the room at " << i;
-            }
+            for (float v : {1e30f, -1e30f, big, -big, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -1e9f})
+                EXPECT_TRUE(fxtest::textKeepsToItsRoom(*fx, (unsigned int)index, v)) << m.name;
     }
 }
 
