@@ -43,7 +43,7 @@ TEST(QLSpringTimeRecovery, AStateThatOverflowedIsCleared)
 {
     const float inf = std::numeric_limits<float>::infinity();
     for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()})
-        EXPECT_TRUE(recoverytest::recoversFromInput(spring(), bad)) << bad;
+        EXPECT_TRUE(recoverytest::recoversFromOneBadSample(spring(), bad)) << bad;
 }
 
 }  // namespace
