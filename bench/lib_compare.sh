@@ -2,8 +2,9 @@
 # Compares the library benchmarks of two builds of the same benchmark sources, class by
 # class: each benchmark of the old build and of the new one is run in turns (the first to
 # run alternating), pinned to one core; the median time of each side over the rounds is
-# printed with the median of the rounds' new/old ratios and their range. Ratios past the
-# threshold are marked.
+# printed with the median of the rounds' new/old ratios, the ratio of each side's fastest
+# round ("best": the least that other work on the machine could add) and the range of the
+# rounds' ratios. Median ratios past the threshold are marked.
 #
 #   bench/lib_compare.sh OLD_BUILD NEW_BUILD [options]
 #     --rounds N        rounds per program (default 5)
@@ -62,7 +63,7 @@ python3 - "$out" "$threshold" $programs <<'EOF'
 import glob, json, os, re, statistics, sys
 
 out, threshold, programs = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
-print(f"{'benchmark':40} {'old ns':>9} {'new ns':>9} {'new/old':>8} {'rounds':>12}")
+print(f"{'benchmark':40} {'old ns':>9} {'new ns':>9} {'new/old':>8} {'best':>6} {'rounds':>12}")
 marked = []
 for p in programs:
     # times[k][side][r]: ns per 16-frame period (the programs time blocks of 512 frames)
@@ -84,9 +85,11 @@ for p in programs:
         # each round's old and new ran one after the other: the median of their ratios
         paired = sorted(t["new"][r] / t["old"][r] for r in rounds)
         ratio = statistics.median(paired)
+        # the fastest round of each side: what the code costs when nothing else got in its way
+        best = min(t["new"][r] for r in rounds) / min(t["old"][r] for r in rounds)
         mark = " *" if ratio > threshold else ""
         label = p.replace("bench_lib_", "") + "/" + names[k].replace("BM_", "")
-        print(f"{label:40} {o:9.1f} {n:9.1f} {ratio:8.3f} {paired[0]:6.2f}..{paired[-1]:4.2f}{mark}")
+        print(f"{label:40} {o:9.1f} {n:9.1f} {ratio:8.3f} {best:6.3f} {paired[0]:6.2f}..{paired[-1]:4.2f}{mark}")
         if mark:
             marked.append(label)
 print(f"past {threshold:.2f} (median of the rounds' ratios): " + (", ".join(marked) if marked else "none"))

@@ -161,7 +161,8 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
         qlEffectTakeInput(left, right, frames);
         return;
     }
-    clearBrokenStates();
+    // Every state leaves a block finite or cleared (the check is at its end), and nothing
+    // between blocks makes one otherwise.
     qlEffectTakeInput(left, right, frames);
     QLSvfStage::States hpL = highPassLeft->states(), hpR = highPassRight->states();
     QLSvfStage::States lpL = lowPassLeft->states(), lpR = lowPassRight->states();
@@ -177,7 +178,7 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     // values' reach. Within 0..1 the held sample lies far below that.
     const float m0 = fabsf(m), m1 = fabsf(m + mixStep * (float)ramped);
     const float mixReach = m0 > m1 ? (m0 > 1.0f ? m0 : 1.0f) : (m1 > 1.0f ? m1 : 1.0f);
-    const float heldLimit = kQLValueReach / mixReach;
+    const float heldLimit = mixReach > 1.0f ? kQLValueReach / mixReach : kQLValueReach;
     int k = 0;
     for (int end = ramped;; end = frames) {
         for (; k < end; ++k) {
@@ -217,8 +218,15 @@ void QLBitCrushTamo2::blockprocess(float* left, float* right, int frames)
     distAmount = d;
     holdPhase = phase;
     holdIndex = index;
-    if (!qlEffectHandOut(left, right, frames))
-        clearBrokenStates(true);
+    // The states are finite when their sum is (doubles hold any sum of these): one test in
+    // a few additions, each state looked at alone only when it fails.
+    const double states = ((hpL.low + hpL.high) + (hpL.band + hpR.low)) + ((hpR.high + hpR.band) + (lpL.low + lpL.high)) +
+                          ((lpL.band + lpR.low) + (lpR.high + lpR.band)) +
+                          (((double)m + (double)d) + ((double)phase + ((double)mixStep + (double)distStep))) +
+                          (((double)heldLeft + (double)heldRight) + ((double)quantLeft + (double)quantRight));
+    const bool handedOut = qlEffectHandOut(left, right, frames);
+    if (!handedOut || !std::isfinite(states))
+        clearBrokenStates(!handedOut);
 }
 
 void QLBitCrushTamo2::clearBrokenStates(bool all)

@@ -46,3 +46,16 @@ inline bool qlRingPairFinite(const float* a, const float* b, unsigned int w0, un
     const unsigned int first = n - w0 < (unsigned int)frames ? n - w0 : (unsigned int)frames;
     return qlEffectWrittenPairFinite(a + w0, b + w0, (int)first) && qlEffectWrittenPairFinite(a, b, frames - (int)first);
 }
+
+// Whether a block just handed out (both channels) and the slots of two rings of n slots
+// written in step with it from w0 on are all finite, in one pass. True only when they are;
+// false too where the slots wrap, so that the caller then looks at each on its own.
+inline bool qlBlockAndRingPairFinite(const float* left, const float* right, const float* a, const float* b,
+                                     unsigned int w0, unsigned int n, int frames)
+{
+    if (frames <= 0)
+        return true;
+    if (w0 >= n || n - w0 < (unsigned int)frames)
+        return false;
+    return qlEffectWrittenQuadFinite(left, right, a + w0, b + w0, frames);
+}

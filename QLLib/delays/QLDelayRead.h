@@ -51,11 +51,28 @@ inline float qlSaturate(float x)
     return fabsf(x) <= 4.0f ? x * (1.0f - fabsf(x) / 4.0f) : 0.0f;
 }
 
+// x held within -4..4; not a number gives -4. Where the processor has them, one max and
+// one min instruction (gcc would branch on the selects).
+inline float qlWithinFour(float x)
+{
+#if defined(__SSE__) && defined(__GNUC__) && !defined(__clang__)
+    asm("maxss %1, %0" : "+x"(x) : "xm"(-4.0f));
+    asm("minss %1, %0" : "+x"(x) : "xm"(4.0f));
+    return x;
+#else
+    x = x > -4.0f ? x : -4.0f;
+    return x < 4.0f ? x : 4.0f;
+#endif
+}
+
 // What the sixteenth and pitch delays store for a line input x (the saturation above)
-// plus the denormal guard.
+// plus the denormal guard. The argument is held within +-4 first, where the curve is 0:
+// the same samples as qlSaturate's (the sign of a 0 is lost in the guard), without a
+// branch in the lines' loops.
 inline float qlSaturateLineInput(float x)
 {
-    return qlSaturate(x) + 1e-18f;
+    const float y = qlWithinFour(x);
+    return y * (1.0f - fabsf(y) / 4.0f) + 1e-18f;
 }
 
 // The plain linear read of the level delay, the choruses, the flanger and the

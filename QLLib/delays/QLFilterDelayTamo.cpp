@@ -153,6 +153,7 @@ void QLFilterDelayTamo::evaluateGrid()
                      (weight10 * tableAt(frequencyTable, cell10Clamped) +
                       weight11 * tableAt(frequencyTable, cell11Clamped));
     dampingLowerSum = weight00 * tableAt(dampingTable, cell00) + weight01 * tableAt(dampingTable, cell01);
+    stabiliseStages();
 }
 
 void QLFilterDelayTamo::setParameter(unsigned int index, float v)
@@ -308,7 +309,6 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
-    stabiliseStages();
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
     const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
@@ -373,7 +373,9 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     }
     writePos = w;
     // The lines feed back unsaturated: an input near the float limit can overflow what is
-    // written. Only the slots this block wrote are checked.
+    // written. Only the slots this block wrote are checked, with the block handed out.
+    if (qlBlockAndRingPairFinite(left, right, dl, dr, written, n, frames) && std::isfinite(lastDelayedL))
+        return;
     if (!qlRingPairFinite(dl, dr, written, n, frames))
         lastDelayedL = NAN;
     if (!qlEffectHandOut(left, right, frames) || !std::isfinite(lastDelayedL))

@@ -99,6 +99,7 @@ void QLFlangerTamo::update(bool)
     // lines hold it.
     const unsigned int n = qlTruncUnsigned(ceilf(length));
     lineL.setSize(n);
+    lineSlots = n;
     lineLengthL = length;
     if ((float)++writePosL >= lineLengthL)
         writePosL = 0;
@@ -191,9 +192,10 @@ void QLFlangerTamo::blockprocess(float* left, float* right, int frames)
         right[i] = outputR;
     }
     // The lines feed back unsaturated: an input near the float limit can overflow what is
-    // written. Only the slots this block wrote are checked.
-    const bool kept = qlRingPairFinite(dl, writtenL, qlTruncUnsigned(ceilf(lineLengthL)), dr, writtenR,
-                                       qlTruncUnsigned(ceilf(lineLengthR)), frames);
+    // written. Only the slots this block wrote are checked, with the block handed out.
+    if (writtenL == writtenR && qlBlockAndRingPairFinite(left, right, dl, dr, writtenL, lineSlots, frames))
+        return;
+    const bool kept = qlRingPairFinite(dl, writtenL, lineSlots, dr, writtenR, lineSlots, frames);
     if (!qlEffectHandOut(left, right, frames) || !kept) {
         lastDelayedL = NAN;
         clearBrokenStates();

@@ -61,6 +61,8 @@ public:
     float outputR = 0.0f;
     CrossfadeSelector mixSelectorR;
     float inputL = 0.0f, inputR = 0.0f;
+    // The slots each line's write position runs through: its length rounded up.
+    unsigned int lineSlots = 44100;
 
 private:
     // Glides without a number go to their targets; a loop that lost its numbers starts

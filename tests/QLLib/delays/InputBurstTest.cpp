@@ -270,6 +270,37 @@ TEST(DelayInputBurstKnown, NoLineKeepsAnOverflowPastItsBlock)
         }
 }
 
+// The one-pass check of a block and the ring slots written with it answers true only when
+// every sample and every written slot is finite: a slot that is no number is found
+// wherever the block's slots lie (wrapping at the ring's end included), and a slot the
+// block did not write is left alone.
+TEST(DelayLineChecks, OnePassFindsEverySlotTheBlockWrote)
+{
+    const unsigned int n = 24;
+    const int frames = 16;
+    for (unsigned int w0 = 0; w0 < n; ++w0)
+        for (int ring = 0; ring < 2; ++ring)
+            for (unsigned int slot = 0; slot < n; ++slot) {
+                std::vector<float> l((size_t)frames, 0.5f), r((size_t)frames, -0.5f);
+                std::vector<float> a((size_t)n, 0.25f), b((size_t)n, -0.25f);
+                (ring ? b : a)[slot] = std::numeric_limits<float>::quiet_NaN();
+                const bool written = (slot + n - w0) % n < (unsigned int)frames;
+                const bool fine = qlBlockAndRingPairFinite(l.data(), r.data(), a.data(), b.data(), w0, n, frames);
+                if (written) {
+                    EXPECT_FALSE(fine) << w0 << " " << ring << " " << slot;
+                } else if (w0 + (unsigned int)frames <= n) {
+                    EXPECT_TRUE(fine) << w0 << " " << ring << " " << slot;
+                }
+                EXPECT_EQ(qlRingPairFinite(a.data(), b.data(), w0, n, frames), !written) << w0 << " " << slot;
+            }
+    std::vector<float> l((size_t)frames, 0.5f), r((size_t)frames, 0.5f), a((size_t)n, 0.0f), b((size_t)n, 0.0f);
+    for (int side = 0; side < 2; ++side) {
+        std::vector<float> tl = l, tr = r;
+        (side ? tr : tl)[(size_t)frames - 1] = std::numeric_limits<float>::infinity();
+        EXPECT_FALSE(qlBlockAndRingPairFinite(tl.data(), tr.data(), a.data(), b.data(), 3, n, frames)) << side;
+    }
+}
+
 }  // namespace
 
 // At a mix of 0 several delays pass their input on untouched: a sample that is no number
