@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 
 typedef float QLLanes __attribute__((vector_size(16)));
@@ -35,22 +36,11 @@ inline QLLanes qlFlushSubnormal(QLLanes v)
     return (QLLanes)(bits & ((bits & 0x7f800000) != 0));
 }
 
-// Whether every one of n floats at a and at b is finite, four lanes at a time: a lane
-// whose exponent bits are all ones is an infinity or not a number.
+// Whether every one of n floats at a and at b, a block the caller has just written, is
+// finite: the effects' check of samples just stored.
 inline bool qlLanesFinite(const float* a, const float* b, int n)
 {
-    QLLaneInts bad = {0, 0, 0, 0};
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        QLLaneInts x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        bad |= ((x & 0x7f800000) == 0x7f800000) | ((y & 0x7f800000) == 0x7f800000);
-    }
-    bool ok = (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
-    for (; i < n; ++i)
-        ok = ok && std::isfinite(a[i]) && std::isfinite(b[i]);
-    return ok;
+    return qlEffectWrittenPairFinite(a, b, n);
 }
 
 // The output hand-out of a block: true when both channels are finite; otherwise their
