@@ -155,9 +155,20 @@ struct StateSpan {
 // the values that drove it there are set back). False when it had to act.
 inline bool keepFinite(float* left, float* right, int frames, std::initializer_list<StateSpan> states)
 {
-    bool finite = qlEffectHandOut(left, right, frames);
-    for (const StateSpan& s : states)
-        finite = finite && qlEffectFinite(s.data, s.n);
+    // Runs of four and more are read four lanes at a time; single states and short runs
+    // give one exponent carry each, gathered with an or (its top bit set by a state that
+    // is not finite), so that a list of scalars costs a few instructions apiece.
+    uint64_t carries = 0;
+    bool runsFinite = true;
+    for (const StateSpan& s : states) {
+        if (s.n >= 4) {
+            runsFinite = runsFinite && qlEffectFinite(s.data, s.n);
+        } else {
+            for (int i = 0; i < s.n; ++i)
+                carries |= qlEffectNonFiniteCarry(s.data[i]);
+        }
+    }
+    bool finite = qlEffectHandOut(left, right, frames) && runsFinite && (carries >> 63) == 0u;
     if (!finite)
         for (const StateSpan& s : states)
             for (int i = 0; i < s.n; ++i)
