@@ -230,7 +230,12 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     // The low-cut's difference carries an input near the float limit past it, into the
     // lines: only the slots this block wrote are checked (the two lines of a channel are
     // written the same samples at the same slots, so the first stands for both), and the
-    // states that hold what was read back.
+    // states that hold what was read back; where the slots lie alike in both channels and
+    // do not wrap, in one pass with the block handed out.
+    if (writtenL == writtenR && lineLengthL1 == lineLengthR1 &&
+        qlEffectScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
+        qlBlockAndRingPairFinite(left, right, l1, r1, writtenL, (unsigned int)lineLengthL1, frames))
+        return;
     const bool kept = qlEffectScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
                       qlRingPairFinite(l1, writtenL, (unsigned int)lineLengthL1, r1, writtenR,
                                        (unsigned int)lineLengthR1, frames);

@@ -230,7 +230,10 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     // Without its buffers and stages the effect passes the input dry.
     if (!ready())
         return;
-    clearBrokenStates();
+    // Every state leaves a block finite or cleared (the check is at its end); the read
+    // position and rate, which the loop indexes the lines with, are looked at before it.
+    if (!(readPos >= 0.0f) || !qlEffectScalarsFinite(readPos, readRate))
+        clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
     const int n = bufferLength;
     const float nf = (float)n;
@@ -308,10 +311,16 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     // The comb feeds back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked.
     const bool kept = qlRingPairFinite(bufferL, bufferR, written, (unsigned int)n, frames);
+    // The states are finite when their sum is (doubles hold any sum of these): one test in
+    // a few additions, each state looked at alone only when it fails.
+    const double states = ((sL.low + sL.high) + (sL.band + sR.low)) + ((sR.high + sR.band) + ((double)rp + (double)readRate)) +
+                          (((double)wetLevel + (double)wetLevelStep) + ((double)dryLevel + (double)dryLevelStep));
     if (unfinite != 0u || !kept) {
         qlEffectSilenceNonFinite(left, frames);
         qlEffectSilenceNonFinite(right, frames);
         clearBrokenStates(true);
+    } else if (!std::isfinite(states) || !(rp >= 0.0f)) {
+        clearBrokenStates();
     }
 }
 

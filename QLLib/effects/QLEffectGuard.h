@@ -180,30 +180,28 @@ inline bool qlEffectWrittenPairFinite(const float* left, const float* right, int
 #endif
 }
 
-// Four runs just written together (a block's two channels and the two line slots written
-// with them, say), as qlEffectWrittenFinite checks one: one pass, one answer.
-inline bool qlEffectWrittenQuadFinite(const float* p0, const float* p1, const float* p2, const float* p3, int n)
+// Runs of n floats just written together (a block's two channels and the line slots
+// written with them, say), as qlEffectWrittenFinite checks one: one pass, one answer.
+template <class... Run>
+inline bool qlEffectWrittenRunsFinite(int n, const Run*... runs)
 {
 #if defined(__SSE2__)
-    __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
+    __m128 any = _mm_setzero_ps();
     int i = 0;
-    for (; i + 4 + kQLEffectRecentStores <= n; i += 4) {
-        const __m128 a = _mm_loadu_ps(p0 + i), b = _mm_loadu_ps(p1 + i);
-        const __m128 c = _mm_loadu_ps(p2 + i), d = _mm_loadu_ps(p3 + i);
-        any0 = _mm_or_ps(any0, _mm_or_ps(_mm_sub_ps(a, a), _mm_sub_ps(b, b)));
-        any1 = _mm_or_ps(any1, _mm_or_ps(_mm_sub_ps(c, c), _mm_sub_ps(d, d)));
-    }
-    for (; i < n; ++i) {
-        const __m128 a = _mm_load_ss(p0 + i), b = _mm_load_ss(p1 + i);
-        const __m128 c = _mm_load_ss(p2 + i), d = _mm_load_ss(p3 + i);
-        any0 = _mm_or_ps(any0, _mm_or_ps(_mm_sub_ss(a, a), _mm_sub_ss(b, b)));
-        any1 = _mm_or_ps(any1, _mm_or_ps(_mm_sub_ss(c, c), _mm_sub_ss(d, d)));
-    }
-    const __m128i zero = _mm_cmpeq_epi32(_mm_castps_si128(_mm_or_ps(any0, any1)), _mm_setzero_si128());
-    return _mm_movemask_epi8(zero) == 0xffff;
+    for (; i + 4 + kQLEffectRecentStores <= n; i += 4)
+        ((any = _mm_or_ps(any, _mm_sub_ps(_mm_loadu_ps(runs + i), _mm_loadu_ps(runs + i)))), ...);
+    for (; i < n; ++i)
+        ((any = _mm_or_ps(any, _mm_sub_ss(_mm_load_ss(runs + i), _mm_load_ss(runs + i)))), ...);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
 #else
-    return qlEffectWrittenPairFinite(p0, p1, n) && qlEffectWrittenPairFinite(p2, p3, n);
+    return (qlEffectWrittenFinite(runs, n) && ...);
 #endif
+}
+
+// Four such runs.
+inline bool qlEffectWrittenQuadFinite(const float* p0, const float* p1, const float* p2, const float* p3, int n)
+{
+    return qlEffectWrittenRunsFinite(n, p0, p1, p2, p3);
 }
 
 // The input of a block as the effects take it: every sample that is not finite (not a

@@ -160,7 +160,12 @@ TEST(DelayInputBurstKnown, SaturationKeepsItsLawAndStaysWithinOne)
                     std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_EQ(qlSaturate(x), 0.0f) << x;
         EXPECT_EQ(qlSaturate(-x), 0.0f) << -x;
+        // What the lines store: the guard alone.
+        EXPECT_EQ(qlSaturateLineInput(x), 1e-18f) << x;
+        EXPECT_EQ(qlSaturateLineInput(-x), 1e-18f) << -x;
     }
+    for (float x : {3.9999998f, -3.9999998f, 1e-30f, -1e-45f})
+        EXPECT_EQ(qlSaturateLineInput(x), x * (1.0f - fabsf(x) / 4.0f) + 1e-18f) << x;
 }
 
 // A second of noise, then silence: no state that a tail decays in stays subnormal (each
