@@ -651,6 +651,9 @@ __attribute__((noinline)) void* allocateAndLockWhileRendering()
     static std::mutex m;
     std::lock_guard<std::mutex> hold(m);
     v[0] = 1;
+    // The block escapes, so that no compiler leaves the allocation out (clang may drop a
+    // new and delete pair whose memory nothing reads).
+    asm volatile("" : : "r"(v.data()) : "memory");
     return __builtin_return_address(0);
 }
 
