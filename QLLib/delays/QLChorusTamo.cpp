@@ -232,13 +232,12 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     // written the same samples at the same slots, so the first stands for both), and the
     // states that hold what was read back; where the slots lie alike in both channels and
     // do not wrap, in one pass with the block handed out.
-    if (writtenL == writtenR && lineLengthL1 == lineLengthR1 &&
-        qlEffectScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
+    const bool statesKept = qlEffectScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR);
+    if (statesKept && writtenL == writtenR && lineLengthL1 == lineLengthR1 &&
         qlBlockAndRingPairFinite(left, right, l1, r1, writtenL, (unsigned int)lineLengthL1, frames))
         return;
-    const bool kept = qlEffectScalarsFinite(wetL, wetR, lowCutInL, lowCutOutL, lowCutInR, lowCutOutR) &&
-                      qlRingPairFinite(l1, writtenL, (unsigned int)lineLengthL1, r1, writtenR,
-                                       (unsigned int)lineLengthR1, frames);
+    const bool kept = statesKept && qlRingPairFinite(l1, writtenL, (unsigned int)lineLengthL1, r1, writtenR,
+                                                     (unsigned int)lineLengthR1, frames);
     if (!qlEffectHandOut(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();

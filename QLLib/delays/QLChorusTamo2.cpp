@@ -209,12 +209,12 @@ void QLChorusTamo2::blockprocess(float* left, float* right, int frames)
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked, and the states that carry it:
     // where they do not wrap, in one pass with the block handed out.
-    if (written + (unsigned int)frames <= n &&
-        qlEffectScalarsFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
+    const bool statesKept =
+        qlEffectScalarsFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR);
+    if (statesKept && written + (unsigned int)frames <= n &&
         qlEffectWrittenRunsFinite(frames, left, right, l1 + written, r1 + written, l2 + written, r2 + written))
         return;
-    const bool kept = qlEffectScalarsFinite(tapL1, tapL2, tapR1, tapR2, inHighL, inBandL, inLowL, inHighR, inBandR, inLowR) &&
-                      qlRingPairFinite(l1, r1, written, n, frames) && qlRingPairFinite(l2, r2, written, n, frames);
+    const bool kept = statesKept && qlRingPairFinite(l1, r1, written, n, frames) && qlRingPairFinite(l2, r2, written, n, frames);
     if (!qlEffectHandOut(left, right, frames) || !kept) {
         for (QLDSPBuffer* line : {&lineL1, &lineL2, &lineR1, &lineR2})
             line->clear();

@@ -8,9 +8,6 @@
 
 #include "QLLib/effects/QLEffectGuard.h"
 
-// Whether n floats are finite, as qlEffectWrittenFinite checks them.
-inline bool qlSlotsFinite(const float* v, int n) { return qlEffectWrittenFinite(v, n); }
-
 // Whether the `frames` slots of a ring of n slots written from w0 on (wrapping at n) are
 // all finite.
 inline bool qlRingSlotsFinite(const float* ring, unsigned int w0, unsigned int n, int frames)
@@ -18,9 +15,9 @@ inline bool qlRingSlotsFinite(const float* ring, unsigned int w0, unsigned int n
     if (frames <= 0 || n == 0)
         return true;
     if ((unsigned int)frames >= n || w0 >= n)
-        return qlSlotsFinite(ring, (int)n);
+        return qlEffectWrittenFinite(ring, (int)n);
     const unsigned int first = n - w0 < (unsigned int)frames ? n - w0 : (unsigned int)frames;
-    return qlSlotsFinite(ring + w0, (int)first) && qlSlotsFinite(ring, frames - (int)first);
+    return qlEffectWrittenFinite(ring + w0, (int)first) && qlEffectWrittenFinite(ring, frames - (int)first);
 }
 
 // Whether the `frames` slots written from w0 on (wrapping at n) of two rings of n slots
@@ -57,5 +54,5 @@ inline bool qlBlockAndRingPairFinite(const float* left, const float* right, cons
         return true;
     if (w0 >= n || n - w0 < (unsigned int)frames)
         return false;
-    return qlEffectWrittenQuadFinite(left, right, a + w0, b + w0, frames);
+    return qlEffectWrittenRunsFinite(frames, left, right, a + w0, b + w0);
 }

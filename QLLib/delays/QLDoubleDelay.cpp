@@ -213,9 +213,10 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     // written. Only the slots this block wrote are checked; a line that lost its numbers
     // starts again from silence. Where the slots do not wrap, one pass with the block
     // handed out.
-    if (qlEffectScalarsFinite(yL, yR) && qlBlockAndRingPairFinite(left, right, dl, dr, written, n, frames))
+    const bool statesKept = qlEffectScalarsFinite(yL, yR);
+    if (statesKept && qlBlockAndRingPairFinite(left, right, dl, dr, written, n, frames))
         return;
-    const bool kept = qlEffectScalarsFinite(yL, yR) && qlRingPairFinite(dl, dr, written, n, frames);
+    const bool kept = statesKept && qlRingPairFinite(dl, dr, written, n, frames);
     if (!qlEffectHandOut(left, right, frames) || !kept) {
         lineL.clear();
         lineR.clear();

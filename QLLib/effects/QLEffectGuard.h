@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "QLLib/foundation/QLConvert.h"
 
@@ -96,16 +95,6 @@ inline bool qlEffectScalarsFinite(T... v)
     return ((qlEffectNonFiniteCarry(v) | ...) >> 63) == 0u;
 }
 
-// Whether every state given (float or double) is finite.
-template <class T>
-inline bool qlEffectStatesFinite(std::initializer_list<T> states)
-{
-    for (T x : states)
-        if (!std::isfinite(x))
-            return false;
-    return true;
-}
-
 // Whether every value given is finite: one test of a block's worth of scalar states.
 template <class... T>
 inline bool qlAllFinite(T... v)
@@ -133,55 +122,12 @@ inline void qlEffectSilenceNonFinite(float* v, int n)
 // How many of the last samples a loop stored are read back one at a time.
 constexpr int kQLEffectRecentStores = 4;
 
-// Whether n floats that a loop has just stored one at a time are finite. A load of four
-// at once waits for those stores to reach the cache when it meets one still on its way
-// (it cannot be served from several of them), which would cost more than the check: the
-// older samples are read four at a time, the last few one at a time, and x - x (0 for a
-// finite x, not a number otherwise) is gathered with an or.
-inline bool qlEffectWrittenFinite(const float* v, int n)
-{
-#if defined(__SSE2__)
-    __m128 any = _mm_setzero_ps();
-    int i = 0;
-    for (; i + 4 + kQLEffectRecentStores <= n; i += 4) {
-        const __m128 a = _mm_loadu_ps(v + i);
-        any = _mm_or_ps(any, _mm_sub_ps(a, a));
-    }
-    for (; i < n; ++i) {
-        const __m128 a = _mm_load_ss(v + i);
-        any = _mm_or_ps(any, _mm_sub_ss(a, a));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
-#else
-    return qlEffectFinite(v, n);
-#endif
-}
-
-// Both channels of a block just written, as qlEffectWrittenFinite checks one.
-inline bool qlEffectWrittenPairFinite(const float* left, const float* right, int n)
-{
-#if defined(__SSE2__)
-    __m128 any0 = _mm_setzero_ps(), any1 = _mm_setzero_ps();
-    int i = 0;
-    for (; i + 4 + kQLEffectRecentStores <= n; i += 4) {
-        const __m128 a = _mm_loadu_ps(left + i), b = _mm_loadu_ps(right + i);
-        any0 = _mm_or_ps(any0, _mm_sub_ps(a, a));
-        any1 = _mm_or_ps(any1, _mm_sub_ps(b, b));
-    }
-    for (; i < n; ++i) {
-        const __m128 a = _mm_load_ss(left + i), b = _mm_load_ss(right + i);
-        any0 = _mm_or_ps(any0, _mm_sub_ss(a, a));
-        any1 = _mm_or_ps(any1, _mm_sub_ss(b, b));
-    }
-    const __m128i zero = _mm_cmpeq_epi32(_mm_castps_si128(_mm_or_ps(any0, any1)), _mm_setzero_si128());
-    return _mm_movemask_epi8(zero) == 0xffff;
-#else
-    return qlEffectWrittenFinite(left, n) && qlEffectWrittenFinite(right, n);
-#endif
-}
-
-// Runs of n floats just written together (a block's two channels and the line slots
-// written with them, say), as qlEffectWrittenFinite checks one: one pass, one answer.
+// Whether n floats of each run given, just stored by a loop one at a time (a block's two
+// channels and the line slots written with them, say), are finite: one pass, one answer.
+// A load of four at once waits for those stores to reach the cache when it meets one still
+// on its way (it cannot be served from several of them), which would cost more than the
+// check: the older samples are read four at a time, the last few one at a time, and
+// x - x (0 for a finite x, not a number otherwise) is gathered with an or.
 template <class... Run>
 inline bool qlEffectWrittenRunsFinite(int n, const Run*... runs)
 {
@@ -194,14 +140,16 @@ inline bool qlEffectWrittenRunsFinite(int n, const Run*... runs)
         ((any = _mm_or_ps(any, _mm_sub_ss(_mm_load_ss(runs + i), _mm_load_ss(runs + i)))), ...);
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
 #else
-    return (qlEffectWrittenFinite(runs, n) && ...);
+    return (qlEffectFinite(runs, n) && ...);
 #endif
 }
 
-// Four such runs.
-inline bool qlEffectWrittenQuadFinite(const float* p0, const float* p1, const float* p2, const float* p3, int n)
+// One run just written, and both channels of a block just written.
+inline bool qlEffectWrittenFinite(const float* v, int n) { return qlEffectWrittenRunsFinite(n, v); }
+
+inline bool qlEffectWrittenPairFinite(const float* left, const float* right, int n)
 {
-    return qlEffectWrittenRunsFinite(n, p0, p1, p2, p3);
+    return qlEffectWrittenRunsFinite(n, left, right);
 }
 
 // The input of a block as the effects take it: every sample that is not finite (not a

@@ -126,7 +126,7 @@ void QLReverb2::blockprocess(float* left, float* right, int n)
     if (!linesReady())
         return;
     // A ramp whose position left the float range goes to its target.
-    if (!qlEffectStatesFinite<float>({smoothWet, smoothWidth, smoothDry})) {
+    if (!qlEffectScalarsFinite(smoothWet, smoothWidth, smoothDry)) {
         smoothWet = wetGain;
         smoothWidth = width;
         smoothDry = dryGain;

@@ -7,7 +7,6 @@
 
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
-#include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -164,7 +163,7 @@ void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
     uint32_t floorBits;
     std::memcpy(&floorBits, &kTailFloor, sizeof floorBits);
     const uint32_t top = std::max(largestState(a), largestState(b));
-    if (!qlLanesHandOut(left, right, frames) || top >= 0x7f800000u || top < floorBits) {
+    if (!qlEffectHandOut(left, right, frames) || top >= 0x7f800000u || top < floorBits) {
         clearStates(a);
         clearStates(b);
     }

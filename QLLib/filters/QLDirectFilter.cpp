@@ -449,7 +449,7 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // its finite samples. (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
     run<Stereo>(left, right, count);
-    const bool outputFinite = Stereo ? qlLanesHandOut(left, right, count) : qlLanesFinite(left, left, count);
+    const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectWrittenFinite(left, count);
     if (!outputFinite || !statesFinite(m)) {
         if (!Stereo)
             qlEffectSilenceNonFinite(left, count);

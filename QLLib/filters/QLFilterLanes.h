@@ -3,10 +3,6 @@
 // parallel stages of a network, side by side. Every operation is the lane-wise IEEE
 // single-precision one (no fused multiply-add), so a stage computed in a lane gives the
 // same bits as the scalar code. Plain arithmetic, safe on the audio thread.
-#include <cmath>
-#include <cstring>
-
-#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 
 typedef float QLLanes __attribute__((vector_size(16)));
@@ -34,27 +30,6 @@ inline QLLanes qlFlushSubnormal(QLLanes v)
 {
     const QLLaneInts bits = (QLLaneInts)v;
     return (QLLanes)(bits & ((bits & 0x7f800000) != 0));
-}
-
-// Whether every one of n floats at a and at b, a block the caller has just written, is
-// finite: the effects' check of samples just stored.
-inline bool qlLanesFinite(const float* a, const float* b, int n)
-{
-    return qlEffectWrittenPairFinite(a, b, n);
-}
-
-// The output hand-out of a block: true when both channels are finite; otherwise their
-// samples that are not finite become silence (the caller then clears its states) and
-// false.
-inline bool qlLanesHandOut(float* left, float* right, int n)
-{
-    if (n <= 0 || qlLanesFinite(left, right, n))
-        return true;
-    for (int i = 0; i < n; ++i) {
-        left[i] = std::isfinite(left[i]) ? left[i] : 0.0f;
-        right[i] = std::isfinite(right[i]) ? right[i] : 0.0f;
-    }
-    return false;
 }
 
 // a < b ? a : b and a > b ? a : b, lane by lane (a NaN in either lane gives b). The SSE

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
@@ -215,7 +214,7 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     // A sample that is not finite (in the input, or from a state that overflowed) starts
     // the stages again from silence; the output keeps only its finite samples.
     const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
-    if (!qlLanesHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
+    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
         for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
             *s = ClassicSvfStage();
         wetL = wetR = outL = outR = lastL = lastR = 0.0f;

@@ -667,7 +667,7 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
     // of the cross-fade (not a number even at a mix of 0), so the combs' lines, which take
     // it before any state does, are cleared in the same block.
     const QLLanes kept = o + fo;
-    if (!qlLanesHandOut(left, right, frames) || !net.finite() || !(kept[0] - kept[0] + kept[1] - kept[1] == 0.0f)) {
+    if (!qlEffectHandOut(left, right, frames) || !net.finite() || !(kept[0] - kept[0] + kept[1] - kept[1] == 0.0f)) {
         net.clear();
         o = fo = qlSplat(0.0f);
     }

@@ -263,7 +263,7 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
     // that shows one hands out no sample that is not finite and clears every state.
     const bool handedOut = qlEffectHandOut(left, right, frames);
     if (!handedOut ||
-        !qlEffectStatesFinite({shelf, treb, lp, mi1, mi2, mo1, mo2, ci1, ci2, co1, co2, li1, li2, lo1, lo2})) {
+        !qlEffectScalarsFinite(shelf, treb, lp, mi1, mi2, mo1, mo2, ci1, ci2, co1, co2, li1, li2, lo1, lo2)) {
         shelf = treb = lp = 0.0f;
         mi1 = mi2 = mo1 = mo2 = ci1 = ci2 = co1 = co2 = li1 = li2 = lo1 = lo2 = 0.0f;
     }

@@ -387,7 +387,7 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
     QLEcoLanes probe = QLEcoLanes{wetL, wetR, halfSumL, halfSumR} * 0.0f;
     for (QLEcoLanes* s : states)
         probe += *s * 0.0f;
-    if (handedOutFinite && qlEffectStatesFinite({probe[0], probe[1], probe[2], probe[3]}))
+    if (handedOutFinite && qlEffectScalarsFinite(probe[0], probe[1], probe[2], probe[3]))
         return;
     unprepare();
     for (QLEcoLanes* s : states)

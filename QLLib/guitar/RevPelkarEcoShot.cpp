@@ -116,7 +116,7 @@ void RevPelkarEcoShot::blockprocess(float* left, float* right, int frames)
     mixWetR = vr[2];
     const bool finite = qlEffectHandOut(left, right, frames) && inputFinite;
     net.keepFinite(finite);
-    if (!finite || !qlEffectStatesFinite({frameInL, frameInR, mixWetL, mixWetR}))
+    if (!finite || !qlEffectScalarsFinite(frameInL, frameInR, mixWetL, mixWetR))
         frameInL = frameInR = mixDryL = mixDryR = mixWetL = mixWetR = 0.0f;
 }
 

@@ -256,7 +256,7 @@ TEST(EffectBlockChecks, FindEveryNonFiniteSample)
         EXPECT_TRUE(qlEffectPairFinite(l.data(), r.data(), n)) << n;
         EXPECT_TRUE(qlEffectWrittenPairFinite(l.data(), r.data(), n)) << n;
         EXPECT_TRUE(qlEffectFinite(l.data(), n) && qlEffectWrittenFinite(r.data(), n)) << n;
-        EXPECT_TRUE(qlEffectWrittenQuadFinite(l.data(), r.data(), r.data(), l.data(), n)) << n;
+        EXPECT_TRUE(qlEffectWrittenRunsFinite(n, l.data(), r.data(), r.data(), l.data())) << n;
         for (int at = 0; at < n; ++at)
             for (float b : bad)
                 for (int side = 0; side < 2; ++side) {
@@ -271,7 +271,7 @@ TEST(EffectBlockChecks, FindEveryNonFiniteSample)
                     for (int place = 0; place < 4; ++place) {
                         const float* runs[4] = {l.data(), r.data(), r.data(), l.data()};
                         runs[place] = hit.data();
-                        EXPECT_FALSE(qlEffectWrittenQuadFinite(runs[0], runs[1], runs[2], runs[3], n))
+                        EXPECT_FALSE(qlEffectWrittenRunsFinite(n, runs[0], runs[1], runs[2], runs[3]))
                             << n << " " << at << " " << place;
                     }
                 }
