@@ -1,0 +1,145 @@
+#pragma once
+// The effects family's subjects: every basic effect class (each attribute it runs in) with
+// the values it plays at and the recovery plan its laws need. The recovery and the
+// call-pattern tests run over this one list.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "QLLib/effects/QL3StateFilter.h"
+#include "QLLib/effects/QLAmp.h"
+#include "QLLib/effects/QLBtest.h"
+#include "QLLib/effects/QLChorus.h"
+#include "QLLib/effects/QLDelay.h"
+#include "QLLib/effects/QLEQ.h"
+#include "QLLib/effects/QLFlanger.h"
+#include "QLLib/effects/QLLofi.h"
+#include "QLLib/effects/QLLoop.h"
+#include "QLLib/effects/QLPhaser.h"
+#include "QLLib/effects/QLPitcher.h"
+#include "QLLib/effects/QLReverb.h"
+#include "QLLib/effects/QLReverb2.h"
+#include "QLLib/foundation/QLLIB.h"
+#include "tests/QLLib/effects/RecordingLoop.h"
+#include "tests/QLLib/effects/RecoverySubjects.h"
+
+namespace fxtest {
+namespace effects {
+
+// The amp's parameters act per call, like modulation: its owner sets them every period.
+inline void everyPeriod(QLEffect& fx, int)
+{
+    for (int i = 0; i < fx.numParams; ++i)
+        fx.setParameter((unsigned int)i, fx.values[i]);
+}
+
+inline RecoveryPlan shortPlan()
+{
+    RecoveryPlan p;
+    p.warm = 1024;
+    p.hold = 2048;
+    p.settle = 2048;
+    p.judged = 2048;
+    return p;
+}
+
+inline RecoveryPlan longPlan(int settle)
+{
+    RecoveryPlan p = shortPlan();
+    p.settle = settle;
+    return p;
+}
+
+inline std::vector<Subject> subjects()
+{
+    std::vector<Subject> s;
+    auto add = [&](const std::string& name, int attribute, std::function<QLEffect*(QLSystemInfo&)> make,
+                   RecoveryPlan plan) { s.push_back({name, attribute, std::move(make), plan, true}); };
+    RecoveryPlan amp = shortPlan();
+    amp.onPeriod = everyPeriod;
+    // A pan at 1 (a value inside 0..1) silences the right channel by its law.
+    amp.silentBlocksAllowed = true;
+    add("Amp", -1000, [](QLSystemInfo& i) { return new QLAmp(1, i); }, amp);
+    add("EQ", -1000, [](QLSystemInfo& i) { return new QLEQ(1, i); }, shortPlan());
+    // A far pitch moves the read offset, which runs on at the same step once set back: the
+    // taps read from another point of the span than the twin's for good.
+    RecoveryPlan pitcher = shortPlan();
+    pitcher.sameSamples = false;
+    add("Pitcher", -1000, [](QLSystemInfo& i) { return new QLPitcher(1, i); }, pitcher);
+    add("Btest", -1000, [](QLSystemInfo& i) { return new QLBtest(1, nullptr, i); }, shortPlan());
+    // The reverbs' Size stays at 0.5 under the seeded settings of the input bursts: a
+    // burst of 1000 rings 66 dB over the noise, and at the top Sizes the tank's law takes
+    // many seconds to bring that below the twin's tail (about 1.5 s at 0.5).
+    s.push_back({"Reverb", -1000, [](QLSystemInfo& i) { return new QLReverb(1, i); }, longPlan(88200), true,
+                 {{0, 0.5f}}});
+    // A far mix scales the tank's input and its output at once: the output takes the new
+    // gain at once, the tank's own build-up to it lasts about a third of a second, which the
+    // judge of growth must not take for a loop running away. The tank then holds up to 60 dB
+    // over its usual level, which takes about 1.5 s to fall below the twin's tail.
+    RecoveryPlan reverb2 = longPlan(88200);
+    reverb2.hold = 16384;
+    s.push_back({"Reverb2", -1000, [](QLSystemInfo& i) { return new QLReverb2(1, i); }, reverb2, true, {{0, 0.5f}}});
+    // The lo-fi draws its noise from the library's shared generator: seeded from the frame
+    // at every period, the effect and its twin draw the same noise. Without a hold (SampleRate
+    // 0) no hold grid's phase outlives a far SampleRate.
+    // A far Noise drives the distorted copy's high-pass stage far, which decays by its own
+    // law for about a third of a second.
+    RecoveryPlan lofi = longPlan(22050);
+    lofi.onPeriod = [](QLEffect&, int frame) { QLLIB::setRandStart(1 + frame); };
+    s.push_back({"Lofi", -1000, [](QLSystemInfo& i) { return new QLLofi(1, i); }, lofi, true, {{1, 0.0f}}});
+    // A far Resonance (damping 0.01) or a burst of 1000 into a low cutoff rings by the
+    // stage's law for a few thousand frames.
+    for (int a : {0, 2})
+        add("SVFFilter" + std::to_string(a), a, [](QLSystemInfo& i) { return new QL3StateFilter(1, i); },
+            longPlan(11025));
+    // A far rate moves the LFO phase (and the chorus's LFO stands while its mix is at 0 or
+    // below): once set back it sweeps as the twin's does, from another point of its cycle.
+    RecoveryPlan lfo = longPlan(8192);
+    lfo.sameSamples = false;
+    for (int a : {0, 1}) {
+        add("Flanger" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLFlanger(1, i); }, lfo);
+        add("Chorus" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLChorus(1, i); }, lfo);
+        // A far Feedback holds the loop gain at 1, where the all-pass chain (a gain of 1 at
+        // every frequency) integrates what it is fed: its level wanders as a random walk
+        // does (up to six times between the judged eighths of the hold; over 20 s it
+        // wanders between 25 and 200 times the input's level), without running away.
+        RecoveryPlan phaser = lfo;
+        phaser.growth = 8.0;
+        add("Phaser" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLPhaser(1, i, nullptr); }, phaser);
+    }
+    for (int a : {0, 1, 2}) {
+        // A short echo (at 480 bpm 25 ms free, a 1/128 synchronised, a low note) lets what the
+        // hostile values left die away within the settle.
+        // Free and note times glide: the read position changes speed until it reaches the
+        // new distance, which takes the glide to a long time (nearly stopping the read) about
+        // 10,000 frames, and the read step keeps its last value once there, so that the echo
+        // hunts around its distance for good (its tempo-synchronised time is set at once).
+        RecoveryPlan delay = longPlan(22050);
+        // From the values at 0.5 to the short echo the read glides for about 3,000 frames
+        // in the note mode before it sounds: the hostile values come once the echo plays.
+        delay.warm = 4096;
+        if (a != 1) {
+            delay.hold = 32768;
+            delay.sameSamples = false;
+        }
+        s.push_back({"Delay" + std::to_string(a), a, [](QLSystemInfo& i) { return new QLDelay(1, i); }, delay, true,
+                     {{0, a == 1 ? 0.3f : 0.05f}}, 480.0});
+        // Direction 1 plays it at full speed. At 480 bpm the loop (882 frames free at Size 0.2, a 1/16 synchronised) wraps while the
+        // values are set; it plays what it captured after the trigger, which no value changes.
+        // XFade comes again after Size: its length is a share of the loop as it stands then.
+        RecoveryPlan loop = shortPlan();
+        loop.hold = 6144;
+        // The capture that prepare() starts fills two bars (a second at 480 bpm): until it
+        // has, a far Direction reads ahead of it into silence that no twin plays.
+        loop.warm = 45056;
+        // The loop stands while its mix is at 0 or below, and a far Size or Direction moves
+        // its read position: once back it plays its loop from another point.
+        loop.sameSamples = false;
+        s.push_back({"Loop" + std::to_string(a), a, [](QLSystemInfo& i) { return new fxtest::RecordingLoop(i); }, loop, true,
+                     {{0, a == 1 ? 0.4f : 0.2f}, {1, 1.0f}, {2, 0.5f}}, 480.0});
+    }
+    return s;
+}
+
+}  // namespace effects
+}  // namespace fxtest
