@@ -1,6 +1,7 @@
 #include "QLLib/loopers/QLRepeater.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -142,6 +143,12 @@ void QLRepeater::blockprocess(float* left, float* right, int frames)
     const float feedback = values[2];
     if (repeatGain != repeatGain)
         repeatGain = 0.0f;  // a pass gain that is no number plays no pass
+    // Only a feedback past 1 lifts a pass above the slice's own level; once the feedback
+    // is back within +-1 the gain it grew is let go at once (its sign kept), so that the
+    // passes go on from the slice's level instead of from a level up to 1e30 that would
+    // take them many passes to leave.
+    if (std::fabs(feedback) <= 1.0f && std::fabs(repeatGain) > 1.0f)
+        repeatGain = std::copysign(1.0f, repeatGain);
     for (int i = 0; i < frames && repeatsLeft > 0; ++i) {
         if (playPosition >= sliceLength)
             playPosition = 0;  // a slice shortened since it was recorded

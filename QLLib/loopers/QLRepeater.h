@@ -12,7 +12,8 @@
 //
 // Values outside 0..1 go through the same rules ("Size" picks an end of the list, a
 // "Repeats" below 0 plays no pass, "Feedback" above 1 makes each pass louder); the
-// gains are carried at most to +-1e30, so that no pass and no "Dry" becomes infinite.
+// gains are carried at most to +-1e30, so that no pass and no "Dry" becomes infinite,
+// and a pass gain grown past 1 goes back to +-1 as soon as the feedback is within +-1.
 // NaN takes a parameter's default.
 #include <vector>
 

@@ -639,6 +639,36 @@ TEST(LooperStates, AfterASignalNoSampleOrStateStaysSubnormal)
     }
 }
 
+// A far "Feedback" set for four seconds while the gate stays open (no fresh opening starts
+// the passes again), then back to its starting value: the pass gain it grew (up to 1e30,
+// or 4^4 for a feedback of 4) must not carry on. The slice is a bar (a second) and 16
+// passes run past the judged frames; the starting feedback of 1 keeps the twin's passes
+// at the slice's level, so the effect comes back to that level, the sign of its gain
+// aside (a negative feedback may leave the passes inverted).
+TEST(LooperStates, RepeaterFarFeedbackLeavesNoGrownPassGainOnceSetBack)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float far : {-inf, -10.0f, -4.0f, 4.0f, 1e30f}) {
+        fxtest::TimeBase ta(22050.0f, 240.0), tb(22050.0f, 240.0);
+        QLRepeater fx(1, ta.info, nullptr), twin(1, tb.info, nullptr);
+        fxtest::RecoveryPlan plan;
+        plan.warm = 22528;   // the slice is recorded first
+        plan.hold = 88192;   // four passes at the far feedback
+        plan.settle = 4096;
+        plan.judged = 8192;
+        plan.sameSamples = false;
+        plan.growth = kNoGrowth;  // a feedback past 1 makes each pass louder by its law
+        plan.onPeriod = [](QLEffect& e, int frame) {
+            if (frame == 0)
+                e.setParameter(4, 1.0f);
+        };
+        EXPECT_TRUE(fxtest::recovers(fx, twin, {{0, 0.0f}, {1, 1.0f}, {2, 1.0f}, {3, 0.0f}}, {{2, far}}, plan))
+            << "Feedback " << far;
+        EXPECT_EQ(fx.repeatsLeft, twin.repeatsLeft) << "the passes are still running";
+        EXPECT_GT(fx.repeatsLeft, 0);
+    }
+}
+
 // A loop one sample long (Size at "Off") has nothing to cross-fade, whatever the share:
 // an infinite "XFade" leaves it playing that sample (not silent, not NaN).
 TEST(LooperStates, AnInfiniteCrossFadeOnALoopOfOneSampleLeavesItPlaying)

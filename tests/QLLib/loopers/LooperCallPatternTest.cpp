@@ -1,0 +1,128 @@
+// Every gate-triggered effect stays near the level its steady values give, whatever the
+// call length (1 to 4096 frames, a clock() per call) and however often its values change:
+// each value alone and all of them together flipped between 0 and 1 on every call and once
+// every control period, the mix among them (in long calls too). The gates open and
+// re-trigger as an owner's would, so that loops, repeats and stops really run; the gate
+// itself is flipped alone as well (every flip to 1 an opening).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QLLib/foundation/DefSyncListCreator.h"
+#include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/loopers/LooperTestSupport.h"
+
+namespace loopercalls {
+
+using fxtest::Setting;
+
+// How one class is played: its values besides the flipped ones, and how its gate is
+// driven (every `period` frames closed and opened again, or moved between two values that
+// are not 0, as the family's recovery tests drive it; a period of 0 opens it once).
+struct Row {
+    std::string name;
+    std::vector<Setting> base;
+    int period;
+    bool reopen;
+};
+
+std::vector<Row> rows()
+{
+    return {
+        {"QLLooperX", {{0, 0.4f}, {1, 1.0f}, {2, 0.2f}, {3, 1.0f}}, 8192, false},
+        {"QLLooperX2", {{0, 0.6f}, {1, 1.0f}, {2, 0.5f}, {3, 0.5f}}, 8192, false},
+        {"QLRepeater", {{0, 0.6f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}}, 8192, true},
+        {"QLReverserX", {{0, 0.6f}, {1, 0.2f}, {2, 1.0f}}, 8192, false},
+        {"QLReverserX2", {{0, 0.6f}, {1, 0.2f}, {2, 1.0f}}, 8192, false},
+        {"QLBeatStretcher", {{0, 0.6f}, {1, 0.5f}, {2, 0.2f}}, 8192, false},
+        {"QLScratchLooper", {{0, 0.6f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}, {4, 0.5f}}, 8192, false},
+        {"QLTapeFingerX", {{0, 0.5f}, {1, 0.5f}, {-1, 0.7f}}, 2048, false},
+        {"QLVinyl", {{0, 0.85f}, {1, 1.0f}, {2, 0.98f}}, 0, false},
+    };
+}
+
+looptest::Maker makerOf(const std::string& name)
+{
+    for (const looptest::Maker& m : looptest::makers())
+        if (m.name == name)
+            return m;
+    return {};
+}
+
+// A bar of 22050 frames (480 beats per minute at 44.1 kHz), so that every loop, slice and
+// stop is recorded and played within the frames each case runs.
+fxtest::Subject subjectOf(const Row& row)
+{
+    const looptest::Maker m = makerOf(row.name);
+    QLPowerSyncList* list = row.name == "QLLooperX" ? getDefaultPowerSyncList() : nullptr;
+    const auto make = m.make;
+    fxtest::Subject s{row.name, -1000, [make, list](QLSystemInfo& i) { return make(i, list); }, {}, true, row.base};
+    s.bpm = 480.0;
+    return s;
+}
+
+// The sanitized build runs fewer frames and call lengths.
+fxtest::CallPatternPlan basePlan()
+{
+    fxtest::CallPatternPlan plan;
+    plan.frames = 32768;
+    if (fxtest::kGridStride > 1) {
+        plan.frames = 24576;
+        plan.lengths = {1, 16, 17, 512, 4096};
+    }
+    return plan;
+}
+
+// The gate opened by the subject's values at the start and driven every period of the row
+// from then on (on the first call that starts in a new period).
+std::function<void(QLEffect&, int)> gateDriver(const Row& row, int gate)
+{
+    if (row.period <= 0 || gate < 0)
+        return nullptr;
+    const auto last = std::make_shared<int>(0);
+    const int period = row.period;
+    const bool reopen = row.reopen;
+    return [last, period, reopen, gate](QLEffect& e, int frame) {
+        if (frame == 0)
+            *last = 0;
+        if (frame / period == *last)
+            return;
+        *last = frame / period;
+        if (reopen) {
+            e.setParameter((unsigned int)gate, 0.0f);
+            e.setParameter((unsigned int)gate, 1.0f);
+        } else {
+            e.setParameter((unsigned int)gate, e.values[gate] == 1.0f ? 0.75f : 1.0f);
+        }
+    };
+}
+
+class LooperCallPatterns : public ::testing::TestWithParam<int> {};
+
+TEST_P(LooperCallPatterns, StayNearTheSteadyLevelAtEveryCallLengthAndFlip)
+{
+    const Row row = rows()[(size_t)GetParam()];
+    const fxtest::Subject s = subjectOf(row);
+    const int gate = makerOf(row.name).gate;
+    // Every value but the gate, alone and together, the gate driven as an owner drives it.
+    fxtest::CallPatternPlan values = basePlan();
+    for (int index : fxtest::indicesOf(s))
+        if (index != gate)
+            values.indices.push_back(index);
+    values.onCall = gateDriver(row, gate);
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, values));
+    // The gate alone, flipped (closed and opened) or held open or closed.
+    if (gate >= 0) {
+        fxtest::CallPatternPlan gates = basePlan();
+        gates.indices = {gate};
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, gates));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopers, LooperCallPatterns, ::testing::Range(0, (int)rows().size()),
+                         [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
+
+}  // namespace loopercalls
