@@ -38,7 +38,6 @@ using fxtest::RecoveryPlan;
 using fxtest::Setting;
 using fxtest::Subject;
 using fxtest::TimeBase;
-using fxtest::effects::subjects;
 
 class EffectRecovery : public ::testing::TestWithParam<Subject> {};
 
@@ -216,7 +215,7 @@ TEST_P(EffectRecovery, DisplayTextsOfFarValuesKeepToTheirRoom)
             EXPECT_TRUE(fxtest::textKeepsToItsRoom(*fx, (unsigned int)index, v));
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, EffectRecovery, ::testing::ValuesIn(subjects()),
+INSTANTIATE_TEST_SUITE_P(Library, EffectRecovery, ::testing::ValuesIn(fxtest::effects::subjects()),
                          [](const ::testing::TestParamInfo<Subject>& info) { return info.param.name; });
 
 // The faults the grids found, each as the value (or pair) that showed it.
@@ -261,7 +260,7 @@ TEST(EffectRecoveryFaults, EachFoundFaultRecovers)
         {"the looper's Size of 1e30 added one to the top of the int range", "Loop0", {{0, 1e30f}}, 0},
         {"the looper's Direction of 1e30 left the read position far outside the loop", "Loop0", {{1, 1e30f}}, 0},
     };
-    const std::vector<Subject> all = subjects();
+    const std::vector<Subject> all = fxtest::effects::subjects();
     for (const Fault& f : faults) {
         for (const Subject& s : all) {
             if (s.name != f.subject)
