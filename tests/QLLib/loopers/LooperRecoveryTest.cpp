@@ -341,6 +341,57 @@ TEST_P(LooperBursts, EveryBurstAtSeededValues)
             }
 }
 
+// At a mix of 0 (fully dry, where the class has a mix) an input sample that is no number
+// leaves as silence like any other: the effect plays, bit for bit and from the first frame
+// to the last, what a twin given silence in its place plays, its gates and loops running
+// as at any other mix. A loud finite passage is judged as at any other mix.
+TEST_P(LooperBursts, AtAMixOfZeroAnInputThatIsNoNumberIsSilence)
+{
+    const RecoveryRow row = rows()[(size_t)GetParam()];
+    std::vector<Setting> base = row.base;
+    base.push_back({-1, 0.0f});
+    for (const fxtest::Burst& b : fxtest::hostileBursts()) {
+        fxtest::TimeBase ta(row.rate, 240.0), tb(row.rate, 240.0);
+        Pair p = makePair(row, ta, tb);
+        looptest::BufferGuard guard(*p.fx);
+        const fxtest::RecoveryPlan plan = burstPlan(row);
+        if (std::isfinite(b.value)) {
+            EXPECT_TRUE(fxtest::recoversFromInput(*p.fx, *p.twin, base, b, plan)) << row.name << " at a mix of 0";
+            continue;
+        }
+        for (const Setting& s : base) {
+            fxtest::apply(*p.fx, s);
+            fxtest::apply(*p.twin, s);
+        }
+        const int total = plan.warm + plan.hold;
+        std::vector<float> l = fxtest::noise((size_t)total, 41), r = fxtest::noise((size_t)total, 42);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] *= 0.5f;
+            r[i] *= 0.5f;
+        }
+        std::vector<float> zl = l, zr = r;
+        for (int i = plan.warm; i < plan.warm + b.length; ++i) {
+            if (b.channel != 1)
+                l[(size_t)i] = b.value, zl[(size_t)i] = 0.0f;
+            if (b.channel != 0)
+                r[(size_t)i] = b.value, zr[(size_t)i] = 0.0f;
+        }
+        for (int at = 0; at < total; at += 16) {
+            plan.onPeriod(*p.fx, at);
+            plan.onPeriod(*p.twin, at);
+            fxtest::run(*p.fx, l.data() + at, r.data() + at, 16);
+            fxtest::run(*p.twin, zl.data() + at, zr.data() + at, 16);
+        }
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < l.size(); ++i)
+            if (std::memcmp(&l[i], &zl[i], sizeof(float)) != 0 || std::memcmp(&r[i], &zr[i], sizeof(float)) != 0)
+                if (differ++ == 0)
+                    first = i;
+        EXPECT_EQ(differ, 0u) << row.name << ", " << fxtest::describe(b) << ": the first at frame " << first;
+        EXPECT_TRUE(plan.inspect(*p.fx, *p.twin)) << row.name << ", " << fxtest::describe(b);
+    }
+}
+
 // A loud passage the scratch froze in its snapshot (its newest beat, the swing's widest
 // window) is played back by the swing, no
 // louder than it came, and nothing of it is left once an opening freezes a snapshot
