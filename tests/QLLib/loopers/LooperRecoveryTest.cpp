@@ -693,30 +693,42 @@ TEST(LooperStates, AfterASignalNoSampleOrStateStaysSubnormal)
 // A far "Feedback" set for four seconds while the gate stays open (no fresh opening starts
 // the passes again), then back to its starting value: the pass gain it grew (up to 1e30,
 // or 4^4 for a feedback of 4) must not carry on. The slice is a bar (a second) and 16
-// passes run past the judged frames; the starting feedback of 1 keeps the twin's passes
-// at the slice's level, so the effect comes back to that level, the sign of its gain
-// aside (a negative feedback may leave the passes inverted).
+// passes run past the judged frames; without a dry share and at a starting feedback of 1
+// the twin plays the slice at its own level pass after pass, and so must the effect soon
+// after the set back (as loud and the same samples, their sign aside: a negative feedback
+// may leave the passes inverted).
 TEST(LooperStates, RepeaterFarFeedbackLeavesNoGrownPassGainOnceSetBack)
 {
     const float inf = std::numeric_limits<float>::infinity();
+    const int warm = 22528, back = warm + 88192, from = back + 4096, total = from + 8192;
     for (float far : {-inf, -10.0f, -4.0f, 4.0f, 1e30f}) {
         fxtest::TimeBase ta(22050.0f, 240.0), tb(22050.0f, 240.0);
         QLRepeater fx(1, ta.info, nullptr), twin(1, tb.info, nullptr);
-        fxtest::RecoveryPlan plan;
-        plan.warm = 22528;   // the slice is recorded first
-        plan.hold = 88192;   // four passes at the far feedback
-        plan.settle = 4096;
-        plan.judged = 8192;
-        plan.sameSamples = false;
-        plan.growth = kNoGrowth;  // a feedback past 1 makes each pass louder by its law
-        plan.onPeriod = [](QLEffect& e, int frame) {
-            if (frame == 0)
-                e.setParameter(4, 1.0f);
-        };
-        EXPECT_TRUE(fxtest::recovers(fx, twin, {{0, 0.0f}, {1, 1.0f}, {2, 1.0f}, {3, 0.0f}}, {{2, far}}, plan))
-            << "Feedback " << far;
-        EXPECT_EQ(fx.repeatsLeft, twin.repeatsLeft) << "the passes are still running";
-        EXPECT_GT(fx.repeatsLeft, 0);
+        std::vector<float> l = fxtest::noise((size_t)total, 51), r = fxtest::noise((size_t)total, 52);
+        std::vector<float> tl = l, tr = r;
+        for (QLRepeater* e : {&fx, &twin}) {
+            for (const Setting& s : std::vector<Setting>{{0, 0.0f}, {1, 1.0f}, {2, 1.0f}, {3, 0.0f}, {4, 1.0f}})
+                fxtest::apply(*e, s);
+            std::vector<float>& el = e == &fx ? l : tl;
+            std::vector<float>& er = e == &fx ? r : tr;
+            fxtest::run(*e, el.data(), er.data(), warm);
+            if (e == &fx)
+                e->setParameter(2, far);
+            fxtest::run(*e, el.data() + warm, er.data() + warm, back - warm);
+            e->setParameter(2, 1.0f);
+            fxtest::run(*e, el.data() + back, er.data() + back, total - back);
+        }
+        ASSERT_GT(fx.repeatsLeft, 0) << "the passes are still running";
+        for (const auto& side : {std::make_pair(&l, &tl), std::make_pair(&r, &tr)}) {
+            const double a = blockRms(*side.first, (size_t)from, (size_t)total);
+            const double t = blockRms(*side.second, (size_t)from, (size_t)total);
+            EXPECT_TRUE(a < 2.0 * t && a > 0.5 * t) << "Feedback " << far << ": RMS " << a << " against " << t;
+            double c = 0.0;
+            for (size_t i = (size_t)from; i < (size_t)total; ++i)
+                c += (double)(*side.first)[i] * (*side.second)[i];
+            c /= (double)(total - from) * a * t;
+            EXPECT_GT(std::fabs(c), 0.98) << "Feedback " << far << ": not the twin's passes";
+        }
     }
 }
 
