@@ -112,6 +112,8 @@ inline double stableStep(double f, double q)
 template <bool kWetOnly>
 void QL3StateFilter::run(float* left, float* right, int count)
 {
+    // An input sample that is not finite is taken as silence before it reaches the stage.
+    qlEffectTakeInput(left, right, count);
     const double f = stableStep(frequency, damping), q = damping;
     const double hw = highWeight, lw = lowWeight, bw = bandWeight;
     double lowL = lowLeft, bandL = bandLeft, highL = highLeft;

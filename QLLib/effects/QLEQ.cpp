@@ -77,6 +77,8 @@ inline float eqFrame(float x, float* s, float cLow, float cHigh, float gLow, flo
 template <bool kWetOnly>
 void QLEQ::run(float* left, float* right, int frames)
 {
+    // An input sample that is not finite is taken as silence before it reaches the stages.
+    qlEffectTakeInput(left, right, frames);
     // Held locally for the block: the output stores could alias the float members.
     const float cLow = coeffLow, cHigh = coeffHigh, gLow = gainLow, gMid = gainMid, gHigh = gainHigh;
     const float wet = wetGain, dry = dryGain;

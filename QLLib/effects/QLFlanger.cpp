@@ -155,6 +155,9 @@ void QLFlanger::internalUpdate()
 template <bool kWetOnly>
 void QLFlanger::run(float* left, float* right, int n)
 {
+    // An input sample that is not finite is taken as silence before it reaches a ring
+    // (read back, it would wipe both of them, echoes and all).
+    qlEffectTakeInput(left, right, n);
     const float h = wetGain * 0.5f;
     int w = writePos;
     for (int i = 0; i < n; ++i) {

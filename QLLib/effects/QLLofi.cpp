@@ -138,6 +138,9 @@ struct QLLofi::SystemDraws {
 template <bool kWetOnly, class Draws>
 void QLLofi::run(float* left, float* right, int count, Draws& draws)
 {
+    // An input sample that is not finite is taken as silence before it reaches the hold
+    // and the stages.
+    qlEffectTakeInput(left, right, count);
     QLSvfStage* const stages[4] = {highPassLeft, highPassRight, lowPassLeft, lowPassRight};
     QLSvfStage::States st[4];
     double freq[4], damp[4];
@@ -236,7 +239,12 @@ void QLLofi::run(float* left, float* right, int count, Draws& draws)
 
 void QLLofi::blockprocess(float* left, float* right, int count)
 {
-    if (wetGain == 0.0f || count < 1 || !ready())
+    // Bypassed, the input goes out as it came, but for samples that are not finite.
+    if (wetGain == 0.0f) {
+        qlEffectTakeInput(left, right, count);
+        return;
+    }
+    if (count < 1 || !ready())
         return;
     SharedDraws draws;
     run<false>(left, right, count, draws);

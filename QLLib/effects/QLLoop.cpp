@@ -185,9 +185,24 @@ void QLLoop::blockcontinuescall(float* left, float* right, int n)
 {
     if (status == kStatusRebuilding || n <= 0 || !buffersReady())
         return;
+    // A sample that is not finite is recorded as silence: a loop or lead-in that kept it
+    // would silence its frame on every pass. The caller's buffers stay as they are.
+    if (qlEffectPairFinite(left, right, n))
+        record<false>(left, right, n);
+    else
+        record<true>(left, right, n);
+}
+
+template <bool kSilenceNonFinite>
+void QLLoop::record(const float* left, const float* right, int n)
+{
     const int b = barLength;
     for (int i = 0; i < n; ++i) {
-        const float xL = left[i], xR = right[i];
+        float xL = left[i], xR = right[i];
+        if (kSilenceNonFinite) {
+            xL = std::isfinite(xL) ? xL : 0.0f;
+            xR = std::isfinite(xR) ? xR : 0.0f;
+        }
         if (capturing == 1) {
             if (captureDir == 1) {
                 loopL[captureIndex] = xL;
@@ -250,7 +265,12 @@ bool QLLoop::prepare()
 
 void QLLoop::blockprocess(float* left, float* right, int n)
 {
-    if (wetGain == 0.0f || n <= 0 || !buffersReady())
+    // Bypassed, the input goes out as it came, but for samples that are not finite.
+    if (wetGain == 0.0f) {
+        qlEffectTakeInput(left, right, n);
+        return;
+    }
+    if (n <= 0 || !buffersReady())
         return;
     const int s = loopSize;
     const float fs = (float)s;

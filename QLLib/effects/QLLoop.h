@@ -72,4 +72,8 @@ private:
     void clearPlayState();
     // All eight arrays exist and the bar holds samples.
     bool buffersReady() const;
+    // The recording loop of blockcontinuescall; the variant for a block that holds a
+    // sample that is not finite records silence for it.
+    template <bool kSilenceNonFinite>
+    void record(const float* left, const float* right, int n);
 };
