@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -35,16 +36,14 @@ void QLAmp::setParameter(unsigned int index, float v)
     v = v == v ? qlEffectValue(v, 0.0f) : getDefaultValue((int)index);
     switch (index) {
     case 0:
-        ampTarget = v;
-        // A level that ran past the float range (a step kept for a long time) restarts
-        // at the value set, so that the step from it is finite.
-        if (!std::isfinite(ampLevel))
-            ampLevel = v;
         ampStep = (v - ampLevel) / systemInfo->controlPeriod;
         if (v < 0.00001f && ampLevel < 0.0001f) {
             ampLevel = 0.0f;
             ampStep = 0.0f;
         }
+        // The step takes the amplitude to the value over one control period; a call that
+        // runs on past it (a long block, or no set in the next period) holds it there.
+        ampFramesLeft = systemInfo->controlPeriodInt;
         break;
     case 1:
         pan = (v + pan) * 0.5f + 1e-10f;
@@ -102,26 +101,35 @@ void QLAmp::clock()
 
 void QLAmp::blockprocess(float* left, float* right, int frames)
 {
+    // The state is held locally for the block (the output stores could alias the members
+    // and force reloads every frame).
+    const int ramped = rampFrames(ampFramesLeft, frames);
+    const float gainL = gainLeft, gainR = gainRight, dry = dryGain;
+    float gate = gateLevel, amp = ampLevel, step = ampStep;
+    const bool open = gateOpen != 0;
     for (int i = 0; i < frames; ++i) {
-        left[i] = left[i] * gateLevel * ampLevel * gainLeft + left[i] * dryGain;
-        right[i] = right[i] * gateLevel * ampLevel * gainRight + right[i] * dryGain;
-        ampLevel += ampStep;
-        if (gateOpen == 0)
-            gateLevel = gateLevel * gateLevel + 1e-10f;
+        if (i == ramped)
+            step = 0.0f;
+        const float xL = left[i], xR = right[i];
+        left[i] = xL * gate * amp * gainL + xL * dry;
+        right[i] = xR * gate * amp * gainR + xR * dry;
+        amp += step;
+        if (!open)
+            gate = gate * gate + 1e-10f;
         else
-            gateLevel = gateLevel > 1.0f ? 1.0f : gateLevel + 0.05f;
+            gate = gate > 1.0f ? 1.0f : gate + 0.05f;
     }
-    // A level far outside 0..1 with the gains can overflow: such samples are not handed
-    // out, and a level that left the float range goes to its target.
-    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(ampLevel)) {
-        ampLevel = ampTarget;
-        ampStep = 0.0f;
-    }
+    gateLevel = gate;
+    ampLevel = amp;
+    // No state follows the input: a sample that is no number (or a far level with the gains
+    // overflowing) is handed out as silence and leaves the gate and the amplitude as they are.
+    qlEffectHandOut(left, right, frames);
 }
 
 void QLAmp::reset()
 {
-    ampLevel = ampStep = ampTarget = 0.0f;
+    ampLevel = ampStep = 0.0f;
+    ampFramesLeft = 0;
     gainLeft = gainRight = 0.0f;
     pan = 0.5f;
     gateLevel = 1.0f;

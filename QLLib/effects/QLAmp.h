@@ -1,8 +1,8 @@
 #pragma once
 // A stereo gain stage with equal-power panning and a level-controlled gate. Its
 // three parameters act per call, like modulation targets set once per control
-// period: the amplitude ramps over one control period toward the value set (the
-// step is kept afterwards, so the amplitude moves on until the next setting), the
+// period: the amplitude ramps over one control period toward the value set and holds
+// there until the next setting (however long the calls in between), the
 // pan moves halfway toward the value on each call, and each Gate call runs one
 // step of the gate detector on an external level. Needs clock(); allocates nothing.
 #include "QLLib/effects/QLEffect.h"
@@ -27,7 +27,7 @@ public:
     float gainRight = 0.0f;
     float ampLevel = 0.0f;
     float ampStep = 0.0f;
-    float ampTarget = 0.0f;  // the amplitude last set, where a level that overflowed restarts
+    int ampFramesLeft = 0;   // frames the amplitude still steps towards the value last set
     float pan = 0.5f;
     float gateLevel = 1.0f;
     int gateOpen = 1;

@@ -254,6 +254,8 @@ inline void chorusTap(ShapeFn shape, TapRun& t, const float* ringL, const float*
 
 void QLChorus::blockprocess(float* left, float* right, int n)
 {
+    // A sample that is no number enters as silence, also where the block passes untouched.
+    qlEffectTakeInput(left, right, n);
     const float target = wetGain;
     float step = (target - wetLevel) * systemInfo->invControlPeriod;
     if (target == 0.0f && step == 0.0f) {
@@ -283,19 +285,31 @@ void QLChorus::blockprocess(float* left, float* right, int n)
         g = 1.0f;
         gStep = -systemInfo->invControlPeriod;
     }
+    // The wet share and the ring's fade span one control period: in a longer block they
+    // stay at their ends for the rest of it instead of running on past them.
+    const int period = systemInfo->controlPeriodInt;
+    const int ramped = n < period ? n : (period > 0 ? period : 0);
     TapRun t{phaseNearCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
-        for (int i = 0; i < n; ++i) {
-            g += gStep;
-            ringL[w] = left[i] * g;
-            ringR[w] = right[i] * g;
-            w = (w + 1) & 511;
-            r += step;
-            float tapL, tapR;
-            chorusTap(shape, t, ringL, ringR, w, tapL, tapR);
-            left[i] = tapL * r + (1.0f - r) * left[i];
-            right[i] = tapR * r + (1.0f - r) * right[i];
+        auto frames = [&](int from, int to, float gs, float rs) {
+            for (int i = from; i < to; ++i) {
+                g += gs;
+                ringL[w] = left[i] * g;
+                ringR[w] = right[i] * g;
+                w = (w + 1) & 511;
+                r += rs;
+                float tapL, tapR;
+                chorusTap(shape, t, ringL, ringR, w, tapL, tapR);
+                left[i] = tapL * r + (1.0f - r) * left[i];
+                right[i] = tapR * r + (1.0f - r) * right[i];
+            }
+        };
+        frames(0, ramped, gStep, step);
+        if (ramped < n) {
+            g = target != 0.0f ? 1.0f : 0.0f;
+            r = target;
+            frames(ramped, n, 0.0f, 0.0f);
         }
     });
     phase = t.phase;
@@ -305,6 +319,7 @@ void QLChorus::blockprocess(float* left, float* right, int n)
 
 void QLChorus::blockprocessWet(float* left, float* right, int n)
 {
+    qlEffectTakeInput(left, right, n);
     TapRun t{phaseNearCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -211,6 +212,7 @@ void QLPhaser::clock()
         wetLevel = wetGain;
         wetStep = 0.0f;
     }
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 namespace {
@@ -238,6 +240,8 @@ void QLPhaser::runStages(float* left, float* right, int n)
     // float members and force reloads every frame.
     const float fb = feedback, dep = depth, step = wetStep;
     float level = wetLevel;
+    // The wet level moves for what is left of the control period its tick began, then holds.
+    const int ramped = kMix ? rampFrames(rampFramesLeft, n) : 0;
     float lastL = lastOutL, lastR = lastOutR;
     float cL[8], sL[8], cR[8], sR[8];
     for (int k = 0; k < 8; ++k) {
@@ -251,7 +255,7 @@ void QLPhaser::runStages(float* left, float* right, int n)
         const float mL = chain(xL, lastL, cL, sL, kStages, fb, dep);
         const float mR = chain(xR, lastR, cR, sR, kStages, fb, dep);
         if (kMix) {
-            level += step;
+            level += i < ramped ? step : 0.0f;
             left[i] = xL * (1.0f - level) + level * mL;
             right[i] = xR * (1.0f - level) + level * mR;
         } else {
@@ -297,6 +301,8 @@ void QLPhaser::run(float* left, float* right, int n)
 
 void QLPhaser::blockprocess(float* left, float* right, int n)
 {
+    // A sample that is no number enters as silence, also where the block passes untouched.
+    qlEffectTakeInput(left, right, n);
     if (wetLevel == 0.0f) {
         if (wetStep == 0.0f)
             return;
@@ -310,6 +316,7 @@ void QLPhaser::blockprocess(float* left, float* right, int n)
 
 void QLPhaser::blockprocessWet(float* left, float* right, int n)
 {
+    qlEffectTakeInput(left, right, n);
     run<false>(left, right, n);
 }
 

@@ -50,6 +50,7 @@ public:
     int numStages = 1;
     float wetLevel = 0.0f;
     float wetStep = 0.0f;
+    int rampFramesLeft = 0;  // frames of the current control period the wet level still moves
 
 private:
     const QLSyncList* currentList() const;

@@ -60,6 +60,8 @@ void QLReverb::process(float* left, float* right)
 
 void QLReverb::blockprocess(float* left, float* right, int n)
 {
+    // A sample that is no number enters as silence, also where the block passes untouched.
+    qlEffectTakeInput(left, right, n);
     if (!linesReady())
         return;
     if (dryGain != 1.0f) {
@@ -95,6 +97,7 @@ void QLReverb::blockprocess(float* left, float* right, int n)
 
 void QLReverb::blockprocessWet(float* left, float* right, int n)
 {
+    qlEffectTakeInput(left, right, n);
     if (!linesReady())
         return;
     const bool filtered = (float)filterL->frequency != 0.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLMessageBox.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -57,6 +58,7 @@ void QLReverb2::clock()
     ramp(wetGain, smoothWet, wetStep, inv);
     ramp(width, smoothWidth, widthStep, inv);
     ramp(dryGain, smoothDry, dryStep, inv);
+    rampFramesLeft = systemInfo->controlPeriodInt;
 }
 
 void QLReverb2::setParameter(unsigned int index, float v)
@@ -98,14 +100,14 @@ constexpr float kTankInputReach = 1000.0f;
 
 }  // namespace
 
-void QLReverb2::run(float* left, float* right, int n)
+void QLReverb2::run(float* left, float* right, int n, float wideStep, float wetMove, float dryMove)
 {
     QLSvfStage& fl = *filterL;
     QLSvfStage& fr = *filterR;
     for (int i = 0; i < n; ++i) {
-        smoothWidth += widthStep;
-        smoothWet += wetStep;
-        smoothDry += dryStep;
+        smoothWidth += wideStep;
+        smoothWet += wetMove;
+        smoothDry += dryMove;
         directGain = wetLevel * (smoothWidth * 0.5f + 0.5f);
         crossGain = wetLevel * ((1.0f - smoothWidth) * 0.5f);
         // Two comparisons that any wet gain of the range passes unchanged (one loop keeps
@@ -123,6 +125,8 @@ void QLReverb2::run(float* left, float* right, int n)
 
 void QLReverb2::blockprocess(float* left, float* right, int n)
 {
+    // A sample that is no number enters as silence, also where the block passes untouched.
+    qlEffectTakeInput(left, right, n);
     if (!linesReady())
         return;
     // A ramp whose position left the float range goes to its target.
@@ -140,7 +144,11 @@ void QLReverb2::blockprocess(float* left, float* right, int n)
         return;
     }
     isSilent = 0;
-    run(left, right, n);
+    // The ramps move for what is left of the control period their tick began, then hold.
+    const int ramped = rampFrames(rampFramesLeft, n < 0 ? 0 : n);
+    run(left, right, ramped, widthStep, wetStep, dryStep);
+    if (ramped < n)
+        run(left + ramped, right + ramped, n - ramped, 0.0f, 0.0f, 0.0f);
     handOut(left, right, n);
 }
 

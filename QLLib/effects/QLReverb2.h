@@ -34,7 +34,9 @@ public:
     float smoothDry = 1.0f;
     float dryStep = 0.0f;
     int isSilent = 0;
+    int rampFramesLeft = 0;  // frames of the current control period the ramps still move
 
 private:
-    void run(float* left, float* right, int n);
+    // n frames with the given per-frame steps of width, wet and dry gain.
+    void run(float* left, float* right, int n, float wideStep, float wetMove, float dryMove);
 };
