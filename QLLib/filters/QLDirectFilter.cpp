@@ -8,6 +8,7 @@
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/filters/QLFilterTables.h"
+#include "QLLib/filters/QLStageEnergy.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {
@@ -312,6 +313,8 @@ void QLDirectFilter::calcFinalCoeff(int m)
 void QLDirectFilter::clock(int m, float freq, float res, int count)
 {
     lastFreqArg = freq;
+    // The pair the stages' last sample ran with.
+    const float ranF = coeff1, ranQ = coeff2;
     const float hz = cutoffToHz(freq);
     const float r = scaledResonance(m, res);
     coeff1 = coeff1Step = coeff2 = coeff2Step = 0.0f;
@@ -347,8 +350,30 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
             coeff1Step = (*target1 - coeff1) * step;
             coeff2Step = (*target2 - coeff2) * step;
         }
+        if ((m == 0 || m == 2) && m == mode) {
+            // The stages' next sample runs on the glide's first pair (the new values
+            // themselves in a block of one frame, or of none).
+            const float f = count >= 1 ? coeff1 + coeff1Step : *target1;
+            const float q = count >= 1 ? coeff2 + coeff2Step : *target2;
+            keepStageEnergies(m, ranF, ranQ, f, q, count);
+        }
     }
     mode = m;
+}
+
+// Values that change on calls of a control period or more, a control period apart or
+// more, glide and play as they always did. A switch in a shorter call (nearly a jump), or
+// within a control period of the one before, is made unable to add energy to the stages:
+// flipped on every short call, the switches alone would pump the stages up without bound.
+void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF, float newQ, int count)
+{
+    const int period = systemInfo->controlPeriodInt;
+    if (!switchPace.switched(period) && count >= period)
+        return;
+    float* s = m == 0 ? svfState : lp4State;
+    const int stages = m == 0 ? 2 : 4;  // band, low, high of each, left then right
+    for (int k = 0; k < stages; ++k)
+        qlKeepStageEnergy(s[3 * k], s[3 * k + 1], s[3 * k + 2], oldF, oldQ, newF, newQ);
 }
 
 void QLDirectFilter::prepare(int m, float freq, float res)
@@ -367,6 +392,7 @@ void QLDirectFilter::prepare(int m, float freq, float res)
     } else if (m == 3) {
         coeff1 = combDelayTarget;
     }
+    switchPace = QLSwitchPace();
     std::memset(svfState, 0, sizeof svfState);
     std::memset(lp4State, 0, sizeof lp4State);
     std::memset(ladderStateA, 0, sizeof ladderStateA);
@@ -444,11 +470,18 @@ void QLDirectFilter::process(float* left, float* right, int count)
 {
     if (count < 1)
         return;
-    // Once per block: a sample that is not finite (in the input, or from a state that
-    // overflowed) starts the mode's states again from silence, and the output keeps only
-    // its finite samples. (The comb's saturator writes no such sample into its lines.)
+    // An input sample that is not finite (not a number, an infinity) is taken as silence
+    // before it reaches a state, so the filter rings on as if the sample had been silent.
+    if (Stereo)
+        qlEffectTakeInput(left, right, count);
+    else if (!qlEffectFinite(left, count))
+        qlEffectSilenceNonFinite(left, count);
+    // Once per block: a sample that is not finite from a state that overflowed starts the
+    // mode's states again from silence, and the output keeps only its finite samples.
+    // (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
     run<Stereo>(left, right, count);
+    switchPace.ran(count);
     const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectWrittenFinite(left, count);
     if (!outputFinite || !statesFinite(m)) {
         if (!Stereo)

@@ -13,6 +13,7 @@
 // for reset; clock, prepare and the processing allocate nothing and take no lock.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLDSPBuffer.h"
+#include "QLLib/filters/QLStageEnergy.h"
 
 class QLSystemInfo;
 
@@ -83,8 +84,10 @@ public:
     QLDSPBuffer lineR;
     float dampStateR = 0.0f, dampPrevR = 0.0f;
     float combOutR = 0.0f;
+    QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
 
 private:
+    void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
     bool linesReady() const;
     bool statesFinite(int mode) const;
     void clearStates(int mode);

@@ -141,6 +141,33 @@ void QLVYRClassic::clock()
     highpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
 }
 
+// Values set once per control period at most play as they always did. A change within a
+// control period of the one before (values flipped on every short call) is made unable to
+// add energy to the stages, which the switches alone would otherwise pump up without bound.
+void QLVYRClassic::keepStageEnergies(float f, float lq, float bq, float hf, float hq)
+{
+    if (switchPace.switched(systemInfo->controlPeriodInt)) {
+        const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
+        const float ranF1 = ranFrequency < kFirstLowPassMaxF ? ranFrequency : kFirstLowPassMaxF;
+        const auto keep = [](ClassicSvfStage& s, float oldF, float oldQ, float newF, float newQ) {
+            qlKeepStageEnergy(s.band, s.low, s.high, oldF, oldQ, newF, newQ);
+        };
+        for (ClassicSvfStage* s : {&lowStageL1, &lowStageR1})
+            keep(*s, ranF1, 0.45f, f1, 0.45f);
+        for (ClassicSvfStage* s : {&lowStageL2, &lowStageR2})
+            keep(*s, ranFrequency, ranLowpassDamping, f, lq);
+        for (ClassicSvfStage* s : {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2})
+            keep(*s, ranFrequency, ranBandpassDamping, f, bq);
+        for (ClassicSvfStage* s : {&highStageL1, &highStageL2, &highStageR1, &highStageR2})
+            keep(*s, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+    }
+    ranFrequency = f;
+    ranLowpassDamping = lq;
+    ranBandpassDamping = bq;
+    ranHighpassFrequency = hf;
+    ranHighpassDamping = hq;
+}
+
 namespace {
 
 // Every stage, selector and held input of one call at once: their values are all finite
@@ -162,6 +189,10 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
+    if (f != ranFrequency || lq != ranLowpassDamping || bq != ranBandpassDamping || hf != ranHighpassFrequency ||
+        hq != ranHighpassDamping)
+        keepStageEnergies(f, lq, bq, hf, hq);
+    switchPace.ran(frames);
     float m = mix, tp = typePosition;
     ClassicSvfStage l1 = lowStageL1, l2 = lowStageL2, l3 = lowStageR1, l4 = lowStageR2;
     ClassicSvfStage b1 = bandStageL1, b2 = bandStageL2, b3 = bandStageR1, b4 = bandStageR2;

@@ -13,6 +13,7 @@
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
+#include "QLLib/filters/QLStageEnergy.h"
 
 class QLSystemInfo;
 class QLPowerSyncList;
@@ -95,7 +96,13 @@ public:
     ClassicSvfStage highStageL1, highStageL2, highStageR1, highStageR2;
     ClassicSelector wetSelectorL, outSelectorL, wetSelectorR, outSelectorR;
     float inputL = 0.0f, inputR = 0.0f;
+    // The coefficients the stages last ran with (f, the three dampings, the high-pass f),
+    // and how soon a change of them follows the one before.
+    float ranFrequency = 0.0f, ranLowpassDamping = 0.0f, ranBandpassDamping = 0.0f;
+    float ranHighpassFrequency = 0.0f, ranHighpassDamping = 0.0f;
+    QLSwitchPace switchPace;
 
 private:
     void readLowerHalf();
+    void keepStageEnergies(float f, float lq, float bq, float hf, float hq);
 };

@@ -1130,8 +1130,12 @@ void QLVYRFilter::completeVowel(float glideTicks)
 
 void QLVYRFilter::blockprocess(float* left, float* right, int frames)
 {
-    if (mix == 0.0f && mixStep == 0.0f)
+    // Fully dry, the block passes by untouched, but for a sample that is no number (or an
+    // infinity), which is handed out as silence as the filter does when it runs.
+    if (mix == 0.0f && mixStep == 0.0f) {
+        qlEffectTakeInput(left, right, frames);
         return;
+    }
     if (frames < 1)
         return;
     const int mode = vowelMode;

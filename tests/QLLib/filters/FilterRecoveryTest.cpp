@@ -10,56 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "QLLib/filters/QLAnalogFilter.h"
-#include "QLLib/filters/QLDirectFilter.h"
-#include "QLLib/filters/QLVYRClassic.h"
-#include "QLLib/filters/QLVYRFilter.h"
-#include "tests/QLLib/effects/RecoveryJudge.h"
-#include "tests/QLLib/effects/RecoverySubjects.h"
-#include "tests/QLLib/filters/FilterTestSupport.h"
+#include "tests/QLLib/filters/FilterSubjects.h"
 
 namespace {
 
-using fxtest::RecoveryPlan;
 using fxtest::Setting;
 using fxtest::Subject;
 
-RecoveryPlan filterPlan()
-{
-    RecoveryPlan p;
-    p.warm = 1024;
-    p.hold = 2048;
-    p.settle = 4096;
-    p.judged = 2048;
-    return p;
-}
-
 std::vector<Subject> subjects()
 {
-    std::vector<Subject> s;
-    for (int t = 0; t <= 9; ++t)
-        for (float vowel : {0.0f, 1.0f}) {
-            const float type = 0.1f * (float)t;
-            const std::string name = "VYRFilter_type" + std::to_string(t) + "_vowel" + std::to_string((int)vowel);
-            RecoveryPlan plan = filterPlan();
-            if (t >= 8) {
-                // The sample and hold's phase runs at the cutoff's rate, so a cutoff that
-                // was elsewhere (or a mix of 0, which stops it) leaves it elsewhere for good:
-                // the held samples are other samples of the noise. Its mean over a longer
-                // stretch (1.5 s) still tells a wrong level or offset.
-                plan.sameSamples = false;
-                plan.judged = 65536;
-            }
-            s.push_back({name, -1000, [](QLSystemInfo& i) { return new QLVYRFilter(1, i, nullptr); }, plan, true,
-                         {{2, type}, {3, vowel}}});
+    std::vector<Subject> s = flttest::familySubjects();
+    for (Subject& x : s)
+        if (x.name.rfind("VYRFilter_type8", 0) == 0 || x.name.rfind("VYRFilter_type9", 0) == 0) {
+            // The sample and hold's phase runs at the cutoff's rate, so a cutoff that
+            // was elsewhere (or a mix of 0, which stops it) leaves it elsewhere for good:
+            // the held samples are other samples of the noise. Its mean over a longer
+            // stretch (1.5 s) still tells a wrong level or offset.
+            x.plan.sameSamples = false;
+            x.plan.judged = 65536;
         }
-    s.push_back({"VYRClassic", -1000, [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); }, filterPlan(),
-                 true});
-    s.push_back({"AnalogFilter", -1000, [](QLSystemInfo& i) { return new QLAnalogFilter(1, i); }, filterPlan(),
-                 true});
-    for (int mode = 0; mode <= 4; ++mode)
-        s.push_back({"DirectFilter_mode" + std::to_string(mode), -1000,
-                     [mode](QLSystemInfo& i) { return new flttest::DirectFilterEffect(i, mode); }, filterPlan(), false});
     return s;
 }
 
@@ -81,9 +50,13 @@ TEST_P(FilterRecovery, EveryIndexAtOnce)
 }
 
 // Bursts of input samples that are not finite, or loud, at seeded values inside 0..1.
+// A burst moves no phase (the sample and hold's) nor glide: once back, every filter plays
+// the twin's very samples.
 TEST_P(FilterRecovery, InputBurstsAtSeededSettings)
 {
-    EXPECT_TRUE(fxtest::burstsRecover(GetParam(), 4));
+    Subject s = GetParam();
+    s.plan.sameSamples = true;
+    EXPECT_TRUE(fxtest::burstsRecover(s, 4));
 }
 
 // The faults the grids found, each as the value that showed it.

@@ -59,6 +59,8 @@ public:
     {
         filter.blockprocessWet(left, right, frames, mode, values[0], values[1]);
     }
+    // The filter's output is all wet: both ways in are its wet entry.
+    void blockprocessWet(float* left, float* right, int frames) override { blockprocess(left, right, frames); }
     QLDirectFilter filter;
     int mode;
 };

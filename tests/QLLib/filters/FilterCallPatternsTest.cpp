@@ -1,0 +1,61 @@
+// Whatever the call length (1 to 4096 frames, a clock per call where the class asks for
+// one) and however often in-range values change (each alone and all together flipped
+// between 0 and 1 on every call and every control period, the mix among them), every
+// filter stays within a few times the peak its steady values give: a coefficient switch
+// pumps no energy into a resonator and no ramp runs past its target in a long call.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/filters/FilterSubjects.h"
+
+namespace {
+
+class FilterCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
+
+TEST_P(FilterCallPatterns, StayNearTheirSteadyLevel)
+{
+    fxtest::CallPatternPlan plan;
+#if defined(__SANITIZE_ADDRESS__)
+    plan.frames = 8192;
+#endif
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), plan));
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::familySubjects()),
+                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The patterns that once ran away, each on its own row: the direct filter's two
+// state-variable modes with the cutoff flipped on every one-frame call (the resonance at
+// 0 and at 0.5, the latter with the resonance flipped too), and the classic with every
+// value flipped on every one-frame and seven-frame call; held steady, each stays near its level.
+TEST(FilterCallPatternsKnown, SwitchesOnShortCallsPumpNoStage)
+{
+    struct Row {
+        const char* subject;
+        std::vector<fxtest::Setting> base;
+        std::vector<int> indices;
+        std::vector<int> lengths;
+    } rows[] = {
+        {"DirectFilter_mode0", {{1, 0.0f}}, {0}, {1}},
+        {"DirectFilter_mode2", {{1, 0.0f}}, {0}, {1}},
+        {"DirectFilter_mode0", {}, {0, 1}, {1}},
+        {"DirectFilter_mode2", {}, {0, 1}, {1}},
+        {"VYRClassic", {}, {}, {1, 7}},
+    };
+    for (const Row& row : rows) {
+        fxtest::Subject s = flttest::familySubject(row.subject);
+        s.base.insert(s.base.end(), row.base.begin(), row.base.end());
+        fxtest::CallPatternPlan plan;
+        plan.indices = row.indices;
+        plan.lengths = row.lengths;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.subject;
+    }
+}
+
+}  // namespace
