@@ -298,6 +298,9 @@ fxtest::RecoveryPlan burstPlan(const RecoveryRow& row)
     // burst frozen in a snapshot has a test of its own below.
     if (row.name == "QLScratchLooper")
         plan = planFor([&] { RecoveryRow r = row; r.period = 16384; return r; }(), {});
+    // A burst moves no loop position, slice grid, sweep or glide: once the gates have
+    // recorded loops without it, every class plays its twin's very samples.
+    plan.sameSamples = true;
     const auto held = std::make_shared<int>(-1);
     const auto gates = plan.onPeriod;
     const int from = plan.warm, to = plan.warm + 4096;
