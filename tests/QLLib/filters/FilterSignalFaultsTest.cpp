@@ -106,6 +106,55 @@ TEST(FilterSignalFaults, CallsLongerThanAControlPeriodHoldTheRampsAtTheirTargets
     }
 }
 
+// Several short calls per clock(): the wet and input-gain ramps count the frames they have
+// moved across the calls, so that they stop after one control period however the frames
+// between two clocks are cut (7, 9, 3 and 13 frames, say), land on their targets and hold
+// there (the mix exactly on its target, the input gain where the glided cutoff puts it).
+// The filter plays bit for bit what the same clocks with one call each play; a
+// countdown that started again with every call would run each ramp past its target.
+TEST(FilterSignalFaults, ShortCallsPerClockMoveTheRampsForOnePeriodInAll)
+{
+    for (float vowel : {0.0f, 1.0f}) {
+        TimeBase ta, tb;
+        QLVYRFilter fx(1, ta.info, nullptr), twin(1, tb.info, nullptr);
+        for (QLVYRFilter* f : {&fx, &twin}) {
+            f->prepare();
+            f->setParameter(1, 0.6f);
+            f->setParameter(2, 0.1f);  // type 1: its input gain ramps with the cutoff
+            f->setParameter(3, vowel);
+        }
+        const int cuts[] = {7, 9, 3, 13};  // 32 frames between two clocks
+        const int frames = 32 * 512;
+        std::vector<float> l = fxtest::noise(frames, 21), r = fxtest::noise(frames, 22);
+        std::vector<float> tl = l, tr = r;
+        for (int at = 0, k = 0; at < frames; at += 32, ++k) {
+            // A new mix and cutoff every eight clocks, held in between.
+            if (k % 8 == 0) {
+                const float mix = (k / 8) % 2 ? 0.2f : 0.9f, cutoff = (k / 8) % 3 * 0.4f;
+                for (QLVYRFilter* f : {&fx, &twin}) {
+                    f->setdrywet(mix);
+                    f->setParameter(0, cutoff);
+                }
+            }
+            fx.clock();
+            for (int c = 0, from = at; c < 4; from += cuts[c], ++c)
+                fx.blockprocess(l.data() + from, r.data() + from, cuts[c]);
+            twin.clock();
+            twin.blockprocess(tl.data() + at, tr.data() + at, 32);
+            ASSERT_EQ(fx.mix, twin.mix) << "clock " << k;
+            ASSERT_EQ(fx.inputGain, twin.inputGain) << "clock " << k;
+            if (k % 8 == 7) {
+                EXPECT_EQ(fx.mix, fx.mixTarget) << "clock " << k;
+            }
+        }
+        for (size_t i = 0; i < l.size(); ++i) {
+            ASSERT_EQ(l[i], tl[i]) << "vowel " << vowel << " frame " << i;
+            ASSERT_EQ(r[i], tr[i]) << "vowel " << vowel << " frame " << i;
+        }
+        EXPECT_GT(rmsOf(l, 0, l.size()), 0.1);
+    }
+}
+
 // The band-pass biquad with its cutoff flipping between 0 and 1 on every 16-frame call
 // (resonance 0.5): each abrupt switch of its coefficients read the states it kept as
 // more energy, so the loop grew to 1e38 and then was not a number for good. Now it stays
@@ -251,6 +300,44 @@ TEST(FilterSignalFaults, TailsInSilenceNeverStaySubnormal)
         }
         EXPECT_EQ(count, 0) << "direct filter mode " << mode;
     }
+}
+
+// The analog filter lets a tail that has died away below 1e-30 fall silent; a quiet one far
+// above (input at 2^-83, about 1e-25) plays on as the same filter plays at a level below
+// its clip (2^-4), scaled: no clear touches it.
+TEST(FilterSignalFaults, AnalogTailAt1e25StillSounds)
+{
+    const float scale = std::ldexp(1.0f, -79);
+    TimeBase ta, tb;
+    QLAnalogFilter quiet(1, ta.info), loud(1, tb.info);
+    for (QLAnalogFilter* f : {&quiet, &loud}) {
+        f->prepare();
+        f->setParameter(0, 0.5f);
+        f->setParameter(1, 0.8f);
+    }
+    const int frames = 16384;
+    std::vector<float> l = fxtest::noise(frames, 31), r = fxtest::noise(frames, 32);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] *= 0.0625f;
+        r[i] *= 0.0625f;
+    }
+    std::vector<float> ql = l, qr = r;
+    for (size_t i = 0; i < ql.size(); ++i) {
+        ql[i] *= scale;
+        qr[i] *= scale;
+    }
+    fxtest::run(loud, l.data(), r.data(), frames);
+    fxtest::run(quiet, ql.data(), qr.data(), frames);
+    double err = 0.0;
+    for (size_t i = 0; i < l.size(); ++i)
+        for (const auto& pair : {std::make_pair(ql[i], l[i]), std::make_pair(qr[i], r[i])}) {
+            const double d = (double)pair.first / scale - (double)pair.second;
+            err += d * d;
+        }
+    const double level = rmsOf(r, frames / 2, (size_t)frames);
+    EXPECT_GT(level, 0.01);
+    EXPECT_GT(rmsOf(qr, frames / 2, (size_t)frames), 0.5 * level * scale);
+    EXPECT_LT(std::sqrt(err / (2.0 * frames)), 1e-4 * level);
 }
 
 }  // namespace
