@@ -136,6 +136,11 @@ void QLReverseDelay::onBPMChange()
     setParameter(0, values[0]);
 }
 
+void QLReverseDelay::blockprocessWet(float* left, float* right, int frames)
+{
+    qlEffectTakeInput(left, right, frames);
+}
+
 void QLReverseDelay::blockprocess(float* left, float* right, int frames)
 {
     if (wetGain == 0.0f || frames <= 0) {

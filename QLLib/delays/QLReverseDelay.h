@@ -18,7 +18,9 @@ public:
     ~QLReverseDelay() override;
 
     void blockprocess(float* left, float* right, int frames) override;
-    void blockprocessWet(float*, float*, int) override {}
+    // The wet entry makes no sound of its own: the block keeps what came in, but for
+    // samples that are no number, which leave as silence as they do through blockprocess.
+    void blockprocessWet(float* left, float* right, int frames) override;
     void setParameter(unsigned int index, float value) override;
     // The equal-power mix of the base, its value kept to 0..1 (not a number: half).
     void setdrywet(float f) override;

@@ -4,6 +4,7 @@
 // leaves no state subnormal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -308,42 +309,61 @@ TEST(DelayLineChecks, OnePassFindsEverySlotTheBlockWrote)
 
 }  // namespace
 
-// At a mix of 0 several delays pass their input on untouched: a sample that is no number
-// leaves as silence there too, and every other sample bit for bit as a twin given silence
-// in its place plays it, in every class.
+// At a mix of 0 several delays pass their input on untouched, and the reverse delay's wet
+// entry makes no sound of its own: a sample that is no number leaves as silence there too,
+// and every other sample bit for bit as a twin given silence in its place plays it, in every
+// class, in 16-frame calls and in calls of odd lengths (a clock() per call), short and long.
 TEST(DelayInputBurstKnown, BypassHandsOutNoSampleThatIsNoNumber)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<int> patterns[] = {{16}, {7, 1, 4099, 17, 64}};
+    struct Entry {
+        const char* name;
+        bool wet;
+    };
     for (const delaytest::Maker& m : delaytest::everyDelay()) {
-        fxtest::TimeBase ta, tb;
-        std::unique_ptr<QLEffect> fx(m.make(ta.info)), twin(m.make(tb.info));
-        for (QLEffect* e : {fx.get(), twin.get()}) {
-            e->prepare();
-            e->setdrywet(0.0f);
-            // The level delay bypasses only with its dry level at full.
-            if (m.name == "LevelDelay")
-                e->setParameter(4, 1.0f);
-        }
-        const int frames = 16 * 512;
-        std::vector<float> l = fxtest::noise(frames, 7), r = fxtest::noise(frames, 8);
-        std::vector<float> bl = l, br = r;
-        for (int at = 4096 + 3; at < 4096 + 64; at += 5) {
-            l[(size_t)at] = at % 3 ? nan : inf;
-            r[(size_t)(at + 1)] = at % 2 ? -inf : nan;
-            bl[(size_t)at] = br[(size_t)(at + 1)] = 0.0f;
-        }
-        int differ = 0;
-        for (int at = 0; at < frames; at += 16) {
-            if (fx->needsClock()) {
-                fx->clock();
-                twin->clock();
+        // The other classes take the base's wet entry.
+        std::vector<Entry> entries{{"blockprocess at a mix of 0", false}};
+        if (m.name == "ReverseDelay")
+            entries.push_back({"blockprocessWet", true});
+        for (const Entry& entry : entries)
+            for (const std::vector<int>& lengths : patterns) {
+                fxtest::TimeBase ta, tb;
+                std::unique_ptr<QLEffect> fx(m.make(ta.info)), twin(m.make(tb.info));
+                for (QLEffect* e : {fx.get(), twin.get()}) {
+                    e->prepare();
+                    e->setdrywet(entry.wet ? 1.0f : 0.0f);
+                    // The level delay bypasses only with its dry level at full.
+                    if (m.name == "LevelDelay")
+                        e->setParameter(4, 1.0f);
+                }
+                const int frames = 16 * 512;
+                std::vector<float> l = fxtest::noise(frames, 7), r = fxtest::noise(frames, 8);
+                std::vector<float> bl = l, br = r;
+                for (int at = 4096 + 3; at < 4096 + 64; at += 5) {
+                    l[(size_t)at] = at % 3 ? nan : inf;
+                    r[(size_t)(at + 1)] = at % 2 ? -inf : nan;
+                    bl[(size_t)at] = br[(size_t)(at + 1)] = 0.0f;
+                }
+                int differ = 0;
+                for (int at = 0, c = 0; at < frames; ++c) {
+                    const int n = std::min(lengths[(size_t)c % lengths.size()], frames - at);
+                    for (QLEffect* e : {fx.get(), twin.get()}) {
+                        if (e->needsClock())
+                            e->clock();
+                        float* el = (e == fx.get() ? l : bl).data() + at;
+                        float* er = (e == fx.get() ? r : br).data() + at;
+                        if (entry.wet)
+                            e->blockprocessWet(el, er, n);
+                        else
+                            e->blockprocess(el, er, n);
+                    }
+                    for (int k = at; k < at + n; ++k)
+                        differ += std::memcmp(&l[k], &bl[k], 4) != 0 || std::memcmp(&r[k], &br[k], 4) != 0;
+                    at += n;
+                }
+                EXPECT_EQ(differ, 0) << m.name << ", " << entry.name << ", " << lengths.size() << " call lengths";
             }
-            fx->blockprocess(l.data() + at, r.data() + at, 16);
-            twin->blockprocess(bl.data() + at, br.data() + at, 16);
-            for (int k = at; k < at + 16; ++k)
-                differ += std::memcmp(&l[k], &bl[k], 4) != 0 || std::memcmp(&r[k], &br[k], 4) != 0;
-        }
-        EXPECT_EQ(differ, 0) << m.name;
     }
 }
 
