@@ -145,6 +145,8 @@ void QLReverbTank::tankFrameSingle(float x, float& mixL, float& mixR)
 
 void QLReverbTank::processFrame(float* left, float* right, float wetGain)
 {
+    // A sample that is no number enters as silence (and is handed out as such).
+    qlEffectTakeInput(left, right, 1);
     if (!ready)
         return;
     float mixL, mixR;
