@@ -51,6 +51,9 @@ fxtest::Subject springSubject()
     // before the twin's samples stand out of it again.
     plan.settle = 10 * 44100;
     plan.judged = 4096;
+    // A burst moves nothing the reverb keeps but its loop's content: once it has rung out,
+    // the twin's very samples.
+    plan.sameSamples = true;
     return {"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, plan, true};
 }
 
@@ -60,23 +63,29 @@ TEST(QLSpringTimeInput, BurstsAtSeededSettingsComeBackAsTheTwin)
 }
 
 // An input sample that is not finite plays as silence would: the reverb rings on, sample
-// for sample as a twin given zeros in its place, rather than starting again from silence.
+// for sample as a twin given zeros in its place, rather than starting again from silence;
+// at a mix of 0 (the dry input alone) too, and in calls of odd lengths, short and long.
 TEST(QLSpringTimeInput, AnInputSampleThatIsNotFinitePlaysAsSilence)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     struct Burst {
         float value;
         int at, length;
-    } const bursts[] = {{nan, 4101, 1}, {inf, 4096, 3}, {-inf, 4099, 20}, {nan, 4111, 600}};
+        float mix;
+        int period;  // frames per call (a clock() each)
+    } const bursts[] = {{nan, 4101, 1, 0.6f, 16},   {inf, 4096, 3, 0.6f, 16}, {-inf, 4099, 20, 0.6f, 16},
+                        {nan, 4111, 600, 0.6f, 16}, {nan, 4101, 1, 0.0f, 16}, {-inf, 4099, 20, 0.0f, 7},
+                        {inf, 4096, 3, 0.0f, 4099}, {nan, 4111, 600, 0.0f, 1}};
     for (const Burst& b : bursts) {
         SCOPED_TRACE(std::to_string(b.length) + " samples of " + std::to_string(b.value) + " at " +
-                     std::to_string(b.at));
+                     std::to_string(b.at) + ", mix " + std::to_string(b.mix) + ", " + std::to_string(b.period) +
+                     "-frame calls");
         TimeBase ta, tb;
         auto fx = std::make_unique<QLSpringTime>(1, ta.info, nullptr);
         auto twin = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
         for (QLSpringTime* e : {fx.get(), twin.get()}) {
             e->setParameter(0, 0.7f);
-            e->setdrywet(0.6f);
+            e->setdrywet(b.mix);
         }
         const int total = 3 * 4096;
         std::vector<float> l = fxtest::noise((size_t)total, 11), r((size_t)total, 0.0f);
@@ -85,8 +94,8 @@ TEST(QLSpringTimeInput, AnInputSampleThatIsNotFinitePlaysAsSilence)
             l[(size_t)i] = b.value;
             tl[(size_t)i] = 0.0f;
         }
-        fxtest::run(*fx, l.data(), r.data(), total);
-        fxtest::run(*twin, tl.data(), tr.data(), total);
+        fxtest::run(*fx, l.data(), r.data(), total, false, b.period);
+        fxtest::run(*twin, tl.data(), tr.data(), total, false, b.period);
         EXPECT_EQ(l, tl);
         EXPECT_EQ(r, tr);
     }
