@@ -2,10 +2,11 @@
 // Whether an effect comes back from values a caller should never send: an effect and its
 // twin are fed the same noise with the same values; the effect alone is given the hostile
 // values (on one index, several, or the mix) for a while, then every one of them is set
-// back. While they are set its output must stay finite, must not keep growing and no block of
-// it may be silenced amid sound; once they are set back and the effect's own decay has
-// passed, it must sound as its twin does: finite, as loud, with the same mean, moving as much
-// and, for an effect that forgets within the settle, sample by sample the twin's output.
+// back. While they are set its output must stay finite, must not keep growing nor run far
+// past the twin's level, and no block of it may be silenced where the twin sounds; once they
+// are set back and the effect's own decay has passed, it must sound as its twin does:
+// finite, as loud, with the same mean, moving as much and, for an effect that forgets within
+// the settle, sample by sample the twin's output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,9 +99,10 @@ struct RecoveryPlan {
     int settle = 22050;  // frames after the set back that are not judged (the effect's decay)
     int judged = 4096;   // frames judged against the twin
     double louder = 2.0;     // once back, the effect may be at most this much louder than its twin (RMS)
-    double quieter = 2.0;    // ... or this much quieter; the same bounds hold for its motion
+    double quieter = 2.0;    // ... or this much quieter
     double floor = 1e-4;     // RMS below which a twin counts as silent (then the effect must be too)
     double meanShare = 0.1;  // once back, its mean may differ from the twin's by this share of the twin's RMS
+    double motionRatio = 2.0;  // once back, its motion (RMS of the first difference) within this factor either way
     // Whether the effect forgets within the settle (no LFO phase, loop position or long tail
     // the hostile values could have moved): then, once back, it must play the twin's very
     // samples, a correlation of at least `correlation` on each channel.
@@ -108,13 +110,24 @@ struct RecoveryPlan {
     double correlation = 0.98;
     // While set: the output must not keep growing (the last eighth of the hold at most `growth`
     // times as loud as the louder of its third and fourth eighths, when those sound at all: a
-    // path a gate opens later rises from silence by its law) and, while every hostile
-    // value is within +-100, its peak stays below `ceiling`.
+    // path a gate opens later rises from silence by its law). Its peak is judged against the
+    // twin's over the same frames (or the input's, where the twin is quieter): while every
+    // hostile value is within +-100 it stays within `peakOverTwin` times that and below
+    // `ceiling`; a farther value may drive a law harder, up to `farPeakOverTwin` times it.
+    // A finite runaway to the float range fails either way.
     double growth = 4.0;
     double ceiling = 1e15;
-    // While set, a block of exact silence amid sound where the twin sounds is a path the
-    // guards silenced. An effect whose own laws gate blocks (a looper's gate) allows it.
+    double peakOverTwin = 1e5;
+    double farPeakOverTwin = 1e35;
+    // While set, a block of exact silence where the twin sounds is a path the guards
+    // silenced, amid sound or for the whole hold. An effect whose own laws silence its
+    // output (a looper's gate, a wet path a value turns off) allows it.
     bool silentBlocksAllowed = false;
+    // After an input burst: the burst's ring (the difference from the twin) may end the
+    // hold and settle at most `ringGrowth` times as loud as its loudest eighth before, and
+    // the output may peak at `burstPeak` times the burst's own peak times the twin's gain.
+    double ringGrowth = 1.5;
+    double burstPeak = 2.0;
     // Called before each control period of both effects, with the frame it starts at
     // (a gate opened and closed, say). May be empty.
     std::function<void(QLEffect&, int frame)> onPeriod;
@@ -204,9 +217,11 @@ inline bool silentBlock(const std::vector<float>& v, size_t at, size_t n)
 const char* const kSide[2] = {"left", "right"};
 
 // While the values are set (frames from..to): no growth, no peak past the ceiling when the
-// values are near, no block silenced amid sound where the twin sounds.
-inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[2][2], size_t from, size_t to,
-                                                const RecoveryPlan& plan, bool near, const std::string& what)
+// values are near nor past the twin's level (or the input's) times the plan's factor, no
+// block silenced where the twin sounds.
+inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[2][2], const std::vector<float>* input[2],
+                                                size_t from, size_t to, const RecoveryPlan& plan, bool near,
+                                                const std::string& what)
 {
     for (int c = 0; c < 2; ++c) {
         const std::vector<float>& a = *sides[c][0];
@@ -220,9 +235,15 @@ inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[
                 return ::testing::AssertionFailure() << what << ": " << kSide[c] << " grows while set (RMS "
                                                      << early << " then " << late << ")";
         }
-        if (near && peak(a, from, to) > plan.ceiling)
-            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " peaks at " << peak(a, from, to)
-                                                 << " while set";
+        const double top = peak(a, from, to);
+        if (near && top > plan.ceiling)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " peaks at " << top
+                                                 << " while set, past the ceiling of " << plan.ceiling;
+        const double level = std::max(peak(t, from, to), peak(*input[c], from, to));
+        const double over = near ? plan.peakOverTwin : plan.farPeakOverTwin;
+        if (top > over * level)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " peaks at " << top
+                                                 << " while set, past " << over << " times the twin's " << level;
         if (plan.silentBlocksAllowed)
             continue;
         // Blocks on the control period's grid, past the first 64 frames of the set.
@@ -236,7 +257,9 @@ inline ::testing::AssertionResult judgeWhileSet(const std::vector<float>* sides[
             if (rms(t, at, at + 16) > plan.floor && silent++ == 0)
                 firstSilent = at;
         }
-        if (silent > 0 && sounding > 0)
+        if (silent > 0 && sounding == 0)
+            return ::testing::AssertionFailure() << what << ": " << kSide[c] << " silenced in every block while set";
+        if (silent > 0)
             return ::testing::AssertionFailure() << what << ": " << kSide[c] << " silenced for " << silent
                                                  << " blocks while set, the first at frame " << firstSilent;
     }
@@ -266,7 +289,7 @@ inline ::testing::AssertionResult judgeBack(const std::vector<float>* sides[2][2
             return ::testing::AssertionFailure() << what << ": " << kSide[c] << " mean " << ma << " against the twin's "
                                                  << mt << " (RMS " << rt << ")";
         const double da = motion(a, from, to), dt = motion(t, from, to);
-        if (da < dt / plan.quieter || da > dt * plan.louder)
+        if (da < dt / plan.motionRatio || da > dt * plan.motionRatio)
             return ::testing::AssertionFailure() << what << ": " << kSide[c] << " motion " << da << " against "
                                                  << dt << " (held or rougher)";
         if (plan.sameSamples) {
@@ -310,6 +333,7 @@ inline ::testing::AssertionResult recovers(QLEffect& fx, QLEffect& twin, const s
     }
     const int total = plan.warm + plan.hold + plan.settle + plan.judged;
     std::vector<float> l = noise((size_t)total, 0x5eed1u), r = noise((size_t)total, 0x5eed2u);
+    const std::vector<float> il = l, ir = r;
     std::vector<float> tl = l, tr = r;
     int frame = 0, twinFrame = 0;
     detail::runPlanned(fx, l, r, 0, plan.warm, frame, plan);
@@ -328,7 +352,8 @@ inline ::testing::AssertionResult recovers(QLEffect& fx, QLEffect& twin, const s
     if (!detail::finite(l, setTo, (size_t)total) || !detail::finite(r, setTo, (size_t)total))
         return ::testing::AssertionFailure() << what << ": not finite after the set back";
     const std::vector<float>* sides[2][2] = {{&l, &tl}, {&r, &tr}};
-    ::testing::AssertionResult set = detail::judgeWhileSet(sides, setFrom, setTo, plan, near, what);
+    const std::vector<float>* input[2] = {&il, &ir};
+    ::testing::AssertionResult set = detail::judgeWhileSet(sides, input, setFrom, setTo, plan, near, what);
     if (!set)
         return set;
     ::testing::AssertionResult back2 = detail::judgeBack(sides, (size_t)(total - plan.judged), (size_t)total, plan, what);
@@ -372,11 +397,11 @@ inline std::vector<Burst> hostileBursts()
 // Whether an effect comes back from hostile input samples: both effects get `base` and the
 // same noise at half scale; the effect alone gets the burst. Every output sample must be
 // finite; from the burst on, the difference the burst made must not still be growing at the
-// end of the hold and settle (its last eighth no more than 1.5 times as loud as the loudest
-// eighth before it: an echo may arrive late, a loop that runs away keeps rising), and the
-// output never passes twice the burst's own peak (half scale for a burst that is no
-// number) times the twin's gain (at least 1); after the settle it must sound as its twin
-// does (judged as after a set back).
+// end of the hold and settle (its last eighth no more than plan.ringGrowth times as loud as
+// the loudest eighth before it: an echo may arrive late, a loop that runs away keeps rising),
+// and the output never passes plan.burstPeak times the burst's own peak (half scale for a
+// burst that is no number) times the twin's gain (at least 1); after the settle it must
+// sound as its twin does (judged as after a set back).
 inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin, const std::vector<Setting>& base,
                                                     const Burst& burst, const RecoveryPlan& plan = {})
 {
@@ -411,7 +436,7 @@ inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin
     for (int c = 0; c < 2; ++c) {
         const std::vector<float>& a = *sides[c][0];
         const std::vector<float>& t = *sides[c][1];
-        if (detail::peak(a, from, to) > 2.0 * twinGain * loudest)
+        if (detail::peak(a, from, to) > plan.burstPeak * twinGain * loudest)
             return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " peaks at "
                                                  << detail::peak(a, from, to) << ", louder than the passage";
         // Samples silenced where the twin sounds, from the block after the burst's on: a
@@ -444,7 +469,7 @@ inline ::testing::AssertionResult recoversFromInput(QLEffect& fx, QLEffect& twin
             else
                 last = e;
         }
-        if (last > 1.5 * before + plan.floor)
+        if (last > plan.ringGrowth * before + plan.floor)
             return ::testing::AssertionFailure() << what << ": " << detail::kSide[c] << " the burst's ring grows (RMS "
                                                  << before << " at most before, then " << last << ")";
     }
