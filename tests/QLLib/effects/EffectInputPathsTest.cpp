@@ -73,9 +73,11 @@ TEST_P(EffectInputPath, BurstsThroughBlockprocessPlayAsTwinGivenZeros)
     EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::Mixed, kAfter));
 }
 
+// The second reverb passes its input by only with its own Dry at 1 as well.
 TEST_P(EffectInputPath, BurstsAtAMixOfZeroPlayAsTwinGivenZeros)
 {
-    EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::Bypassed, kAfter));
+    const std::vector<Setting> dry = GetParam().name == "Reverb2" ? std::vector<Setting>{{5, 1.0f}} : std::vector<Setting>{};
+    EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::Bypassed, kAfter, dry));
 }
 
 TEST_P(EffectInputPath, BurstsThroughBlockprocessWetPlayAsTwinGivenZeros)
@@ -105,7 +107,6 @@ INSTANTIATE_TEST_SUITE_P(Library, EffectInputPath, ::testing::ValuesIn(subjects(
 TEST(EffectInputPathKnown, PathsThatOnceLetABurstThrough)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const std::vector<Setting> middle{{0, 0.5f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}, {4, 0.5f}};
     const struct {
         const char* subject;
         Entry entry;
@@ -123,7 +124,7 @@ TEST(EffectInputPathKnown, PathsThatOnceLetABurstThrough)
         {"Phaser0", Entry::Bypassed, {}, {inf}},
         {"Loop0", Entry::Bypassed, {{0, 0.2f}, {1, 1.0f}, {2, 0.5f}}, {nan, 1, 0}},
         {"Lofi", Entry::Bypassed, {}, {-inf}},
-        {"Reverb2", Entry::Bypassed, {{0, 0.5f}}, {nan}},
+        {"Reverb2", Entry::Bypassed, {{0, 0.5f}, {5, 1.0f}}, {nan}},
         {"Reverb", Entry::Bypassed, {{0, 0.5f}}, {inf}},
         // The delay's line kept the sample and was wiped when it came back, echoes and all.
         {"Delay0", Entry::Mixed, {{-1, 1.0f}, {1, 1.0f}, {0, 0.05f}}, {nan}},
@@ -135,7 +136,7 @@ TEST(EffectInputPathKnown, PathsThatOnceLetABurstThrough)
         ASSERT_EQ(s.name, row.subject);
         fxtest::TimeBase ta(44100.0f, s.bpm), tb(44100.0f, s.bpm);
         std::unique_ptr<QLEffect> fx = fxtest::readied(s, ta.info), twin = fxtest::readied(s, tb.info);
-        std::vector<Setting> values(middle.begin(), middle.begin() + fx->numParams);
+        std::vector<Setting> values = fxtest::middleSettings(*fx, false);
         values.insert(values.end(), row.values.begin(), row.values.end());
         RecoveryPlan plan = s.plan;
         if (row.warm > 0)

@@ -113,9 +113,10 @@ inline ::testing::AssertionResult playsAsTwinGivenZeros(QLEffect& fx, QLEffect& 
 }
 
 // Every burst of hostileBursts() at `settings` seeded settings (after the subject's own
-// values), through the entry given; every case is run (every kGridStride-th in the
-// sanitized build) and all that fail are reported.
-inline ::testing::AssertionResult burstsPlayAsTwinGivenZeros(const Subject& s, Entry entry, int after, int settings = 4)
+// values, then `extra`), through the entry given; every case is run (every kGridStride-th
+// in the sanitized build) and all that fail are reported.
+inline ::testing::AssertionResult burstsPlayAsTwinGivenZeros(const Subject& s, Entry entry, int after,
+                                                             const std::vector<Setting>& extra = {}, int settings = 4)
 {
     std::string failures;
     int failed = 0, at = 0;
@@ -127,6 +128,7 @@ inline ::testing::AssertionResult burstsPlayAsTwinGivenZeros(const Subject& s, E
             std::unique_ptr<QLEffect> fx = readied(s, ta.info), twin = readied(s, tb.info);
             std::vector<Setting> v = values;
             v.insert(v.end(), s.base.begin(), s.base.end());
+            v.insert(v.end(), extra.begin(), extra.end());
             const ::testing::AssertionResult r = playsAsTwinGivenZeros(*fx, *twin, v, b, entry, s.plan, after);
             if (!r && ++failed <= 20)
                 failures += std::string("\n  ") + r.message();
