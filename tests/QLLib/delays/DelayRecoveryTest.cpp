@@ -92,6 +92,16 @@ fxtest::RecoveryPlan delayPlan(const std::string& name, const std::vector<Settin
     // a tap at a fixed short delay.
     if (name == "Chorus2" && far(2, 1.24f) && far(3, 100.0f))
         plan.growth = 10.0;
+    // Silence by the effects' own laws, for the whole hold: a "Delay_Left" below about -5e4
+    // steps the pitch heads past the line's end on every sample, so both stay at its start,
+    // where their window is 0; the level delay (its dry level at 0) has no path left at a mix
+    // of 0, or of not a number, which takes its starting 0.
+    for (const Setting& s : hostile) {
+        if (name == "PitchDelay" && s.index == 0 && s.value < -1e6f)
+            plan.silentBlocksAllowed = true;
+        if (name == "LevelDelay" && s.index == -1 && (s.value == 0.0f || std::isnan(s.value)))
+            plan.silentBlocksAllowed = true;
+    }
     return plan;
 }
 
