@@ -292,24 +292,22 @@ void QLChorus::blockprocess(float* left, float* right, int n)
     TapRun t{phaseNearCycle(phase), phaseInc, withinCycle(width * kPi), tapDepth(depth)};
     int w = writePos;
     withShape([&](auto shape) {
-        auto frames = [&](int from, int to, float gs, float rs) {
-            for (int i = from; i < to; ++i) {
-                g += gs;
-                ringL[w] = left[i] * g;
-                ringR[w] = right[i] * g;
-                w = (w + 1) & 511;
-                r += rs;
-                float tapL, tapR;
-                chorusTap(shape, t, ringL, ringR, w, tapL, tapR);
-                left[i] = tapL * r + (1.0f - r) * left[i];
-                right[i] = tapR * r + (1.0f - r) * right[i];
+        for (int i = 0; i < n; ++i) {
+            if (i == ramped) {
+                g = target != 0.0f ? 1.0f : 0.0f;
+                gStep = 0.0f;
+                r = target;
+                step = 0.0f;
             }
-        };
-        frames(0, ramped, gStep, step);
-        if (ramped < n) {
-            g = target != 0.0f ? 1.0f : 0.0f;
-            r = target;
-            frames(ramped, n, 0.0f, 0.0f);
+            g += gStep;
+            ringL[w] = left[i] * g;
+            ringR[w] = right[i] * g;
+            w = (w + 1) & 511;
+            r += step;
+            float tapL, tapR;
+            chorusTap(shape, t, ringL, ringR, w, tapL, tapR);
+            left[i] = tapL * r + (1.0f - r) * left[i];
+            right[i] = tapR * r + (1.0f - r) * right[i];
         }
     });
     phase = t.phase;
