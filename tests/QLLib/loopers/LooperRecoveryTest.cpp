@@ -57,6 +57,11 @@ struct RecoveryRow {
     double growth = 4.0;
     // Single values that silence it too, as `mutes` (a swing held still at a silent end).
     std::function<bool(const Setting&)> mutesAt = nullptr;
+    // Indices whose law makes the output louder step after step for a value past 1, with
+    // no bound of its own short of the effect's reach (the repeater's "Feedback": each pass
+    // that much louder than the one before): while such a value is set the peak is not held
+    // to the twin's level; it stays finite, and once set back the effect is judged as ever.
+    std::vector<int> louder = {};
 };
 
 const double kNoGrowth = std::numeric_limits<double>::infinity();
@@ -80,7 +85,7 @@ std::vector<RecoveryRow> rows()
         // A slice is recorded at an opening only. Without a "Dry" share the repeats fall
         // silent between their passes.
         {"QLRepeater", 2, false, {{0, 0.6f}, {1, 0.5f}, {2, 0.5f}, {3, 0.5f}, {-1, 1.0f}}, 8192, true, false,
-         {}, {}, 16384, 16384, 22050.0f, 4096, false, {3}},
+         {}, {}, 16384, 16384, 22050.0f, 4096, false, {3}, 0, 4.0, nullptr, {2}},
         // The slices run on the grid of the first opening (a re-trigger restarts only the
         // decay), so a Size set for a while moves the grid for good; a fresh opening in the
         // settle starts it again. The ring (four beats) is full before the values are set,
@@ -145,6 +150,9 @@ fxtest::RecoveryPlan planFor(const RecoveryRow& row, const std::vector<Setting>&
         plan.silentBlocksAllowed = plan.silentBlocksAllowed ||
                                    std::find(row.mutes.begin(), row.mutes.end(), h.index) != row.mutes.end() ||
                                    (row.mutesAt && row.mutesAt(h));
+    for (const Setting& h : hostile)
+        if (std::find(row.louder.begin(), row.louder.end(), h.index) != row.louder.end() && !(std::fabs(h.value) <= 1.0f))
+            plan.peakOverTwin = plan.farPeakOverTwin = std::numeric_limits<double>::infinity();
     const int back = plan.warm + plan.hold, judged = back + plan.settle;
     const int gate = m.gate, period = row.period;
     const bool reopen = row.reopen, quiet = row.quietSettle;
