@@ -118,6 +118,9 @@ float QLAutoWah::saturate(float v)
 
 void QLAutoWah::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
+    // A sample that is not finite is silence: the envelope, its smoothing and the ladder
+    // go on as they would after a silent one.
+    qlguitar::takeLeftInput(left, frames);
     const float d = 1e-18f;
     const float g = ladderCoefficient, c = ladderTune, k = ladderThermal, r = ladderFeedback;
     float* st = ladderStates;
@@ -159,9 +162,10 @@ void QLAutoWah::blockprocess(float* __restrict left, float* __restrict right, in
         left[i] = out;
         right[i] = out;
     }
-    // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not.
-    qlguitar::keepFinite(left, right, frames,
+    // Once per block: a state that is no longer finite (an input near the float limit
+    // can overflow the ladder) starts again from silence; the others, the envelope's
+    // memory above all, keep what they hold.
+    qlguitar::keepFiniteStates(left, right, frames,
                          {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
                           {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},
                           {&controlPeak, 1}, {&controlStep, 1}, {&controlSignal, 1}, {inputHistory, 3}, {ladderStates, kLadderStates}});

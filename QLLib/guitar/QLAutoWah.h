@@ -9,6 +9,8 @@
 // Values outside 0..1 follow the same laws: "base" down to where its frequency would
 // reach 0 Hz (about -0.4118), "depth" up to where its gain would overflow (about 14.38),
 // the mix within +-1e30. One that is not a number takes the default (0.5 for the mix).
+// An input sample that is not finite is taken as silence; a state that overflows (from an
+// input near the float limit) is cleared alone, the envelope keeping its memory.
 // clock() turns the last control value into ladder coefficients once per control
 // period; clock, blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"

@@ -137,6 +137,7 @@ void QLChorusX::clock()
 
 void QLChorusX::blockprocess(float* left, float* right, int frames)
 {
+    qlguitar::takeLeftInput(left, frames);
     if (frames <= 0 || status != kStatusReady)
         return;
     float* const buffer = ring.getData();
@@ -180,8 +181,8 @@ void QLChorusX::blockprocess(float* left, float* right, int frames)
     }
     // While the width and the mix glide between far values their product can still
     // overflow for a period: such a sample is never handed out. A block that held one
-    // starts the ring again from silence too, as an input sample that was not finite
-    // (which reaches the output through the dry voice) would otherwise circle in it.
+    // starts the ring again from silence too, as a sum that overflowed (an input near
+    // the float limit) would otherwise circle in it.
     if (!qlEffectHandOut(left, right, frames)) {
         preEmphasisState = 0.0f;
         ring.clear();

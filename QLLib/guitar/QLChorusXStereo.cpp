@@ -113,57 +113,69 @@ void QLChorusXStereo::clock()
     }
 }
 
-void QLChorusXStereo::blockprocess(float* left, float* right, int frames)
+void QLChorusXStereo::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
-    // A mix at rest at 0 leaves the block and every state as they are, but for an input
-    // sample that is not finite, which is handed out as silence as at any other mix.
-    if (dryWetLevel == 0.0f && dryWetStep == 0.0f) {
-        qlEffectHandOut(left, right, frames);
+    // A sample that is not finite is silence before it reaches a ring, or the output of a
+    // mix at rest at 0, which leaves every finite sample and every state as they are.
+    qlEffectTakeInput(left, right, frames);
+    if (dryWetLevel == 0.0f && dryWetStep == 0.0f)
         return;
-    }
     if (frames <= 0 || status != kStatusReady)
         return;
     float* const data[4] = {rings[0].getData(), rings[1].getData(), rings[2].getData(), rings[3].getData()};
     const int length = ringLength;
     const float gain = inputGain;
-    float* const lengths = tapLengths;
     const int ramped = rampFrames(rampFramesLeft, frames);
+    // The states live in locals for the block, so that no store to the output can be
+    // taken to change them.
+    float lengths[4] = {tapLengths[0], tapLengths[1], tapLengths[2], tapLengths[3]};
     float steps[4] = {tapSteps[0], tapSteps[1], tapSteps[2], tapSteps[3]};
-    float mixStep = dryWetStep;
+    float taps[4] = {tapValues[0], tapValues[1], tapValues[2], tapValues[3]};
+    float mix = dryWetLevel, mixStep = dryWetStep;
+    float emphasisLeft = preEmphasisLeft, emphasisRight = preEmphasisRight;
+    int write = writeIndex;
     int n = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const int end = pass == 0 ? ramped : frames;
         for (; n < end; ++n) {
             const float l = left[n], r = right[n];
-            dryWetLevel += mixStep;
+            mix += mixStep;
             for (int k = 0; k < 4; ++k)
                 lengths[k] += steps[k];
             const float dryLeft = gain * l;
             const float dryRight = gain * r;
-            const float yl = 1.53846f * dryLeft - 0.35f * (preEmphasisLeft + 1e-18f);
-            preEmphasisLeft = yl;
-            const float yr = 1.53846f * dryRight - 0.35f * (preEmphasisRight + 1e-18f);
-            preEmphasisRight = yr;
-            data[0][writeIndex] = yl;
-            data[1][writeIndex] = yl;
-            data[2][writeIndex] = yr;
-            data[3][writeIndex] = yr;
+            const float yl = 1.53846f * dryLeft - 0.35f * (emphasisLeft + 1e-18f);
+            emphasisLeft = yl;
+            const float yr = 1.53846f * dryRight - 0.35f * (emphasisRight + 1e-18f);
+            emphasisRight = yr;
+            data[0][write] = yl;
+            data[1][write] = yl;
+            data[2][write] = yr;
+            data[3][write] = yr;
             for (int k = 0; k < 4; ++k) {
                 if (lengths[k] < 0.0f)
                     lengths[k] = 0.0f;
-                tapValues[k] = qlguitar::readTap(data[k], writeIndex, length, lengths[k]);
+                taps[k] = qlguitar::readTap(data[k], write, length, lengths[k]);
             }
-            if (++writeIndex >= length)
-                writeIndex = 0;
-            left[n] = l + dryWetLevel * (dryLeft + tapValues[0] + tapValues[1] - l);
-            right[n] = r + dryWetLevel * (dryRight + tapValues[2] + tapValues[3] - r);
+            if (++write >= length)
+                write = 0;
+            left[n] = l + mix * (dryLeft + taps[0] + taps[1] - l);
+            right[n] = r + mix * (dryRight + taps[2] + taps[3] - r);
         }
         mixStep = 0.0f;
         steps[0] = steps[1] = steps[2] = steps[3] = 0.0f;
     }
-    // No sample that is not finite is handed out; the block that held one clears the
-    // pre-emphasis and the rings (an input sample that was not finite reaches the output
-    // through the dry voice), and a mix glide that lost its number arrives at its target.
+    for (int k = 0; k < 4; ++k) {
+        tapLengths[k] = lengths[k];
+        tapValues[k] = taps[k];
+    }
+    dryWetLevel = mix;
+    preEmphasisLeft = emphasisLeft;
+    preEmphasisRight = emphasisRight;
+    writeIndex = write;
+    // No sample that is not finite is handed out; the block that held one (sums near the
+    // float limit, a far mix) clears the pre-emphasis and the rings, and a mix glide that
+    // lost its number arrives at its target.
     if (!qlguitar::keepFinite(left, right, frames, {{&preEmphasisLeft, 1}, {&preEmphasisRight, 1}}))
         for (QLResetBuffer& ring : rings)
             ring.clear();

@@ -7,6 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/guitar/QLSwitchEnergy.h"
 
 QLCryBaby::QLCryBaby(long idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect((int)idIn, 1, info, lists)
 {
@@ -74,14 +75,23 @@ void QLCryBaby::setParameter(unsigned int index, float v)
     // Index 0 is the only parameter.
     float w;
     const float r = poleRadius(v, w);
-    feedback1 = -(cosf(w + w) * (r * -2.0f));
-    feedback2 = -(r * r);
+    const float a1 = -(cosf(w + w) * (r * -2.0f));
+    const float a2 = -(r * r);
+    if (a1 != feedback1 || a2 != feedback2) {
+        qlguitar::keepTwoPoleEnergy(newestOutput, delayedOutput, feedback1, feedback2, a1, a2, framesSinceTuning);
+        feedbackOutput = newestOutput;
+        framesSinceTuning = 0;
+    }
+    feedback1 = a1;
+    feedback2 = a2;
     inputGain = (float)std::pow(4.0, (double)v) * 0.08f;
 }
 
 void QLCryBaby::blockprocess(float* left, float* right, int frames)
 {
+    qlguitar::takeLeftInput(left, frames);
     const float g = inputGain, a1 = feedback1, a2 = feedback2;
+    qlguitar::countFrames(framesSinceTuning, frames);
     float lastIn = previousInput, y1 = newestOutput, y2 = delayedOutput;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
@@ -93,9 +103,9 @@ void QLCryBaby::blockprocess(float* left, float* right, int frames)
         y2 = y1;
         y1 = y;
     }
-    // A pedal swept fast enough, even between stable positions, can pump the resonator
-    // up until it overflows; a state that is no longer finite would stay NaN for good.
-    // It is cleared here, once a block, so the wah sounds again.
+    // An input near the float limit can still overflow the resonator (a switch of the
+    // pedal no longer pumps it); a state that is no longer finite would stay NaN for
+    // good. It is cleared here, once a block, so the wah sounds again.
     if (!(std::fabs(y1) <= FLT_MAX && std::fabs(y2) <= FLT_MAX))
         y1 = y2 = 0.0f;
     previousInput = lastIn;

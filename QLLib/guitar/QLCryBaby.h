@@ -8,9 +8,12 @@
 // A pedal outside 0..1 follows the same law as far as the resonator stays stable: past
 // about 2.41 (at 44.1 kHz) its pole radius would fall below -1, past about -5.2 it
 // would round to 1; such a pedal is held at the last position inside (not a number:
-// the default). A resonator state that is no longer finite (a pedal swept fast enough
-// can pump even a stable resonator up to an overflow) is cleared after the block, so
-// the wah sounds again.
+// the default). A pedal rocked between two positions could pump the resonator up, each
+// switch reading its states as more energy than the last position did: a switch never
+// leaves more energy in the resonator than it found plus what the resonator has lost
+// since the switch before (see QLSwitchEnergy.h), so steady pedals and slow sweeps play
+// as their law says and a rocked pedal stays at its usual level. A resonator state that
+// is no longer finite is cleared after the block, so the wah sounds again.
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"
 
@@ -43,4 +46,5 @@ public:
     float feedbackOutput = 0.0f;
     float delayedOutput = 0.0f;
     float newestOutput = 0.0f;
+    int framesSinceTuning = 0;  // frames the resonator has run with its coefficients
 };

@@ -143,6 +143,16 @@ inline void designOutputLowpass(Amp& a, float corner, float sr)
     a.lowpassFb = a.lowpassT - 1.0f;
 }
 
+// The input of a unit that reads the left channel alone, as the effects take it: a sample
+// that is not finite (not a number, an infinity) becomes silence before it reaches a state,
+// so the unit plays on as if it had been silent (see qlEffectTakeInput). One check of the
+// block, four samples at a time; the samples are touched only when it fires.
+inline void takeLeftInput(float* left, int frames)
+{
+    if (frames > 0 && !qlEffectFinite(left, frames))
+        qlEffectSilenceNonFinite(left, frames);
+}
+
 // Some of a unit's recursive states: n floats from data on.
 struct StateSpan {
     float* data;
@@ -174,6 +184,24 @@ inline bool keepFinite(float* left, float* right, int frames, std::initializer_l
             for (int i = 0; i < s.n; ++i)
                 s.data[i] = 0.0f;
     return finite;
+}
+
+// The lighter guard of a unit whose states keep a long memory (an envelope that rings
+// for seconds): no output sample that is not finite is handed out, and only a state that
+// is no longer finite starts again from silence; every other keeps what it holds. One
+// exponent carry per state, gathered with an or; the states are looked at one by one
+// only when it fires.
+inline void keepFiniteStates(float* left, float* right, int frames, std::initializer_list<StateSpan> states)
+{
+    uint64_t carries = 0;
+    for (const StateSpan& s : states)
+        for (int i = 0; i < s.n; ++i)
+            carries |= qlEffectNonFiniteCarry(s.data[i]);
+    qlEffectHandOut(left, right, frames);
+    if ((carries >> 63) != 0u)
+        for (const StateSpan& s : states)
+            for (int i = 0; i < s.n; ++i)
+                s.data[i] = std::isfinite(s.data[i]) ? s.data[i] : 0.0f;
 }
 
 // Holds a note to 4..127; a note that is not a number becomes 4.

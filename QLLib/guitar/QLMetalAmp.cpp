@@ -210,6 +210,7 @@ void QLMetalAmp::blockprocess(float* __restrict left, float* __restrict right, i
 {
     if (frames <= 0)
         return;
+    qlguitar::takeLeftInput(left, frames);
     // The states live in locals for the block: the power function may write errno, and
     // the members would otherwise be reloaded after every call.
     float drv = driveNow, lvl = levelNow, shelf = lowShelfState, treb = trebleShelfState, lp = outLowpassState;

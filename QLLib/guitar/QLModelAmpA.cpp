@@ -226,6 +226,7 @@ void QLModelAmpA::blockprocess(float* __restrict left, float* __restrict right, 
 {
     if (frames <= 0)
         return;
+    qlguitar::takeLeftInput(left, frames);
     const float eps = 1e-18f;
     const int ramped = rampFrames(rampFramesLeft, frames);
     float dStep = driveStep, lStep = levelStep;

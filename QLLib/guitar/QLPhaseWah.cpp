@@ -7,6 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/guitar/QLSwitchEnergy.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
 QLPhaseWah::QLPhaseWah(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
@@ -72,7 +73,15 @@ void QLPhaseWah::clock()
     const float w2 = w * w;
     const float w3 = w2 * w;
     const float t = (w + w3 * 0.333333f) + (w2 * 0.133333f) * w3;
-    allpassCoefficient = -((1.0f - t) / (1.0f + t));
+    const float a = -((1.0f - t) / (1.0f + t));
+    if (a != allpassCoefficient) {
+        // Clocks a control period apart (the contract) move the chain as its law says;
+        // sooner ones, many to a period, must not pump it.
+        if (framesSinceTuning < systemInfo->controlPeriodInt)
+            qlguitar::keepAllpassEnergy(allpassMemories, 4, allpassCoefficient, a);
+        framesSinceTuning = 0;
+    }
+    allpassCoefficient = a;
 }
 
 void QLPhaseWah::setdrywet(float f)
@@ -85,8 +94,10 @@ void QLPhaseWah::setdrywet(float f)
 
 void QLPhaseWah::blockprocess(float* left, float* right, int frames)
 {
+    qlguitar::takeLeftInput(left, frames);
     const float d = 1e-18f;
     const float a = allpassCoefficient;
+    qlguitar::countFrames(framesSinceTuning, frames);
     float* m = allpassMemories;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];

@@ -109,6 +109,7 @@ void QLPhaser2::setdrywet(float f)
 
 void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
+    qlguitar::takeLeftInput(left, frames);
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
     const float dry = dryGain, wet = wetGain;

@@ -100,6 +100,7 @@ void QLShepherdPhaser::setdrywet(float f)
 
 void QLShepherdPhaser::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
+    qlguitar::takeLeftInput(left, frames);
     const float e = 1e-18f;
     const float c0 = commonCoeff;
     for (int i = 0; i < frames; ++i) {

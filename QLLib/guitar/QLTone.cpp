@@ -59,6 +59,7 @@ void QLTone::blockprocess(float* left, float* right, int frames)
 {
     if (frames <= 0)
         return;
+    qlguitar::takeLeftInput(left, frames);
     // The parts are read through the pointers chosen when the block starts.
     const bool firstIsLow = firstPart == &low, secondIsLow = secondPart == &low;
     const float a = lowCoefficient, frac = fraction;
@@ -77,8 +78,9 @@ void QLTone::blockprocess(float* left, float* right, int frames)
     low = lp;
     high = hp;
     output = out;
-    // Once per block: a block that held a sample that is not finite hands out silence in
-    // its place and starts the filter again from silence. The right channel holds the
+    // Once per block: a block that overflowed (an input near the float limit) hands out
+    // silence in place of a sample that is not finite and starts the filter again from
+    // silence. The right channel holds the
     // left's samples, and a state that is not finite shows in the output of its frame
     // (each output reads the low-pass or the input minus it), so the left one tells all.
     if (!qlEffectFinite(left, frames)) {

@@ -60,6 +60,8 @@ void RevPelkarEco::setdrywet(float f)
 
 void RevPelkarEco::blockprocess(float* left, float* right, int frames)
 {
+    // A sample that is not finite is silence before it reaches a line.
+    qlEffectTakeInput(left, right, frames);
     if (frames <= 0 || status == kStatusAllocFailed)
         return;
     double position = mixPosition;

@@ -89,17 +89,15 @@ inline int sourceIndex(const float* p, const float* dry, const float* wet)
 void RevPelkarEcoShot::blockprocess(float* left, float* right, int frames)
 {
     const float inputGate = values[3] > 0.5f ? 1.0f : 0.0f;
+    // A sample that is not finite is silence before it reaches a line (from a mix of 1 up
+    // the output is the wet value alone, so it would not even show in the block).
+    qlEffectTakeInput(left, right, frames);
     if (frames <= 0 || status == kStatusAllocFailed)
         return;
     const int fromL = sourceIndex(mixFromL, &mixDryL, &mixWetL);
     const int toL = sourceIndex(mixToL, &mixDryL, &mixWetL);
     const int fromR = sourceIndex(mixFromR, &mixDryR, &mixWetR);
     const int toR = sourceIndex(mixToR, &mixDryR, &mixWetR);
-    // From a mix of 1 up the output is the wet value alone: an input sample that is not
-    // finite would enter the lines (the input switch's 0 times it is not a number either)
-    // without showing in the block's output, so the input is read before it is processed.
-    const bool dryUnheard = fromL == 2 && toL == 2 && fromR == 2 && toR == 2;
-    const bool inputFinite = !dryUnheard || (qlEffectFinite(left, frames) && qlEffectFinite(right, frames));
     float vl[3] = {0.0f, mixDryL, mixWetL};
     float vr[3] = {0.0f, mixDryR, mixWetR};
     net.process(left, right, frames, inputGate, [&](int i, float wetL, float wetR) {
@@ -114,7 +112,7 @@ void RevPelkarEcoShot::blockprocess(float* left, float* right, int frames)
     frameInR = mixDryR = vr[1];
     mixWetL = vl[2];
     mixWetR = vr[2];
-    const bool finite = qlEffectHandOut(left, right, frames) && inputFinite;
+    const bool finite = qlEffectHandOut(left, right, frames);
     net.keepFinite(finite);
     if (!finite || !qlEffectScalarsFinite(frameInL, frameInR, mixWetL, mixWetR))
         frameInL = frameInR = mixDryL = mixDryR = mixWetL = mixWetR = 0.0f;

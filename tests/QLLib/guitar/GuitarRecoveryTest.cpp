@@ -3,6 +3,7 @@
 // set back the effect sounds again as a twin that never got them does, without a reset.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
+#include "tests/QLLib/guitar/GuitarFamily.h"
 #include "tests/QLLib/guitar/GuitarRecoverySupport.h"
 
 namespace {
@@ -79,14 +81,7 @@ TEST_P(GuitarRecoveryOf, EveryIndexAtOnce)
     recoverytest::judgeCases(GetParam(), recoverytest::allAtOnceCases(GetParam()), 1);
 }
 
-std::string subjectName(const std::string& name)
-{
-    std::string n;
-    for (char c : name)
-        if (c != '_')
-            n += c;
-    return n;
-}
+using guitartest::subjectName;
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarRecoveryOf, ::testing::ValuesIn(guitarSubjects()),
                          [](const ::testing::TestParamInfo<Subject>& i) { return subjectName(i.param.name); });
@@ -129,31 +124,37 @@ TEST(GuitarRecovery, KnownCases)
 }
 
 // Bursts of input samples (not a number, the infinities, loud finite passages) at seeded
-// settings inside 0..1: every sample handed out is finite, the burst's ring never grows nor
-// passes the passage, and once the input is ordinary again the effect plays its twin's
-// samples. One case per class, so that they run side by side.
+// settings inside 0..1, and at a mix of 0: every sample handed out is finite, the burst's
+// ring never grows nor passes the passage, and once the input is ordinary again the
+// effect plays its twin's very samples (a burst moves no LFO phase or glide). One case
+// per class, so that they run side by side.
 std::vector<fxtest::Subject> burstSubjects()
 {
-    std::vector<fxtest::Subject> s;
     fxtest::RecoveryPlan quick;
     quick.warm = 2048;
     quick.hold = 2048;
     quick.settle = 11025;
     quick.judged = 4096;
-    // The envelope wahs smooth their envelope with a resonance that rings for seconds: a
-    // loud burst moves their sweep for about as long.
-    fxtest::RecoveryPlan wah = quick;
-    wah.settle = 132300;
-    for (const guitartest::Kind& k : guitartest::allKinds())
-        s.push_back({k.name, -1000, k.make, k.name == "QLAutoWah" || k.name == "QLPhaseWah" ? wah : quick, true});
-    // The echo reverbs' tails fall about 30 dB a second at these settings: a burst 66 dB
-    // above the noise has died away far below it after six seconds.
-    fxtest::RecoveryPlan reverb = quick;
-    reverb.settle = 264600;
-    s.push_back({"RevPelkarEco", -1000, [](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); }, reverb,
-                 true});
-    s.push_back({"RevPelkarEcoShot", -1000, [](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); },
-                 reverb, true, {{3, 1.0f}}});
+    std::vector<fxtest::Subject> s = guitartest::familySubjects(quick);
+    for (fxtest::Subject& x : s) {
+        // The envelope wahs smooth their envelope with a resonance that rings for seconds: a
+        // loud burst moves their sweep for about as long.
+        if (x.name == "QLAutoWah" || x.name == "QLPhaseWah")
+            x.plan.settle = 132300;
+        // The echo reverbs' tails fall about 30 dB a second at these settings: a burst 66 dB
+        // above the noise has died away far below it after six seconds.
+        if (x.name == "RevPelkarEco" || x.name == "RevPelkarEcoShot")
+            x.plan.settle = 264600;
+    }
+    return s;
+}
+
+// The same at a mix of 0 (set after the seeded values).
+std::vector<fxtest::Subject> dryBurstSubjects()
+{
+    std::vector<fxtest::Subject> s = burstSubjects();
+    for (fxtest::Subject& x : s)
+        x.base.push_back({-1, 0.0f});
     return s;
 }
 
@@ -204,6 +205,61 @@ TEST_P(GuitarInputBursts, LeaveNothingNotFiniteBehindTheirBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarInputBursts, ::testing::ValuesIn(burstSubjects()),
+                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return subjectName(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(MixAtZero, GuitarInputBursts, ::testing::ValuesIn(dryBurstSubjects()),
+                         [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return subjectName(i.param.name); });
+
+// An input sample that is not finite is taken as silence where it enters: the effect
+// plays, from the first sample to the last, the very samples of a twin given zeros there,
+// at seeded settings and at a mix of 0 (which hands every finite sample out untouched
+// where an effect bypasses). Nothing is cleared that a silent sample would not clear, so
+// no envelope, glide or ring is thrown back to silence.
+class GuitarNonFiniteInput : public ::testing::TestWithParam<fxtest::Subject> {};
+
+TEST_P(GuitarNonFiniteInput, IsTakenAsSilence)
+{
+    const fxtest::Subject& s = GetParam();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<Setting>> settings = fxtest::seededSettings(s, 2);
+    settings.push_back(settings.front());
+    settings.back().push_back({-1, 0.0f});
+    for (const std::vector<Setting>& values : settings)
+        for (const fxtest::Burst& b : {fxtest::Burst{nan}, fxtest::Burst{inf, 3, 1}, fxtest::Burst{-inf, 1, 0}}) {
+            fxtest::TimeBase ta, tb;
+            std::unique_ptr<QLEffect> fx = fxtest::readied(s, ta.info), twin = fxtest::readied(s, tb.info);
+            std::vector<Setting> base = values;
+            base.insert(base.end(), s.base.begin(), s.base.end());
+            for (const Setting& v : base) {
+                fxtest::apply(*fx, v);
+                fxtest::apply(*twin, v);
+            }
+            const int total = 16384, at = 4100;
+            std::vector<float> l = fxtest::noise(total, 3), r = fxtest::noise(total, 4);
+            std::vector<float> tl = l, tr = r;
+            for (int i = at; i < at + b.length; ++i) {
+                if (b.channel != 1) {
+                    l[(size_t)i] = b.value;
+                    tl[(size_t)i] = 0.0f;
+                }
+                if (b.channel != 0) {
+                    r[(size_t)i] = b.value;
+                    tr[(size_t)i] = 0.0f;
+                }
+            }
+            fxtest::run(*fx, l.data(), r.data(), total);
+            fxtest::run(*twin, tl.data(), tr.data(), total);
+            int differ = 0, first = -1;
+            for (size_t i = 0; i < (size_t)total; ++i)
+                if (std::memcmp(&l[i], &tl[i], 4) != 0 || std::memcmp(&r[i], &tr[i], 4) != 0) {
+                    differ += 1;
+                    first = first < 0 ? (int)i : first;
+                }
+            EXPECT_EQ(differ, 0) << s.name << " " << fxtest::describe(values) << "| " << fxtest::describe(b)
+                                 << ": frames unlike the twin's, the first at " << first;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GuitarNonFiniteInput, ::testing::ValuesIn(burstSubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return subjectName(i.param.name); });
 
 }  // namespace

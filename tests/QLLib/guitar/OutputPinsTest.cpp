@@ -27,13 +27,16 @@ std::vector<Pin> guitarPins()
     return s;
 }
 
-// The output of the code before its guards, one row per class.
+// The output of the code before its guards, one row per class. The wah pedal's row was
+// renewed when its switches were kept from pumping the resonator: the run's values jump
+// every few control periods, and a jump that would raise the ring by more than the pedal
+// allows is scaled down (steady pedals and sweeps keep their bits, see WahsTest).
 const pins::Row kGuitarPins[] = {
     {"QLModelAmpA", 0x089e2cf0a644471bull},  // RMS 0.3106
     {"QLMetalAmp", 0xbd8ee7d153064afbull},  // RMS 0.4131
     {"QLAutoWah", 0xf53cbd9a2a6c708bull},  // RMS 0.2889
     {"QLPhaseWah", 0x4d82c4f627ad9ad7ull},  // RMS 0.4064
-    {"QLCryBaby", 0xeb040232c080194bull},  // RMS 0.2325
+    {"QLCryBaby", 0xa3514eae982f2533ull},  // RMS 0.2181
     {"QLPhaser2", 0xf12853f351676507ull},  // RMS 0.3440
     {"QLShepherdPhaser_", 0x57f1f0ceaba0a12full},  // RMS 0.3410
     {"QLTone", 0x95595c13fe0d1827ull},  // RMS 0.3263

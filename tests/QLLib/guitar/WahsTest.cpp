@@ -89,37 +89,74 @@ TEST(QLCryBaby, PedalOutsideTheRangeFollowsTheLawWhileStable)
     }
 }
 
-// A pedal rocked between two positions every control period can pump the resonator up
-// until it overflows, although each position alone is stable; the state that is no
-// longer finite is cleared, so a steady pedal makes the wah sound again.
-TEST(QLCryBaby, ARockedPedalThatOverflowsSoundsAgainOnceSteady)
+// The resonator of the pedal's law, run beside the pedal on its own coefficients (read
+// after each set): what the pedal must play wherever no switch could pump it.
+struct PlainResonator {
+    float lastIn = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+    void run(const QLCryBaby& wah, const float* x, float* out, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            const float y = wah.inputGain * (x[i] - lastIn) + wah.feedback1 * y1 + wah.feedback2 * y2 + 1e-18f;
+            out[i] = y1;
+            lastIn = x[i];
+            y2 = y1;
+            y1 = y;
+        }
+    }
+};
+
+// A steady pedal and pedals swept at a player's pace (heel to toe and back twenty times a
+// second or slower, set on every call of 1, 16 or 64 frames) play the plain resonator's
+// very samples: no switch of theirs is scaled.
+TEST(QLCryBaby, SteadyAndSweptPedalsPlayTheirLawBitForBit)
 {
-    for (float other : {0.4f, 0.5f}) {
-        SCOPED_TRACE(other);
+    struct Case {
+        float seconds;  // one sweep heel to toe and back; 0 for a pedal held at 0.3
+        int call;
+    } cases[] = {{0.0f, 16}, {0.05f, 1}, {0.05f, 16}, {0.05f, 64}, {1.0f, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s, calls of " + std::to_string(c.call));
         TimeBase tb;
         QLCryBaby wah(1, tb.info, nullptr);
-        std::vector<float> l = fxtest::noise(4 * 44100, 3), r(l.size());
-        bool overflowed = false;
-        for (size_t at = 0; at < l.size(); at += 16) {
-            wah.setParameter(0, (at / 16) % 2 ? other : 0.0f);
+        PlainResonator plain;
+        const int total = 44096;  // whole calls of every length
+        std::vector<float> l = fxtest::noise(total, 11), r(l.size()), expected(l.size());
+        const float period = c.seconds * 44100.0f;
+        for (int at = 0; at < total; at += c.call) {
+            float v = 0.3f;
+            if (c.seconds > 0.0f) {
+                const float phase = std::fmod((float)at, period) / period;
+                v = phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase;
+            }
+            wah.setParameter(0, v);
+            plain.run(wah, &l[(size_t)at], &expected[(size_t)at], c.call);
             wah.clock();
-            wah.blockprocess(&l[at], &r[at], 16);
-            // On its way to overflowing the resonator passes far beyond any usual level
-            // (the block that would hand out an infinity hands out silence instead).
-            for (size_t k = at; k < at + 16; ++k)
-                overflowed = overflowed || !(std::fabs(l[k]) < 1e20f);
+            wah.blockprocess(&l[(size_t)at], &r[(size_t)at], c.call);
         }
-        EXPECT_TRUE(overflowed);  // the fault this guards against does happen
-        wah.setParameter(0, 1.0f);
-        l = fxtest::noise(44100, 4);
-        r.assign(l.size(), 0.0f);
-        fxtest::run(wah, l.data(), r.data(), (int)l.size());
-        EXPECT_TRUE(fxtest::allFinite(l));
-        double energy = 0.0;
-        for (size_t n = l.size() / 2; n < l.size(); ++n)
-            energy += (double)l[n] * l[n];
-        EXPECT_GT(std::sqrt(energy / (double)(l.size() / 2)), 1e-3);
+        int differ = 0;
+        for (int i = 0; i < total; ++i)
+            differ += l[(size_t)i] != expected[(size_t)i];
+        EXPECT_EQ(differ, 0);
     }
+}
+
+// An input near the float limit can still overflow the resonator (here its states are
+// set to the limit); the state that is no longer finite is cleared, so the wah sounds
+// again.
+TEST(QLCryBaby, AStateThatOverflowsSoundsAgain)
+{
+    TimeBase tb;
+    QLCryBaby wah(1, tb.info, nullptr);
+    wah.newestOutput = wah.feedbackOutput = 3e38f;
+    wah.delayedOutput = -3e38f;
+    std::vector<float> l = fxtest::noise(44100, 4), r(l.size());
+    fxtest::run(wah, l.data(), r.data(), (int)l.size());
+    EXPECT_TRUE(fxtest::allFinite(l));
+    double energy = 0.0;
+    for (size_t n = l.size() / 2; n < l.size(); ++n)
+        energy += (double)l[n] * l[n];
+    EXPECT_GT(std::sqrt(energy / (double)(l.size() / 2)), 1e-3);
 }
 
 TEST(QLCryBaby, ImpulseIsHeardOneSampleLateWhateverTheMix)
@@ -375,6 +412,41 @@ TEST(QLAutoWah, EnvelopeAnswersChangesOfLevel)
     EXPECT_NEAR(wah.controlPeak, 0.5f * wah.trackerDifference, 1e-6f);
     EXPECT_NEAR(wah.controlSignal, 1.5f * wah.trackerDifference, 1e-6f);
     EXPECT_NEAR(wah.controlStep, wah.trackerDifference * wah.controlRelease, 1e-9f);
+}
+
+// A ladder state that is no longer finite (an input near the float limit can overflow
+// one) is cleared, and so is the rest of the ladder it reaches within the frame, but the
+// envelope and its smoothing, which it does not reach, keep what they hold: bit for bit
+// what a twin whose ladder never broke holds, so the sweep goes on where it was instead of
+// starting again from silence for seconds.
+TEST(QLAutoWah, AStateThatIsNoNumberIsClearedAlone)
+{
+    TimeBase ta, tb;
+    QLAutoWah wah(1, ta.info, nullptr), twin(1, tb.info, nullptr);
+    for (QLAutoWah* w : {&wah, &twin})
+        w->setdrywet(1.0f);
+    std::vector<float> l = fxtest::noise(4096, 21), r(l.size()), tl = l, tr = r;
+    fxtest::run(wah, l.data(), r.data(), 4096);
+    fxtest::run(twin, tl.data(), tr.data(), 4096);
+    wah.ladderStates[QLAutoWah::kStage4FirstHalf] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> x(16, 0.25f), y(16), tx = x, ty = y;
+    wah.clock();
+    twin.clock();
+    wah.blockprocess(x.data(), y.data(), 16);
+    twin.blockprocess(tx.data(), ty.data(), 16);
+    EXPECT_TRUE(fxtest::allFinite(x));
+    for (float s : wah.ladderStates)
+        EXPECT_TRUE(std::isfinite(s));
+    const float kept[] = {wah.envelopePeak, wah.envelopeStep, wah.previousEnvelope, wah.smootherBand,
+                          wah.smootherLow, wah.smootherHigh, wah.trackerOutput, wah.trackerDifference,
+                          wah.controlPeak, wah.controlSignal};
+    const float twins[] = {twin.envelopePeak, twin.envelopeStep, twin.previousEnvelope, twin.smootherBand,
+                           twin.smootherLow, twin.smootherHigh, twin.trackerOutput, twin.trackerDifference,
+                           twin.controlPeak, twin.controlSignal};
+    for (size_t k = 0; k < sizeof kept / sizeof kept[0]; ++k) {
+        EXPECT_NE(kept[k], 0.0f) << k;
+        EXPECT_EQ(kept[k], twins[k]) << k;
+    }
 }
 
 TEST(QLPhaseWah, TuningByColorAndControl)
