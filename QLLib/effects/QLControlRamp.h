@@ -21,9 +21,11 @@ inline void rampTo(float& level, float& step, float target, float invPeriod, flo
 // tick and counted down here across calls), at most the call's. A call longer than that,
 // such as a host block of 512 frames after a single tick, leaves every ramped value where
 // the period's steps put it (on its target) for the rest of the call instead of running on
-// past it.
+// past it. A call of no frames (or a negative count) takes none and leaves the rest as it was.
 inline int rampFrames(int& framesLeft, int frames)
 {
+    if (frames < 0)
+        frames = 0;
     const int n = framesLeft < frames ? (framesLeft > 0 ? framesLeft : 0) : frames;
     framesLeft -= n;
     return n;

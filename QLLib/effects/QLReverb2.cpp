@@ -145,7 +145,7 @@ void QLReverb2::blockprocess(float* left, float* right, int n)
     }
     isSilent = 0;
     // The ramps move for what is left of the control period their tick began, then hold.
-    const int ramped = rampFrames(rampFramesLeft, n < 0 ? 0 : n);
+    const int ramped = rampFrames(rampFramesLeft, n);
     run(left, right, ramped, widthStep, wetStep, dryStep);
     if (ramped < n)
         run(left + ramped, right + ramped, n - ramped, 0.0f, 0.0f, 0.0f);

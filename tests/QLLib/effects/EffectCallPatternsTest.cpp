@@ -5,10 +5,14 @@
 // The named rows are the runaways these patterns found, each on the pattern that showed it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QLLib/effects/QLAmp.h"
+#include "QLLib/effects/QLPhaser.h"
+#include "QLLib/effects/QLReverb2.h"
 #include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/EffectSubjects.h"
 
@@ -45,6 +49,38 @@ class EffectCallPatterns : public ::testing::TestWithParam<Subject> {};
 TEST_P(EffectCallPatterns, StaysNearItsSteadyLevelWhateverTheCallsAndFlips)
 {
     EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), planFor(GetParam())));
+}
+
+// A call with a negative frame count processes nothing and leaves the ramps' countdown as
+// it was: the next long call still holds each ramp at its target after one control period.
+TEST(EffectCallPatternsRamps, ACallOfNegativeLengthLeavesTheCountdown)
+{
+    struct Row {
+        const char* name;
+        std::function<QLEffect*(QLSystemInfo&)> make;
+        std::function<void(QLEffect&)> set;    // before the clock: the ramp's new target (1)
+        std::function<float(QLEffect&)> level;  // where the ramp stands
+    };
+    const Row rows[] = {
+        {"Amp", [](QLSystemInfo& i) { return (QLEffect*)new QLAmp(1, i); },
+         [](QLEffect& fx) { fx.setParameter(0, 1.0f); }, [](QLEffect& fx) { return ((QLAmp&)fx).ampLevel; }},
+        {"Phaser", [](QLSystemInfo& i) { return (QLEffect*)new QLPhaser(1, i, nullptr); },
+         [](QLEffect& fx) { fx.setdrywet(1.0f); }, [](QLEffect& fx) { return ((QLPhaser&)fx).wetLevel; }},
+        {"Reverb2", [](QLSystemInfo& i) { return (QLEffect*)new QLReverb2(1, i); },
+         [](QLEffect& fx) { fx.setdrywet(1.0f); }, [](QLEffect& fx) { return ((QLReverb2&)fx).smoothWet; }},
+    };
+    for (const Row& row : rows) {
+        fxtest::TimeBase tb;
+        std::unique_ptr<QLEffect> fx(row.make(tb.info));
+        fx->prepare();
+        std::vector<float> l = fxtest::noise(64, 1u), r = fxtest::noise(64, 2u);
+        row.set(*fx);
+        fx->clock();
+        fx->blockprocess(l.data(), r.data(), -100000);
+        fx->blockprocess(l.data(), r.data(), 64);
+        // 16 steps of 1/16 from 0 land exactly on 1.
+        EXPECT_EQ(row.level(*fx), 1.0f) << row.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, EffectCallPatterns, ::testing::ValuesIn(fxtest::effects::subjects()),
