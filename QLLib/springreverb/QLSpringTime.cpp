@@ -42,6 +42,46 @@ inline bool writtenFinite(const float* ring, int from, int count, int length)
     return qlEffectFinite(ring + from, first) && qlEffectFinite(ring, count - first);
 }
 
+// Clears the slots of a ring written `youngest` to `oldest` samples before the slot at
+// writePos (the next to be written), both included.
+inline void clearAges(float* ring, int length, int writePos, int youngest, int oldest)
+{
+    if (oldest > length)
+        oldest = length;
+    for (int age = youngest; age <= oldest; ++age) {
+        const int k = writePos - age;
+        ring[k < 0 ? k + length : k] = 0.0f;
+    }
+}
+
+// A lattice stage whose distance grows from `before` to `after` reads again the slots it has
+// already read: the newest it read was written before + 1 samples ago, the first read at the
+// new distance takes those written after and after + 1 samples ago. Once, that is the
+// spring's own repeat; distances switched to and fro within one trip round the loop hand the
+// same energy on again at every switch and pump the loop up without end, so there the slots
+// are cleared first: a gap instead of a repeat.
+inline void forgetReread(float* line, int length, int writePos, float before, float after)
+{
+    const int was = (int)before, now = (int)after;
+    if (now > was)
+        clearAges(line, length, writePos, was + 1, now + 1);
+}
+
+// The same for the plain delay, which reads the one slot (int)(position - distance).
+inline void forgetRereadPlain(float* line, int length, int writePos, float before, float after)
+{
+    if (!(after > before))
+        return;
+    const int last = writePos == 0 ? length - 1 : writePos - 1;
+    int lastRead = (int)((float)last - before), nextRead = (int)((float)writePos - after);
+    lastRead += lastRead < 0 ? length : 0;
+    nextRead += nextRead < 0 ? length : 0;
+    int lastAge = writePos - lastRead, nextAge = writePos - nextRead;
+    lastAge += lastAge <= 0 ? length : 0;
+    nextAge += nextAge <= 0 ? length : 0;
+    clearAges(line, length, writePos, lastAge, nextAge);
+}
+
 }  // namespace
 
 QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
@@ -65,6 +105,7 @@ QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncLi
         defaults[i] = defs[i];
         setParameter(i, defs[i]);
     }
+    framesSinceMove = kLongAgo;
 }
 
 // The buffers are members declared line 1 first, so line 4 is released first.
@@ -140,7 +181,8 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         decayExponent = decayExponentBase * inverseDecayTime;
         loopGain = powf64(2.718f, decayExponent);
         break;
-    case 1:
+    case 1: {
+        const float was1 = delay1Offset, was2 = delay2Offset, was3 = delay3Offset, was4 = delay4Offset;
         lenValue = v;
         lenLevelDb = v * 8.0f - 32.0f;
         lenFactor = powf64(10.0f, lenLevelDb / 20.0f);
@@ -156,7 +198,22 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         delay3Offset = primeAtMost(shortDelay3, delay3PrimeIndex);
         delay2Offset = primeAtMost(shortDelay2, delay2PrimeIndex);
         delay4Offset = delay1Offset * 0.623607f;
+        // Another change of the distances within two trips round the loop (the longer
+        // of the two): what the lines hold would be passed on twice.
+        const float trip = (was1 + was2 + was3 + was4 > delay1Offset + delay2Offset + delay3Offset + delay4Offset
+                                ? was1 + was2 + was3 + was4
+                                : delay1Offset + delay2Offset + delay3Offset + delay4Offset);
+        const bool moved = was1 != delay1Offset || was2 != delay2Offset || was3 != delay3Offset || was4 != delay4Offset;
+        if (moved && (float)framesSinceMove < 2.0f * trip && linesReady()) {
+            forgetReread(delay1Buffer.data, delay1Length, delay1WritePos, was1, delay1Offset);
+            forgetReread(delay2Buffer.data, delay2Length, delay2WritePos, was2, delay2Offset);
+            forgetReread(delay3Buffer.data, delay3Length, delay3WritePos, was3, delay3Offset);
+            forgetRereadPlain(delay4Buffer.data, delay4Length, delay4WritePos, was4, delay4Offset);
+        }
+        if (moved)
+            framesSinceMove = 0;
         break;
+    }
     case 2:
         loCutValue = v;
         loCutNote = v * 52.0f + 2.0f;
@@ -395,6 +452,8 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
 {
     if (frames < 1 || status == kStatusAllocFailed)
         return;
+    if (framesSinceMove < kLongAgo)
+        framesSinceMove += frames < kLongAgo ? frames : kLongAgo;
     // An input sample that is not finite plays as silence: it would reach every line and
     // state, and the whole reverb would have to start again from silence.
     if (!qlEffectFinite(left, frames))

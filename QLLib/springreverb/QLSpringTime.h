@@ -10,7 +10,9 @@
 // value outside 0..1 is stored as given and follows the same law; where that law would
 // leave a table or a line, the lookup stops at its end: Len at the longest delay the
 // prime table and the lines hold, the cuts at the note table's first and last notes.
-// The mix is taken within +-1e30. One that is not a number takes the default (the
+// A change of Len moves every distance at once; one that follows another within two trips
+// round the loop first clears what the lines would read a second time (switched to and fro,
+// they would pump the loop up without end). The mix is taken within +-1e30. One that is not a number takes the default (the
 // mix its starting 0.2599). The object carries its own prime tables (about 190 KB), so
 // allocate it on the heap. Allocation happens only in the
 // constructor and update(); blockprocess, clock and setParameter allocate nothing,
@@ -54,6 +56,10 @@ public:
     alignas(16) float primeIndexTable[44100];
     int primeIndexCount = 44100;
     float lenPrimeIndex = 0.0f;
+    // Frames since Len last moved the distances (counted up to kLongAgo): a move within two
+    // trips round the loop of the one before clears what the lines would pass on again.
+    static constexpr int kLongAgo = 1 << 24;
+    int framesSinceMove = kLongAgo;
     alignas(16) float primeTable[4590];
     int primeCount = 4590;
     float delay1Offset = 0.0f;

@@ -1,6 +1,7 @@
 // The spring reverb plays bit for bit what it played before its guards for values inside
 // 0..1, steady and changing (every index and the mix): a short seeded run hashes as its
-// row of the table. A guard that fires inside the range changes the hash.
+// row of the table, and the same run with its first values held throughout as another. A
+// guard that fires inside the range changes the hash.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,12 +17,18 @@ using pins::Pin;
 std::vector<Pin> springPins()
 {
     // Index 4 of setParameter hands its value to setdrywet: the mix is set that way only.
-    return {{"QLSpringTime", [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }}};
+    const auto make = [](QLSystemInfo& i) { return (QLEffect*)new QLSpringTime(1, i, nullptr); };
+    pins::Pin steady{"QLSpringTimeSteady", make};
+    steady.changing = false;
+    return {{"QLSpringTime", make}, steady};
 }
 
-// The output of the code before its guards.
+// The output of the code before its guards; the changing run since a change of "Len" within
+// two trips round the loop of the one before clears what the lines would read again (it
+// hashed 0xfdfb945ffd6dca22, RMS 0.1822, before). Steady values play as they always did.
 const pins::Row kSpringPins[] = {
-    {"QLSpringTime", 0xfdfb945ffd6dca22ull},  // RMS 0.1822
+    {"QLSpringTime", 0x428fb080c5731838ull},        // RMS 0.1630
+    {"QLSpringTimeSteady", 0xde670df839bc52cfull},  // RMS 0.1964
 };
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
