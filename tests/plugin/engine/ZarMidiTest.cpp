@@ -4,6 +4,7 @@
 // slots. The control tick is driven here as the audio callback drives it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +312,48 @@ TEST_F(ZarMidiTest, NoteOffSustainAndAllNotesOff)
     EXPECT_EQ(si.lastVelocity, 0.0f);
     EXPECT_EQ(z->sustainOn, 1);
     EXPECT_EQ(z->sustainedNotes[0], 1u << 30);
+}
+
+TEST_F(ZarMidiTest, OneNoteOffReleasesOneOfTwoNoteOnsOfTheSameNote)
+{
+    // Two note-ons of note 60 (velocities 100, then 80) and one note-off, queued in one
+    // list: the note-off releases the first of them, wherever it is by then (held, or
+    // still queued), and the second sounds on until a second note-off.
+    struct Case {
+        const char* name;
+        std::vector<Midi> messages;
+    } cases[] = {
+        {"both held when the note-off comes", {{0x90, 60, 100, 0}, {0x90, 60, 80, 0}, {0x80, 60, 0, 0}}},
+        {"both still queued", {{0x90, 60, 100, 32}, {0x90, 60, 80, 48}, {0x80, 60, 0, 0}}},
+        {"one held, one queued", {{0x90, 60, 100, 0}, {0x90, 60, 80, 32}, {0x90, 60, 0, 0}}},
+    };
+    QLSystemInfo& si = z->systemInfo;
+    auto holding = [&] {
+        std::vector<int> slots;
+        for (int s = 0; s < 16; ++s)
+            if (si.slotNote[s] == 60.0f && velocity()[s] != 0.0f)
+                slots.push_back(s);
+        return slots;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apply({{0xB0, 123, 0, 0}});
+        ASSERT_TRUE(z->eventQueue.empty());
+        send(c.messages);
+        for (int t = 0; t < 4; ++t)
+            tick();
+        ASSERT_TRUE(z->eventQueue.empty());
+        const std::vector<int> held = holding();
+        ASSERT_EQ(held.size(), 1u) << "one note-off must release exactly one of the two";
+        const float v = velocity()[held[0]];
+        EXPECT_EQ(std::lround(v * 128.0f), 80) << "the second note-on sounds on";
+        EXPECT_EQ(si.lastNote, 60.0f);
+        EXPECT_EQ(si.lastVelocity, v);
+
+        apply({{0x80, 60, 0, 0}});
+        EXPECT_TRUE(holding().empty());
+        EXPECT_EQ(si.lastVelocity, 0.0f);
+    }
 }
 
 TEST_F(ZarMidiTest, SustainReleasesEveryNoteNumber)
