@@ -712,7 +712,9 @@ TEST(LooperStates, RepeaterFarFeedbackLeavesNoGrownPassGainOnceSetBack)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const int warm = 22528, back = warm + 88192, from = back + 4096, total = from + 8192;
-    for (float far : {-inf, -10.0f, -4.0f, 4.0f, 1e30f}) {
+    // 1.3 grows the passes to 2.86 times the slice, just past what the judge allows; -1
+    // (in range) only turns every other pass over.
+    for (float far : {-inf, -10.0f, -4.0f, 4.0f, 1e30f, 1.3f, -1.0f}) {
         fxtest::TimeBase ta(22050.0f, 240.0), tb(22050.0f, 240.0);
         QLRepeater fx(1, ta.info, nullptr), twin(1, tb.info, nullptr);
         std::vector<float> l = fxtest::noise((size_t)total, 51), r = fxtest::noise((size_t)total, 52);
