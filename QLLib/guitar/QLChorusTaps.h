@@ -68,7 +68,11 @@ inline float ringDelay(float p, int length)
 // not a number) never reads outside it.
 inline float readTap(const float* ring, int writeIndex, int length, float p)
 {
-    p = ringDelay(p, length);
+    // ringDelay in two comparisons (the second also takes a delay that is not a number
+    // to 0), as it runs for every tap of every frame.
+    const float longest = (float)(length - 1);
+    p = p > longest ? longest : p;
+    p = p >= 0.0f ? p : 0.0f;
     const int d = (int)p;
     const int i = writeIndex - d;
     const float a = i < 0 ? ring[i + length] : ring[i];

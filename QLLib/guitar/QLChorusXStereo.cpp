@@ -174,11 +174,15 @@ void QLChorusXStereo::blockprocess(float* __restrict left, float* __restrict rig
     preEmphasisRight = emphasisRight;
     writeIndex = write;
     // No sample that is not finite is handed out; the block that held one (sums near the
-    // float limit, a far mix) clears the pre-emphasis and the rings, and a mix glide that
-    // lost its number arrives at its target.
-    if (!qlguitar::keepFinite(left, right, frames, {{&preEmphasisLeft, 1}, {&preEmphasisRight, 1}}))
+    // float limit, a far mix) or left a pre-emphasis that overflowed clears the
+    // pre-emphasis and the rings, and a mix glide that lost its number arrives at its
+    // target. One check of what the loop wrote and of the two states.
+    if (!qlEffectWrittenPairFinite(left, right, frames) || !qlEffectScalarsFinite(emphasisLeft, emphasisRight)) {
+        qlEffectHandOut(left, right, frames);
+        preEmphasisLeft = preEmphasisRight = 0.0f;
         for (QLResetBuffer& ring : rings)
             ring.clear();
+    }
     qlSettleGlide(dryWetLevel, dryWetStep, dryWetTarget);
 }
 
