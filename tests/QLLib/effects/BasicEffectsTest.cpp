@@ -115,11 +115,11 @@ TEST(QLAmp, ParametersGateAndDisplay)
     EXPECT_EQ(amp.gainLeft, 2.0f * 1.414213f * sqrtf(0.5f) * 0.70710677f);
     EXPECT_NEAR(amp.gainLeft, 1.414213, 1e-6);
 
-    // The amplitude keeps its step past the target.
+    // The amplitude reaches the value after one control period and holds there.
     amp.setParameter(0, 1.0f);
     std::vector<float> l(48, 1.0f), r(48, 1.0f);
     amp.blockprocess(l.data(), r.data(), 48);
-    EXPECT_NEAR(amp.ampLevel, 3.0f, 1e-5);
+    EXPECT_EQ(amp.ampLevel, 1.0f);
     amp.ampLevel = 0.00005f;
     amp.setParameter(0, 0.000005f);
     EXPECT_EQ(amp.ampLevel, 0.0f);
