@@ -6,7 +6,10 @@
 //   4 four-pole ladder with a cubic clip      feedback, saturation, damping in the loop)
 // The cutoff is 0..1 on a cubic 20 Hz..20 kHz curve, or a frequency in Hz when above 1;
 // the resonance is 0..1. Coefficients are recomputed only when the cutoff or resonance
-// change, and modes 0, 2 and 3 glide to them across the block.
+// change, and modes 0, 2 and 3 glide to them across the block; in modes 0 and 2 a change
+// in a block shorter than a control period, or within one of the change before, adds no
+// energy to the stages (QLStageEnergy.h). An input sample that is not finite is taken as
+// silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them

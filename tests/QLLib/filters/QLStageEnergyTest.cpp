@@ -1,0 +1,81 @@
+// The energy form of a Chamberlin stage: for every stable pair of coefficients it falls
+// from every sample to the next with no input (by f q times the states' squared size, as
+// its equation says), the undamped stage keeps it exactly, and a switch of coefficients
+// scales the states so that the new pair reads no more than the old one held, keeping the
+// input still to come in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "QLLib/filters/QLStageEnergy.h"
+
+namespace {
+
+// One sample of a stage with no input, in double: band += f * high; low += f * band;
+// high = -(band * q + low).
+void tick(double& band, double& low, double f, double q)
+{
+    const double high = -(band * q + low);
+    band += f * high;
+    low += f * band;
+}
+
+TEST(QLStageEnergy, FallsEverySampleByItsDissipationAndTheUndampedStageKeepsIt)
+{
+    int pairs = 0;
+    for (double f = 0.0; f < 2.0; f += 0.0625)
+        for (double q = 0.0; q <= 2.0; q += 0.0625) {
+            const QLStageEnergyForm e(f, q);
+            const bool stable = f * q < 2.0 && f * f + 2.0 * f * q < 4.0;
+            ASSERT_EQ(e.stable, stable) << f << " " << q;
+            if (!stable)
+                continue;
+            ++pairs;
+            for (double angle = 0.0; angle < 6.3; angle += 0.7) {
+                double band = std::cos(angle), low = std::sin(angle);
+                // The band just after a high computed with this q, as the stage holds it.
+                const double before = e(band, low);
+                const double size = band * band + low * low;
+                tick(band, low, f, q);
+                const double after = e(band, low);
+                ASSERT_NEAR(after, before - f * q * size, 1e-9 * before) << f << " " << q << " " << angle;
+            }
+        }
+    EXPECT_GT(pairs, 500);
+    // Outside the stable range, and for a pair that is not a number, no form.
+    const double outside[][2] = {{-0.1, 1.0}, {1.0, -0.1}, {1.9, 1.1}, {1.0, 2.0}, {NAN, 1.0}};
+    for (const auto& fq : outside)
+        EXPECT_FALSE(QLStageEnergyForm(fq[0], fq[1]).stable) << fq[0] << " " << fq[1];
+}
+
+TEST(QLStageEnergy, ASwitchScalesDownToTheOldEnergyAndKeepsThePendingInput)
+{
+    // From a low, well damped pair to a high, nearly undamped one, and back.
+    const float pairs[2][2] = {{0.05f, 1.6f}, {1.3f, 0.05f}};
+    for (int from = 0; from < 2; ++from) {
+        const float oldF = pairs[from][0], oldQ = pairs[from][1], newF = pairs[1 - from][0], newQ = pairs[1 - from][1];
+        const float input = 0.25f;
+        float band = 0.6f, low = -0.3f;
+        float high = input - (band * oldQ + low);
+        const double held = QLStageEnergyForm(oldF, oldQ)(band, low);
+        const double read = QLStageEnergyForm(newF, newQ)(band, low);
+        qlKeepStageEnergy(band, low, high, oldF, oldQ, newF, newQ);
+        const double now = QLStageEnergyForm(newF, newQ)(band, low);
+        EXPECT_LE(now, held * (1.0 + 1e-6)) << from;
+        if (read <= held) {
+            EXPECT_NEAR(now, read, 1e-6 * read) << from << ": scaled where it read no more";
+        } else {
+            EXPECT_NEAR(now, held, 1e-6 * held) << from << ": scaled further than the old energy";
+        }
+        // The high now carries the same input with the new damping.
+        EXPECT_NEAR(high, input - (band * newQ + low), 1e-6f) << from;
+    }
+    // Nothing changes where nothing was switched.
+    float band = 0.6f, low = -0.3f, high = 0.1f;
+    qlKeepStageEnergy(band, low, high, 0.5f, 0.7f, 0.5f, 0.7f);
+    EXPECT_EQ(band, 0.6f);
+    EXPECT_EQ(low, -0.3f);
+    EXPECT_EQ(high, 0.1f);
+}
+
+}  // namespace
