@@ -311,11 +311,12 @@ void QLDelay::reset()
 template <bool kWetOnly>
 void QLDelay::run(float* left, float* right, int frames)
 {
+    // An input sample that is not finite is taken as silence before it reaches a line
+    // (read back, it would wipe both lines and the echoes they hold); a delay without its
+    // lines passes the input by, such a sample as silence too.
+    qlEffectTakeInput(left, right, frames);
     if (frames <= 0 || !ready())
         return;
-    // An input sample that is not finite is taken as silence before it reaches a line
-    // (read back, it would wipe both lines and the echoes they hold).
-    qlEffectTakeInput(left, right, frames);
     const int n = bufferSize;
     const float fn = (float)n;
     const float g = kWetOnly ? 1e-18f : 1e-10f;

@@ -265,12 +265,13 @@ bool QLLoop::prepare()
 
 void QLLoop::blockprocess(float* left, float* right, int n)
 {
-    // Bypassed, the input goes out as it came, but for samples that are not finite.
-    if (wetGain == 0.0f) {
+    // Bypassed (or without its arrays), the input goes out as it came, but for samples
+    // that are not finite.
+    if (wetGain == 0.0f || !buffersReady()) {
         qlEffectTakeInput(left, right, n);
         return;
     }
-    if (n <= 0 || !buffersReady())
+    if (n <= 0)
         return;
     const int s = loopSize;
     const float fs = (float)s;

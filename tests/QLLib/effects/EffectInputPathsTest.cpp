@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -144,6 +145,33 @@ TEST(EffectInputPathKnown, PathsThatOnceLetABurstThrough)
         EXPECT_TRUE(fxtest::playsAsTwinGivenZeros(*fx, *twin, values, row.burst, row.entry, plan, kAfter))
             << row.subject;
     }
+}
+
+// A delay or looper whose tempo gives no line (an infinite host tempo: no samples per beat)
+// plays nothing and passes its input by: a sample that is not finite goes out as silence,
+// every other as it came.
+TEST(EffectInputPathKnown, EffectsWithoutTheirLinesPassTheInputBy)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const char* name : {"Delay0", "Loop0"})
+        for (bool wet : {false, true}) {
+            const Subject& s = subject(name);
+            if (wet && !hasWetEntry(s.name))
+                continue;
+            fxtest::TimeBase tb(44100.0f, inf);
+            std::unique_ptr<QLEffect> fx = fxtest::readied(s, tb.info);
+            for (const Setting& v : fxtest::middleSettings(*fx, true))
+                fxtest::apply(*fx, v);
+            std::vector<float> l = fxtest::noise(256, 5u), r = fxtest::noise(256, 6u);
+            l[10] = nan;
+            r[20] = inf;
+            l[30] = -inf;
+            std::vector<float> el = l, er = r;
+            el[10] = er[20] = el[30] = 0.0f;
+            fxtest::run(*fx, l.data(), r.data(), 256, wet);
+            EXPECT_EQ(std::memcmp(l.data(), el.data(), l.size() * 4), 0) << name << (wet ? " wet" : "");
+            EXPECT_EQ(std::memcmp(r.data(), er.data(), r.size() * 4), 0) << name << (wet ? " wet" : "");
+        }
 }
 
 }  // namespace inputpathtest
