@@ -54,6 +54,7 @@ std::vector<fxtest::Subject> subjects()
         }
         // A burst moves no phase (an LFO, the pitch heads, a hold), so every class must play
         // the twin's very samples once back.
+        s.plan.sameSamples = true;
         v.push_back(s);
     }
     return v;
