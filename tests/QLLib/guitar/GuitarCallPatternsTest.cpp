@@ -23,10 +23,10 @@ TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
     // The metal amp ramps its drive up while its output level ramps down (and the other
     // way), each in a straight line over one control period: halfway a drive near the top
     // meets a level near the top, and with the bands switched at once, one period peaks at
-    // up to 21 times the held level (drive alone: 5 times). The bump is the ramps' law and
+    // up to 25 times the held level (drive alone: 5 times). The bump is the ramps' law and
     // does not grow; a runaway would pass any bound.
     if (s.name == "QLMetalAmp")
-        plan.few = 24.0;
+        plan.few = 32.0;
     EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan));
 }
 

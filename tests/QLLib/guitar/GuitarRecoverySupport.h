@@ -117,8 +117,8 @@ inline std::vector<Case> allAtOnceCases(const Subject& s)
 // An effect and its twin play the same noise, but one input sample of the effect carries
 // `bad` (an infinity, say, or not a number) on both channels: the shared judge of input
 // bursts holds it to every sample handed out finite and, after plan.settle frames, to
-// its twin's output. This shows that a recursive state that is no longer finite is
-// cleared, whatever put it there.
+// its twin's output. This shows that such a sample leaves no state without a number,
+// whether it is taken as silence where it enters or a state it reached is cleared.
 inline ::testing::AssertionResult recoversFromOneBadSample(const Subject& s, float bad)
 {
     fxtest::TimeBase ta, tb;

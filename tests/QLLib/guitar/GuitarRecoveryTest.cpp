@@ -86,9 +86,9 @@ using guitartest::subjectName;
 INSTANTIATE_TEST_SUITE_P(Library, GuitarRecoveryOf, ::testing::ValuesIn(guitarSubjects()),
                          [](const ::testing::TestParamInfo<Subject>& i) { return subjectName(i.param.name); });
 
-// Whatever made a recursive state overflow (here an input sample that is not finite), the
-// block hands out no such sample and the effect plays again.
-TEST(GuitarRecovery, AStateThatOverflowedIsCleared)
+// One input sample that is not finite, alone, at the family's middle settings: the block
+// hands out no such sample and the effect plays on as its twin does.
+TEST(GuitarRecovery, OneInputSampleThatIsNotFinite)
 {
     const float inf = std::numeric_limits<float>::infinity();
     for (const Subject& s : guitarSubjects())
