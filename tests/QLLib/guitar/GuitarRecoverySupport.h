@@ -29,6 +29,9 @@ struct Subject {
     // smoother that rings for seconds): a case that sets one is judged without the twin's
     // very samples, by level, mean and motion only.
     std::vector<int> memory = {};
+    // An index whose law silences the output at or below a value (a drive of -1e18 dB
+    // and less): a case that sets it there may hand out silence while set.
+    std::vector<Setting> silencedAtOrBelow = {};
 };
 
 inline void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
@@ -38,10 +41,14 @@ inline void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
 inline fxtest::RecoveryPlan planFor(const Subject& s, const std::vector<Setting>& hostile)
 {
     fxtest::RecoveryPlan p = s.plan;
-    for (const Setting& h : hostile)
+    for (const Setting& h : hostile) {
         for (int m : s.memory)
             if (h.index == m)
                 p.sameSamples = false;
+        for (const Setting& q : s.silencedAtOrBelow)
+            if (h.index == q.index && h.value <= q.value)
+                p.silentBlocksAllowed = true;
+    }
     return p;
 }
 

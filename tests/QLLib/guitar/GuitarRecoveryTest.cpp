@@ -34,10 +34,18 @@ std::vector<Subject> guitarSubjects()
             indices.push_back(i);
         fxtest::RecoveryPlan plan = quick;
         std::vector<int> memory;
+        std::vector<Setting> silenced;
         // The amps' lines go on up to gains of 600 dB (a drive, a peak or a shelf set to
-        // 25 or -100): their output reaches 1e30 there by law.
-        if (k.name == "QLModelAmpA" || k.name == "QLMetalAmp")
+        // 25 or -100): their output reaches 1e30 times the input's level there by law, and
+        // the metal amp's bands, each at its limit, multiply to 1e37 at far values. Its
+        // drive at -1e18 or below is a gain of 0: silence by law.
+        if (k.name == "QLModelAmpA" || k.name == "QLMetalAmp") {
             plan.ceiling = 1e31;
+            plan.peakOverTwin = 1e31;
+            plan.farPeakOverTwin = 1e38;
+        }
+        if (k.name == "QLMetalAmp")
+            silenced.push_back({0, -1e18f});
         // "F" moves the LFO phases of the choruses and phasers, which stay where it left them.
         if (k.name == "QLChorusX" || k.name == "QLChorusXStereo" || k.name == "QLPhaser2" ||
             k.name == "QLShepherdPhaser_")
@@ -46,7 +54,7 @@ std::vector<Subject> guitarSubjects()
         // seconds with whatever state a far attack left in it.
         if (k.name == "QLAutoWah")
             memory.push_back(0);
-        subjects.push_back({k.name, indices, k.make, {{-1, 0.5f}}, plan, memory});
+        subjects.push_back({k.name, indices, k.make, {{-1, 0.5f}}, plan, memory, silenced});
     }
     // The echo reverbs: warmed up past their first echo (about 2,700 frames at the default
     // room) and held long enough for a room to finish its 35 ms glide before the growth
@@ -119,7 +127,7 @@ TEST(GuitarRecovery, KnownCases)
         for (const Subject& s : subjects) {
             if (s.name != k.name)
                 continue;
-            EXPECT_TRUE(fxtest::recovers(s.make, s.base, k.hostile, s.plan)) << s.name;
+            EXPECT_TRUE(fxtest::recovers(s.make, s.base, k.hostile, recoverytest::planFor(s, k.hostile))) << s.name;
         }
 }
 
