@@ -186,8 +186,11 @@ void QLChorusTamo::blockprocess(float* left, float* right, int frames)
     float* l2 = lineL2.getData();
     float* r1 = lineR1.getData();
     float* r2 = lineR2.getData();
-    if (!l1 || !l2 || !r1 || !r2 || lineLengthL1 <= 0)
+    if (!l1 || !l2 || !r1 || !r2 || lineLengthL1 <= 0) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlEffectTakeInput(left, right, frames);
         return;
+    }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     qlEffectTakeInput(left, right, frames);
     const unsigned int writtenL = (unsigned int)writePosL1, writtenR = (unsigned int)writePosR1;

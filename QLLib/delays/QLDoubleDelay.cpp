@@ -146,8 +146,11 @@ void QLDoubleDelay::blockprocess(float* left, float* right, int frames)
     const unsigned int n = lineLength;
     float* dl = lineL.getData();
     float* dr = lineR.getData();
-    if (frames <= 0 || n == 0 || !dl || !dr)
+    if (frames <= 0 || n == 0 || !dl || !dr) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlEffectTakeInput(left, right, frames);
         return;
+    }
     // The write index may stand at a shrunken length for one frame; the blocks hold it.
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
     unsigned int w = writePos < cap ? writePos : 0;

@@ -150,8 +150,11 @@ void QLLevelDelay::blockprocess(float* left, float* right, int frames)
     const unsigned int n = lineLength;
     float* dl = lineL.getData();
     float* dr = lineR.getData();
-    if (frames <= 0 || n == 0 || !dl || !dr)
+    if (frames <= 0 || n == 0 || !dl || !dr) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlEffectTakeInput(left, right, frames);
         return;
+    }
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
     unsigned int w = writePos < cap ? writePos : 0;
     if (mix <= 0.0f && mixStep <= 0.0f && dryLevel == 1.0f && dryLevelStep == 0.0f) {

@@ -228,8 +228,11 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
         return;
     }
     // Without its buffers and stages the effect passes the input dry.
-    if (!ready())
+    if (!ready()) {
+        // Without its lines the input passes as it came, but for samples that are no number.
+        qlEffectTakeInput(left, right, frames);
         return;
+    }
     // Every state leaves a block finite or cleared (the check is at its end); the read
     // position and rate, which the loop indexes the lines with, are looked at before it.
     if (!(readPos >= 0.0f) || !qlEffectScalarsFinite(readPos, readRate))

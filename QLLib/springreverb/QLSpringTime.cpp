@@ -450,8 +450,13 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
 
 void QLSpringTime::blockprocess(float* left, float* right, int frames)
 {
-    if (frames < 1 || status == kStatusAllocFailed)
+    if (frames < 1)
         return;
+    if (status == kStatusAllocFailed) {
+        // Without its lines the block passes as it came, but for samples that are no number.
+        qlEffectTakeInput(left, right, frames);
+        return;
+    }
     if (framesSinceMove < kLongAgo)
         framesSinceMove += frames < kLongAgo ? frames : kLongAgo;
     // An input sample that is not finite plays as silence: it would reach every line and

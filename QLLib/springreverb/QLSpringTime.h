@@ -17,7 +17,7 @@
 // allocate it on the heap. Allocation happens only in the
 // constructor and update(); blockprocess, clock and setParameter allocate nothing,
 // take no lock and do no I/O. When a line cannot be allocated the status is 1 and
-// blocks pass unchanged.
+// blocks pass unchanged, but for samples that are no number, which leave as silence.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLConvert.h"

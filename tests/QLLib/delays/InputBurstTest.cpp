@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,58 @@ TEST(DelayInputBurstKnown, BypassHandsOutNoSampleThatIsNoNumber)
                 }
                 EXPECT_EQ(differ, 0) << m.name << ", " << entry.name << ", " << lengths.size() << " call lengths";
             }
+    }
+}
+
+// A delay whose lines are missing (an allocation that failed) plays nothing and passes its
+// input by: a sample that is no number leaves as silence, every other as it came.
+TEST(DelayInputBurstKnown, WithoutTheirLinesTheyPassTheInputBy)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto release = [](std::initializer_list<QLDSPBuffer*> lines) {
+        for (QLDSPBuffer* b : lines)
+            b->release();
+    };
+    const std::map<std::string, std::function<void(QLEffect&)>> strip = {
+        {"Delay16", [&](QLEffect& e) { auto& d = static_cast<QLDelay16&>(e); release({&d.lineL, &d.lineR}); }},
+        {"PitchDelay", [&](QLEffect& e) { auto& d = static_cast<QLPitchDelay&>(e); release({&d.lineL, &d.lineR}); }},
+        {"DoubleDelay", [&](QLEffect& e) { auto& d = static_cast<QLDoubleDelay&>(e); release({&d.lineL, &d.lineR}); }},
+        {"LevelDelay", [&](QLEffect& e) { auto& d = static_cast<QLLevelDelay&>(e); release({&d.lineL, &d.lineR}); }},
+        {"TonalDelay", [](QLEffect& e) { e.status = QLEffect::kStatusAllocFailed; }},
+        {"FilterDelay",
+         [&](QLEffect& e) { auto& d = static_cast<QLFilterDelayTamo&>(e); release({&d.lineL, &d.lineR}); }},
+        {"Flanger", [&](QLEffect& e) { auto& d = static_cast<QLFlangerTamo&>(e); release({&d.lineL, &d.lineR}); }},
+        {"Chorus",
+         [&](QLEffect& e) {
+             auto& d = static_cast<QLChorusTamo&>(e);
+             release({&d.lineL1, &d.lineL2, &d.lineR1, &d.lineR2});
+         }},
+    };
+    for (const delaytest::Maker& m : delaytest::everyDelay()) {
+        const auto s = strip.find(m.name);
+        if (s == strip.end())
+            continue;
+        fxtest::TimeBase tb;
+        std::unique_ptr<QLEffect> fx(m.make(tb.info));
+        fx->prepare();
+        fx->setdrywet(0.5f);
+        s->second(*fx);
+        const int frames = 1024;
+        std::vector<float> l = fxtest::noise(frames, 5), r = fxtest::noise(frames, 6);
+        for (int at = 3; at < frames; at += 37) {
+            l[(size_t)at] = at % 2 ? nan : inf;
+            r[(size_t)(at + 1) % frames] = -inf;
+        }
+        std::vector<float> expectL = l, expectR = r;
+        for (float* x : {expectL.data(), expectR.data()})
+            for (int k = 0; k < frames; ++k)
+                x[k] = std::isfinite(x[k]) ? x[k] : 0.0f;
+        fxtest::run(*fx, l.data(), r.data(), frames);
+        int differ = 0;
+        for (int k = 0; k < frames; ++k)
+            differ += std::memcmp(&l[(size_t)k], &expectL[(size_t)k], 4) != 0 ||
+                      std::memcmp(&r[(size_t)k], &expectR[(size_t)k], 4) != 0;
+        EXPECT_EQ(differ, 0) << m.name;
     }
 }
 

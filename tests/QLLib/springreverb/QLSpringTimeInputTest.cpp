@@ -101,6 +101,29 @@ TEST(QLSpringTimeInput, AnInputSampleThatIsNotFinitePlaysAsSilence)
     }
 }
 
+// Without its lines (an allocation that failed) the reverb passes both channels by: a sample
+// that is no number leaves as silence, every other as it came.
+TEST(QLSpringTimeInput, WithoutItsLinesItPassesTheInputBy)
+{
+    TimeBase tb;
+    auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+    fx->setdrywet(0.5f);
+    fx->status = QLEffect::kStatusAllocFailed;
+    const int frames = 1024;
+    std::vector<float> l = fxtest::noise(frames, 5), r = fxtest::noise(frames, 6);
+    for (int at = 3; at < frames - 1; at += 37) {
+        l[(size_t)at] = std::numeric_limits<float>::quiet_NaN();
+        r[(size_t)at + 1] = -std::numeric_limits<float>::infinity();
+    }
+    std::vector<float> expectL = l, expectR = r;
+    for (std::vector<float>* v : {&expectL, &expectR})
+        for (float& x : *v)
+            x = std::isfinite(x) ? x : 0.0f;
+    fxtest::run(*fx, l.data(), r.data(), frames);
+    EXPECT_EQ(l, expectL);
+    EXPECT_EQ(r, expectR);
+}
+
 // A bad passage within ordinary noise, handed over in blocks of 16 frames and now and then 7
 // (both paths of the block processing): after every block no state holds anything that is
 // not finite, and no sample handed out is. Single samples that are not finite, and long
