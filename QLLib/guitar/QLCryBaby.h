@@ -9,10 +9,10 @@
 // about 2.41 (at 44.1 kHz) its pole radius would fall below -1, past about -5.2 it
 // would round to 1; such a pedal is held at the last position inside (not a number:
 // the default). A pedal rocked between two positions could pump the resonator up, each
-// switch reading its states as more energy than the last position did: a switch never
-// leaves more energy in the resonator than it found plus what the resonator has lost
-// since the switch before (see QLSwitchEnergy.h), so steady pedals and slow sweeps play
-// as their law says and a rocked pedal stays at its usual level. A resonator state that
+// switch reading its states as a larger ring than the last position did: a switch may
+// raise the ring by no more than a quarter of what it has decayed since the switch
+// before (see QLSwitchEnergy.h), so steady pedals and sweeps at a player's pace play as
+// their law says and a rocked pedal stays near its usual level. A resonator state that
 // is no longer finite is cleared after the block, so the wah sounds again.
 // clock() does nothing; blockprocess and setParameter allocate nothing and lock nothing.
 #include "QLLib/effects/QLEffect.h"

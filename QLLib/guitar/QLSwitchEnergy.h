@@ -2,19 +2,20 @@
 // Keeps a switch of a recursive filter's coefficients from pumping energy into its states:
 // a two-pole resonator's, and a chain of first-order all-passes'.
 //
-// The resonator. A resonator whose coefficients stay put rings down: the amplitude of its free
-// ring falls by the pole radius every sample. A switch keeps the two output states, which
-// the new coefficients may read as a ring of a larger amplitude, so coefficients rocked
-// between two stable settings can pump the states up without bound. Here a switch may
-// raise the ring by a quarter of what (in decibels) the old ring has decayed since the
-// switch before, and no more: a switch that would raise it further scales both states
-// down to that. Input aside, no sequence of switches then leaves a larger ring than it
-// found, and an alternation of two settings stays near the level either gives alone;
-// a sweep at a player's pace (heel to toe and back twenty times a second, set on every
-// sample or every few hundred), whose every step changes the ring far less than that,
-// keeps its states as they are. Computed in double; plain arithmetic, no
-// allocation, no lock, safe on the audio thread (it runs where coefficients change, not
-// per sample).
+// The resonator: one whose coefficients stay put rings down, the amplitude of its free
+// ring falling by the pole radius every sample. A switch keeps the two output states,
+// which the new coefficients may read as a ring of a larger amplitude, so coefficients
+// rocked between two stable settings can pump the states up without bound. Here a switch
+// may raise the ring by a quarter of what (in decibels) the old ring has decayed since
+// the switch before, and no more: a switch that would raise it further scales both
+// states down to that. Input aside, no sequence of switches then leaves a larger ring
+// than it found, and an alternation of two settings stays near the level either gives
+// alone; a sweep at a player's pace (heel to toe and back twenty times a second, set on
+// every sample or every few hundred), whose every step changes the ring far less than
+// that, keeps its states as they are.
+//
+// Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
+// (it runs where coefficients change, not per sample).
 #include <climits>
 #include <cmath>
 
