@@ -32,6 +32,10 @@ struct CallPatternPlan {
     // The values tried: empty for the mix (when the subject has one) and every parameter.
     std::vector<int> indices;
     bool together = true;   // all of them flipped at once as well
+    // Further steady values whose held peaks join the reference (applied after the
+    // subject's own): a flip may combine values no held pair of the set has, as a delay's
+    // short echo with its top feedback, whose loop the law lets ring up.
+    std::vector<std::vector<Setting>> alsoHeld;
     // Called before each call with the frame it starts at (a gate opened, an owner's set).
     std::function<void(QLEffect&, int frame)> onCall;
 };
@@ -109,8 +113,13 @@ inline ::testing::AssertionResult staysBoundedUnderCallPatterns(const Subject& s
     std::string failures;
     int failed = 0;
     for (const std::vector<int>& set : sets) {
-        const double held = std::max(detail::runPattern(s, set, 16, Flip::Held, plan.low, plan),
-                                     detail::runPattern(s, set, 16, Flip::Held, plan.high, plan));
+        double held = std::max(detail::runPattern(s, set, 16, Flip::Held, plan.low, plan),
+                               detail::runPattern(s, set, 16, Flip::Held, plan.high, plan));
+        for (const std::vector<Setting>& also : plan.alsoHeld) {
+            Subject steady = s;
+            steady.base.insert(steady.base.end(), also.begin(), also.end());
+            held = std::max(held, detail::runPattern(steady, {}, 16, Flip::Held, plan.low, plan));
+        }
         const double bound = plan.few * held + plan.slack;
         for (int length : plan.lengths)
             for (Flip flip : {Flip::Held, Flip::EveryCall, Flip::EveryPeriod}) {

@@ -29,6 +29,12 @@ CallPatternPlan planFor(const Subject& s)
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 8192;
 #endif
+    // The delay's Delay and Feedback flipped together give a short echo with the top
+    // feedback, whose loop rings up by its law (up to 1 / (1 - 0.98) times the input, a
+    // time-stretch or glide on every flip bringing the echo back within the run); held
+    // steady, that echo is the reference.
+    if (s.name.rfind("Delay", 0) == 0)
+        plan.alsoHeld = {{{-1, 1.0f}, {1, 1.0f}}};
     if (s.plan.onPeriod) {
         std::function<void(QLEffect&, int)> duty = s.plan.onPeriod;
         auto seen = std::make_shared<int>(-1);

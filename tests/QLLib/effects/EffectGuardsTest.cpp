@@ -62,28 +62,27 @@ TEST(QL3StateFilter, FarCutoffPlaysAtTheLevelOfTheTopOfTheRange)
     }
 }
 
-TEST(QL3StateFilter, ABlockThatWasNotFiniteClearsBothChannels)
+TEST(QL3StateFilter, ASampleThatIsNotFiniteIsTakenAsSilence)
 {
-    // Not a number on the left alone: once the block is handed out, both channels play as
-    // a filter that starts from silence, sample for sample.
+    // Not a number on the left alone: both channels play on as a filter given silence in
+    // its place does, sample for sample (no stage is cleared for it).
     TimeBase ta, tb;
-    QL3StateFilter f(1, ta.info), fresh(1, tb.info);
-    for (QL3StateFilter* x : {&f, &fresh}) {
+    QL3StateFilter f(1, ta.info), twin(1, tb.info);
+    for (QL3StateFilter* x : {&f, &twin}) {
         x->setParameter(0, 0.3f);
         x->setParameter(1, 0.8f);
         x->setParameter(2, 0.3f);
         x->setdrywet(1.0f);
     }
     std::vector<float> l = fxtest::noise(4096, 3u), r = fxtest::noise(4096, 4u);
-    fxtest::run(f, l.data(), r.data(), 2048);
+    std::vector<float> tl = l, tr = r;
     l[2048 + 5] = std::numeric_limits<float>::quiet_NaN();
-    fxtest::run(f, l.data() + 2048, r.data() + 2048, 16);
-    std::vector<float> fl(l.begin() + 2064, l.end()), fr(r.begin() + 2064, r.end());
-    fxtest::run(f, l.data() + 2064, r.data() + 2064, 4096 - 2064);
-    fxtest::run(fresh, fl.data(), fr.data(), (int)fl.size());
-    for (size_t i = 0; i < fl.size(); ++i) {
-        ASSERT_EQ(l[2064 + i], fl[i]) << "left frame " << i;
-        ASSERT_EQ(r[2064 + i], fr[i]) << "right frame " << i;
+    tl[2048 + 5] = 0.0f;
+    fxtest::run(f, l.data(), r.data(), 4096);
+    fxtest::run(twin, tl.data(), tr.data(), 4096);
+    for (size_t i = 0; i < l.size(); ++i) {
+        ASSERT_EQ(l[i], tl[i]) << "left frame " << i;
+        ASSERT_EQ(r[i], tr[i]) << "right frame " << i;
     }
 }
 

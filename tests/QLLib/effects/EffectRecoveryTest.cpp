@@ -47,67 +47,75 @@ TEST_P(EffectRecovery, EachIndexAndTheMixAloneOverTheGrid)
 }
 
 // The indices whose law multiplies the output by the value (a weight or gain of the wet
-// path) in each subject that has them.
+// path, an amount that scales a part of it) in each subject that has them.
 std::vector<int> outputWeights(const std::string& name)
 {
     if (name == "EQ")
         return {0, 1, 2};
     if (name == "Lofi")
-        return {3};
-    if (name.rfind("SVFFilter", 0) == 0)
+        return {2, 3};
+    if (name.rfind("SVFFilter", 0) == 0 || name.rfind("Delay", 0) == 0 || name.rfind("Phaser", 0) == 0)
         return {2};
+    if (name == "Reverb" || name == "Reverb2")
+        return {1, 3};
     return {};
 }
 
-// Whether a case sets the mix and an output weight both at the values' reach: the wet
-// gain and the weight multiply past the float range, so the law itself is not finite and
-// the output is silence wherever it overflows. Such a case is judged finite while set and
-// as its twin once back, but not for growth or silenced blocks while set.
+// Whether a case sets two of the factors that multiply the output (the mix, whose wet gain
+// is its square root, and the output weights) far past the range: their product leaves the
+// float range, so the law itself is not finite and the output is silence wherever it
+// overflows, or finite but as loud as that product. Such a case is judged finite while set
+// and as its twin once back, but not for growth, silenced blocks or its peak while set.
 bool pastTheFloats(const std::string& name, const std::vector<Setting>& c)
 {
-    bool mix = false, weight = false;
+    int far = 0;
     for (const Setting& x : c) {
-        const bool far = !(std::fabs(x.value) < 1e30f);
-        if (x.index < 0)
-            mix = mix || (far && x.value == x.value);
+        bool factor = x.index < 0;
         for (int w : outputWeights(name))
-            weight = weight || (x.index == w && far && x.value == x.value);
+            factor = factor || x.index == w;
+        far += factor && !(std::fabs(x.value) < 1e15f) && x.value == x.value;
     }
-    return mix && weight;
+    return far >= 2;
+}
+
+// The cases that stay within the floats, judged in full, and those past them, judged
+// loosely (pastTheFloats).
+::testing::AssertionResult recoverSplit(const Subject& s, const std::vector<std::vector<Setting>>& cases)
+{
+    std::vector<std::vector<Setting>> finite, overflowing;
+    for (const std::vector<Setting>& c : cases)
+        (pastTheFloats(s.name, c) ? overflowing : finite).push_back(c);
+    const ::testing::AssertionResult inRange = fxtest::allRecover(s, finite);
+    if (!inRange)
+        return inRange;
+    Subject loose = s;
+    loose.plan.silentBlocksAllowed = true;
+    loose.plan.growth = std::numeric_limits<double>::infinity();
+    loose.plan.farPeakOverTwin = std::numeric_limits<double>::infinity();
+    return fxtest::allRecover(loose, overflowing);
 }
 
 TEST_P(EffectRecovery, PairsOfIndicesOverThePairSet)
 {
     const Subject& s = GetParam();
-    if (outputWeights(s.name).empty()) {
-        EXPECT_TRUE(fxtest::pairsRecover(s));
-        return;
-    }
     // The shared pairs (fxtest::pairsRecover), split by whether their law stays finite.
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float mixed[][2] = {{inf, -inf}, {-inf, inf}, {nan, 1e30f}, {1e30f, -4.0f}, {-4.0f, -1e30f}, {4.0f, inf}};
     const std::vector<int> idx = fxtest::indicesOf(s);
-    std::vector<std::vector<Setting>> finite, overflowing;
+    std::vector<std::vector<Setting>> cases;
     for (size_t a = 0; a < idx.size(); ++a)
         for (size_t b = a + 1; b < idx.size(); ++b) {
-            std::vector<std::vector<Setting>> cases;
             for (float v : fxtest::hostilePairSet())
                 cases.push_back({{idx[a], v}, {idx[b], v}});
             for (const auto& m : mixed)
                 cases.push_back({{idx[a], m[0]}, {idx[b], m[1]}});
-            for (const std::vector<Setting>& c : cases)
-                (pastTheFloats(s.name, c) ? overflowing : finite).push_back(c);
         }
-    EXPECT_TRUE(fxtest::allRecover(s, finite));
-    Subject loose = s;
-    loose.plan.silentBlocksAllowed = true;
-    loose.plan.growth = std::numeric_limits<double>::infinity();
-    EXPECT_TRUE(fxtest::allRecover(loose, overflowing));
+    EXPECT_TRUE(recoverSplit(s, cases));
 }
 
 TEST_P(EffectRecovery, EveryIndexAtOnce)
 {
-    EXPECT_TRUE(fxtest::allRecover(GetParam(), fxtest::everyIndexAtOnce(fxtest::indicesOf(GetParam()), 8)));
+    EXPECT_TRUE(recoverSplit(GetParam(), fxtest::everyIndexAtOnce(fxtest::indicesOf(GetParam()), 8)));
 }
 
 // Bursts of input samples (not a number, the infinities, loud finite passages) at four

@@ -113,29 +113,15 @@ inline ::testing::AssertionResult playsAsTwinGivenZeros(QLEffect& fx, QLEffect& 
 }
 
 // Every burst of hostileBursts() at `settings` seeded settings (after the subject's own
-// values, then `extra`), through the entry given; every case is run (every kGridStride-th
-// in the sanitized build) and all that fail are reported.
+// values, then `extra`), through the entry given (eachBurstCase).
 inline ::testing::AssertionResult burstsPlayAsTwinGivenZeros(const Subject& s, Entry entry, int after,
                                                              const std::vector<Setting>& extra = {}, int settings = 4)
 {
-    std::string failures;
-    int failed = 0, at = 0;
-    for (const std::vector<Setting>& values : seededSettings(s, settings))
-        for (const Burst& b : hostileBursts()) {
-            if (at++ % kGridStride != 0)
-                continue;
-            TimeBase ta(44100.0f, s.bpm), tb(44100.0f, s.bpm);
-            std::unique_ptr<QLEffect> fx = readied(s, ta.info), twin = readied(s, tb.info);
-            std::vector<Setting> v = values;
-            v.insert(v.end(), s.base.begin(), s.base.end());
-            v.insert(v.end(), extra.begin(), extra.end());
-            const ::testing::AssertionResult r = playsAsTwinGivenZeros(*fx, *twin, v, b, entry, s.plan, after);
-            if (!r && ++failed <= 20)
-                failures += std::string("\n  ") + r.message();
-        }
-    if (failed == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.name << ": " << failed << " cases fail" << failures;
+    return eachBurstCase(s, settings, extra,
+                         [&s, entry, after](QLEffect& fx, QLEffect& twin, const std::vector<Setting>& values,
+                                            const Burst& b) {
+                             return playsAsTwinGivenZeros(fx, twin, values, b, entry, s.plan, after);
+                         });
 }
 
 }  // namespace fxtest

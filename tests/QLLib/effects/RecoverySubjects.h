@@ -135,10 +135,16 @@ inline std::vector<std::vector<Setting>> seededSettings(const Subject& s, int co
     return v;
 }
 
-// Every burst of hostileBursts() at each of `settings` seeded settings (after the subject's
-// own base values): the effect must come back as its twin does. Every case is run (every
-// kGridStride-th in the sanitized build) and all that fail are reported.
-inline ::testing::AssertionResult burstsRecover(const Subject& s, int settings = 4)
+// A judge of one burst case: a readied effect and its twin, the values both get, the burst.
+using BurstJudge = std::function<::testing::AssertionResult(QLEffect& fx, QLEffect& twin,
+                                                            const std::vector<Setting>& values, const Burst& burst)>;
+
+// Every burst of hostileBursts() at each of `settings` seeded settings (after them the
+// subject's own base values, then `extra`), judged on an effect and twin readied for the
+// case. Every case is run (every kGridStride-th in the sanitized build) and all that fail
+// are reported.
+inline ::testing::AssertionResult eachBurstCase(const Subject& s, int settings, const std::vector<Setting>& extra,
+                                                const BurstJudge& judge)
 {
     std::string failures;
     int failed = 0, at = 0;
@@ -150,13 +156,23 @@ inline ::testing::AssertionResult burstsRecover(const Subject& s, int settings =
             std::unique_ptr<QLEffect> fx = readied(s, ta.info), twin = readied(s, tb.info);
             std::vector<Setting> base = values;
             base.insert(base.end(), s.base.begin(), s.base.end());
-            const ::testing::AssertionResult r = recoversFromInput(*fx, *twin, base, b, s.plan);
+            base.insert(base.end(), extra.begin(), extra.end());
+            const ::testing::AssertionResult r = judge(*fx, *twin, base, b);
             if (!r && ++failed <= 40)
                 failures += std::string("\n  ") + describe(values) + "| " + r.message();
         }
     if (failed == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << s.name << ": " << failed << " cases fail" << failures;
+}
+
+// Every burst at each of `settings` seeded settings: the effect must come back as its twin does.
+inline ::testing::AssertionResult burstsRecover(const Subject& s, int settings = 4)
+{
+    return eachBurstCase(s, settings, {},
+                         [&s](QLEffect& fx, QLEffect& twin, const std::vector<Setting>& values, const Burst& b) {
+                             return recoversFromInput(fx, twin, values, b, s.plan);
+                         });
 }
 
 }  // namespace fxtest
