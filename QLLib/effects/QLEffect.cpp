@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLBPMChangeManager.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -40,7 +41,9 @@ QLEffect::~QLEffect()
 
 void QLEffect::process(float*, float*) {}
 void QLEffect::blockprocess(float*, float*, int) {}
-void QLEffect::blockprocessWet(float*, float*, int) {}
+// An effect without a wet path of its own leaves the block as it is, but for a sample that
+// is no number, which it hands back as silence as every effect's dry path does.
+void QLEffect::blockprocessWet(float* left, float* right, int frames) { qlEffectTakeInput(left, right, frames); }
 
 void QLEffect::setParameter(unsigned int index, float value)
 {

@@ -15,7 +15,6 @@ public:
 
     void process(float* left, float* right) override;
     void blockprocess(float* left, float* right, int n) override;
-    void blockprocessWet(float*, float*, int) override {}
     // Indices 0..5; a larger one stores nothing and reports the programming error.
     void setParameter(unsigned int index, float value) override;
     void reset() override;

@@ -311,8 +311,8 @@ TEST(DelayLineChecks, OnePassFindsEverySlotTheBlockWrote)
 
 }  // namespace
 
-// At a mix of 0 several delays pass their input on untouched, and the reverse delay's wet
-// entry makes no sound of its own: a sample that is no number leaves as silence there too,
+// At a mix of 0 several delays pass their input on untouched, and the wet entry of every
+// delay but the reverse delay is the base's, which leaves the block as it is: a sample that is no number leaves as silence there too,
 // and every other sample bit for bit as a twin given silence in its place plays it, in every
 // class, in 16-frame calls and in calls of odd lengths (a clock() per call), short and long.
 TEST(DelayInputBurstKnown, BypassHandsOutNoSampleThatIsNoNumber)
@@ -324,10 +324,8 @@ TEST(DelayInputBurstKnown, BypassHandsOutNoSampleThatIsNoNumber)
         bool wet;
     };
     for (const delaytest::Maker& m : delaytest::everyDelay()) {
-        // The other classes take the base's wet entry.
-        std::vector<Entry> entries{{"blockprocess at a mix of 0", false}};
-        if (m.name == "ReverseDelay")
-            entries.push_back({"blockprocessWet", true});
+        // The other classes' wet entry is the base's, which leaves the block as it is.
+        const std::vector<Entry> entries{{"blockprocess at a mix of 0", false}, {"blockprocessWet", true}};
         for (const Entry& entry : entries)
             for (const std::vector<int>& lengths : patterns) {
                 fxtest::TimeBase ta, tb;

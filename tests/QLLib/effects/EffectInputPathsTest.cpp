@@ -24,16 +24,6 @@ using fxtest::RecoveryPlan;
 using fxtest::Setting;
 using fxtest::Subject;
 
-// Whether a class has a wet-only entry that processes (the second reverb's, the pitch
-// shifter's and the looper's leave the block as it is, as the base's does).
-bool hasWetEntry(const std::string& name)
-{
-    for (const char* n : {"EQ", "SVFFilter", "Flanger", "Chorus", "Phaser", "Delay", "Lofi", "Reverb"})
-        if (name.rfind(n, 0) == 0 && name != "Reverb2")
-            return true;
-    return false;
-}
-
 // The family's subjects but the test effect, which touches no sample (its own test hands
 // every burst back bit for bit). The lo-fi's wet entry draws from the C library's
 // generator: seeded from the frame as well, the effect and its twin draw the same noise.
@@ -81,11 +71,12 @@ TEST_P(EffectInputPath, BurstsAtAMixOfZeroPlayAsTwinGivenZeros)
     EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::Bypassed, kAfter, dry));
 }
 
+// Every class, also one whose wet entry leaves the block as it is (the second reverb's, the
+// pitch shifter's and the looper's are the base's): a sample that is no number leaves as
+// silence there too.
 TEST_P(EffectInputPath, BurstsThroughBlockprocessWetPlayAsTwinGivenZeros)
 {
-    if (hasWetEntry(GetParam().name)) {
-        EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::WetOnly, kAfter));
-    }
+    EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::WetOnly, kAfter));
 }
 
 // Judged sample by sample once back where the subject's plan for far values judges less (an
@@ -156,8 +147,6 @@ TEST(EffectInputPathKnown, EffectsWithoutTheirLinesPassTheInputBy)
     for (const char* name : {"Delay0", "Loop0"})
         for (bool wet : {false, true}) {
             const Subject& s = subject(name);
-            if (wet && !hasWetEntry(s.name))
-                continue;
             fxtest::TimeBase tb(44100.0f, inf);
             std::unique_ptr<QLEffect> fx = fxtest::readied(s, tb.info);
             for (const Setting& v : fxtest::middleSettings(*fx, true))
