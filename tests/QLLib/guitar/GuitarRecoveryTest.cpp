@@ -143,6 +143,9 @@ std::vector<fxtest::Subject> burstSubjects()
     quick.hold = 2048;
     quick.settle = 11025;
     quick.judged = 4096;
+    // A burst moves no LFO phase, glide or envelope: once back, every class plays the
+    // twin's very samples.
+    quick.sameSamples = true;
     std::vector<fxtest::Subject> s = guitartest::familySubjects(quick);
     for (fxtest::Subject& x : s) {
         // The envelope wahs smooth their envelope with a resonance that rings for seconds: a
