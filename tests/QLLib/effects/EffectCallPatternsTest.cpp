@@ -32,9 +32,12 @@ CallPatternPlan planFor(const Subject& s)
     // The delay's Delay and Feedback flipped together give a short echo with the top
     // feedback, whose loop rings up by its law (up to 1 / (1 - 0.98) times the input, a
     // time-stretch or glide on every flip bringing the echo back within the run); held
-    // steady, that echo is the reference.
-    if (s.name.rfind("Delay", 0) == 0)
+    // steady, that echo is the reference. It rings up over the whole run, so the delays
+    // keep their full length in the sanitized build too.
+    if (s.name.rfind("Delay", 0) == 0) {
         plan.alsoHeld = {{{-1, 1.0f}, {1, 1.0f}}};
+        plan.frames = CallPatternPlan{}.frames;
+    }
     if (s.plan.onPeriod) {
         std::function<void(QLEffect&, int)> duty = s.plan.onPeriod;
         auto seen = std::make_shared<int>(-1);
