@@ -33,22 +33,7 @@ inline void everyPeriod(QLEffect& fx, int)
         fx.setParameter((unsigned int)i, fx.values[i]);
 }
 
-inline RecoveryPlan shortPlan()
-{
-    RecoveryPlan p;
-    p.warm = 1024;
-    p.hold = 2048;
-    p.settle = 2048;
-    p.judged = 2048;
-    return p;
-}
-
-inline RecoveryPlan longPlan(int settle)
-{
-    RecoveryPlan p = shortPlan();
-    p.settle = settle;
-    return p;
-}
+inline RecoveryPlan longPlan(int settle) { return shortPlan(settle); }
 
 inline std::vector<Subject> subjects()
 {

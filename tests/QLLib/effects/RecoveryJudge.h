@@ -136,6 +136,18 @@ struct RecoveryPlan {
     std::function<::testing::AssertionResult(QLEffect& fx, QLEffect& twin)> inspect;
 };
 
+// The shorter plan most subjects run under: half the default warm-up, hold and judged
+// frames, and the settle their decay needs.
+inline RecoveryPlan shortPlan(int settle = 2048)
+{
+    RecoveryPlan p;
+    p.warm = 1024;
+    p.hold = 2048;
+    p.settle = settle;
+    p.judged = 2048;
+    return p;
+}
+
 namespace detail {
 
 inline void runPlanned(QLEffect& fx, std::vector<float>& l, std::vector<float>& r, int from, int to, int& frame,

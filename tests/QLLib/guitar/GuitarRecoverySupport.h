@@ -56,15 +56,7 @@ using Case = std::vector<Setting>;
 
 // A warm-up of 1,024 frames, the values held for 2,048, then `settle` frames of the
 // effect's own decay before 2,048 frames are judged.
-inline fxtest::RecoveryPlan shortPlan(int settle)
-{
-    fxtest::RecoveryPlan p;
-    p.warm = 1024;
-    p.hold = 2048;
-    p.settle = settle;
-    p.judged = 2048;
-    return p;
-}
+using fxtest::shortPlan;
 
 // Each index alone at each value of the grid.
 inline std::vector<Case> singleCases(const Subject& s)
