@@ -20,12 +20,26 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     plan.frames = 4096;  // the sanitized build runs a quarter of the frames
 #endif
     // The metal amp ramps its drive up while its output level ramps down (and the other
-    // way), each in a straight line over one control period: halfway a drive near the top
-    // meets a level near the top, and with the bands switched at once, one period peaks at
-    // up to 25 times the held level (drive alone: 5 times). The bump is the ramps' law and
+    // way), each in a straight line over one control period, and switches its bands at
+    // once: halfway a drive near the top meets a level near the top, and the low band rings
+    // on with what the last values put in it, heard at the new level once the ramps end.
+    // One jump of all values peaks at up to 16 times the held level; flipped every few calls
+    // or periods, a flip finds the band still ringing from the one before: up to 28 times at
+    // 22.05 kHz, 27 at 44.1, 28 at 48 and 32.4 at 96 kHz (drive alone: 5.7). The peak is
+    // about 20 at every rate; the held level falls with the rate, as more of the same white
+    // noise lies above the amp's bands and its 4.5 kHz low-pass. The bump is the law and
     // does not grow; a runaway would pass any bound.
     if (s.name == "QLMetalAmp")
-        plan.few = 32.0;
+        plan.few = 36.0;
+    // The wah's pedal jumped from the toe to the heel: the heel's narrow resonator reads the
+    // toe's quick ring as one of up to five times its amplitude and rings it out slowly. One
+    // such jump at a player's pace peaks at up to 5.5 times the held level (96 kHz); rocked
+    // every few periods, up to 4.8 times at 22.05 kHz, 5.1 at 44.1, 4.6 at 48 and 4.4 at
+    // 96 kHz, where the switch guard lets through no more than the plain switch gives. The
+    // bump is the resonator's law and does not grow; the guard keeps faster rocking from
+    // pumping it.
+    if (s.name == "QLCryBaby")
+        plan.few = 6.0;
     return plan;
 }
 
@@ -76,7 +90,7 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
         for (const fxtest::Subject& s : guitartest::familySubjects()) {
             if (s.name != row.name)
                 continue;
-            fxtest::CallPatternPlan plan;
+            fxtest::CallPatternPlan plan = familyPlan(s);
             plan.high = row.high;
             plan.indices = row.indices;
             plan.lengths = row.lengths;
