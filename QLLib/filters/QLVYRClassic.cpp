@@ -170,11 +170,11 @@ void QLVYRClassic::keepStageEnergies(float f, float lq, float bq, float hf, floa
 
 namespace {
 
-// Every stage, selector and held input of one call at once: their values are all finite
-// when the sum of each minus itself is 0.
-bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b, float c, float d)
+// Every stage and response selector of one call at once: their values are all finite when
+// the sum of each minus itself is 0.
+bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b)
 {
-    bool ok = (a - a) + (b - b) + (c - c) + (d - d) == 0.0f;
+    bool ok = (a - a) + (b - b) == 0.0f;
     for (const QLVYRClassic::ClassicSvfStage* s : stages)
         ok = s->finite() && ok;
     return ok;
@@ -186,6 +186,9 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
 {
     if (frames < 1)
         return;
+    // A sample that is no number (or an infinity) is taken as silence before any stage
+    // sees it, so the filter rings on as it would have after a silent sample.
+    qlEffectTakeInput(left, right, frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
@@ -242,10 +245,10 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     }
     mix = m;
     typePosition = tp;
-    // A sample that is not finite (in the input, or from a state that overflowed) starts
-    // the stages again from silence; the output keeps only its finite samples.
+    // A sample that is not finite from a state that overflowed starts the stages again from
+    // silence; the output keeps only its finite samples.
     const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
-    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
+    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR)) {
         for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
             *s = ClassicSvfStage();
         wetL = wetR = outL = outR = lastL = lastR = 0.0f;

@@ -8,8 +8,8 @@
 // setParameter renews f (and the lower row's damping) at once; clock (once per control
 // period) ramps both positions and completes the dampings and the high-pass f. A change
 // of the coefficients within a control period of the one before adds no energy to the
-// stages (QLStageEnergy.h). Nothing is allocated; blockprocess and clock take no lock and
-// call no library function.
+// stages (QLStageEnergy.h). An input sample that is no number is taken as silence.
+// Nothing is allocated; blockprocess and clock take no lock and call no library function.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/effects/QLEffectGuard.h"
