@@ -134,6 +134,12 @@ void QLVYRClassic::clock()
     ramp(mix, mixStep, mixTarget, inv);
     ramp(typePosition, typeStep, typeTarget, inv);
     rampFramesLeft = systemInfo->controlPeriodInt;
+    readUpperHalf();
+}
+
+// The clock's half of the reading: the dampings and the high-pass f of the values set.
+void QLVYRClassic::readUpperHalf()
+{
     const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
     lowpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
     bandpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
@@ -144,8 +150,16 @@ void QLVYRClassic::clock()
 // Values set once per control period at most play as they always did. A change within a
 // control period of the one before (values flipped on every short call) is made unable to
 // add energy to the stages, which the switches alone would otherwise pump up without bound.
-void QLVYRClassic::keepStageEnergies(float f, float lq, float bq, float hf, float hq)
+// An f set between clocks meets the dampings of the values the last clock read; where that
+// pair would make the low-pass and band-pass stages unstable (the high f of full
+// resonance with the damping of none), the reading is completed at once, so that they run
+// the pair the next clock would give them instead of growing until it comes.
+void QLVYRClassic::switchStages()
 {
+    if (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))
+        readUpperHalf();
+    const float f = frequencyCoeff;
+    const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
     if (switchPace.switched(systemInfo->controlPeriodInt)) {
         const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
         const float ranF1 = ranFrequency < kFirstLowPassMaxF ? ranFrequency : kFirstLowPassMaxF;
@@ -189,13 +203,13 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     // A sample that is no number (or an infinity) is taken as silence before any stage
     // sees it, so the filter rings on as it would have after a silent sample.
     qlEffectTakeInput(left, right, frames);
+    if (frequencyCoeff != ranFrequency || lowpassDamping != ranLowpassDamping || bandpassDamping != ranBandpassDamping ||
+        highpassFrequency != ranHighpassFrequency || highpassDamping != ranHighpassDamping)
+        switchStages();
+    switchPace.ran(frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
-    if (f != ranFrequency || lq != ranLowpassDamping || bq != ranBandpassDamping || hf != ranHighpassFrequency ||
-        hq != ranHighpassDamping)
-        keepStageEnergies(f, lq, bq, hf, hq);
-    switchPace.ran(frames);
     float m = mix, tp = typePosition;
     ClassicSvfStage l1 = lowStageL1, l2 = lowStageL2, l3 = lowStageR1, l4 = lowStageR2;
     ClassicSvfStage b1 = bandStageL1, b2 = bandStageL2, b3 = bandStageR1, b4 = bandStageR2;
