@@ -78,4 +78,39 @@ TEST(FilterCallPatternsKnown, SwitchesOnShortCallsPumpNoStage)
     }
 }
 
+// The classic's values flipped between its clocks: one clock a control period, the period
+// handed over in 1-frame calls, f, response and resonance (the mix held fully wet) flipped
+// every 1, 2 or 3 calls between 0 and 1 and between 0.2 and 0.8, at each rate where they
+// once ran away. A new f met the dampings the last clock had read, a pair that grew each
+// frame until the clock came; held steady, each stays near its level.
+TEST(FilterCallPatternsKnown, ClassicValuesFlippedBetweenClocksPumpNoStage)
+{
+    const struct {
+        float rate, low, high;
+        int everyCalls;
+    } rows[] = {
+        {22050.0f, 0.0f, 1.0f, 1}, {22050.0f, 0.0f, 1.0f, 2}, {22050.0f, 0.0f, 1.0f, 3},
+        {44100.0f, 0.0f, 1.0f, 1}, {44100.0f, 0.0f, 1.0f, 2}, {44100.0f, 0.0f, 1.0f, 3},
+        {48000.0f, 0.0f, 1.0f, 1}, {48000.0f, 0.0f, 1.0f, 2}, {48000.0f, 0.0f, 1.0f, 3},
+        {96000.0f, 0.0f, 1.0f, 1}, {96000.0f, 0.0f, 1.0f, 2}, {96000.0f, 0.0f, 1.0f, 3},
+        {22050.0f, 0.2f, 0.8f, 1}, {22050.0f, 0.2f, 0.8f, 2}, {22050.0f, 0.2f, 0.8f, 3},
+        {44100.0f, 0.2f, 0.8f, 1}, {44100.0f, 0.2f, 0.8f, 2}, {44100.0f, 0.2f, 0.8f, 3},
+        {48000.0f, 0.2f, 0.8f, 1}, {48000.0f, 0.2f, 0.8f, 2}, {48000.0f, 0.2f, 0.8f, 3},
+    };
+    for (const auto& row : rows) {
+        fxtest::CallPatternPlan plan;
+        plan.indices = {0, 1, 2};
+        plan.singles = false;
+        plan.lengths = {1};
+        plan.clockings = {fxtest::Clocking::EveryPeriod};
+        plan.everyCalls = {row.everyCalls};
+        plan.everyPeriods = {};
+        plan.rates = {row.rate};
+        plan.low = row.low;
+        plan.high = row.high;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(flttest::familySubject("VYRClassic"), plan))
+            << row.rate << " Hz, " << row.low << " <-> " << row.high << " every " << row.everyCalls << " call(s)";
+    }
+}
+
 }  // namespace
