@@ -8,6 +8,7 @@
 #include "QLLib/effects/QLDSPWindow.h"
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
+#include "QLLib/guitar/QLSwitchEnergy.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ bool RevPelkarEcoNetwork::update(const QLSystemInfo& info)
     allpassCoeff = -0.667f;
     sizeLines(info);
     crossGain = 0.70710677f;
+    controlFrames = info.controlPeriodInt;
 
     if (tuned) {
         retune(info);
@@ -309,7 +311,7 @@ void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
     }
 
     const float inv = info.invControlPeriod;
-    rampFramesLeft = info.controlPeriodInt;
+    rampFramesLeft = controlFrames = info.controlPeriodInt;
     ramp(delayReadTargetL, delayReadOffsetL, delayReadStepL, inv);
     ramp(allpassReadTargetL, allpassReadOffsetL, allpassReadStepL, inv);
     ramp(delayReadTargetR, delayReadOffsetR, delayReadStepR, inv);
@@ -393,6 +395,27 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
     for (QLEcoLanes* s : states)
         *s = QLEcoLanes{};
     wetL = wetR = halfSumL = halfSumR = 0.0f;
+}
+
+void RevPelkarEcoNetwork::keepDampingEnergy(int frames)
+{
+    bool moved = false;
+    for (int k = 0; k < 4; ++k)
+        moved = moved || dampFbL[k] != dampFbRanL[k] || dampFbR[k] != dampFbRanR[k];
+    if (moved) {
+        if (framesSinceDamping < controlFrames)
+            for (int k = 0; k < 4; ++k) {
+                float l = dampStateL[k], r = dampStateR[k];
+                qlguitar::keepOnePoleEnergy(l, dampFbRanL[k], dampFbL[k]);
+                qlguitar::keepOnePoleEnergy(r, dampFbRanR[k], dampFbR[k]);
+                dampStateL[k] = l;
+                dampStateR[k] = r;
+            }
+        dampFbRanL = dampFbL;
+        dampFbRanR = dampFbR;
+        framesSinceDamping = 0;
+    }
+    qlguitar::countFrames(framesSinceDamping, frames);
 }
 
 void RevPelkarEcoNetwork::unprepare()
