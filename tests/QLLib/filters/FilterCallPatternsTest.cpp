@@ -1,6 +1,7 @@
-// Whatever the call length (1 to 4096 frames, a clock per call where the class asks for
-// one) and however often in-range values change (each alone and all together flipped
-// between 0 and 1 on every call and every control period, the mix among them), every
+// Whatever the call length (1 to 4096 frames, a clock per call or per control period where
+// the class asks for one), the rate and however often in-range values change (each alone
+// and all together flipped between 0 and 1 every few calls and periods, the mix among
+// them), every
 // filter stays within a few times the peak its steady values give: a coefficient switch
 // pumps no energy into a resonator and no ramp runs past its target in a long call.
 #include <gtest/gtest.h>
@@ -14,13 +15,32 @@ namespace {
 
 class FilterCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
 
-TEST_P(FilterCallPatterns, StayNearTheirSteadyLevel)
+fxtest::CallPatternPlan familyPlan()
 {
     fxtest::CallPatternPlan plan;
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 8192;
 #endif
-    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), plan));
+    return plan;
+}
+
+TEST_P(FilterCallPatterns, StayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), familyPlan()));
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(FilterCallPatterns, KeepToTheWholeContract)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(), false));
+}
+#endif
+
+TEST_P(FilterCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(), true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::familySubjects()),

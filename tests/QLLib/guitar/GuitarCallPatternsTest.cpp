@@ -1,7 +1,7 @@
-// Whatever the call length and however often in-range values change, every guitar effect
-// and echo reverb stays near the level its steady values give: each value alone and all
-// together flipped between 0 and 1 on every call (and every control period in shorter
-// calls), in calls of 1 to 4,096 frames with a clock() each, the mix among them.
+// Whatever the call length, clocking, rate and however often in-range values change, every
+// guitar effect and echo reverb stays near the level its steady values give: each value
+// alone and all together flipped between 0 and 1 every few calls and control periods, in
+// calls of 1 to 4,096 frames with a clock() each or one per control period, the mix among them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,9 +13,8 @@ namespace {
 
 class GuitarCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
 
-TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
+fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
 {
-    const fxtest::Subject& s = GetParam();
     fxtest::CallPatternPlan plan;
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 4096;  // the sanitized build runs a quarter of the frames
@@ -27,7 +26,26 @@ TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
     // does not grow; a runaway would pass any bound.
     if (s.name == "QLMetalAmp")
         plan.few = 32.0;
-    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan));
+    return plan;
+}
+
+TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), familyPlan(GetParam())));
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(GuitarCallPatterns, KeepToTheWholeContract)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam()), false));
+}
+#endif
+
+TEST_P(GuitarCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam()), true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::familySubjects()),
