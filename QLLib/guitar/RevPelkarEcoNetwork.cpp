@@ -8,7 +8,6 @@
 #include "QLLib/effects/QLDSPWindow.h"
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
-#include "QLLib/guitar/QLSwitchEnergy.h"
 
 namespace {
 
@@ -397,25 +396,19 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
     wetL = wetR = halfSumL = halfSumR = 0.0f;
 }
 
-void RevPelkarEcoNetwork::keepDampingEnergy(int frames)
+void RevPelkarEcoNetwork::keepDampingEnergy()
 {
-    bool moved = false;
-    for (int k = 0; k < 4; ++k)
-        moved = moved || dampFbL[k] != dampFbRanL[k] || dampFbR[k] != dampFbRanR[k];
-    if (moved) {
-        if (framesSinceDamping < controlFrames)
-            for (int k = 0; k < 4; ++k) {
-                float l = dampStateL[k], r = dampStateR[k];
-                qlguitar::keepOnePoleEnergy(l, dampFbRanL[k], dampFbL[k]);
-                qlguitar::keepOnePoleEnergy(r, dampFbRanR[k], dampFbR[k]);
-                dampStateL[k] = l;
-                dampStateR[k] = r;
-            }
-        dampFbRanL = dampFbL;
-        dampFbRanR = dampFbR;
-        framesSinceDamping = 0;
-    }
-    qlguitar::countFrames(framesSinceDamping, frames);
+    if (framesSinceDamping < controlFrames)
+        for (int k = 0; k < 4; ++k) {
+            float l = dampStateL[k], r = dampStateR[k];
+            qlguitar::keepOnePoleEnergy(l, dampFbRanL[k], dampFbL[k]);
+            qlguitar::keepOnePoleEnergy(r, dampFbRanR[k], dampFbR[k]);
+            dampStateL[k] = l;
+            dampStateR[k] = r;
+        }
+    dampFbRanL = dampFbL;
+    dampFbRanR = dampFbR;
+    framesSinceDamping = 0;
 }
 
 void RevPelkarEcoNetwork::unprepare()

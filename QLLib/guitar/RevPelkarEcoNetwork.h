@@ -16,6 +16,7 @@
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/guitar/QLSwitchEnergy.h"
 
 class QLSystemInfo;
 class QLMemoryManager;
@@ -203,7 +204,7 @@ private:
     // damping states hold (qlguitar::keepOnePoleEnergy), or the lanes whose feedback
     // reaches 1, holding their state, and those running straight through would pump the
     // loops up without bound.
-    void keepDampingEnergy(int frames);
+    void keepDampingEnergy();
 };
 
 namespace qlEco {
@@ -275,7 +276,10 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
 {
     if (frames <= 0)
         return;
-    keepDampingEnergy(frames);
+    const QLEcoLaneInts moved = (dampFbL != dampFbRanL) | (dampFbR != dampFbRanR);
+    if (moved[0] | moved[1] | moved[2] | moved[3])
+        keepDampingEnergy();
+    qlguitar::countFrames(framesSinceDamping, frames);
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,
