@@ -67,24 +67,47 @@ INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitar
                              return guitartest::subjectName(i.param.name);
                          });
 
-// The patterns that ran away before the switches of the wahs were kept from pumping their
-// states, each on its own row, for a second: the pedal rocked between the heel and the toe,
-// half way or less on every call or control period (it pumped the resonator up about 5,000
-// times each tenth of a second, to 1e38; half way to 3e27), and the phase wah's values
-// flipped on every 1-frame call (its depth alone, and all of them: to 1.5e38).
+// The patterns that once ran away, each on its own row. The wahs, before their switches
+// were kept from pumping their states: the pedal rocked between the heel and the toe, half
+// way or less on every call or control period (it pumped the resonator up about 5,000 times
+// each tenth of a second, to 1e38; half way to 3e27), and the phase wah's values flipped on
+// every 1-frame call (its depth alone, and all of them: to 1.5e38), or every 4 frames, where
+// a guard that scales only some of the chain's memories lets it run to 1e38. The echo
+// reverbs, before their damping was kept from pumping the loops: every value flipped on
+// every 1-frame call (or two), with one clock a period (in two seconds 1.3e4 at 44.1 kHz,
+// 1.1e6 at 96 kHz, growing 700 to 6,000 times in the second; the first reverb's mix, flipped
+// as often, stands at the same value at every clock and rests dry, so its row plays wet),
+// or with a clock each call (at 96 kHz, from the fourth second on, about three times a
+// second). The phaser at 22.05 kHz, every value flipped on every few clocks: a flat 19
+// against 1.4 held.
 TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
 {
+    using fxtest::Clocking;
+    const std::vector<Clocking> both = {Clocking::EveryCall, Clocking::EveryPeriod};
+    const std::vector<float> allRates = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
     struct Row {
         const char* name;
         float high;
         std::vector<int> indices;
         std::vector<int> lengths;
+        std::vector<Clocking> clockings = {Clocking::EveryCall, Clocking::EveryPeriod};
+        std::vector<int> everyCalls = {1, 2};
+        std::vector<int> everyPeriods = {1, 5};
+        std::vector<float> rates = {44100.0f};
+        double seconds = 1.0;
+        bool singles = true;  // each value flipped alone as well as all together
     } rows[] = {
         {"QLCryBaby", 1.0f, {0}, {1, 7, 16}},
         {"QLCryBaby", 0.5f, {0}, {1, 16}},
         {"QLCryBaby", 0.4f, {0}, {16}},
         {"QLPhaseWah", 1.0f, {2}, {1}},
         {"QLPhaseWah", 1.0f, {-1, 0, 1, 2}, {1}},
+        {"QLPhaseWah", 1.0f, {-1, 0, 1, 2}, {1, 4}, both, {1, 4}, {}, {22050.0f, 44100.0f}},
+        {"RevPelkarEco", 1.0f, {0, 1, 2}, {1}, {Clocking::EveryPeriod}, {1}, {}, allRates, 2.0, false},
+        {"RevPelkarEco", 1.0f, {-1, 0, 1, 2}, {1}, {Clocking::EveryCall}, {1}, {}, {96000.0f}, 5.0, false},
+        {"RevPelkarEcoShot", 1.0f, {-1, 0, 1, 2, 3}, {1}, {Clocking::EveryPeriod}, {1, 2}, {}, allRates, 2.0, false},
+        {"RevPelkarEcoShot", 1.0f, {-1, 0, 1, 2, 3}, {1}, {Clocking::EveryCall}, {1}, {}, {96000.0f}, 5.0, false},
+        {"QLPhaser2", 1.0f, {-1, 0, 1, 2}, {1}, {Clocking::EveryCall}, {1, 2, 3, 4}, {}, {22050.0f}},
     };
     for (const Row& row : rows)
         for (const fxtest::Subject& s : guitartest::familySubjects()) {
@@ -94,7 +117,15 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
             plan.high = row.high;
             plan.indices = row.indices;
             plan.lengths = row.lengths;
-            plan.frames = 44100;
+            plan.clockings = row.clockings;
+            plan.everyCalls = row.everyCalls;
+            plan.everyPeriods = row.everyPeriods;
+            plan.rates = row.rates;
+            plan.frames = (int)(row.seconds * 44100.0);
+#if defined(__SANITIZE_ADDRESS__)
+            plan.frames /= 4;  // the sanitized build runs a quarter of each row
+#endif
+            plan.singles = row.singles;
             EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.name << " " << row.high;
         }
 }
