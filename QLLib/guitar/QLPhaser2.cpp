@@ -100,10 +100,11 @@ void QLPhaser2::clock()
     const float b = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note - 3.50995f), nyquist, piOverSampleRate);
     if (a != coefA || b != coefB) {
         // Clocks a control period apart (the contract) move the chains as their law says;
-        // sooner ones must not pump them.
+        // sooner ones must not pump them with a jump (the sweep's own steps, however many
+        // clocks a period, pass).
         if (framesSinceTuning < systemInfo->controlPeriodInt) {
-            qlguitar::keepAllpassEnergy(apStateHigh, 4, coefA, a);
-            qlguitar::keepAllpassEnergy(apStateLow, 4, coefB, b);
+            qlguitar::keepAllpassEnergy(apStateHigh, 4, coefA, a, qlguitar::kFourSemitones);
+            qlguitar::keepAllpassEnergy(apStateLow, 4, coefB, b, qlguitar::kFourSemitones);
         }
         framesSinceTuning = 0;
     }

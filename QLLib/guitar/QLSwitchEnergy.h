@@ -78,8 +78,20 @@ inline void keepTwoPoleEnergy(float& y1, float& y2, float oldA1, float oldA2, fl
 // coefficient reads more energy in the chain, every memory ({previous input, previous
 // output} of each of `stages` stages, in order) is scaled down to the energy the old one
 // read.
-inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA)
+//
+// `leastMove` lets smaller moves pass untouched: a move of the coefficient by at most
+// leastMove (1 - oldA newA), the hyperbolic tangent of half the distance in log frequency
+// that a section's bilinear coefficient moves, in the prewarped frequency (which near the
+// Nyquist frequency moves up to about two and a half times as far as the true one).
+// kFourSemitones lets a move of four semitones pass: a sweep's step is far smaller (the
+// phaser's fastest LFO clocked on every frame at 22.05 kHz moves about 1.1 semitones, 2.8
+// prewarped); values flipped to and fro by less do not pump the chain, while the jumps that
+// do move it by tens of semitones.
+constexpr double kFourSemitones = 0.115013;  // tanh(ln(2) / 6)
+inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA, double leastMove = 0.0)
 {
+    if (std::fabs((double)newA - (double)oldA) <= leastMove * (1.0 - (double)oldA * newA))
+        return;
     double before = 0.0, after = 0.0;
     for (int s = 0; s < 2 * stages; s += 2) {
         const double u = (double)memories[s] - (double)oldA * memories[s + 1];
@@ -109,6 +121,26 @@ inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
     const double before = std::fabs((double)oldPole), after = std::fabs((double)newPole);
     if (after > before && after <= 1.0)
         y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
+}
+
+// What a damping state reads as energy for a pole moved again within a control period:
+// p / (1 - p) of its square, held to what a hold gives out over such a period (16).
+constexpr double kOnePoleHorizon = 16.0;
+inline double onePoleReading(float pole)
+{
+    const double p = std::fabs((double)pole);
+    return p < kOnePoleHorizon / (kOnePoleHorizon + 1.0) ? p / (1.0 - p) : kOnePoleHorizon;
+}
+
+// keepOnePoleEnergy for a jump only: the new pole must read more than twice the old
+// reading plus a sixteenth (a pole of 0 reads nothing). A sweep's step, even into the hold
+// at 1 or out of a straight gain, reads far less and passes untouched, as the law plays it;
+// a hold flipped with a straight gain reads 16 against 0 and is kept from pumping.
+constexpr double kOnePoleRise = 2.0, kOnePoleFloor = 0.0625;
+inline void keepOnePoleEnergyOnJumps(float& y1, float oldPole, float newPole)
+{
+    if (onePoleReading(newPole) > kOnePoleRise * onePoleReading(oldPole) + kOnePoleFloor)
+        keepOnePoleEnergy(y1, oldPole, newPole);
 }
 
 }  // namespace qlguitar

@@ -200,10 +200,10 @@ private:
     void sizeLines(const QLSystemInfo& info);
     // Before the states run with damping feedback that moved since they last ran: a move
     // that comes a control period or more after the one before plays as the law says;
-    // sooner ones (values flipped on every few frames) may not raise the energy the
-    // damping states hold (qlguitar::keepOnePoleEnergy), or the lanes whose feedback
+    // sooner ones (values flipped on every few frames) may not jump the energy the
+    // damping states hold (qlguitar::keepOnePoleEnergyOnJumps), or the lanes whose feedback
     // reaches 1, holding their state, and those running straight through would pump the
-    // loops up without bound.
+    // loops up without bound; the small steps of a sweep set on every frame pass.
     void keepDampingEnergy();
 };
 

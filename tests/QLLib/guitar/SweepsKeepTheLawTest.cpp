@@ -1,0 +1,171 @@
+// The switch guards act where a switch can pump and nowhere else: a player's automation of
+// the echo reverbs (ramps and slow sweeps of each value, set on every 1, 7 or 16 frames with
+// one clock a control period) and the phaser's own sweep (steady values, an owner clocking
+// each short call) play bit for bit what the unguarded law plays, pinned as hashes of every
+// output sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "QLLib/guitar/QLPhaser2.h"
+#include "QLLib/guitar/RevPelkarEco.h"
+#include "QLLib/guitar/RevPelkarEcoShot.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/effects/OutputPins.h"
+
+namespace sweepstest {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A value's course over a run, as a function of the time in seconds.
+struct Course {
+    const char* name;
+    std::function<float(double)> at;
+};
+
+const Course kCourses[] = {
+    {"ramp up over 3 s", [](double t) { return (float)std::min(1.0, t / 3.0); }},
+    {"ramp down over 3 s", [](double t) { return (float)std::max(0.0, 1.0 - t / 3.0); }},
+    {"0.1 Hz", [](double t) { return (float)(0.5 + 0.5 * std::sin(2.0 * kPi * 0.1 * t)); }},
+    {"0.5 Hz", [](double t) { return (float)(0.5 - 0.5 * std::cos(2.0 * kPi * 0.5 * t)); }},
+};
+
+// Runs `frames` of seeded stereo noise at half scale through fx, the value at `index`
+// following `course` and set every `every` frames, one clock() at the start of each control
+// period, calls cut where a value is set and where a period ends; the hash of the output.
+uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int frames, float rate)
+{
+    const std::vector<float> in = fxtest::noise(2 * (size_t)frames, 71);
+    std::vector<float> l(in.begin(), in.begin() + frames), r(in.begin() + frames, in.end());
+    for (float& x : l)
+        x *= 0.5f;
+    for (float& x : r)
+        x *= 0.5f;
+    uint64_t h = 1469598103934665603ull;
+    for (int at = 0; at < frames;) {
+        if (at % every == 0)
+            fx.setParameter((unsigned int)index, course.at(at / (double)rate));
+        if (at % 16 == 0)
+            fx.clock();
+        const int n = std::min({frames - at, every - at % every, 16 - at % 16});
+        fx.blockprocess(&l[at], &r[at], n);
+        h = pins::fnv(h, &l[at], n);
+        h = pins::fnv(h, &r[at], n);
+        at += n;
+    }
+    return h;
+}
+
+struct Reverb {
+    const char* name;
+    std::function<QLEffect*(QLSystemInfo&)> make;
+};
+
+const Reverb kReverbs[] = {
+    {"RevPelkarEco", [](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); }},
+    {"RevPelkarEcoShot", [](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); }},
+};
+
+// Each value swept alone from the other values' defaults, and "Reflectivity" also with the
+// shortest "Reverb Time", where its low end clamps lanes to a hold and a sweep reaches the
+// clamp and leaves it; "Reverb Time" with the lowest "Reflectivity", the same.
+struct Sweep {
+    int index;
+    int otherIndex;  // -1: none
+    float other;
+};
+const Sweep kSweeps[] = {{0, -1, 0.0f}, {1, -1, 0.0f}, {2, -1, 0.0f}, {2, 1, 0.0f}, {1, 2, 0.0f}};
+
+// One hash over the runs set every 1, 7 and 16 frames, per reverb, sweep and course.
+const uint64_t kReverbPins[2][5][4] = {
+    {
+        {0xd889f60f25612eafull, 0xff3bad3a88ae0de8ull, 0x7b13e4c40835e200ull, 0x9c450d77e0d18969ull},
+        {0x601754ebddcec2f6ull, 0x8d45e004638f3e83ull, 0x89c25d83b6e72cf2ull, 0x4ea4e0ba6f71808cull},
+        {0xd98d9f42c754f701ull, 0xa5ed116705cbea0dull, 0x546cc39cbab24199ull, 0x0bd32d9764a8f4a6ull},
+        {0x795be4fac9e968e0ull, 0x60bf10eca7c0b23aull, 0xc5e43fb7f202d67bull, 0x82ba5804682a5297ull},
+        {0xa7680ebe1662c342ull, 0xfdf6e92be22210fbull, 0x44f87a5376d3566eull, 0xcaff9240b9c33b48ull},
+    },
+    {
+        {0xb643bf2928d39768ull, 0xc68c5cd07d1b2101ull, 0x6d571c334c0283aeull, 0xe93287043a78bc04ull},
+        {0xcff0fde10c0e7b68ull, 0x277c209b1bdbbd12ull, 0x0c9cbb1ec05131d1ull, 0xa3d9d1e47f734c5full},
+        {0x06fc6e771eadae60ull, 0xc690e6ee570355ffull, 0xef03f91af2af6193ull, 0xdfba3d8f01f2b707ull},
+        {0xb618c96c65c71f26ull, 0x0b8da574f3d8808cull, 0xd307fde442309328ull, 0xce927e38d22482b1ull},
+        {0xc90723471ee3d04bull, 0xf8d7ce0c77636592ull, 0xed943231748f37efull, 0xc9a4985b1be0fa85ull},
+    },
+};
+
+TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
+{
+    const int frames = 44100 * 3;
+    for (int v = 0; v < 2; ++v)
+        for (int s = 0; s < 5; ++s)
+            for (int c = 0; c < 4; ++c) {
+#if defined(__SANITIZE_ADDRESS__)
+                if (v != 0 || c != 3)
+                    continue;  // the sanitized build plays the first reverb's 0.5 Hz sweeps
+#endif
+                uint64_t h = 1469598103934665603ull;
+                for (int every : {1, 7, 16}) {
+                    fxtest::TimeBase tb(44100.0f);
+                    std::unique_ptr<QLEffect> fx(kReverbs[v].make(tb.info));
+                    fx->update(false);
+                    ASSERT_TRUE(fx->prepare());
+                    fx->setdrywet(0.8f);
+                    if (kSweeps[s].otherIndex >= 0)
+                        fx->setParameter((unsigned int)kSweeps[s].otherIndex, kSweeps[s].other);
+                    const uint64_t run = sweptHash(*fx, kSweeps[s].index, kCourses[c], every, frames, 44100.0f);
+                    h = (h ^ run) * 1099511628211ull;
+                }
+                EXPECT_EQ(kReverbPins[v][s][c], h) << kReverbs[v].name << " value " << kSweeps[s].index << " "
+                                                   << kCourses[c].name;
+            }
+}
+
+// Steady values of the phaser, its LFO moving on every clock of an owner that clocks each
+// 1- or 7-frame call (at the top rate and depth the sections move about a semitone a clock
+// at 22.05 kHz), at every rate: one hash over both call lengths per row.
+struct PhaserRow {
+    float rate;
+    float values[3];
+    uint64_t hash;
+};
+const PhaserRow kPhaserPins[] = {
+    {22050.0f, {0.6299f, 0.4499f, 0.49f}, 0xeee08a76860480c3ull},
+    {22050.0f, {1.0f, 1.0f, 1.0f}, 0xccd5303d273095c3ull},
+    {44100.0f, {0.6299f, 0.4499f, 0.49f}, 0x76664ee49d777b03ull},
+    {44100.0f, {1.0f, 0.0f, 1.0f}, 0x3c5e366c1b9c3c03ull},
+    {48000.0f, {0.75f, 0.5f, 1.0f}, 0xffce8e57b1762f83ull},
+    {96000.0f, {1.0f, 1.0f, 1.0f}, 0xbfbd26c942a8e783ull},
+};
+
+TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
+{
+    const double seconds = 1.5;
+    for (const PhaserRow& row : kPhaserPins) {
+        const int frames = (int)(row.rate * seconds);
+        uint64_t h = 1469598103934665603ull;
+        for (int length : {1, 7}) {
+            fxtest::TimeBase tb(row.rate);
+            QLPhaser2 fx(1, tb.info, nullptr);
+            fx.update(false);
+            ASSERT_TRUE(fx.prepare());
+            for (unsigned int i = 0; i < 3; ++i)
+                fx.setParameter(i, row.values[i]);
+            std::vector<float> l = fxtest::noise((size_t)frames, 5), r = fxtest::noise((size_t)frames, 6);
+            for (int at = 0; at < frames; at += length) {
+                const int n = std::min(length, frames - at);
+                fx.clock();
+                fx.blockprocess(&l[at], &r[at], n);
+            }
+            h = pins::fnv(h, l.data(), frames);
+            h = pins::fnv(h, r.data(), frames);
+        }
+        EXPECT_EQ(row.hash, h) << row.rate << " Hz, values " << row.values[0] << " " << row.values[1] << " "
+                               << row.values[2];
+    }
+}
+
+}  // namespace sweepstest
