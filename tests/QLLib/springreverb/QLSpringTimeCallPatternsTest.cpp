@@ -41,45 +41,69 @@ TEST(QLSpringTimeCallPatterns, PeakStaysNearTheHeldLevel)
     }
 }
 
-// A single change of "Len" reads the lines as they are (a longer spring repeats what it has
-// passed on, by its law); only a change that follows another within the loop's trips clears
-// what each line would read again, at least the slots by which its distance grew.
-TEST(QLSpringTimeCallPatterns, OnlyASwitchSoonAfterAnotherClearsWhatWouldBeReadAgain)
+// A change of "Len" reads the lines as they are (a longer spring repeats what it has passed
+// on, by its law), in ramps, at a sweep's turn and after a change now and then alike; only
+// Len to and fro faster than the sound goes round the loop (a rise within a trip of a fall
+// that came within a trip of a rise) clears what each line would read again, the slots by
+// which its distance grew. Each case runs from a steady Len of 0 (a trip of 2,777 frames;
+// 4,418 at 0.5): the frames run before each move, then the move.
+TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
 {
-    fxtest::TimeBase tb;
-    auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
-    fx->setParameter(1, 0.0f);
-    fx->setdrywet(0.5f);
-    std::vector<float> l = fxtest::noise(2 * 44100, 3), r(l.size(), 0.0f);
-    fxtest::run(*fx, l.data(), r.data(), (int)l.size());
-    QLResetBuffer* lines[4] = {&fx->delay1Buffer, &fx->delay2Buffer, &fx->delay3Buffer, &fx->delay4Buffer};
-    const auto snapshot = [&] {
-        std::vector<std::vector<float>> v;
-        for (QLResetBuffer* b : lines)
-            v.emplace_back(b->data, b->data + fx->delay1Length);
-        return v;
+    struct Move {
+        int frames;
+        float len;
     };
-    const auto offsets = [&] {
-        return std::vector<float>{fx->delay1Offset, fx->delay2Offset, fx->delay3Offset, fx->delay4Offset};
+    struct Case {
+        const char* name;
+        std::vector<Move> moves;
+        bool clears;  // whether the last move clears
+    } const cases[] = {
+        {"a single rise", {{0, 0.5f}}, false},
+        {"to and fro", {{0, 0.5f}, {64, 0.0f}, {64, 0.5f}}, true},
+        {"to and fro in 1-frame steps", {{0, 0.5f}, {1, 0.0f}, {1, 0.5f}}, true},
+        {"rises in a row (a fast ramp)", {{0, 0.2f}, {16, 0.3f}, {16, 0.5f}}, false},
+        {"a fall, then a rise (a sweep's turn)", {{0, 0.0f}, {0, -0.01f}, {64, 0.5f}}, false},
+        {"a fall a trip after the rise", {{0, 0.5f}, {8192, 0.0f}, {64, 0.5f}}, false},
+        {"a rise a trip after the fall", {{0, 0.5f}, {64, 0.0f}, {8192, 0.5f}}, false},
+        {"a fall that amends the rise before any frame", {{0, 0.5f}, {0, 0.0f}, {64, 0.5f}}, false},
     };
-    std::vector<std::vector<float>> before = snapshot();
-    fx->setParameter(1, 0.5f);
-    EXPECT_EQ(snapshot(), before) << "a single change cleared the lines";
-
-    fxtest::run(*fx, l.data(), r.data(), 64);
-    fx->setParameter(1, 0.0f);
-    fxtest::run(*fx, l.data(), r.data(), 64);
-    const std::vector<float> was = offsets();
-    before = snapshot();
-    fx->setParameter(1, 0.5f);
-    const std::vector<float> now = offsets();
-    const std::vector<std::vector<float>> after = snapshot();
-    for (int k = 0; k < 4; ++k) {
-        int cleared = 0;
-        for (size_t i = 0; i < after[(size_t)k].size(); ++i)
-            cleared += after[(size_t)k][i] == 0.0f && before[(size_t)k][i] != 0.0f;
-        EXPECT_GE(cleared, (int)now[(size_t)k] - (int)was[(size_t)k]) << "line " << k + 1;
-        EXPECT_LE(cleared, (int)now[(size_t)k] - (int)was[(size_t)k] + 2) << "line " << k + 1;
+    const std::vector<float> noise = fxtest::noise(2 * 44100, 3);
+    for (const Case& c : cases) {
+        fxtest::TimeBase tb;
+        auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+        fx->setParameter(1, 0.0f);
+        fx->setdrywet(0.5f);
+        std::vector<float> l = noise, r(l.size(), 0.0f);
+        fxtest::run(*fx, l.data(), r.data(), (int)l.size());
+        QLResetBuffer* lines[4] = {&fx->delay1Buffer, &fx->delay2Buffer, &fx->delay3Buffer, &fx->delay4Buffer};
+        const auto snapshot = [&] {
+            std::vector<std::vector<float>> v;
+            for (QLResetBuffer* b : lines)
+                v.emplace_back(b->data, b->data + fx->delay1Length);
+            return v;
+        };
+        std::vector<float> was, now;
+        std::vector<std::vector<float>> before, after;
+        for (const Move& m : c.moves) {
+            fxtest::run(*fx, l.data(), r.data(), m.frames);
+            was = {fx->delay1Offset, fx->delay2Offset, fx->delay3Offset, fx->delay4Offset};
+            before = snapshot();
+            fx->setParameter(1, m.len);
+            now = {fx->delay1Offset, fx->delay2Offset, fx->delay3Offset, fx->delay4Offset};
+            after = snapshot();
+        }
+        if (!c.clears) {
+            EXPECT_EQ(after, before) << c.name << ": the move cleared the lines";
+            continue;
+        }
+        for (int k = 0; k < 4; ++k) {
+            int cleared = 0;
+            for (size_t i = 0; i < after[(size_t)k].size(); ++i)
+                cleared += after[(size_t)k][i] == 0.0f && before[(size_t)k][i] != 0.0f;
+            const int grew = (int)now[(size_t)k] - (int)was[(size_t)k];
+            EXPECT_GE(cleared, grew) << c.name << ", line " << k + 1;
+            EXPECT_LE(cleared, grew + 2) << c.name << ", line " << k + 1;
+        }
     }
 }
 
