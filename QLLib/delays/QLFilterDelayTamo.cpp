@@ -47,6 +47,13 @@ void qlStableStage(float& f, float& d)
         f = 4.0f / (std::sqrt(d * d + 4.0f) + d) * 0.99f;
 }
 
+// How far a decaying pair stands from the edge f^2 + 2 f d = 4, where the stage's pole
+// reaches the Nyquist frequency and its gain there grows without bound.
+float qlStageEdgeMargin(float f, float d)
+{
+    return 4.0f - (f * f + 2.0f * f * d);
+}
+
 // The names of the 16 bar divisions, for an effect without a sync list.
 const char* const kDivisionNames[16] = {"4 bars", "3.33 bars", "2 bars", "1 bar", "1/2",  "1/3",  "1/4",  "1/6",
                                         "1/8",    "1/12",      "1/16",   "1/24",  "1/32", "1/48", "1/64", "1/128"};
@@ -139,6 +146,7 @@ float QLFilterDelayTamo::tableAt(const FilterTableEntry* table, float cell) cons
 
 void QLFilterDelayTamo::evaluateGrid()
 {
+    const float lastFrequency = frequencyCoeff, lastDamping = gridDamping();
     cell00 = columnIndex + rowOffset;
     cell01 = cell00 + 1.0f;
     cell10 = cell00 + 11.0f;
@@ -153,7 +161,14 @@ void QLFilterDelayTamo::evaluateGrid()
                      (weight10 * tableAt(frequencyTable, cell10Clamped) +
                       weight11 * tableAt(frequencyTable, cell11Clamped));
     dampingLowerSum = weight00 * tableAt(dampingTable, cell00) + weight01 * tableAt(dampingTable, cell01);
-    stabiliseStages();
+    // A value sent again as it was moves nothing, and moves between the same two blocks
+    // count as one.
+    const bool moved = !(frequencyCoeff == lastFrequency && gridDamping() == lastDamping);
+    if (moved && framesSinceGridMove > 0) {
+        gridMovedFast = framesSinceGridMove < systemInfo->controlPeriodInt;
+        framesSinceGridMove = 0;
+    }
+    stabiliseStages(gridMovedFast);
 }
 
 void QLFilterDelayTamo::setParameter(unsigned int index, float v)
@@ -198,16 +213,36 @@ void QLFilterDelayTamo::internalclock()
 {
     applySize(sizeParam);
     qlRampTo(targetDelay, currentDelay, delayStep, systemInfo->invControlPeriod, 1e-7f);
-    damping = dampingLowerSum +
-              (tableAt(dampingTable, cell11Clamped) * weight11 + tableAt(dampingTable, cell10Clamped) * weight10);
+    damping = gridDamping();
     stabiliseStages();
 }
 
-void QLFilterDelayTamo::stabiliseStages()
+float QLFilterDelayTamo::gridDamping() const
 {
-    stageFrequency = frequencyCoeff;
-    stageDamping = damping;
-    qlStableStage(stageFrequency, stageDamping);
+    return dampingLowerSum +
+           (tableAt(dampingTable, cell11Clamped) * weight11 + tableAt(dampingTable, cell10Clamped) * weight10);
+}
+
+void QLFilterDelayTamo::stabiliseStages(bool fastMove)
+{
+    float f = frequencyCoeff, d = damping;
+    qlStableStage(f, d);
+    // The frequency moves at once and its damping at the next tick, so a move runs the new
+    // frequency with the last tick's damping until then. A lone move keeps that law. Moves
+    // that follow each other faster than the ticks (a value flipped on every short call)
+    // would keep the stages on such mixed pairs, and a mixed pair close to the edge rings
+    // near the Nyquist frequency at several times the level of any pair the grid gives:
+    // where the mixed pair stands less than half as far from the edge as the pair of the
+    // next tick, the stages keep the pair they run until that tick. A sweep at a player's
+    // pace, whose damping lags its frequency by a small step, never comes near that.
+    if (fastMove) {
+        float tickF = frequencyCoeff, tickD = gridDamping();
+        qlStableStage(tickF, tickD);
+        if (qlStageEdgeMargin(f, d) < 0.5f * qlStageEdgeMargin(tickF, tickD))
+            return;
+    }
+    stageFrequency = f;
+    stageDamping = d;
 }
 
 void QLFilterDelayTamo::clearBrokenStates(bool stages)
@@ -307,6 +342,7 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         return;
     }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
+    framesSinceGridMove = framesSinceGridMove < kLongAgo - frames ? framesSinceGridMove + frames : kLongAgo;
     clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;

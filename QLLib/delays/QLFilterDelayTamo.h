@@ -70,9 +70,19 @@ public:
     // the nearest pair that decays where the grid is read so far past its ends that it
     // would not.
     float stageFrequency = 0.0f, stageDamping = 0.0f;
+    // Frames run since "Tone" or "Resonance" last moved the grid (counted up to
+    // kLongAgo), and whether that move came within a control period of the one before.
+    static constexpr int kLongAgo = 1 << 24;
+    int framesSinceGridMove = kLongAgo;
+    bool gridMovedFast = false;
 
 private:
-    void stabiliseStages();
+    // `fastMove`: a grid move within a control period of the one before, which keeps the
+    // pair the stages run where the new one would stand much nearer the edge than the
+    // pair of the next tick.
+    void stabiliseStages(bool fastMove = false);
+    // The damping the next tick completes for the grid as it stands.
+    float gridDamping() const;
     // Clears what the loop and the stages hold once a value no setting gives left a number
     // (the stages' states whatever they hold when `stages` is set).
     void clearBrokenStates(bool stages = false);

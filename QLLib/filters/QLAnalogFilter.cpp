@@ -149,6 +149,10 @@ void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
 {
     if (frames < 1)
         return;
+    // The filter hears the right channel alone: a sample of it that is no number (or an
+    // infinity) is taken as silence before either instance sees it.
+    if (!qlEffectFinite(right, frames))
+        qlEffectSilenceNonFinite(right, frames);
     AnalogLadderInstance a = instance[0];
     AnalogLadderInstance b = instance[1];
     const float in = inputGain, out = outputGain;
@@ -157,9 +161,9 @@ void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
         left[n] = first;
         right[n] = ladderInstance(b, first, in, out);
     }
-    // Once per block: a sample that is not finite (in the input, or from a state that
-    // overflowed) starts both instances again from silence, and the output keeps only its
-    // finite samples; a tail that has died away falls silent.
+    // Once per block: a sample that is not finite from a state that overflowed starts both
+    // instances again from silence, and the output keeps only its finite samples; a tail
+    // that has died away falls silent.
     uint32_t floorBits;
     std::memcpy(&floorBits, &kTailFloor, sizeof floorBits);
     const uint32_t top = std::max(largestState(a), largestState(b));

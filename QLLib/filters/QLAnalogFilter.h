@@ -4,7 +4,8 @@
 // back to its input, and 30 Hz low-cut sections at the input, in the feedback path and
 // at the output. Two identical instances run in series: the first takes the RIGHT input
 // and writes the left output, the second filters the first's output into the right
-// output; the left input is never read.
+// output; the left input is never read, and a right input sample that is not finite is
+// taken as silence.
 //
 // Parameters: 0 "Frequency" (the ladder's corner, a fixed fraction of the sample rate
 // up to 0.07..1), 1 "Resonance" (the output level only). Zero and subnormal states are

@@ -9,6 +9,13 @@
 // gives. Plain double arithmetic: no allocation, no lock, safe on the audio thread.
 #include <cmath>
 
+// Whether a stage with coefficients f and q settles: q >= 0, f q < 2 and f^2 + 2 f q < 4
+// (false for not a number).
+inline bool qlStagePairStable(double f, double q)
+{
+    return f >= 0.0 && q >= 0.0 && f * q < 2.0 && f * f + 2.0 * f * q < 4.0;
+}
+
 // The quadratic form E(band, low) = bb band^2 + 2 bl band low + ll low^2 of a stage with
 // coefficients f and q: the solution P of A'PA - P = -f q I, A the stage's recursion with
 // no input. It falls from every sample to the next unless the input feeds it; scaled by
@@ -22,7 +29,7 @@ struct QLStageEnergyForm {
 
     QLStageEnergyForm(double f, double q)
     {
-        if (!(f >= 0.0 && q >= 0.0 && f * q < 2.0 && f * f + 2.0 * f * q < 4.0))
+        if (!qlStagePairStable(f, q))
             return;
         if (q * (f + 1.0) < 1e-9) {
             // The undamped stage keeps this form exactly.

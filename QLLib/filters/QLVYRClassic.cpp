@@ -134,6 +134,12 @@ void QLVYRClassic::clock()
     ramp(mix, mixStep, mixTarget, inv);
     ramp(typePosition, typeStep, typeTarget, inv);
     rampFramesLeft = systemInfo->controlPeriodInt;
+    readUpperHalf();
+}
+
+// The clock's half of the reading: the dampings and the high-pass f of the values set.
+void QLVYRClassic::readUpperHalf()
+{
     const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
     lowpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
     bandpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
@@ -144,8 +150,16 @@ void QLVYRClassic::clock()
 // Values set once per control period at most play as they always did. A change within a
 // control period of the one before (values flipped on every short call) is made unable to
 // add energy to the stages, which the switches alone would otherwise pump up without bound.
-void QLVYRClassic::keepStageEnergies(float f, float lq, float bq, float hf, float hq)
+// An f set between clocks meets the dampings of the values the last clock read; where that
+// pair would make the low-pass and band-pass stages unstable (the high f of full
+// resonance with the damping of none), the reading is completed at once, so that they run
+// the pair the next clock would give them instead of growing until it comes.
+void QLVYRClassic::switchStages()
 {
+    if (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))
+        readUpperHalf();
+    const float f = frequencyCoeff;
+    const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
     if (switchPace.switched(systemInfo->controlPeriodInt)) {
         const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
         const float ranF1 = ranFrequency < kFirstLowPassMaxF ? ranFrequency : kFirstLowPassMaxF;
@@ -170,11 +184,11 @@ void QLVYRClassic::keepStageEnergies(float f, float lq, float bq, float hf, floa
 
 namespace {
 
-// Every stage, selector and held input of one call at once: their values are all finite
-// when the sum of each minus itself is 0.
-bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b, float c, float d)
+// Every stage and response selector of one call at once: their values are all finite when
+// the sum of each minus itself is 0.
+bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b)
 {
-    bool ok = (a - a) + (b - b) + (c - c) + (d - d) == 0.0f;
+    bool ok = (a - a) + (b - b) == 0.0f;
     for (const QLVYRClassic::ClassicSvfStage* s : stages)
         ok = s->finite() && ok;
     return ok;
@@ -186,13 +200,16 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
 {
     if (frames < 1)
         return;
+    // A sample that is no number (or an infinity) is taken as silence before any stage
+    // sees it, so the filter rings on as it would have after a silent sample.
+    qlEffectTakeInput(left, right, frames);
+    if (frequencyCoeff != ranFrequency || lowpassDamping != ranLowpassDamping || bandpassDamping != ranBandpassDamping ||
+        highpassFrequency != ranHighpassFrequency || highpassDamping != ranHighpassDamping)
+        switchStages();
+    switchPace.ran(frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
-    if (f != ranFrequency || lq != ranLowpassDamping || bq != ranBandpassDamping || hf != ranHighpassFrequency ||
-        hq != ranHighpassDamping)
-        keepStageEnergies(f, lq, bq, hf, hq);
-    switchPace.ran(frames);
     float m = mix, tp = typePosition;
     ClassicSvfStage l1 = lowStageL1, l2 = lowStageL2, l3 = lowStageR1, l4 = lowStageR2;
     ClassicSvfStage b1 = bandStageL1, b2 = bandStageL2, b3 = bandStageR1, b4 = bandStageR2;
@@ -242,10 +259,10 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     }
     mix = m;
     typePosition = tp;
-    // A sample that is not finite (in the input, or from a state that overflowed) starts
-    // the stages again from silence; the output keeps only its finite samples.
+    // A sample that is not finite from a state that overflowed starts the stages again from
+    // silence; the output keeps only its finite samples.
     const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
-    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR, lastL, lastR)) {
+    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR)) {
         for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
             *s = ClassicSvfStage();
         wetL = wetR = outL = outR = lastL = lastR = 0.0f;

@@ -6,10 +6,11 @@
 // object's own copies of the library's shape tables.
 //
 // setParameter renews f (and the lower row's damping) at once; clock (once per control
-// period) ramps both positions and completes the dampings and the high-pass f. A change
-// of the coefficients within a control period of the one before adds no energy to the
-// stages (QLStageEnergy.h). Nothing is allocated; blockprocess and clock take no lock and
-// call no library function.
+// period) ramps both positions and completes the dampings and the high-pass f, at once
+// instead where an f set between clocks would meet dampings that make its stages unstable.
+// A change of the coefficients within a control period of the one before adds no energy
+// to the stages (QLStageEnergy.h). An input sample that is no number is taken as silence.
+// Nothing is allocated; blockprocess and clock take no lock and call no library function.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/effects/QLEffectGuard.h"
@@ -106,5 +107,6 @@ public:
 
 private:
     void readLowerHalf();
-    void keepStageEnergies(float f, float lq, float bq, float hf, float hq);
+    void readUpperHalf();
+    void switchStages();
 };

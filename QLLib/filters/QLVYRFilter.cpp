@@ -661,11 +661,8 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
             }
         }
     }
-    // A sample that is not finite (in the input, or from a state that overflowed) starts
-    // the network in force again from silence; the output keeps only its finite samples.
-    // An input sample that is not finite always reaches the output through the dry share
-    // of the cross-fade (not a number even at a mix of 0), so the combs' lines, which take
-    // it before any state does, are cleared in the same block.
+    // A sample that is not finite from a state that overflowed starts the network in force
+    // again from silence; the output keeps only its finite samples.
     const QLLanes kept = o + fo;
     if (!qlEffectHandOut(left, right, frames) || !net.finite() || !(kept[0] - kept[0] + kept[1] - kept[1] == 0.0f)) {
         net.clear();
@@ -1130,12 +1127,12 @@ void QLVYRFilter::completeVowel(float glideTicks)
 
 void QLVYRFilter::blockprocess(float* left, float* right, int frames)
 {
-    // Fully dry, the block passes by untouched, but for a sample that is no number (or an
-    // infinity), which is handed out as silence as the filter does when it runs.
-    if (mix == 0.0f && mixStep == 0.0f) {
-        qlEffectTakeInput(left, right, frames);
+    // A sample that is no number (or an infinity) is taken as silence before any state or
+    // line sees it, so the filter plays on as it would have after a silent sample. Fully
+    // dry, the block then passes by untouched.
+    qlEffectTakeInput(left, right, frames);
+    if (mix == 0.0f && mixStep == 0.0f)
         return;
-    }
     if (frames < 1)
         return;
     const int mode = vowelMode;

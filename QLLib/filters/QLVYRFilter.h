@@ -4,8 +4,9 @@
 // and ten vowel variants in which the cutoff control walks through nine vowels and each
 // type runs at two formant frequencies. The cutoff glides over 24 ms, the resonance
 // selects rows of the library's shape tables, and the wet share ramps per sample; every
-// processed sample then passes a +-2 clamp and a parabolic soft clip. Fully dry (a mix of
-// 0 that has arrived) the block passes by, an input sample that is not finite as silence.
+// processed sample then passes a +-2 clamp and a parabolic soft clip. An input sample that
+// is not finite is taken as silence; fully dry (a mix of 0 that has arrived) the block
+// then passes by.
 //
 // Control side: setParameter renews the resonance half of every stage's table reading,
 // clock (once per control period, before that period's samples) glides the cutoff,

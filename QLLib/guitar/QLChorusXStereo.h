@@ -4,6 +4,8 @@
 // by the two taps of the first LFO, the right by the two of the second. Each output is
 // its own input cross-faded with the input and its two taps by the mix ("setdrywet").
 // No width control. While the mix rests at 0 a block passes untouched and nothing moves.
+// One buffer handed over as both channels (a mono insert) is both inputs and takes the
+// right output: it and every state come out as from the same call given two copies.
 // Parameters "F" (LFO rate) and "depth" (centre delays and swing).
 // The rings are registered with the time base's reset registry. When a delay block or a
 // ring cannot be allocated the status is 1 and blocks pass unchanged. After a change of
@@ -57,6 +59,10 @@ public:
     QLResetBuffer rings[4];  // 0 and 1 hold the left channel, 2 and 3 the right
 
 private:
+    // The frames of a ready block; with kOneBuffer the one buffer is right (left unused)
+    // and the left outputs are only checked. Returns whether they were all finite.
+    template <bool kOneBuffer>
+    bool playFrames(float* left, float* right, int frames);
     void updateStatus();
     void releaseBlocks();
 };

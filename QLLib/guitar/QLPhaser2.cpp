@@ -7,6 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/guitar/QLSwitchEnergy.h"
 
 QLPhaser2::QLPhaser2(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
 {
@@ -95,8 +96,19 @@ void QLPhaser2::clock()
         lfoPhase -= 1.0f;
     const float lfo = lfoSine(lfoPhase);
     const float note = qlguitar::clampNote(lfo * halfDepth + centerNote);
-    coefA = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note), nyquist, piOverSampleRate);
-    coefB = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note - 3.50995f), nyquist, piOverSampleRate);
+    const float a = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note), nyquist, piOverSampleRate);
+    const float b = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note - 3.50995f), nyquist, piOverSampleRate);
+    if (a != coefA || b != coefB) {
+        // Clocks a control period apart (the contract) move the chains as their law says;
+        // sooner ones must not pump them.
+        if (framesSinceTuning < systemInfo->controlPeriodInt) {
+            qlguitar::keepAllpassEnergy(apStateHigh, 4, coefA, a);
+            qlguitar::keepAllpassEnergy(apStateLow, 4, coefB, b);
+        }
+        framesSinceTuning = 0;
+    }
+    coefA = a;
+    coefB = b;
 }
 
 void QLPhaser2::setdrywet(float f)
@@ -113,6 +125,7 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
     const float dry = dryGain, wet = wetGain;
+    qlguitar::countFrames(framesSinceTuning, frames);
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
         const float fb = fbGain * apStateLow[7];

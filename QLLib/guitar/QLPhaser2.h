@@ -9,8 +9,12 @@
 // 0, where the sine is read backwards (the sweep runs backwards), and the swept note
 // stays within 4..127; the mix is taken within +-1e30. One that is not a
 // number takes the default (0.5 for the mix).
-// clock() moves the LFO and retunes the stages once per control period; clock,
-// blockprocess and setParameter allocate nothing and lock nothing.
+// clock() moves the LFO and retunes the stages once per control period; clocks that come
+// sooner (many to a period) may not raise the energy the all-pass chains hold (see
+// QLSwitchEnergy.h), or values flipped on every clock pump them. clock, blockprocess
+// and setParameter allocate nothing and lock nothing.
+#include <climits>
+
 #include "QLLib/effects/QLEffect.h"
 
 class QLPhaser2 : public QLEffect {
@@ -44,4 +48,5 @@ public:
     float apStateLow[8] = {};   // the same of stages 5-8
     float dryGain = 0.0f;       // the class's own gains; the base's stay unused
     float wetGain = 0.0f;
+    int framesSinceTuning = INT_MAX;  // frames run since the all-pass coefficients last moved
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Keeps a switch of a recursive filter's coefficients from pumping energy into its states:
-// a two-pole resonator's, and a chain of first-order all-passes'.
+// a two-pole resonator's, a chain of first-order all-passes', and a damping one-pole's.
 //
 // The resonator: one whose coefficients stay put rings down, the amplitude of its free
 // ring falling by the pole radius every sample. A switch keeps the two output states,
@@ -94,6 +94,21 @@ inline void keepAllpassEnergy(float* memories, int stages, float oldA, float new
         for (int s = 0; s < 2 * stages; ++s)
             memories[s] *= scale;
     }
+}
+
+// The damping one-pole y = b x + p y1 whose gain b / (1 - |p|) never passes 1 (a line's
+// gain times 1 - |p|): its state y1 holds the energy |p| / (1 - |p|) y1^2 for the samples
+// to come, a storage the filter never gives back more than it took in. In a loop of such
+// filters and lossless stages the energy only falls while the poles stay put; a pole
+// moved outwards reads more energy in the same state, and switches back and forth on
+// every few samples (a hold with |p| = 1 and a straight gain, say) pump the loop up
+// without bound. Where the new pole reads more energy than the old one, the state is
+// scaled down to the old reading (to 0 from a pole of 0, or into a pole of 1).
+inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
+{
+    const double before = std::fabs((double)oldPole), after = std::fabs((double)newPole);
+    if (after > before && after <= 1.0)
+        y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
 }
 
 }  // namespace qlguitar

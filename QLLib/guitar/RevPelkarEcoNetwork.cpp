@@ -143,6 +143,7 @@ bool RevPelkarEcoNetwork::update(const QLSystemInfo& info)
     allpassCoeff = -0.667f;
     sizeLines(info);
     crossGain = 0.70710677f;
+    controlFrames = info.controlPeriodInt;
 
     if (tuned) {
         retune(info);
@@ -309,7 +310,7 @@ void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
     }
 
     const float inv = info.invControlPeriod;
-    rampFramesLeft = info.controlPeriodInt;
+    rampFramesLeft = controlFrames = info.controlPeriodInt;
     ramp(delayReadTargetL, delayReadOffsetL, delayReadStepL, inv);
     ramp(allpassReadTargetL, allpassReadOffsetL, allpassReadStepL, inv);
     ramp(delayReadTargetR, delayReadOffsetR, delayReadStepR, inv);
@@ -393,6 +394,21 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
     for (QLEcoLanes* s : states)
         *s = QLEcoLanes{};
     wetL = wetR = halfSumL = halfSumR = 0.0f;
+}
+
+void RevPelkarEcoNetwork::keepDampingEnergy()
+{
+    if (framesSinceDamping < controlFrames)
+        for (int k = 0; k < 4; ++k) {
+            float l = dampStateL[k], r = dampStateR[k];
+            qlguitar::keepOnePoleEnergy(l, dampFbRanL[k], dampFbL[k]);
+            qlguitar::keepOnePoleEnergy(r, dampFbRanR[k], dampFbR[k]);
+            dampStateL[k] = l;
+            dampStateR[k] = r;
+        }
+    dampFbRanL = dampFbL;
+    dampFbRanR = dampFbR;
+    framesSinceDamping = 0;
 }
 
 void RevPelkarEcoNetwork::unprepare()

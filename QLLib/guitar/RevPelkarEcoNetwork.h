@@ -12,8 +12,11 @@
 // 16-byte boundary (QLAligned). Allocation happens only in the constructor and
 // update(); tick(), the parameter setters and process() allocate nothing, take no
 // lock and do no I/O.
+#include <climits>
+
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/guitar/QLSwitchEnergy.h"
 
 class QLSystemInfo;
 class QLMemoryManager;
@@ -170,6 +173,11 @@ public:
     // Frames of the current control period the read offsets still ramp: a call longer
     // than the period finds them resting on their targets, inside the lines.
     int rampFramesLeft = 0;
+    // The damping feedback the states last ran with, the frames they have run with it and
+    // the control period in frames (see keepDampingEnergy).
+    QLEcoLanes dampFbRanL = {}, dampFbRanR = {};
+    int framesSinceDamping = INT_MAX;
+    int controlFrames = 16;
 
 private:
     // The fields one prime rounding works on, for one set of four lines.
@@ -190,6 +198,13 @@ private:
     void applyDecayRule();
     void applyDamping();
     void sizeLines(const QLSystemInfo& info);
+    // Before the states run with damping feedback that moved since they last ran: a move
+    // that comes a control period or more after the one before plays as the law says;
+    // sooner ones (values flipped on every few frames) may not raise the energy the
+    // damping states hold (qlguitar::keepOnePoleEnergy), or the lanes whose feedback
+    // reaches 1, holding their state, and those running straight through would pump the
+    // loops up without bound.
+    void keepDampingEnergy();
 };
 
 namespace qlEco {
@@ -261,6 +276,10 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
 {
     if (frames <= 0)
         return;
+    const QLEcoLaneInts moved = (dampFbL != dampFbRanL) | (dampFbR != dampFbRanR);
+    if (moved[0] | moved[1] | moved[2] | moved[3])
+        keepDampingEnergy();
+    qlguitar::countFrames(framesSinceDamping, frames);
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,

@@ -1,10 +1,11 @@
-// Whatever the call length (1 to 4096 frames, a clock() per call where the class asks for
-// one) and however often an owner changes its values (each alone and all at once, the mix
-// among them, on every call and every control period), every delay and Tamo effect stays
+// Whatever the call length (1 to 4096 frames, a clock() per call or per control period where
+// the class asks for one), the rate and however often an owner changes its values (each
+// alone and all at once, the mix among them, every few calls and control periods), every delay and Tamo effect stays
 // near the level its steady values give: no ramp runs on past its target in a long call
 // and no coefficient switch pumps a loop or a filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,73 @@ std::vector<fxtest::Subject> subjects()
 
 class DelayCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
 
-TEST_P(DelayCallPatterns, PeakStaysNearTheHeldLevel)
+fxtest::CallPatternPlan plan()
 {
     fxtest::CallPatternPlan plan;
     // The sanitized build runs half the frames (the 4096-frame calls still come twice).
     plan.frames = fxtest::kGridStride > 1 ? 8192 : 16384;
-    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), plan));
+    return plan;
+}
+
+TEST_P(DelayCallPatterns, PeakStaysNearTheHeldLevel)
+{
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), plan()));
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(DelayCallPatterns, KeepsToTheWholeContract)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan(), false));
+}
+#endif
+
+TEST_P(DelayCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan(), true));
+}
+
+// The patterns that rang past the held level, each on the rate and flip interval that
+// showed it: the filter delay's values and mix flipped together between 0 and 1 on every
+// 1-frame call or every second one. The tick then always reads the same values, and the
+// stages ran each flip's frequency with the damping of the values before it, a pair near
+// the edge that rang at 3 to 5 times the held level once the 16-beat echo came back. The
+// class runs its own tick, so a clock() per call and one per period play alike: one
+// clocking stands for both.
+TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
+{
+    struct Row {
+        const char* subject;
+        float rate;
+        int everyCalls;
+    };
+    const Row rows[] = {
+        {"FilterDelay", 22050.0f, 1}, {"FilterDelay", 22050.0f, 2}, {"FilterDelay", 44100.0f, 1},
+        {"FilterDelay", 44100.0f, 2}, {"FilterDelay", 48000.0f, 1}, {"FilterDelay", 48000.0f, 2},
+        {"FilterDelaySynced", 22050.0f, 1}, {"FilterDelaySynced", 22050.0f, 2},
+    };
+    const std::vector<fxtest::Subject> all = subjects();
+    for (const Row& row : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitized build runs the rows of the lowest rate, the cheapest to run.
+        if (row.rate != 22050.0f)
+            continue;
+#endif
+        const auto s = std::find_if(all.begin(), all.end(),
+                                    [&row](const fxtest::Subject& x) { return x.name == row.subject; });
+        ASSERT_NE(s, all.end()) << row.subject;
+        fxtest::CallPatternPlan plan;
+        // Three seconds: the longest echo (16 beats at the subject's tempo) comes back after two.
+        plan.frames = 3 * 44100;
+        plan.rates = {row.rate};
+        plan.lengths = {1};
+        plan.clockings = {fxtest::Clocking::EveryPeriod};
+        plan.everyCalls = {row.everyCalls};
+        plan.everyPeriods = {};
+        plan.singles = false;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(*s, plan)) << row.rate << " Hz, every " << row.everyCalls;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, DelayCallPatterns, ::testing::ValuesIn(subjects()),

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/effects/OutputPins.h"
 
 namespace {
 
@@ -136,6 +140,85 @@ TEST(FilterDelayStages, ClearAfterANonFiniteBlockClearsBothLines)
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 0);
     EXPECT_TRUE(std::isfinite(fx.lastDelayedL) && std::isfinite(fx.lastDelayedR));
+}
+
+// "Tone" and "Resonance" moved as a player moves them, set before every 1-frame call:
+// ramps over the whole run, triangle sweeps of the whole range at 20 and 13 Hz, and jumps
+// between both ends every 0.1 s (which ask for a pair past the edge until the next tick).
+// Each plays bit for bit as it did before fast moves kept the stages' pair: the hashes
+// were taken from that code, at every rate a host runs.
+TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
+{
+    struct Row {
+        const char* pattern;
+        float rate;
+        uint64_t hash;
+    };
+    const Row rows[] = {
+        {"ramps", 22050.0f, 0x1150a583a056fe39ull},
+        {"ramps", 44100.0f, 0x107ffae05630b955ull},
+        {"ramps", 48000.0f, 0x3708f93fd54b6fe8ull},
+        {"ramps", 96000.0f, 0xe84faacbe04ff74bull},
+        {"sweeps", 22050.0f, 0xfea9cee51d54ec3eull},
+        {"sweeps", 44100.0f, 0x06426e12462eaabbull},
+        {"sweeps", 48000.0f, 0x2560f36591a58aefull},
+        {"sweeps", 96000.0f, 0x424a23c0fa8b1d36ull},
+        {"jumps", 22050.0f, 0xe543bb3845260485ull},
+        {"jumps", 44100.0f, 0x32b3025aa76a61f2ull},
+        {"jumps", 48000.0f, 0x97932c5842e9ff82ull},
+        {"jumps", 96000.0f, 0xfda193780754352eull},
+    };
+    // A triangle from 0 up to 1 and back, `hz` times a second.
+    const auto triangle = [](double t, double hz) {
+        const double x = t * hz - std::floor(t * hz);
+        return (float)(x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x);
+    };
+    for (const Row& row : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitized build leaves out the two higher rates, the dearest to run.
+        if (row.rate > 44100.0f)
+            continue;
+#endif
+        const std::string pattern = row.pattern;
+        TimeBase tb(row.rate, 480.0);
+        QLFilterDelayTamo fx(1, tb.info, nullptr);
+        fx.prepare();
+        fx.setdrywet(1.0f);
+        fx.setParameter(0, 1.0f);
+        fx.setParameter(1, 0.5f);
+        const int frames = (int)row.rate / 2;
+        std::vector<float> l = fxtest::noise((size_t)frames, 31), r = fxtest::noise((size_t)frames, 32);
+        uint64_t h = 1469598103934665603ull;
+        int pastTheEdge = 0;
+        for (int i = 0; i < frames; ++i) {
+            const double t = (double)i / row.rate;
+            float tone, resonance;
+            if (pattern == "ramps") {
+                tone = (float)i / (float)frames;
+                resonance = 1.0f - tone;
+            } else if (pattern == "sweeps") {
+                tone = triangle(t, 20.0);
+                resonance = triangle(t, 13.0);
+            } else {
+                tone = resonance = (int)(t * 10.0) % 2 == 0 ? 0.0f : 1.0f;
+            }
+            fx.setParameter(2, tone);
+            fx.setParameter(3, resonance);
+            const float f = fx.frequencyCoeff, d = fx.damping;
+            pastTheEdge += !(f * f + 2.0f * f * d < 4.0f);
+            l[(size_t)i] *= 0.5f;
+            r[(size_t)i] *= 0.5f;
+            fx.blockprocess(&l[(size_t)i], &r[(size_t)i], 1);
+            h = pins::fnv(h, &l[(size_t)i], 1);
+            h = pins::fnv(h, &r[(size_t)i], 1);
+        }
+        if (pattern == "jumps") {
+            EXPECT_GT(pastTheEdge, 0) << row.rate << ": no jump asked for a pair past the edge";
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)h);
+        EXPECT_EQ(h, row.hash) << row.pattern << " at " << row.rate << " Hz hashes to " << text;
+    }
 }
 
 }  // namespace

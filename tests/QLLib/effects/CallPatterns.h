@@ -1,13 +1,15 @@
 #pragma once
-// Whether an effect stays near the level its steady values give whatever the call length
-// and however often its values change. An owner may hand over blocks of 1 to 4096 frames
-// (with a clock() per call where the effect asks for one) and set any value on any call:
-// each value alone, and all of them together, is flipped between two values on every call
-// (and, for calls shorter than a control period, once every control period); the peak of the
-// output must stay within a few times the larger peak of the same values held steady in
-// 16-frame calls. A ramp that runs past its target in a long call, or a coefficient switch
-// that pumps energy into a resonator, runs away here long before its output stops being a
-// number.
+// Whether an effect stays near the level its steady values give under the whole calling
+// contract of an owner: a clock() once per control period (or, as some owners do, before
+// every call), the period's frames handed over in calls of any length (1 to 4096), values
+// set between any two calls, at every sample rate a host runs. Each value alone, and all of
+// them together, is flipped between two values every 1 to 4 calls and every 1 to 10 control
+// periods; the peak of the output must stay within a few times the larger peak of the same
+// values held steady in 16-frame calls at the same rate, no sample may be other than a
+// number, and in runs of two seconds or more the last second may not grow past the second
+// before it. A ramp that runs past its target in a long call, or a coefficient switch that
+// pumps energy into a resonator or a loop, runs away here long before its output stops
+// being a number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,9 +24,14 @@
 
 namespace fxtest {
 
+// When the owner clocks the effect: before every call, or once at the start of each control
+// period (16 frames), the period then handed over in calls of the length given (the last
+// one shorter). Calls of 16 frames or more get a clock() each either way.
+enum class Clocking { EveryCall, EveryPeriod };
+
 struct CallPatternPlan {
     std::vector<int> lengths = {1, 7, 16, 17, 64, 512, 4096};
-    int frames = 16384;     // frames each case runs
+    int frames = 16384;     // frames each case runs at 44.1 kHz (as many seconds at other rates)
     double few = 4.0;       // the flipped peak may be this many times the held one ...
     double slack = 0.05;    // ... plus this much (a held pair that is nearly silent)
     float low = 0.0f;       // the two values flipped between
@@ -32,35 +39,165 @@ struct CallPatternPlan {
     // The values tried: empty for the mix (when the subject has one) and every parameter.
     std::vector<int> indices;
     bool together = true;   // all of them flipped at once as well
+    bool singles = true;    // each of them flipped alone (a single value is flipped either way)
     // Further steady values whose held peaks join the reference (applied after the
     // subject's own): a flip may combine values no held pair of the set has, as a delay's
     // short echo with its top feedback, whose loop the law lets ring up.
     std::vector<std::vector<Setting>> alsoHeld;
     // Called before each call with the frame it starts at (a gate opened, an owner's set).
     std::function<void(QLEffect&, int frame)> onCall;
+    std::vector<float> rates = {44100.0f};
+    std::vector<Clocking> clockings = {Clocking::EveryCall, Clocking::EveryPeriod};
+    std::vector<int> everyCalls = {1, 2};    // values flipped every N calls ...
+    std::vector<int> everyPeriods = {1, 5};  // ... and every N control periods
+    // Runs of two seconds or more: the last whole second's peak may be at most this many
+    // times the larger of the second before and the held peak, plus slack (a loop that
+    // grows 1.7 times a second shows here before it passes `few`).
+    double growth = 1.5;
 };
 
-enum class Flip { Held, EveryCall, EveryPeriod };
+// Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.
+inline CallPatternPlan wholeContract(CallPatternPlan plan = {})
+{
+    plan.rates = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    plan.everyCalls = {1, 2, 3, 4};
+    plan.everyPeriods = {1, 2, 3, 5, 10};
+    return plan;
+}
+
+// Slow growth: runs of three seconds at every rate, on 1-frame calls under both clockings
+// and on 16-frame calls (those of them the plan has), values flipped every call or two and
+// every 1 to 5 periods.
+inline CallPatternPlan growthContract(CallPatternPlan plan = {})
+{
+    plan = wholeContract(plan);
+    std::vector<int> lengths;
+    for (int n : plan.lengths)
+        if (n == 1 || n == 16)
+            lengths.push_back(n);
+    plan.lengths = lengths;
+    plan.frames = 3 * 44100;
+    plan.everyCalls = {1, 2};
+    plan.everyPeriods = {1, 2, 3, 5};
+    return plan;
+}
+
+// One way of calling: calls of `length` frames clocked as `clocking` says, the values
+// flipped every `everyCalls` calls or every `everyPeriods` periods (both 0: held).
+struct CallPattern {
+    int length;
+    Clocking clocking;
+    int everyCalls;
+    int everyPeriods;
+};
 
 namespace detail {
 
-inline const char* flipName(Flip f)
+inline std::string patternName(const CallPattern& p)
 {
-    return f == Flip::Held ? "held" : f == Flip::EveryCall ? "flipped every call" : "flipped every period";
+    std::ostringstream o;
+    if (p.everyCalls > 0)
+        o << "flipped every " << p.everyCalls << " call(s)";
+    else if (p.everyPeriods > 0)
+        o << "flipped every " << p.everyPeriods << " period(s)";
+    else
+        o << "held";
+    o << " in " << p.length << "-frame calls, "
+      << (p.clocking == Clocking::EveryPeriod && p.length < 16 ? "one clock a period" : "a clock each call");
+    return o.str();
 }
 
-// Runs `fx` over half-scale noise in calls of `length` frames, the indices starting at
-// plan.low and flipped as `flip` says; returns the peak of both channels and where it was.
-inline double runPattern(const Subject& s, const std::vector<int>& idx, int length, Flip flip, float start,
-                         const CallPatternPlan& plan, int* where = nullptr)
+// Walks the calls of a run of `frames` frames: f(at, n, clock, flip) for each call, where
+// `clock` says whether a clock() comes before it and `flip` whether the values turn.
+template <class F>
+void eachCall(const CallPattern& p, int frames, F&& f)
 {
-    TimeBase tb(44100.0f, s.bpm);
+    const bool perPeriod = p.clocking == Clocking::EveryPeriod && p.length < 16;
+    int lastPeriod = -1, lastGroup = 0;
+    for (int at = 0, k = 0; at < frames; ++k) {
+        int n = std::min(p.length, frames - at);
+        bool clock = true;
+        if (perPeriod) {
+            n = std::min(n, 16 - at % 16);
+            clock = at / 16 != lastPeriod;
+            lastPeriod = at / 16;
+        }
+        bool flip = false;
+        if (p.everyCalls > 0) {
+            flip = k > 0 && k % p.everyCalls == 0;
+        } else if (p.everyPeriods > 0) {
+            const int group = at / 16 / p.everyPeriods;
+            flip = group != lastGroup;
+            lastGroup = group;
+        }
+        f(at, n, clock, flip);
+        at += n;
+    }
+}
+
+// Which calls flip, over the first calls of a run: two patterns alike in it play alike.
+inline std::vector<bool> flipSchedule(const CallPattern& p)
+{
+    std::vector<bool> v;
+    eachCall(p, 64 * std::max(p.length, 16), [&v](int, int, bool clock, bool flip) {
+        v.push_back(clock);
+        v.push_back(flip);
+    });
+    return v;
+}
+
+// The patterns of a plan (the held 16-frame calls, the reference, left out), each way of
+// calling once: a flip every few periods that falls on the same calls as a flip every few
+// calls is not run twice.
+inline std::vector<CallPattern> patternsOf(const CallPatternPlan& plan)
+{
+    std::vector<CallPattern> v;
+    std::vector<std::vector<bool>> seen;
+    for (int length : plan.lengths)
+        for (Clocking c : plan.clockings) {
+            if (length >= 16 && c == Clocking::EveryPeriod)
+                continue;  // a clock each call either way
+            std::vector<CallPattern> candidates;
+            if (length != 16)
+                candidates.push_back({length, c, 0, 0});
+            for (int n : plan.everyCalls)
+                candidates.push_back({length, c, n, 0});
+            for (int n : plan.everyPeriods)
+                candidates.push_back({length, c, 0, n});
+            for (const CallPattern& p : candidates) {
+                std::vector<bool> s = flipSchedule(p);
+                s.push_back(p.everyCalls == 0 && p.everyPeriods == 0);
+                bool twice = false;
+                for (size_t i = 0; i < seen.size() && !twice; ++i)
+                    twice = seen[i] == s && v[i].length == p.length;
+                if (twice)
+                    continue;
+                seen.push_back(s);
+                v.push_back(p);
+            }
+        }
+    return v;
+}
+
+struct Outcome {
+    double peak = 0.0;      // HUGE_VAL when a sample is no number
+    int where = 0;          // the frame of the peak (or of the first sample that is no number)
+    std::vector<double> seconds;  // the peak of each whole second
+};
+
+// Runs `fx` over half-scale noise at `rate` as `pattern` says, the indices starting at
+// plan.low and flipped to and fro.
+inline Outcome runPattern(const Subject& s, const std::vector<int>& idx, const CallPattern& pattern, float rate,
+                          float start, const CallPatternPlan& plan)
+{
+    TimeBase tb(rate, s.bpm);
     std::unique_ptr<QLEffect> fx = readied(s, tb.info);
     std::vector<Setting> base = middleSettings(*fx, s.mix);
     base.insert(base.end(), s.base.begin(), s.base.end());
     for (const Setting& b : base)
         apply(*fx, b);
-    std::vector<float> l = noise((size_t)plan.frames, 0xca11u), r = noise((size_t)plan.frames, 0xca12u);
+    const int frames = (int)std::lround((double)plan.frames * rate / 44100.0);
+    std::vector<float> l = noise((size_t)frames, 0xca11u), r = noise((size_t)frames, 0xca12u);
     for (size_t i = 0; i < l.size(); ++i) {
         l[i] *= 0.5f;
         r[i] *= 0.5f;
@@ -68,83 +205,116 @@ inline double runPattern(const Subject& s, const std::vector<int>& idx, int leng
     float value = start;
     for (int index : idx)
         apply(*fx, {index, value});
-    int lastPeriod = 0;
-    for (int at = 0; at < plan.frames; at += length) {
-        const int n = std::min(length, plan.frames - at);
-        const bool turn = flip == Flip::EveryCall ? at > 0 : flip == Flip::EveryPeriod && at / 16 != lastPeriod;
-        if (turn) {
+    const bool clocked = fx->needsClock();
+    eachCall(pattern, frames, [&](int at, int n, bool clock, bool flip) {
+        if (flip) {
             value = value == plan.low ? plan.high : plan.low;
             for (int index : idx)
                 apply(*fx, {index, value});
-            lastPeriod = at / 16;
         }
         if (plan.onCall)
             plan.onCall(*fx, at);
-        if (fx->needsClock())
+        if (clocked && clock)
             fx->clock();
         fx->blockprocess(l.data() + at, r.data() + at, n);
-    }
-    double p = 0.0;
-    for (size_t i = 0; i < l.size(); ++i) {
-        const double m = std::max(std::fabs((double)l[i]), std::fabs((double)r[i]));
-        // A sample that is no number is as far from bounded as any.
-        if (!(m <= p)) {
-            p = std::isnan(m) ? HUGE_VAL : m;
-            if (where)
-                *where = (int)i;
+    });
+    Outcome o;
+    const int second = (int)rate;
+    double inSecond = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const double a = std::fabs((double)l[(size_t)i]), b = std::fabs((double)r[(size_t)i]);
+        // std::max would pass a right sample that is no number by.
+        const double m = std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b);
+        if (std::isnan(m)) {
+            // A sample that is no number is as far from bounded as any.
+            if (o.peak != HUGE_VAL)
+                o.where = i;
+            o.peak = HUGE_VAL;
+        } else if (m > o.peak) {
+            o.peak = m;
+            o.where = i;
+        }
+        inSecond = std::isnan(m) ? HUGE_VAL : std::max(inSecond, m);
+        if ((i + 1) % second == 0) {
+            o.seconds.push_back(inSecond);
+            inSecond = 0.0;
         }
     }
-    return p;
+    return o;
 }
 
 }  // namespace detail
 
-// Every value alone and all together, at every call length: flipped on every call, once
-// every control period (calls shorter than one) and held from the first call. Reports every
-// pattern whose peak passes plan.few times the larger held peak (16-frame calls) plus slack.
+// Every value alone and all together, at every rate, call length, clocking and flip
+// interval of the plan. Reports every pattern whose peak passes plan.few times the larger
+// held peak (16-frame calls, the same rate) plus slack, that hands out a sample that is no
+// number, or whose last second grows past plan.growth times the second before.
 inline ::testing::AssertionResult staysBoundedUnderCallPatterns(const Subject& s, const CallPatternPlan& plan = {})
 {
     std::vector<std::vector<int>> sets;
     const std::vector<int> idx = plan.indices.empty() ? indicesOf(s) : plan.indices;
-    for (int i : idx)
-        sets.push_back({i});
+    if (plan.singles || idx.size() == 1)
+        for (int i : idx)
+            sets.push_back({i});
     if (plan.together && idx.size() > 1)
         sets.push_back(idx);
+    const std::vector<CallPattern> patterns = detail::patternsOf(plan);
+    const CallPattern reference{16, Clocking::EveryCall, 0, 0};
     std::string failures;
     int failed = 0;
-    for (const std::vector<int>& set : sets) {
-        double held = std::max(detail::runPattern(s, set, 16, Flip::Held, plan.low, plan),
-                               detail::runPattern(s, set, 16, Flip::Held, plan.high, plan));
-        for (const std::vector<Setting>& also : plan.alsoHeld) {
-            Subject steady = s;
-            steady.base.insert(steady.base.end(), also.begin(), also.end());
-            held = std::max(held, detail::runPattern(steady, {}, 16, Flip::Held, plan.low, plan));
-        }
-        const double bound = plan.few * held + plan.slack;
-        for (int length : plan.lengths)
-            for (Flip flip : {Flip::Held, Flip::EveryCall, Flip::EveryPeriod}) {
-                if (flip == Flip::EveryPeriod && length >= 16)
-                    continue;  // every call starts a period of its own
-                if (flip == Flip::Held && length == 16)
-                    continue;  // the reference itself
-                int where = 0;
-                const double p = detail::runPattern(s, set, length, flip, plan.low, plan, &where);
-                if (p <= bound)
+    for (float rate : plan.rates)
+        for (const std::vector<int>& set : sets) {
+            double held = std::max(detail::runPattern(s, set, reference, rate, plan.low, plan).peak,
+                                   detail::runPattern(s, set, reference, rate, plan.high, plan).peak);
+            for (const std::vector<Setting>& also : plan.alsoHeld) {
+                Subject steady = s;
+                steady.base.insert(steady.base.end(), also.begin(), also.end());
+                held = std::max(held, detail::runPattern(steady, {}, reference, rate, plan.low, plan).peak);
+            }
+            const double bound = plan.few * held + plan.slack;
+            for (const CallPattern& pattern : patterns) {
+                const detail::Outcome o = detail::runPattern(s, set, pattern, rate, plan.low, plan);
+                const size_t n = o.seconds.size();
+                const double grew =
+                    n >= 2 ? o.seconds[n - 1] / (std::max(o.seconds[n - 2], held) + plan.slack) : 0.0;
+                const bool runsAway = !(o.peak <= bound);
+                const bool grows = !(grew <= plan.growth);
+                if (!runsAway && !grows)
                     continue;
                 if (++failed <= 40) {
-                    std::ostringstream o;
-                    o << "\n  ";
+                    std::ostringstream o2;
+                    o2 << "\n  ";
                     for (int i : set)
-                        o << (i < 0 ? std::string("mix") : "index " + std::to_string(i)) << " ";
-                    o << detail::flipName(flip) << " in " << length << "-frame calls: peak " << p << " at frame " << where
-                      << ", held steady " << held;
-                    failures += o.str();
+                        o2 << (i < 0 ? std::string("mix") : "index " + std::to_string(i)) << " ";
+                    o2 << detail::patternName(pattern) << " at " << rate << " Hz: ";
+                    if (o.peak == HUGE_VAL)
+                        o2 << "a sample that is no number at frame " << o.where;
+                    else
+                        o2 << "peak " << o.peak << " at frame " << o.where;
+                    if (grows)
+                        o2 << ", the last second " << grew << " times the one before";
+                    o2 << ", held steady " << held;
+                    failures += o2.str();
                 }
             }
-    }
+        }
     if (failed == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << s.name << ": " << failed << " patterns run away" << failures;
+}
+
+// The whole contract for the values flipped all together (or, with `alone`, for each one
+// flipped alone): the plan's call lengths under both clockings, every flip interval at every
+// rate, then three-second runs for slow growth. The plain build runs it for the values
+// together; scripts/call-patterns.sh runs it for each value alone.
+inline ::testing::AssertionResult keepsToTheWholeContract(const Subject& s, const CallPatternPlan& plan, bool alone)
+{
+    CallPatternPlan whole = wholeContract(plan);
+    CallPatternPlan growth = growthContract(plan);
+    whole.singles = growth.singles = alone;
+    whole.together = growth.together = !alone;
+    const ::testing::AssertionResult r = staysBoundedUnderCallPatterns(s, whole);
+    return r ? staysBoundedUnderCallPatterns(s, growth) : r;
 }
 
 }  // namespace fxtest

@@ -1,10 +1,13 @@
 // The call-pattern judge itself: a small gain whose ramp runs on past its target in a long
 // call, or whose every value change kicks its output up, must fail it; the same gain that
-// holds its ramp passes, and a kick just inside the bound passes too.
+// holds its ramp passes, and a kick just inside the bound passes too. A gain that goes
+// wrong only under one part of the calling contract (a clock once a period, a rate, a flip
+// every few periods, slow growth, a sample that is no number) fails the contract's plan.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
 
@@ -85,6 +88,145 @@ TEST(CallPatternJudge, SeesARampRunningOnOrAKickPastTheBoundAndPassesTheRest)
         const ::testing::AssertionResult r = fxtest::staysBoundedUnderCallPatterns(s, plan);
         EXPECT_EQ((bool)r, row.passes) << row.name << ": " << r.message();
     }
+}
+
+// A clocked gain that goes wrong only under one part of the contract.
+enum class Contract {
+    None,
+    NaNAfterChange,    // the first sample after a value change is no number
+    UnclockedChange,   // a sample run between a value change and the next clock() pumps a state
+    LowRate,           // each change pumps a state, at rates below 30 kHz only
+    SparseChanges,     // each change that comes 40 to 56 frames after the last pumps a state
+    Grows,             // from the first change on, the gain grows `factor` times a second
+};
+
+class ClockedGain : public QLEffect {
+public:
+    ClockedGain(QLSystemInfo& info, Contract f, double factor)
+        : QLEffect(9003, 1, info, nullptr), fault(f),
+          perSample((float)std::pow(factor, 1.0 / (double)info.sampleRate)), lowRate(info.sampleRate < 30000.0f)
+    {
+        values[0] = 0.5f;
+    }
+
+    bool needsClock() const override { return true; }
+    void clock() override { unclocked = false; }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        storeValue(index, value);
+        if (!running)
+            return;
+        changed = true;
+        unclocked = true;
+        growing = growing || fault == Contract::Grows;
+        if ((fault == Contract::LowRate && lowRate) ||
+            (fault == Contract::SparseChanges && sinceChange >= 40 && sinceChange <= 56))
+            pumped = pumped * 1.05f + 0.001f;
+        sinceChange = 0;
+    }
+
+    void blockprocess(float* l, float* r, int frames) override
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (fault == Contract::UnclockedChange && unclocked)
+                pumped = pumped * 1.01f + 0.0001f;
+            if (growing)
+                gain *= perSample;
+            const float g = gain + pumped;
+            l[i] *= g;
+            r[i] *= g;
+        }
+        if (changed && fault == Contract::NaNAfterChange)
+            r[0] = std::nanf("");
+        changed = false;
+        running = true;
+        sinceChange += frames;
+    }
+
+private:
+    Contract fault;
+    float perSample;
+    bool lowRate;
+    float gain = 1.0f, pumped = 0.0f;
+    int sinceChange = 0;
+    bool changed = false, unclocked = false, growing = false, running = false;
+};
+
+TEST(CallPatternJudge, DrivesEveryPartOfTheCallingContract)
+{
+    using fxtest::CallPatternPlan;
+    using fxtest::Clocking;
+    // The plans: the representative one of every build, with a clock on every call only,
+    // at every rate and flip interval, and two-second runs of 1-frame calls (16384 frames
+    // otherwise).
+    CallPatternPlan representative;
+    representative.lengths = {1, 7, 16, 4096};
+    CallPatternPlan clockEachCall = representative;
+    clockEachCall.clockings = {Clocking::EveryCall};
+    CallPatternPlan whole = fxtest::wholeContract(representative);
+    CallPatternPlan growth = representative;
+    growth.lengths = {1};
+    growth.everyPeriods = {};
+    growth.everyCalls = {1};
+    growth.frames = 2 * 44100;
+    struct Row {
+        const char* name;
+        Contract fault;
+        double factor;
+        CallPatternPlan plan;
+        bool passes;
+    } const rows[] = {
+        {"clean", Contract::None, 1.0, whole, true},
+        {"a sample that is no number after a change", Contract::NaNAfterChange, 1.0, representative, false},
+        {"a change pumps until the next clock", Contract::UnclockedChange, 1.0, representative, false},
+        {"... unseen with a clock on every call", Contract::UnclockedChange, 1.0, clockEachCall, true},
+        {"a change pumps at low rates", Contract::LowRate, 1.0, whole, false},
+        {"... unseen at 44.1 kHz", Contract::LowRate, 1.0, representative, true},
+        {"a change 40 to 56 frames after the last pumps", Contract::SparseChanges, 1.0, whole, false},
+        {"... unseen with flips every 1 or 5 periods", Contract::SparseChanges, 1.0, representative, true},
+        // Half-scale noise peaks near 0.5 each second, so the last of two seconds stands at
+        // about 0.5 f^2 / (0.5 f + 0.05) times the one before: past 1.5 from f = 1.6 on, while
+        // the peak stays well inside four times the held one.
+        {"grows 1.65 times a second", Contract::Grows, 1.65, growth, false},
+        {"grows 1.55 times a second", Contract::Grows, 1.55, growth, true},
+    };
+    for (const Row& row : rows) {
+        fxtest::Subject s{"ClockedGain", -1000,
+                          [&row](QLSystemInfo& info) { return (QLEffect*)new ClockedGain(info, row.fault, row.factor); },
+                          {}, false};
+        const ::testing::AssertionResult r = fxtest::staysBoundedUnderCallPatterns(s, row.plan);
+        EXPECT_EQ((bool)r, row.passes) << row.name << ": " << r.message();
+    }
+}
+
+// The patterns a plan runs: a flip every few periods that falls on the same calls as a flip
+// every few calls is run once, and calls clocked once a period never cross a period.
+TEST(CallPatternJudge, RunsEachWayOfCallingOnceAndKeepsCallsWithinTheirPeriod)
+{
+    using fxtest::Clocking;
+    fxtest::CallPatternPlan plan = fxtest::wholeContract();
+    plan.lengths = {7, 64};
+    const std::vector<fxtest::CallPattern> patterns = fxtest::detail::patternsOf(plan);
+    // 7-frame calls: held and nine flips with a clock each call; once a period, a period's
+    // calls are 7, 7 and 2 frames, so a flip every period is the flip every 3 calls. 64-frame
+    // calls: held, four flips every few calls, and every 5 and 10 periods (every 1 to 3
+    // periods fall on every call).
+    EXPECT_EQ(patterns.size(), 10u + 9u + 7u);
+    const fxtest::CallPattern perPeriod{7, Clocking::EveryPeriod, 0, 3};
+    int clocks = 0, frames = 0;
+    std::vector<int> flips;
+    fxtest::detail::eachCall(perPeriod, 160, [&](int at, int n, bool clock, bool flip) {
+        EXPECT_EQ(at / 16, (at + n - 1) / 16) << "a call at " << at << " crosses a period";
+        EXPECT_EQ(clock, at % 16 == 0) << at;
+        clocks += clock;
+        frames += n;
+        if (flip)
+            flips.push_back(at);
+    });
+    EXPECT_EQ(clocks, 10);
+    EXPECT_EQ(frames, 160);
+    EXPECT_EQ(flips, (std::vector<int>{48, 96, 144}));
 }
 
 }  // namespace callpatterntest

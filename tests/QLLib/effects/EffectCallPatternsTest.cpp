@@ -1,6 +1,7 @@
 // Every basic effect under the call lengths and automation an owner may use: calls of 1 to
-// 4096 frames (a clock() per call where the effect asks for one), each value and the mix
-// alone and all together flipped between 0 and 1 on every call and every control period.
+// 4096 frames (a clock() per call, or one per control period, where the effect asks for
+// one), each value and the mix alone and all together flipped between 0 and 1 every call or
+// two and every 1 or 5 control periods (every rate and flip interval below).
 // Its peak stays within a few times that of the same values held steady in 16-frame calls.
 // The named rows are the runaways these patterns found, each on the pattern that showed it.
 #include <gtest/gtest.h>
@@ -58,6 +59,26 @@ class EffectCallPatterns : public ::testing::TestWithParam<Subject> {};
 TEST_P(EffectCallPatterns, StaysNearItsSteadyLevelWhateverTheCallsAndFlips)
 {
     EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), planFor(GetParam())));
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
+{
+    CallPatternPlan plan = planFor(GetParam());
+    // The synchronised delay stretches its whole line to each new time, by its law, at the
+    // cost of a line's length per change: a change on every frame at every rate would take
+    // minutes here, so its 1-frame calls are left to the test above and to the script.
+    if (GetParam().name == "Delay1")
+        plan.lengths = {7, 16, 17, 64, 512, 4096};
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan, false));
+}
+#endif
+
+TEST_P(EffectCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), planFor(GetParam()), true));
 }
 
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as

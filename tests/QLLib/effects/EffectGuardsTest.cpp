@@ -86,6 +86,52 @@ TEST(QL3StateFilter, ASampleThatIsNotFiniteIsTakenAsSilence)
     }
 }
 
+TEST(QL3StateFilter, ABlockThatOverflowsClearsEveryStateOfBothChannels)
+{
+    // The same noise on both channels, so that the two stages run alike throughout. A mix
+    // and a mode far outside 0..1 for one period overflow the output: the stage starts
+    // over on both channels, and once the values are set back the channels agree again
+    // sample for sample, as they would not if a state of one survived the clear.
+    TimeBase tb;
+    QL3StateFilter f(1, tb.info);
+    const auto set = [&f](float mix, float mode) {
+        f.setParameter(0, 0.3f);
+        f.setParameter(1, 0.8f);
+        f.setParameter(2, mode);
+        f.setdrywet(mix);
+    };
+    set(1.0f, 0.3f);
+    std::vector<float> l = fxtest::noise(4096, 21u), r = l;
+    fxtest::run(f, l.data(), r.data(), 4096);
+    ASSERT_NE(f.bandRight, 0.0);
+    ASSERT_NE(f.lowRight, 0.0);
+
+    set(1e30f, -1e30f);
+    std::vector<float> bl = fxtest::noise(16, 22u), br = bl;
+    fxtest::run(f, bl.data(), br.data(), 16);
+    EXPECT_TRUE(fxtest::allFinite(bl) && fxtest::allFinite(br));
+    const struct {
+        const char* name;
+        double value;
+    } states[] = {{"low left", f.lowLeft},   {"band left", f.bandLeft},   {"high left", f.highLeft},
+                  {"low right", f.lowRight}, {"band right", f.bandRight}, {"high right", f.highRight}};
+    for (const auto& s : states)
+        EXPECT_EQ(s.value, 0.0) << s.name;
+
+    set(1.0f, 0.3f);
+    l = fxtest::noise(8192, 23u);
+    r = l;
+    fxtest::run(f, l.data(), r.data(), 8192);
+    EXPECT_GT(rmsOf(l), 0.05);
+    int unlike = 0;
+    float apart = 0.0f;
+    for (size_t i = 0; i < l.size(); ++i) {
+        unlike += l[i] != r[i];
+        apart = std::fmax(apart, std::fabs(l[i] - r[i]));
+    }
+    EXPECT_EQ(unlike, 0) << "frames after the overflow where the channels differ, by up to " << apart;
+}
+
 // The lo-fi as a plain sample-and-hold: no noise, no quantiser, no distorted copy, fully
 // wet, so that its output is the held input.
 struct HoldOnly {

@@ -122,6 +122,8 @@ TEST(EffectInputPathKnown, PathsThatOnceLetABurstThrough)
         {"Delay0", Entry::Mixed, {{-1, 1.0f}, {1, 1.0f}, {0, 0.05f}}, {nan}},
         // The looper's capture kept the sample, and its frame was silenced on every pass.
         {"Loop0", Entry::Mixed, {{-1, 0.5f}, {0, 0.2f}, {1, 1.0f}, {2, 0.5f}}, {nan}, 256},
+        // The same on the right alone: the recorder checks both channels before it captures.
+        {"Loop0", Entry::Mixed, {{-1, 0.5f}, {0, 0.2f}, {1, 1.0f}, {2, 0.5f}}, {nan, 20, 1}, 256},
     };
     for (const auto& row : rows) {
         const Subject& s = subject(row.subject);

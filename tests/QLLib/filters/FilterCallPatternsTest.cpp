@@ -1,6 +1,7 @@
-// Whatever the call length (1 to 4096 frames, a clock per call where the class asks for
-// one) and however often in-range values change (each alone and all together flipped
-// between 0 and 1 on every call and every control period, the mix among them), every
+// Whatever the call length (1 to 4096 frames, a clock per call or per control period where
+// the class asks for one), the rate and however often in-range values change (each alone
+// and all together flipped between 0 and 1 every few calls and periods, the mix among
+// them), every
 // filter stays within a few times the peak its steady values give: a coefficient switch
 // pumps no energy into a resonator and no ramp runs past its target in a long call.
 #include <gtest/gtest.h>
@@ -14,13 +15,32 @@ namespace {
 
 class FilterCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
 
-TEST_P(FilterCallPatterns, StayNearTheirSteadyLevel)
+fxtest::CallPatternPlan familyPlan()
 {
     fxtest::CallPatternPlan plan;
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 8192;
 #endif
-    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), plan));
+    return plan;
+}
+
+TEST_P(FilterCallPatterns, StayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), familyPlan()));
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(FilterCallPatterns, KeepToTheWholeContract)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(), false));
+}
+#endif
+
+TEST_P(FilterCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(), true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::familySubjects()),
@@ -55,6 +75,41 @@ TEST(FilterCallPatternsKnown, SwitchesOnShortCallsPumpNoStage)
         plan.indices = row.indices;
         plan.lengths = row.lengths;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.subject;
+    }
+}
+
+// The classic's values flipped between its clocks: one clock a control period, the period
+// handed over in 1-frame calls, f, response and resonance (the mix held fully wet) flipped
+// every 1, 2 or 3 calls between 0 and 1 and between 0.2 and 0.8, at each rate where they
+// once ran away. A new f met the dampings the last clock had read, a pair that grew each
+// frame until the clock came; held steady, each stays near its level.
+TEST(FilterCallPatternsKnown, ClassicValuesFlippedBetweenClocksPumpNoStage)
+{
+    const struct {
+        float rate, low, high;
+        int everyCalls;
+    } rows[] = {
+        {22050.0f, 0.0f, 1.0f, 1}, {22050.0f, 0.0f, 1.0f, 2}, {22050.0f, 0.0f, 1.0f, 3},
+        {44100.0f, 0.0f, 1.0f, 1}, {44100.0f, 0.0f, 1.0f, 2}, {44100.0f, 0.0f, 1.0f, 3},
+        {48000.0f, 0.0f, 1.0f, 1}, {48000.0f, 0.0f, 1.0f, 2}, {48000.0f, 0.0f, 1.0f, 3},
+        {96000.0f, 0.0f, 1.0f, 1}, {96000.0f, 0.0f, 1.0f, 2}, {96000.0f, 0.0f, 1.0f, 3},
+        {22050.0f, 0.2f, 0.8f, 1}, {22050.0f, 0.2f, 0.8f, 2}, {22050.0f, 0.2f, 0.8f, 3},
+        {44100.0f, 0.2f, 0.8f, 1}, {44100.0f, 0.2f, 0.8f, 2}, {44100.0f, 0.2f, 0.8f, 3},
+        {48000.0f, 0.2f, 0.8f, 1}, {48000.0f, 0.2f, 0.8f, 2}, {48000.0f, 0.2f, 0.8f, 3},
+    };
+    for (const auto& row : rows) {
+        fxtest::CallPatternPlan plan;
+        plan.indices = {0, 1, 2};
+        plan.singles = false;
+        plan.lengths = {1};
+        plan.clockings = {fxtest::Clocking::EveryPeriod};
+        plan.everyCalls = {row.everyCalls};
+        plan.everyPeriods = {};
+        plan.rates = {row.rate};
+        plan.low = row.low;
+        plan.high = row.high;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(flttest::familySubject("VYRClassic"), plan))
+            << row.rate << " Hz, " << row.low << " <-> " << row.high << " every " << row.everyCalls << " call(s)";
     }
 }
 

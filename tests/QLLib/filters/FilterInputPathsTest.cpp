@@ -1,8 +1,9 @@
-// Every filter on the ways in that pass its input by or take it wet only: a burst of input
-// samples that are not finite is taken as silence at a mix of 0 (where the multi-type
-// filter and the classic hand their input out as it came) and through the direct filter's
-// wet entry, so that the filter plays as a twin given zeros in their place does, bit for
-// bit, from the first frame to the last.
+// Every filter on each of its ways in: a burst of input samples that are not finite is
+// taken as silence through blockprocess at the filter's own values, at a mix of 0 (where
+// the multi-type filter and the classic hand their input out as it came) and through the
+// direct filter's wet entry, so that the filter plays as a twin given zeros in their place
+// does, bit for bit, from the first frame to the last: a network cleared for the burst
+// rings on otherwise than the twin's.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -23,6 +24,12 @@ using fxtest::Subject;
 constexpr int kAfter = 4096;
 
 class FilterInputPath : public ::testing::TestWithParam<Subject> {};
+
+// Every filter, the direct filter through the effect that hands it its values.
+TEST_P(FilterInputPath, BurstsThroughBlockprocessPlayAsTwinGivenZeros)
+{
+    EXPECT_TRUE(fxtest::burstsPlayAsTwinGivenZeros(GetParam(), Entry::Mixed, kAfter));
+}
 
 // The analog filter has no mix (it takes every value and plays fully wet): its one way in
 // is blockprocess, which the recovery test's bursts judge.

@@ -2,7 +2,10 @@
 // the first low-pass stage's limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "QLLib/filters/QLVYRClassic.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
@@ -146,6 +149,54 @@ TEST(QLVYRClassic, SelectorsPickEachResponseAndTheMixTheInput)
             EXPECT_EQ(out[ch], want) << c.mix << " " << c.type << " channel " << ch;
         }
     }
+}
+
+// Held values switch nothing, whatever the call length: after the ramps have arrived (in
+// 16-frame calls), the same noise in 1-, 4- and 7-frame calls with a clock before each plays
+// bit for bit as in 16-frame calls. A guard that forgot what the stages last ran with would
+// take every short call for a fast switch and scale the stages down.
+TEST(QLVYRClassic, SteadyValuesPlayAlikeInCallsOfAnyLength)
+{
+    const struct {
+        float f, type, res, mix;
+    } settings[] = {{0.5f, 0.5f, 0.7f, 1.0f}, {0.83f, 0.0f, 1.0f, 1.0f}, {0.3f, 1.0f, 0.2f, 0.75f},
+                    {0.95f, 0.25f, 0.9f, 1.0f}};
+    constexpr int kWarm = 256, kFrames = 4096;
+    for (const auto& v : settings)
+        for (int length : {1, 4, 7}) {
+            std::vector<float> out[2][2];
+            for (int pass = 0; pass < 2; ++pass) {
+                TimeBase tb;
+                QLVYRClassic fx(0, tb.info, nullptr);
+                fx.setParameter(0, v.f);
+                fx.setParameter(1, v.type);
+                fx.setParameter(2, v.res);
+                fx.setdrywet(v.mix);
+                std::vector<float> l = flttest::noise(kFrames, 11u), r = flttest::noise(kFrames, 12u);
+                const int calls = pass == 0 ? 16 : length;
+                for (int at = 0; at < kFrames;) {
+                    const int n = std::min(at < kWarm ? 16 : calls, kFrames - at);
+                    fx.clock();
+                    fx.blockprocess(l.data() + at, r.data() + at, n);
+                    at += n;
+                }
+                out[pass][0] = l;
+                out[pass][1] = r;
+            }
+            for (int c = 0; c < 2; ++c) {
+                int unlike = 0;
+                double level[2] = {0.0, 0.0};
+                for (int i = kWarm; i < kFrames; ++i) {
+                    unlike += std::memcmp(&out[0][c][i], &out[1][c][i], sizeof(float)) != 0;
+                    for (int pass = 0; pass < 2; ++pass)
+                        level[pass] += (double)out[pass][c][i] * out[pass][c][i];
+                }
+                EXPECT_EQ(unlike, 0) << v.f << " " << v.type << " " << v.res << " in " << length
+                                     << "-frame calls, channel " << c << ": RMS "
+                                     << std::sqrt(level[1] / (kFrames - kWarm)) << " against "
+                                     << std::sqrt(level[0] / (kFrames - kWarm));
+            }
+        }
 }
 
 // Full resonance near the top of the cutoff range asks the first low-pass stage (fixed

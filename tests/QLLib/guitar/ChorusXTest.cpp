@@ -233,6 +233,108 @@ TEST(QLChorusXStereo, ChannelsStayApartAndTapsAddUp)
     EXPECT_EQ(fx.tapValues[3], fx.preEmphasisRight);
 }
 
+namespace onebuffer {
+
+// Both choruses of a pair by one calling pattern: a clock() per control period, whose
+// frames go over in calls of 0 to 7 frames, or now and then in one call of up to 64 (the
+// ramps held at their targets past the period); the rate and depth set anew every few
+// periods. The first chorus is handed one buffer as both channels, the second two copies.
+struct Drive {
+    QLChorusXStereo& one;
+    QLChorusXStereo& two;
+    std::vector<float>& mono;
+    std::vector<float>& left;
+    std::vector<float>& right;
+    uint32_t seed = 4321u;
+    int leftOnlyClears = 0;  // calls of the pair whose left alone had a sample silenced
+
+    uint32_t next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+    void call(int at, int n)
+    {
+        one.blockprocess(mono.data() + at, mono.data() + at, n);
+        two.blockprocess(left.data() + at, right.data() + at, n);
+        const auto silenced = [&](const std::vector<float>& v) {
+            return std::count(v.begin() + at, v.begin() + at + n, 0.0f) > 0;
+        };
+        leftOnlyClears += silenced(left) && !silenced(right);
+    }
+    // Frames [from, to) at the mix given.
+    void play(int from, int to, float mix)
+    {
+        one.setdrywet(mix);
+        two.setdrywet(mix);
+        for (int at = from, period = 0; at < to; ++period) {
+            if (period % 3 == 0) {
+                const float rate = (float)(next() % 1000) / 999.0f, depth = (float)(next() % 1000) / 999.0f;
+                fxtest::setParameters<QLChorusXStereo>({&one, &two}, {{0, rate}, {1, depth}});
+            }
+            one.clock();
+            two.clock();
+            if (next() % 8 == 0) {
+                const int n = std::min(16 + (int)(next() % 49), to - at);
+                call(at, n);
+                at += n;
+                continue;
+            }
+            for (const int end = std::min(at + 16, to); at < end;) {
+                const int n = std::min((int)(next() % 8), end - at);
+                call(at, n);
+                at += n;
+            }
+        }
+    }
+};
+
+}  // namespace onebuffer
+
+// One buffer handed over as both channels, as a mono insert may: it takes the right
+// output of the same call given two copies of it, and every state moves as for that call,
+// through calls of any length, changing values, input samples that are not finite, a far
+// mix with a loud input whose overflow on the left alone clears the rings, and a mix
+// resting at 0.
+TEST(QLChorusXStereo, OneBufferAsBothChannelsTakesTheRightOutputOfTwoCopies)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        TimeBase ta(rate), tb(rate);
+        QLChorusXStereo one(1, ta.info, nullptr), two(2, tb.info, nullptr);
+        std::vector<float> mono = fxtest::noise(7000, 12);
+        for (int i = 1500; i < 3000; i += 97)
+            mono[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? inf : -inf);
+        for (int i = 3000; i < 4500; ++i)
+            mono[i] *= 2e8f;
+        for (int i = 5000; i < 5500; i += 61)
+            mono[i] = std::numeric_limits<float>::quiet_NaN();
+        std::vector<float> left = mono, right = mono;
+        onebuffer::Drive drive{one, two, mono, left, right};
+        drive.play(0, 3000, 0.7f);
+        drive.play(3000, 4500, 1e30f);
+        drive.play(4500, 6000, 0.0f);
+        drive.play(6000, 7000, 1.0f);
+        EXPECT_GT(drive.leftOnlyClears, 0) << rate;
+        EXPECT_NE(left, right) << rate;
+        EXPECT_TRUE(fxtest::allFinite(mono)) << rate;
+        ASSERT_EQ(mono.size(), right.size());
+        for (size_t i = 0; i < mono.size(); ++i)
+            ASSERT_EQ(mono[i], right[i]) << rate << " frame " << i;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(one.tapLengths[k], two.tapLengths[k]) << rate;
+            EXPECT_EQ(one.tapValues[k], two.tapValues[k]) << rate;
+            EXPECT_TRUE(std::equal(one.rings[k].getData(), one.rings[k].getData() + one.ringLength,
+                                   two.rings[k].getData()))
+                << rate << " ring " << k;
+        }
+        EXPECT_EQ(one.preEmphasisLeft, two.preEmphasisLeft) << rate;
+        EXPECT_EQ(one.preEmphasisRight, two.preEmphasisRight) << rate;
+        EXPECT_EQ(one.dryWetLevel, two.dryWetLevel) << rate;
+        EXPECT_EQ(one.writeIndex, two.writeIndex) << rate;
+    }
+}
+
 // With both LFOs held at a quarter cycle the four taps stand at their extremes: the
 // first side at 1.5 x the centre delays, the second at half of them. Cross-correlating
 // each output with the input in Hann windows finds the dry voice at lag 0 and the two

@@ -1,7 +1,7 @@
-// Whatever the call length and however often in-range values change, every guitar effect
-// and echo reverb stays near the level its steady values give: each value alone and all
-// together flipped between 0 and 1 on every call (and every control period in shorter
-// calls), in calls of 1 to 4,096 frames with a clock() each, the mix among them.
+// Whatever the call length, clocking, rate and however often in-range values change, every
+// guitar effect and echo reverb stays near the level its steady values give: each value
+// alone and all together flipped between 0 and 1 every few calls and control periods, in
+// calls of 1 to 4,096 frames with a clock() each or one per control period, the mix among them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,21 +13,53 @@ namespace {
 
 class GuitarCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
 
-TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
+fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
 {
-    const fxtest::Subject& s = GetParam();
     fxtest::CallPatternPlan plan;
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 4096;  // the sanitized build runs a quarter of the frames
 #endif
     // The metal amp ramps its drive up while its output level ramps down (and the other
-    // way), each in a straight line over one control period: halfway a drive near the top
-    // meets a level near the top, and with the bands switched at once, one period peaks at
-    // up to 25 times the held level (drive alone: 5 times). The bump is the ramps' law and
+    // way), each in a straight line over one control period, and switches its bands at
+    // once: halfway a drive near the top meets a level near the top, and the low band rings
+    // on with what the last values put in it, heard at the new level once the ramps end.
+    // One jump of all values peaks at up to 16 times the held level; flipped every few calls
+    // or periods, a flip finds the band still ringing from the one before: up to 28 times at
+    // 22.05 kHz, 27 at 44.1, 28 at 48 and 32.4 at 96 kHz (drive alone: 5.7). The peak is
+    // about 20 at every rate; the held level falls with the rate, as more of the same white
+    // noise lies above the amp's bands and its 4.5 kHz low-pass. The bump is the law and
     // does not grow; a runaway would pass any bound.
     if (s.name == "QLMetalAmp")
-        plan.few = 32.0;
-    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan));
+        plan.few = 36.0;
+    // The wah's pedal jumped from the toe to the heel: the heel's narrow resonator reads the
+    // toe's quick ring as one of up to five times its amplitude and rings it out slowly. One
+    // such jump at a player's pace peaks at up to 5.5 times the held level (96 kHz); rocked
+    // every few periods, up to 4.8 times at 22.05 kHz, 5.1 at 44.1, 4.6 at 48 and 4.4 at
+    // 96 kHz, where the switch guard lets through no more than the plain switch gives. The
+    // bump is the resonator's law and does not grow; the guard keeps faster rocking from
+    // pumping it.
+    if (s.name == "QLCryBaby")
+        plan.few = 6.0;
+    return plan;
+}
+
+TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(GetParam(), familyPlan(GetParam())));
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(GuitarCallPatterns, KeepToTheWholeContract)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam()), false));
+}
+#endif
+
+TEST_P(GuitarCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam()), true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::familySubjects()),
@@ -35,34 +67,65 @@ INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitar
                              return guitartest::subjectName(i.param.name);
                          });
 
-// The patterns that ran away before the switches of the wahs were kept from pumping their
-// states, each on its own row, for a second: the pedal rocked between the heel and the toe,
-// half way or less on every call or control period (it pumped the resonator up about 5,000
-// times each tenth of a second, to 1e38; half way to 3e27), and the phase wah's values
-// flipped on every 1-frame call (its depth alone, and all of them: to 1.5e38).
+// The patterns that once ran away, each on its own row. The wahs, before their switches
+// were kept from pumping their states: the pedal rocked between the heel and the toe, half
+// way or less on every call or control period (it pumped the resonator up about 5,000 times
+// each tenth of a second, to 1e38; half way to 3e27), and the phase wah's values flipped on
+// every 1-frame call (its depth alone, and all of them: to 1.5e38), or every 4 frames, where
+// a guard that scales only some of the chain's memories lets it run to 1e38. The echo
+// reverbs, before their damping was kept from pumping the loops: every value flipped on
+// every 1-frame call (or two), with one clock a period (in two seconds 1.3e4 at 44.1 kHz,
+// 1.1e6 at 96 kHz, growing 700 to 6,000 times in the second; the first reverb's mix, flipped
+// as often, stands at the same value at every clock and rests dry, so its row plays wet),
+// or with a clock each call (at 96 kHz, from the fourth second on, about three times a
+// second). The phaser at 22.05 kHz, every value flipped on every few clocks: a flat 19
+// against 1.4 held.
 TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
 {
+    using fxtest::Clocking;
+    const std::vector<Clocking> both = {Clocking::EveryCall, Clocking::EveryPeriod};
+    const std::vector<float> allRates = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
     struct Row {
         const char* name;
         float high;
         std::vector<int> indices;
         std::vector<int> lengths;
+        std::vector<Clocking> clockings = {Clocking::EveryCall, Clocking::EveryPeriod};
+        std::vector<int> everyCalls = {1, 2};
+        std::vector<int> everyPeriods = {1, 5};
+        std::vector<float> rates = {44100.0f};
+        double seconds = 1.0;
+        bool singles = true;  // each value flipped alone as well as all together
     } rows[] = {
         {"QLCryBaby", 1.0f, {0}, {1, 7, 16}},
         {"QLCryBaby", 0.5f, {0}, {1, 16}},
         {"QLCryBaby", 0.4f, {0}, {16}},
         {"QLPhaseWah", 1.0f, {2}, {1}},
         {"QLPhaseWah", 1.0f, {-1, 0, 1, 2}, {1}},
+        {"QLPhaseWah", 1.0f, {-1, 0, 1, 2}, {1, 4}, both, {1, 4}, {}, {22050.0f, 44100.0f}},
+        {"RevPelkarEco", 1.0f, {0, 1, 2}, {1}, {Clocking::EveryPeriod}, {1}, {}, allRates, 2.0, false},
+        {"RevPelkarEco", 1.0f, {-1, 0, 1, 2}, {1}, {Clocking::EveryCall}, {1}, {}, {96000.0f}, 5.0, false},
+        {"RevPelkarEcoShot", 1.0f, {-1, 0, 1, 2, 3}, {1}, {Clocking::EveryPeriod}, {1, 2}, {}, allRates, 2.0, false},
+        {"RevPelkarEcoShot", 1.0f, {-1, 0, 1, 2, 3}, {1}, {Clocking::EveryCall}, {1}, {}, {96000.0f}, 5.0, false},
+        {"QLPhaser2", 1.0f, {-1, 0, 1, 2}, {1}, {Clocking::EveryCall}, {1, 2, 3, 4}, {}, {22050.0f}},
     };
     for (const Row& row : rows)
         for (const fxtest::Subject& s : guitartest::familySubjects()) {
             if (s.name != row.name)
                 continue;
-            fxtest::CallPatternPlan plan;
+            fxtest::CallPatternPlan plan = familyPlan(s);
             plan.high = row.high;
             plan.indices = row.indices;
             plan.lengths = row.lengths;
-            plan.frames = 44100;
+            plan.clockings = row.clockings;
+            plan.everyCalls = row.everyCalls;
+            plan.everyPeriods = row.everyPeriods;
+            plan.rates = row.rates;
+            plan.frames = (int)(row.seconds * 44100.0);
+#if defined(__SANITIZE_ADDRESS__)
+            plan.frames /= 4;  // the sanitized build runs a quarter of each row
+#endif
+            plan.singles = row.singles;
             EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.name << " " << row.high;
         }
 }

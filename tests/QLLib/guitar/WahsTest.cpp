@@ -106,17 +106,21 @@ struct PlainResonator {
     }
 };
 
-// A steady pedal and pedals swept at a player's pace (heel to toe and back twenty times a
-// second or slower, set on every call of 1, 16 or 64 frames) play the plain resonator's
-// very samples: no switch of theirs is scaled.
+// A steady pedal, pedals swept at a player's pace (heel to toe and back twenty times a
+// second or slower, set on every call of 1, 16 or 64 frames) and a pedal that jumps between
+// heel and toe every quarter of a second play the plain resonator's very samples: no switch
+// of theirs is scaled. (A jump from the toe to the heel rings up to five times louder than
+// either position held: the resonator's law.)
 TEST(QLCryBaby, SteadyAndSweptPedalsPlayTheirLawBitForBit)
 {
     struct Case {
         float seconds;  // one sweep heel to toe and back; 0 for a pedal held at 0.3
         int call;
-    } cases[] = {{0.0f, 16}, {0.05f, 1}, {0.05f, 16}, {0.05f, 64}, {1.0f, 16}};
+        bool jumps;     // at the heel for the first half of each sweep, at the toe for the second
+    } cases[] = {{0.0f, 16, false}, {0.05f, 1, false}, {0.05f, 16, false}, {0.05f, 64, false},
+                 {1.0f, 16, false}, {0.5f, 16, true},  {0.5f, 1, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.seconds) + " s, calls of " + std::to_string(c.call));
+        SCOPED_TRACE(std::to_string(c.seconds) + " s, calls of " + std::to_string(c.call) + (c.jumps ? ", jumps" : ""));
         TimeBase tb;
         QLCryBaby wah(1, tb.info, nullptr);
         PlainResonator plain;
@@ -127,7 +131,7 @@ TEST(QLCryBaby, SteadyAndSweptPedalsPlayTheirLawBitForBit)
             float v = 0.3f;
             if (c.seconds > 0.0f) {
                 const float phase = std::fmod((float)at, period) / period;
-                v = phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase;
+                v = c.jumps ? (phase < 0.5f ? 0.0f : 1.0f) : phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase;
             }
             wah.setParameter(0, v);
             plain.run(wah, &l[(size_t)at], &expected[(size_t)at], c.call);

@@ -1,7 +1,7 @@
 // Every gate-triggered effect stays near the level its steady values give, whatever the
-// call length (1 to 4096 frames, a clock() per call) and however often its values change:
-// each value alone and all of them together flipped between 0 and 1 on every call and once
-// every control period, the mix among them (in long calls too). The gates open and
+// call length (1 to 4096 frames, a clock() per call or per control period), the rate and
+// however often its values change: each value alone and all of them together flipped
+// between 0 and 1 every few calls and control periods, the mix among them (in long calls too). The gates open and
 // re-trigger as an owner's would, so that loops, repeats and stops really run; the gate
 // itself is flipped alone as well (every flip to 1 an opening).
 #include <gtest/gtest.h>
@@ -102,24 +102,51 @@ std::function<void(QLEffect&, int)> gateDriver(const Row& row, int gate)
 
 class LooperCallPatterns : public ::testing::TestWithParam<int> {};
 
-TEST_P(LooperCallPatterns, StayNearTheSteadyLevelAtEveryCallLengthAndFlip)
+// How a row is judged: every value but the gate with the gate driven as an owner drives it,
+// then (for a class with a gate) the gate alone, flipped (closed and opened) or held open
+// or closed. `judge` runs one subject under one plan.
+template <class Judge>
+void judgeRow(int param, Judge&& judge)
 {
-    const Row row = rows()[(size_t)GetParam()];
+    const Row row = rows()[(size_t)param];
     const fxtest::Subject s = subjectOf(row);
     const int gate = makerOf(row.name).gate;
-    // Every value but the gate, alone and together, the gate driven as an owner drives it.
     fxtest::CallPatternPlan values = basePlan();
     for (int index : fxtest::indicesOf(s))
         if (index != gate)
             values.indices.push_back(index);
     values.onCall = gateDriver(row, gate);
-    EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, values));
-    // The gate alone, flipped (closed and opened) or held open or closed.
+    EXPECT_TRUE(judge(s, values));
     if (gate >= 0) {
         fxtest::CallPatternPlan gates = basePlan();
         gates.indices = {gate};
-        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, gates));
+        EXPECT_TRUE(judge(s, gates));
     }
+}
+
+TEST_P(LooperCallPatterns, StayNearTheSteadyLevelAtEveryCallLengthAndFlip)
+{
+    judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
+        return fxtest::staysBoundedUnderCallPatterns(s, plan);
+    });
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_P(LooperCallPatterns, KeepToTheWholeContract)
+{
+    judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
+        return fxtest::keepsToTheWholeContract(s, plan, false);
+    });
+}
+#endif
+
+TEST_P(LooperCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
+{
+    judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
+        return fxtest::keepsToTheWholeContract(s, plan, true);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperCallPatterns, ::testing::Range(0, (int)rows().size()),

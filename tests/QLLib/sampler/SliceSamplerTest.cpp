@@ -1,6 +1,6 @@
 // The slice sampler: equal and transient slicing, loading and its change count, the
-// voices (pitch, direction, envelope, ends), refused triggers, mixing, the 'sdcm'
-// chunk, and loads while an audio thread triggers and mixes.
+// voices (pitch, direction, envelope, ends, each channel from its own frames), refused
+// triggers, mixing, the 'sdcm' chunk, and loads while an audio thread triggers and mixes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "QLLib/foundation/QLChunk.h"
@@ -43,6 +44,23 @@ protected:
     std::vector<float> x;
     std::string file;
 };
+
+// Two blocks alike frame for frame; otherwise how many frames differ, and the first.
+::testing::AssertionResult sameFrames(const std::vector<float>& got, const std::vector<float>& want)
+{
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " frames against " << want.size();
+    int unlike = 0, first = -1;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) {
+            first = first < 0 ? (int)i : first;
+            ++unlike;
+        }
+    if (unlike == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << unlike << " of " << got.size() << " frames differ, the first " << first
+                                         << ": " << got[(size_t)first] << " against " << want[(size_t)first];
+}
 
 }  // namespace
 
@@ -168,6 +186,47 @@ TEST_F(SliceSampler, VoicesPlayTheirSlices)
     EXPECT_EQ(sampler->outLeft[3], 0.0f);
     EXPECT_EQ(sampler->inUse.load(), 0);
     sampler->ready.store(1);
+}
+
+// Between whole frames each channel interpolates between its own two frames: a slice
+// silent on the left and steady on the right plays silence on the left and, on the right,
+// the very samples that a slice steady on both channels plays on its left.
+TEST_F(SliceSampler, EachChannelInterpolatesItsOwnFrames)
+{
+    const int16_t steady = 16384;
+    std::vector<int16_t> rightOnly, both;
+    for (int i = 0; i < 5000; ++i) {
+        rightOnly.insert(rightOnly.end(), {0, steady});
+        both.insert(both.end(), {steady, steady});
+    }
+    testsupport::writeFile(dir.file("right.wav"), wav16(rightOnly, 44100));
+    testsupport::writeFile(dir.file("both.wav"), wav16(both, 44100));
+    // Played through slice 2 (312 frames): the left and right blocks of the whole voice.
+    auto play = [&](const std::string& name, float pitch, bool reverse) {
+        EXPECT_EQ(load(dir.file(name)), 1);
+        sampler->trigger(2, pitch, 0.0f, 0.0f, 0.8f, 0.5f, reverse);
+        std::vector<float> l, r;
+        for (int b = 0; b < 100 && (sampler->activeCount > 0 || b == 0); ++b) {
+            sampler->process();
+            l.insert(l.end(), sampler->outLeft, sampler->outLeft + 16);
+            r.insert(r.end(), sampler->outRight, sampler->outRight + 16);
+        }
+        return std::make_pair(l, r);
+    };
+    const struct {
+        float pitch;
+        bool reverse;
+    } rows[] = {{1.0f, false}, {1.0f, true}, {-7.5f, false}};
+    for (const auto& row : rows) {
+        const auto split = play("right.wav", row.pitch, row.reverse);
+        const auto same = play("both.wav", row.pitch, row.reverse);
+        const char* way = row.reverse ? " backwards" : "";
+        ASSERT_GT(split.second.size(), 100u) << row.pitch << way;
+        EXPECT_TRUE(sameFrames(split.first, std::vector<float>(split.first.size(), 0.0f)))
+            << "left, pitch " << row.pitch << way;
+        EXPECT_TRUE(sameFrames(split.second, same.first)) << "right, pitch " << row.pitch << way;
+        EXPECT_TRUE(sameFrames(same.second, same.first)) << "both steady, pitch " << row.pitch << way;
+    }
 }
 
 TEST_F(SliceSampler, ChunkRestoresTheSlots)

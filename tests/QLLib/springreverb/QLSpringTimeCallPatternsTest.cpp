@@ -107,4 +107,23 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
     }
 }
 
+fxtest::Subject middleSubject()
+{
+    return {"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, {}, true};
+}
+
+// Every rate and flip interval, and slow growth over three seconds, with all values flipped
+// together (the plain build), and with each alone (scripts/call-patterns.sh).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(QLSpringTimeCallPatterns, KeepsToTheWholeContract)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(middleSubject(), {}, false));
+}
+#endif
+
+TEST(QLSpringTimeCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
+{
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(middleSubject(), {}, true));
+}
+
 }  // namespace springcallpatterns
