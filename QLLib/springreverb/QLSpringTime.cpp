@@ -82,7 +82,7 @@ inline void forgetRereadPlain(float* line, int length, int writePos, float befor
     clearAges(line, length, writePos, lastAge, nextAge);
 }
 
-// Adds a block's frames to a count of frames, held at QLSpringTime::kLongAgo or so.
+// Adds a block's frames to a count of frames, which stops once it reaches QLSpringTime::kLongAgo.
 inline void countFrames(int& count, int frames)
 {
     if (count < QLSpringTime::kLongAgo)

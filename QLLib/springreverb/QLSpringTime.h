@@ -13,14 +13,15 @@
 // A change of Len moves every distance at once, and a longer spring repeats what it has
 // passed on, as its law has it; only Len moved to and fro faster than the sound goes round
 // the loop first clears what the lines would read again (they would pump the loop up
-// without end). A change of LoCut that lowers the cut soon after the one before may take
-// from the low cut's state what the new cut would read as more than it held (rocked fast
-// between far cuts, the one-pole would pump the loop); at a player's pace it never does. The mix is taken within +-1e30. One that is not a number takes the default (the
-// mix its starting 0.2599). The object carries its own prime tables (about 190 KB), so
-// allocate it on the heap. Allocation happens only in the
-// constructor and update(); blockprocess, clock and setParameter allocate nothing,
-// take no lock and do no I/O. When a line cannot be allocated the status is 1 and
-// blocks pass unchanged, but for samples that are no number, which leave as silence.
+// without end). A fall of LoCut soon after its last change may take from the low cut's
+// state what the lower cut would read there beyond what the cut held (rocked fast between
+// far cuts, the one-pole would pump the loop); at a player's pace it never does. The mix
+// is taken within +-1e30. One that is not a number takes the default (the mix its starting
+// 0.2599). The object carries its own prime tables (about 190 KB), so allocate it on the
+// heap. Allocation happens only in the constructor and update(); blockprocess, clock and
+// setParameter allocate nothing, take no lock and do no I/O. When a line cannot be
+// allocated the status is 1 and blocks pass unchanged, but for samples that are no
+// number, which leave as silence.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLConvert.h"

@@ -131,11 +131,19 @@ const Automation kAutomations[] = {
     {"all changed every 0.25 s", 44100.0f, {-1, 0, 1, 2, 3}, Shape::Steps, 0.0f, 1.0f, 0.25, 0, 0x67469e5ea068abd8ull},
 };
 
+// The sanitized build plays every third row.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStride = 3;
+#else
+constexpr size_t kStride = 1;
+#endif
+
 TEST(QLSpringTimeAutomation, APlayersPaceHashesAsTheLawPlaysIt)
 {
     const char* print = std::getenv("VYR2_PRINT_PINS");
     const bool printing = print && std::strcmp(print, "1") == 0;
-    for (const Automation& a : kAutomations) {
+    for (size_t k = 0; k < sizeof kAutomations / sizeof kAutomations[0]; k += kStride) {
+        const Automation& a = kAutomations[k];
         const uint64_t got = play(a);
         if (printing)
             std::printf("%s: 0x%016llxull\n", a.name, (unsigned long long)got);

@@ -1,7 +1,8 @@
-// Whatever the call length (1 to 4096 frames, a clock() per call) and however often an
-// owner changes its values (each alone and all at once, the mix among them, on every call
-// and every control period), the spring reverb stays near the level its steady values
-// give: a switch of its lines' lengths or its loop gain pumps nothing into the loop.
+// Whatever the call length (1 to 4096 frames, a clock() per call or one a control period),
+// the rate and however often an owner changes its values (each alone and all at once, the
+// mix among them, every few calls and every few control periods), the spring reverb stays
+// near the level its steady values give: a switch of its lines' lengths, its loop gain or
+// its low cut pumps nothing into the loop.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,11 @@
 #include "tests/QLLib/effects/CallPatterns.h"
 
 namespace springcallpatterns {
+
+fxtest::Subject springAt(const std::vector<fxtest::Setting>& base)
+{
+    return {"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, {}, true, base};
+}
 
 TEST(QLSpringTimeCallPatterns, PeakStaysNearTheHeldLevel)
 {
@@ -30,14 +36,12 @@ TEST(QLSpringTimeCallPatterns, PeakStaysNearTheHeldLevel)
         {"Len switched at the longest decay", {{0, 1.0f}, {2, 1.0f}, {3, 1.0f}}, {1}, 0.0f, 0.5f, 88200},
     };
     for (const Row& row : rows) {
-        fxtest::Subject s{"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); },
-                          {}, true, row.base};
         fxtest::CallPatternPlan plan;
         plan.frames = row.frames;
         plan.indices = row.indices;
         plan.low = row.low;
         plan.high = row.high;
-        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.name;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(springAt(row.base), plan)) << row.name;
     }
 }
 
@@ -107,23 +111,83 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
     }
 }
 
-fxtest::Subject middleSubject()
-{
-    return {"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, {}, true};
-}
-
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
 // together (the plain build), and with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(QLSpringTimeCallPatterns, KeepsToTheWholeContract)
 {
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(middleSubject(), {}, false));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(springAt({}), {}, false));
 }
 #endif
 
 TEST(QLSpringTimeCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
 {
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(middleSubject(), {}, true));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(springAt({}), {}, true));
+}
+
+// The patterns that once ran away: "LoCut" flipped between 0 and 1 every few control
+// periods in 16-frame calls, at each rate where it did, at the longest decay with the loop
+// length and high cut where it grew fastest (from 1.5 to 7 times a second; the cut's
+// one-pole read its state as more each time the cut fell). Each run is long enough for the
+// growth to pass the judge's bound or its second-to-second check; held steady, each stays
+// near its level. The sanitized build runs every other row.
+TEST(QLSpringTimeCallPatternsKnown, LoCutRockedEveryFewPeriodsPumpsNoLoop)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kStride = 2;
+#else
+    constexpr size_t kStride = 1;
+#endif
+    const struct {
+        float rate;
+        int everyPeriods;
+        float len, hiCut;
+        int seconds;
+    } rows[] = {
+        {44100.0f, 2, 0.1f, 1.0f, 5},  {44100.0f, 5, 0.0f, 1.0f, 4}, {22050.0f, 1, 0.1f, 1.0f, 4},
+        {22050.0f, 2, 0.05f, 1.0f, 3}, {22050.0f, 3, 0.1f, 1.0f, 3}, {48000.0f, 3, 0.0f, 0.0f, 4},
+        {48000.0f, 5, 0.0f, 0.0f, 3},  {96000.0f, 5, 0.0f, 1.0f, 5},
+    };
+    for (size_t k = 0; k < sizeof rows / sizeof rows[0]; k += kStride) {
+        const auto& row = rows[k];
+        fxtest::CallPatternPlan plan;
+        plan.indices = {2};
+        plan.lengths = {16};
+        plan.clockings = {fxtest::Clocking::EveryCall};
+        plan.everyCalls = {};
+        plan.everyPeriods = {row.everyPeriods};
+        plan.rates = {row.rate};
+        plan.frames = row.seconds * 44100;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(springAt({{0, 1.0f}, {1, row.len}, {3, row.hiCut}}), plan))
+            << row.rate << " Hz, every " << row.everyPeriods << " period(s)";
+    }
+}
+
+// "Len" flipped to and fro every 16 to 16,384 frames at the longest decay with the cuts
+// open, at every rate (fewer flips at two rates in the sanitized build): without a guard, flips up to about
+// 0.05 s apart pumped the loop (to 1e10 and beyond in ten seconds); each stays near its
+// held level.
+TEST(QLSpringTimeCallPatternsKnown, LenToAndFroStaysNearItsLevelAtEveryRate)
+{
+    for (const float high : {0.5f, 1.0f}) {
+        fxtest::CallPatternPlan plan;
+        plan.indices = {1};
+        plan.clockings = {fxtest::Clocking::EveryCall};
+        plan.everyPeriods = {};
+#if defined(__SANITIZE_ADDRESS__)
+        plan.lengths = {16, 4096};
+        plan.everyCalls = {1, 2};
+        plan.rates = {44100.0f, 96000.0f};
+#else
+        plan.lengths = {16, 256, 4096};
+        plan.everyCalls = {1, 2, 4};
+        plan.rates = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+#endif
+        plan.high = high;
+        plan.frames = 2 * 44100;
+        EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(springAt({{0, 1.0f}, {2, 1.0f}, {3, 1.0f}}), plan))
+            << "Len 0 <-> " << high;
+    }
 }
 
 }  // namespace springcallpatterns
