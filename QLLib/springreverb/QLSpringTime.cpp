@@ -374,11 +374,12 @@ inline void QLSpringTime::stages(float x)
 }
 
 // The low cut and the two high-cut poles after the dispersion output u; the wet
-// signal leaves after the first pole, the feedback after the second.
-inline float QLSpringTime::cuts(float u, float x)
+// signal leaves after the first pole, the feedback after the second. `spent` gathers what
+// the low cut gives up (kept in a local of the caller's loop, stored once a call).
+inline float QLSpringTime::cuts(float u, float x, float& spent)
 {
     float p = loCutLowpass + kEpsilon;
-    loCutSpent += loCutKeep * (p * p) + loCutCoefficient * (u * u);
+    spent += loCutKeep * (p * p) + loCutCoefficient * (u * u);
     p = p + loCutCoefficient * (u - p);
     loCutLowpassIn = p;
     loCutLowpass = p;
@@ -399,6 +400,7 @@ void QLSpringTime::processScalar(float* left, float* right, int frames)
 {
     float* const line4 = delay4Buffer.data;
     const float a = dispersionCoefficient;
+    float spent = loCutSpent;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
         lastInputLeft = x;
@@ -420,9 +422,10 @@ void QLSpringTime::processScalar(float* left, float* right, int frames)
             dispersionStates[j][bank] = t;
         }
         dispersionRow = bank + 1 > 3 ? 0 : bank + 1;
-        left[i] = cuts(u, x);
+        left[i] = cuts(u, x, spent);
         right[i] = 0.0f;
     }
+    loCutSpent = spent;
 }
 
 namespace {
@@ -454,6 +457,7 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
     const float a = dispersionCoefficient;
     constexpr int kRun = 16;
     alignas(16) float chain[kRun];
+    float spent = loCutSpent;
     int at = 0;
     while (at < frames) {
         const int n = frames - at >= kRun ? kRun : 4;
@@ -485,11 +489,12 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
             stages(x);
             line4[delay4WritePos] = allpass3Out;
             delay4WritePos = advance(delay4WritePos, delay4Length);
-            left[i] = cuts(chain[k], x);
+            left[i] = cuts(chain[k], x, spent);
             right[i] = 0.0f;
         }
         at += n;
     }
+    loCutSpent = spent;
 }
 
 void QLSpringTime::blockprocess(float* left, float* right, int frames)

@@ -130,7 +130,7 @@ public:
 private:
     float cutCoefficient(float frequency, float (&terms)[8]) const;
     void stages(float x);
-    float cuts(float u, float x);
+    float cuts(float u, float x, float& spent);
     float noteFrequency(float note) const;
     void processScalar(float* left, float* right, int frames);
     void processLanes(float* left, float* right, int frames);
