@@ -164,9 +164,9 @@ TEST(QLSpringTimeCallPatternsKnown, LoCutRockedEveryFewPeriodsPumpsNoLoop)
 }
 
 // "Len" flipped to and fro every 16 to 16,384 frames at the longest decay with the cuts
-// open, at every rate (fewer flips at two rates in the sanitized build): without a guard, flips up to about
-// 0.05 s apart pumped the loop (to 1e10 and beyond in ten seconds); each stays near its
-// held level.
+// open, at every rate (fewer flips at two rates in the sanitized build): without a guard,
+// flips up to about 0.05 s apart pumped the loop (to 1e10 and beyond in ten seconds); each
+// stays near its held level.
 TEST(QLSpringTimeCallPatternsKnown, LenToAndFroStaysNearItsLevelAtEveryRate)
 {
     for (const float high : {0.5f, 1.0f}) {
