@@ -82,6 +82,35 @@ inline void forgetRereadPlain(float* line, int length, int writePos, float befor
     clearAges(line, length, writePos, lastAge, nextAge);
 }
 
+// Adds a block's frames to a count of frames, which stops once it reaches QLSpringTime::kLongAgo.
+inline void countFrames(int& count, int frames)
+{
+    if (count < QLSpringTime::kLongAgo)
+        count += frames < QLSpringTime::kLongAgo ? frames : QLSpringTime::kLongAgo;
+}
+
+// The low cut's one-pole p <- p + c (u - p), heard as h = u - p, holds in its state what
+// it will hand out as it settles: V = (1 - c) / c p^2. Each sample changes V by exactly
+// u^2 - h^2 less (1 - c) p^2 + c u^2 (p the state before the sample), so with the cut held
+// the one-pole hands out no more than it takes in. A lower cut (a smaller c) reads more in
+// the same state, and cuts rocked between far settings would make it hand out more than it
+// takes, pumping the loop. So a fall of c may raise V by half of what the cut has given up
+// since the switch before (`spent`, the sum of those losses), and no more: where it would
+// raise it further, the state is scaled down to that. A player's sweep or an occasional
+// change, which gives up far more between its steps than a step asks, keeps the state.
+constexpr double kCutGiveBack = 0.5;
+
+inline void keepCutEnergy(float& state, float oldC, float newC, float spent)
+{
+    if (!(newC > 0.0f && newC < oldC && oldC < 1.0f))
+        return;
+    const double p2 = (double)state * state;
+    const double before = (1.0 - oldC) / oldC * p2, after = (1.0 - newC) / newC * p2;
+    const double allowed = before + kCutGiveBack * (double)spent;
+    if (after > allowed)
+        state = (float)(state * std::sqrt(allowed / after));
+}
+
 }  // namespace
 
 QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
@@ -105,7 +134,8 @@ QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncLi
         defaults[i] = defs[i];
         setParameter(i, defs[i]);
     }
-    framesSinceMove = kLongAgo;
+    framesSinceRise = framesSinceFall = kLongAgo;
+    fallReversedRise = false;
 }
 
 // The buffers are members declared line 1 first, so line 4 is released first.
@@ -198,28 +228,41 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         delay3Offset = primeAtMost(shortDelay3, delay3PrimeIndex);
         delay2Offset = primeAtMost(shortDelay2, delay2PrimeIndex);
         delay4Offset = delay1Offset * 0.623607f;
-        // Another change of the distances within two trips round the loop (the longer
-        // of the two): what the lines hold would be passed on twice.
-        const float trip = (was1 + was2 + was3 + was4 > delay1Offset + delay2Offset + delay3Offset + delay4Offset
-                                ? was1 + was2 + was3 + was4
-                                : delay1Offset + delay2Offset + delay3Offset + delay4Offset);
-        const bool moved = was1 != delay1Offset || was2 != delay2Offset || was3 != delay3Offset || was4 != delay4Offset;
-        if (moved && (float)framesSinceMove < 2.0f * trip && linesReady()) {
-            forgetReread(delay1Buffer.data, delay1Length, delay1WritePos, was1, delay1Offset);
-            forgetReread(delay2Buffer.data, delay2Length, delay2WritePos, was2, delay2Offset);
-            forgetReread(delay3Buffer.data, delay3Length, delay3WritePos, was3, delay3Offset);
-            forgetRereadPlain(delay4Buffer.data, delay4Length, delay4WritePos, was4, delay4Offset);
+        // A rise reads again what the lines have passed on, a fall skips some of it. Len to
+        // and fro within a trip round the loop (the longer of the two) hands the same stretch
+        // on at every rise: a rise within a trip of a fall that came within a trip of a rise
+        // clears it first. A ramp, a slow sweep or a change now and then plays by the law,
+        // and so does a move that only amends the one before (no frame ran between them).
+        const float was = was1 + was2 + was3 + was4, now = delay1Offset + delay2Offset + delay3Offset + delay4Offset;
+        const float trip = was > now ? was : now;
+        const auto within = [trip](int frames) { return frames > 0 && (float)frames < trip; };
+        if (now > was) {
+            if (fallReversedRise && within(framesSinceFall) && linesReady()) {
+                forgetReread(delay1Buffer.data, delay1Length, delay1WritePos, was1, delay1Offset);
+                forgetReread(delay2Buffer.data, delay2Length, delay2WritePos, was2, delay2Offset);
+                forgetReread(delay3Buffer.data, delay3Length, delay3WritePos, was3, delay3Offset);
+                forgetRereadPlain(delay4Buffer.data, delay4Length, delay4WritePos, was4, delay4Offset);
+            }
+            framesSinceRise = 0;
+        } else if (now < was) {
+            fallReversedRise = within(framesSinceRise);
+            framesSinceFall = 0;
         }
-        if (moved)
-            framesSinceMove = 0;
         break;
     }
-    case 2:
+    case 2: {
+        const float was = loCutCoefficient;
         loCutValue = v;
         loCutNote = v * 52.0f + 2.0f;
         loCutFrequency = noteFrequency(loCutNote);
         loCutCoefficient = cutCoefficient(loCutFrequency, loCutTerms);
+        loCutKeep = 1.0f - loCutCoefficient;
+        if (loCutCoefficient != was) {
+            keepCutEnergy(loCutLowpass, was, loCutCoefficient, loCutSpent);
+            loCutSpent = 0.0f;
+        }
         break;
+    }
     case 3:
         hiCutValue = v;
         hiCutNote = v * 15.0f + 100.0f;
@@ -331,10 +374,12 @@ inline void QLSpringTime::stages(float x)
 }
 
 // The low cut and the two high-cut poles after the dispersion output u; the wet
-// signal leaves after the first pole, the feedback after the second.
-inline float QLSpringTime::cuts(float u, float x)
+// signal leaves after the first pole, the feedback after the second. `spent` gathers what
+// the low cut gives up (kept in a local of the caller's loop, stored once a call).
+inline float QLSpringTime::cuts(float u, float x, float& spent)
 {
     float p = loCutLowpass + kEpsilon;
+    spent += loCutKeep * (p * p) + loCutCoefficient * (u * u);
     p = p + loCutCoefficient * (u - p);
     loCutLowpassIn = p;
     loCutLowpass = p;
@@ -355,6 +400,7 @@ void QLSpringTime::processScalar(float* left, float* right, int frames)
 {
     float* const line4 = delay4Buffer.data;
     const float a = dispersionCoefficient;
+    float spent = loCutSpent;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
         lastInputLeft = x;
@@ -376,9 +422,10 @@ void QLSpringTime::processScalar(float* left, float* right, int frames)
             dispersionStates[j][bank] = t;
         }
         dispersionRow = bank + 1 > 3 ? 0 : bank + 1;
-        left[i] = cuts(u, x);
+        left[i] = cuts(u, x, spent);
         right[i] = 0.0f;
     }
+    loCutSpent = spent;
 }
 
 namespace {
@@ -410,6 +457,7 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
     const float a = dispersionCoefficient;
     constexpr int kRun = 16;
     alignas(16) float chain[kRun];
+    float spent = loCutSpent;
     int at = 0;
     while (at < frames) {
         const int n = frames - at >= kRun ? kRun : 4;
@@ -441,11 +489,12 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
             stages(x);
             line4[delay4WritePos] = allpass3Out;
             delay4WritePos = advance(delay4WritePos, delay4Length);
-            left[i] = cuts(chain[k], x);
+            left[i] = cuts(chain[k], x, spent);
             right[i] = 0.0f;
         }
         at += n;
     }
+    loCutSpent = spent;
 }
 
 void QLSpringTime::blockprocess(float* left, float* right, int frames)
@@ -457,8 +506,8 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
         qlEffectTakeInput(left, right, frames);
         return;
     }
-    if (framesSinceMove < kLongAgo)
-        framesSinceMove += frames < kLongAgo ? frames : kLongAgo;
+    for (int* count : {&framesSinceRise, &framesSinceFall})
+        countFrames(*count, frames);
     // An input sample that is not finite plays as silence: it would reach every line and
     // state, and the whole reverb would have to start again from silence.
     if (!qlEffectFinite(left, frames))
@@ -504,6 +553,7 @@ void QLSpringTime::keepFinite(float* left, int frames, const int (&writtenFrom)[
         b->clear();
     allpass1Out = allpass2Out = allpass3Out = delay1Out = delay2Out = delay3Out = delay4Out = 0.0f;
     delay1Lag1 = delay1Lag2 = delay2Lag1 = delay2Lag2 = delay3Lag1 = delay3Lag2 = 0.0f;
+    loCutSpent = 0.0f;
     loCutLowpassIn = loCutLowpass = loCutOut = wetLowpassIn = wetLowpass = feedbackLowpassIn = feedbackLowpass = 0.0f;
     lastOutput = 0.0f;
     for (QLSpringLanes& s : dispersionStates)

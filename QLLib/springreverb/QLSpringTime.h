@@ -10,14 +10,18 @@
 // value outside 0..1 is stored as given and follows the same law; where that law would
 // leave a table or a line, the lookup stops at its end: Len at the longest delay the
 // prime table and the lines hold, the cuts at the note table's first and last notes.
-// A change of Len moves every distance at once; one that follows another within two trips
-// round the loop first clears what the lines would read a second time (switched to and fro,
-// they would pump the loop up without end). The mix is taken within +-1e30. One that is not a number takes the default (the
-// mix its starting 0.2599). The object carries its own prime tables (about 190 KB), so
-// allocate it on the heap. Allocation happens only in the
-// constructor and update(); blockprocess, clock and setParameter allocate nothing,
-// take no lock and do no I/O. When a line cannot be allocated the status is 1 and
-// blocks pass unchanged, but for samples that are no number, which leave as silence.
+// A change of Len moves every distance at once, and a longer spring repeats what it has
+// passed on, as its law has it; only Len moved to and fro faster than the sound goes round
+// the loop first clears what the lines would read again (they would pump the loop up
+// without end). A fall of LoCut soon after its last change may take from the low cut's
+// state what the lower cut would read there beyond what the cut held (rocked fast between
+// far cuts, the one-pole would pump the loop); at a player's pace it never does. The mix
+// is taken within +-1e30. One that is not a number takes the default (the mix its starting
+// 0.2599). The object carries its own prime tables (about 190 KB), so allocate it on the
+// heap. Allocation happens only in the constructor and update(); blockprocess, clock and
+// setParameter allocate nothing, take no lock and do no I/O. When a line cannot be
+// allocated the status is 1 and blocks pass unchanged, but for samples that are no
+// number, which leave as silence.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/foundation/QLConvert.h"
@@ -56,10 +60,12 @@ public:
     alignas(16) float primeIndexTable[44100];
     int primeIndexCount = 44100;
     float lenPrimeIndex = 0.0f;
-    // Frames since Len last moved the distances (counted up to kLongAgo): a move within two
-    // trips round the loop of the one before clears what the lines would pass on again.
+    // How Len has moved the distances lately (frames counted up to kLongAgo): a rise that
+    // comes within a trip round the loop of a fall, which itself came within a trip of a
+    // rise (Len to and fro), clears what the lines would pass on again.
     static constexpr int kLongAgo = 1 << 24;
-    int framesSinceMove = kLongAgo;
+    int framesSinceRise = kLongAgo, framesSinceFall = kLongAgo;
+    bool fallReversedRise = false;
     alignas(16) float primeTable[4590];
     int primeCount = 4590;
     float delay1Offset = 0.0f;
@@ -106,6 +112,8 @@ public:
     // LoCut terms: w, cos w, c, c^2, c^2 - 1, its root, r, r clamped.
     float loCutTerms[8] = {};
     float loCutCoefficient = 0.0f;
+    // 1 - the coefficient, and what the low cut has given up since its coefficient last changed.
+    float loCutKeep = 0.0f, loCutSpent = 0.0f;
     float loCutLowpassIn = 0.0f, loCutLowpass = 0.0f, loCutOut = 0.0f;
     float hiCutTerms[8] = {};
     float hiCutCoefficient = 0.0f;
@@ -122,7 +130,7 @@ public:
 private:
     float cutCoefficient(float frequency, float (&terms)[8]) const;
     void stages(float x);
-    float cuts(float u, float x);
+    float cuts(float u, float x, float& spent);
     float noteFrequency(float note) const;
     void processScalar(float* left, float* right, int frames);
     void processLanes(float* left, float* right, int frames);
