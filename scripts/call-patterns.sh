@@ -6,8 +6,9 @@
 #
 #   scripts/call-patterns.sh [BUILD_DIR]   (default: build; built first if needed)
 #
-# Each test runs in a process of its own, as many at once as there are cores
-# (VYR2_JOBS); any failure makes the script fail, its output kept in BUILD_DIR/call-patterns/.
+# The suite's whole-contract tests run here with VYR2_CALL_PATTERNS=alone, each in a process
+# of its own, as many at once as there are cores (VYR2_JOBS); any failure makes the script
+# fail, its output kept in BUILD_DIR/call-patterns/.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -23,18 +24,18 @@ cmake --build "$build" -j "$jobs" --target $programs
 out="$build/call-patterns"
 rm -rf "$out"
 mkdir -p "$out"
-filter='*DISABLED_*WholeContract*'
+filter='*WholeContract*'
 list="$out/tests"
 for p in $programs; do
-    "$build/$p" --gtest_also_run_disabled_tests --gtest_filter="$filter" --gtest_list_tests |
+    "$build/$p" --gtest_filter="$filter" --gtest_list_tests |
         awk -v p="$p" '/^[^ ]/ { suite = $1; next } /^  / { print p " " suite $1 }'
 done >"$list"
 echo "$(wc -l <"$list") tests, $jobs at a time"
 # One line per test: PROGRAM TEST. Each writes its log and, when it fails, a .failed mark.
-export build out
+export build out VYR2_CALL_PATTERNS=alone
 xargs -P "$jobs" -L 1 bash -c '
     log="$out/$(printf "%s" "$1" | tr "/" "_").log"
-    if "$build/$0" --gtest_also_run_disabled_tests --gtest_filter="$1" >"$log" 2>&1; then
+    if "$build/$0" --gtest_filter="$1" >"$log" 2>&1; then
         echo "passed $1"
     else
         echo "FAILED $1"

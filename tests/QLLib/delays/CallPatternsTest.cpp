@@ -43,18 +43,13 @@ TEST_P(DelayCallPatterns, PeakStaysNearTheHeldLevel)
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
-// together (the plain build), and with each alone (scripts/call-patterns.sh).
+// together (the plain build), or with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_P(DelayCallPatterns, KeepsToTheWholeContract)
 {
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan(), false));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan()));
 }
 #endif
-
-TEST_P(DelayCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
-{
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan(), true));
-}
 
 // The patterns that rang past the held level, each on the rate and flip interval that
 // showed it: the filter delay's values and mix flipped together between 0 and 1 on every

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -303,11 +304,21 @@ inline ::testing::AssertionResult staysBoundedUnderCallPatterns(const Subject& s
     return ::testing::AssertionFailure() << s.name << ": " << failed << " patterns run away" << failures;
 }
 
+// Whether the whole contract is run for each value flipped alone rather than for all of
+// them together: scripts/call-patterns.sh sets VYR2_CALL_PATTERNS=alone for the runs the
+// test command leaves out for their cost.
+inline bool eachValueAlone()
+{
+    const char* v = std::getenv("VYR2_CALL_PATTERNS");
+    return v != nullptr && std::string(v) == "alone";
+}
+
 // The whole contract for the values flipped all together (or, with `alone`, for each one
 // flipped alone): the plan's call lengths under both clockings, every flip interval at every
 // rate, then three-second runs for slow growth. The plain build runs it for the values
 // together; scripts/call-patterns.sh runs it for each value alone.
-inline ::testing::AssertionResult keepsToTheWholeContract(const Subject& s, const CallPatternPlan& plan, bool alone)
+inline ::testing::AssertionResult keepsToTheWholeContract(const Subject& s, const CallPatternPlan& plan,
+                                                          bool alone = eachValueAlone())
 {
     CallPatternPlan whole = wholeContract(plan);
     CallPatternPlan growth = growthContract(plan);

@@ -62,7 +62,7 @@ TEST_P(EffectCallPatterns, StaysNearItsSteadyLevelWhateverTheCallsAndFlips)
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
-// together (the plain build), and with each alone (scripts/call-patterns.sh).
+// together (the plain build), or with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
 {
@@ -72,14 +72,9 @@ TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
     // minutes here, so its 1-frame calls are left to the test above and to the script.
     if (GetParam().name == "Delay1")
         plan.lengths = {7, 16, 17, 64, 512, 4096};
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan, false));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan));
 }
 #endif
-
-TEST_P(EffectCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
-{
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), planFor(GetParam()), true));
-}
 
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as
 // it was: the next long call still holds each ramp at its target after one control period.

@@ -30,18 +30,13 @@ TEST_P(FilterCallPatterns, StayNearTheirSteadyLevel)
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
-// together (the plain build), and with each alone (scripts/call-patterns.sh).
+// together (the plain build), or with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_P(FilterCallPatterns, KeepToTheWholeContract)
 {
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(), false));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan()));
 }
 #endif
-
-TEST_P(FilterCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
-{
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(), true));
-}
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::familySubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });

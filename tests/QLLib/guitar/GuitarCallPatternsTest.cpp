@@ -49,18 +49,13 @@ TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
-// together (the plain build), and with each alone (scripts/call-patterns.sh).
+// together (the plain build), or with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_P(GuitarCallPatterns, KeepToTheWholeContract)
 {
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam()), false));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam())));
 }
 #endif
-
-TEST_P(GuitarCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
-{
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam()), true));
-}
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::familySubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) {

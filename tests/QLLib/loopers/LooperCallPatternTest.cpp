@@ -132,22 +132,15 @@ TEST_P(LooperCallPatterns, StayNearTheSteadyLevelAtEveryCallLengthAndFlip)
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
-// together (the plain build), and with each alone (scripts/call-patterns.sh).
+// together (the plain build), or with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_P(LooperCallPatterns, KeepToTheWholeContract)
 {
     judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
-        return fxtest::keepsToTheWholeContract(s, plan, false);
+        return fxtest::keepsToTheWholeContract(s, plan);
     });
 }
 #endif
-
-TEST_P(LooperCallPatterns, DISABLED_KeepToTheWholeContractEachValueAlone)
-{
-    judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
-        return fxtest::keepsToTheWholeContract(s, plan, true);
-    });
-}
 
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperCallPatterns, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });

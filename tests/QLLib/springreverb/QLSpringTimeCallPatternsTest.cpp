@@ -112,18 +112,13 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
-// together (the plain build), and with each alone (scripts/call-patterns.sh).
+// together (the plain build), or with each alone (scripts/call-patterns.sh).
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(QLSpringTimeCallPatterns, KeepsToTheWholeContract)
 {
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(springAt({}), {}, false));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(springAt({}), {}));
 }
 #endif
-
-TEST(QLSpringTimeCallPatterns, DISABLED_KeepsToTheWholeContractEachValueAlone)
-{
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(springAt({}), {}, true));
-}
 
 // The patterns that once ran away: "LoCut" flipped between 0 and 1 every few control
 // periods in 16-frame calls, at each rate where it did, at the longest decay with the loop
