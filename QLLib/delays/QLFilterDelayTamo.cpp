@@ -9,6 +9,7 @@
 #include "QLLib/delays/QLDelaySetup.h"
 #include "QLLib/delays/QLHostValue.h"
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/foundation/QLSyncList.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -45,13 +46,6 @@ void qlStableStage(float& f, float& d)
     // sqrt(d^2 + 4) - d, written so that a large d does not cancel it to 0.
     if (!(f * f + 2.0f * f * d < 4.0f))
         f = 4.0f / (std::sqrt(d * d + 4.0f) + d) * 0.99f;
-}
-
-// How far a decaying pair stands from the edge f^2 + 2 f d = 4, where the stage's pole
-// reaches the Nyquist frequency and its gain there grows without bound.
-float qlStageEdgeMargin(float f, float d)
-{
-    return 4.0f - (f * f + 2.0f * f * d);
 }
 
 // The names of the 16 bar divisions, for an effect without a sync list.

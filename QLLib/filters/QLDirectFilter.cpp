@@ -8,7 +8,7 @@
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterLanes.h"
 #include "QLLib/filters/QLFilterTables.h"
-#include "QLLib/filters/QLStageEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 namespace {

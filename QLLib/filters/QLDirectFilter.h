@@ -16,7 +16,7 @@
 // for reset; clock, prepare and the processing allocate nothing and take no lock.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLDSPBuffer.h"
-#include "QLLib/filters/QLStageEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 class QLSystemInfo;
 

@@ -16,7 +16,7 @@
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
-#include "QLLib/filters/QLStageEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 class QLSystemInfo;
 class QLPowerSyncList;

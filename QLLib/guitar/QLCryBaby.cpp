@@ -7,7 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
-#include "QLLib/guitar/QLSwitchEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 QLCryBaby::QLCryBaby(long idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect((int)idIn, 1, info, lists)
 {
@@ -78,7 +78,7 @@ void QLCryBaby::setParameter(unsigned int index, float v)
     const float a1 = -(cosf(w + w) * (r * -2.0f));
     const float a2 = -(r * r);
     if (a1 != feedback1 || a2 != feedback2) {
-        qlguitar::keepTwoPoleEnergy(newestOutput, delayedOutput, feedback1, feedback2, a1, a2, framesSinceTuning);
+        qlswitch::keepTwoPoleEnergy(newestOutput, delayedOutput, feedback1, feedback2, a1, a2, framesSinceTuning);
         feedbackOutput = newestOutput;
         framesSinceTuning = 0;
     }
@@ -91,7 +91,7 @@ void QLCryBaby::blockprocess(float* left, float* right, int frames)
 {
     qlguitar::takeLeftInput(left, frames);
     const float g = inputGain, a1 = feedback1, a2 = feedback2;
-    qlguitar::countFrames(framesSinceTuning, frames);
+    qlswitch::countFrames(framesSinceTuning, frames);
     float lastIn = previousInput, y1 = newestOutput, y2 = delayedOutput;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];

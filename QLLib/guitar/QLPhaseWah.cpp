@@ -7,7 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
-#include "QLLib/guitar/QLSwitchEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
 QLPhaseWah::QLPhaseWah(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
@@ -78,7 +78,7 @@ void QLPhaseWah::clock()
         // Clocks a control period apart (the contract) move the chain as its law says;
         // sooner ones, many to a period, must not pump it.
         if (framesSinceTuning < systemInfo->controlPeriodInt)
-            qlguitar::keepAllpassEnergy(allpassMemories, 4, allpassCoefficient, a);
+            qlswitch::keepAllpassEnergy(allpassMemories, 4, allpassCoefficient, a);
         framesSinceTuning = 0;
     }
     allpassCoefficient = a;
@@ -97,7 +97,7 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
     qlguitar::takeLeftInput(left, frames);
     const float d = 1e-18f;
     const float a = allpassCoefficient;
-    qlguitar::countFrames(framesSinceTuning, frames);
+    qlswitch::countFrames(framesSinceTuning, frames);
     float* m = allpassMemories;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];

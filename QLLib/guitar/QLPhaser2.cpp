@@ -7,7 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
-#include "QLLib/guitar/QLSwitchEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 QLPhaser2::QLPhaser2(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
 {
@@ -103,8 +103,8 @@ void QLPhaser2::clock()
         // sooner ones must not pump them with a jump (the sweep's own steps, however many
         // clocks a period, pass).
         if (framesSinceTuning < systemInfo->controlPeriodInt) {
-            qlguitar::keepAllpassEnergy(apStateHigh, 4, coefA, a, qlguitar::kFourSemitones);
-            qlguitar::keepAllpassEnergy(apStateLow, 4, coefB, b, qlguitar::kFourSemitones);
+            qlswitch::keepAllpassEnergy(apStateHigh, 4, coefA, a, qlswitch::kFourSemitones);
+            qlswitch::keepAllpassEnergy(apStateLow, 4, coefB, b, qlswitch::kFourSemitones);
         }
         framesSinceTuning = 0;
     }
@@ -126,7 +126,7 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
     const float dry = dryGain, wet = wetGain;
-    qlguitar::countFrames(framesSinceTuning, frames);
+    qlswitch::countFrames(framesSinceTuning, frames);
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
         const float fb = fbGain * apStateLow[7];

@@ -401,8 +401,8 @@ void RevPelkarEcoNetwork::keepDampingEnergy()
     if (framesSinceDamping < controlFrames)
         for (int k = 0; k < 4; ++k) {
             float l = dampStateL[k], r = dampStateR[k];
-            qlguitar::keepOnePoleEnergyOnJumps(l, dampFbRanL[k], dampFbL[k]);
-            qlguitar::keepOnePoleEnergyOnJumps(r, dampFbRanR[k], dampFbR[k]);
+            qlswitch::keepOnePoleEnergyOnJumps(l, dampFbRanL[k], dampFbL[k]);
+            qlswitch::keepOnePoleEnergyOnJumps(r, dampFbRanR[k], dampFbR[k]);
             dampStateL[k] = l;
             dampStateR[k] = r;
         }

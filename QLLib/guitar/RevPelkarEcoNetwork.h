@@ -16,7 +16,7 @@
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
-#include "QLLib/guitar/QLSwitchEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 class QLSystemInfo;
 class QLMemoryManager;
@@ -201,7 +201,7 @@ private:
     // Before the states run with damping feedback that moved since they last ran: a move
     // that comes a control period or more after the one before plays as the law says;
     // sooner ones (values flipped on every few frames) may not jump the energy the
-    // damping states hold (qlguitar::keepOnePoleEnergyOnJumps), or the lanes whose feedback
+    // damping states hold (qlswitch::keepOnePoleEnergyOnJumps), or the lanes whose feedback
     // reaches 1, holding their state, and those running straight through would pump the
     // loops up without bound; the small steps of a sweep set on every frame pass.
     void keepDampingEnergy();
@@ -279,7 +279,7 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     const QLEcoLaneInts moved = (dampFbL != dampFbRanL) | (dampFbR != dampFbRanR);
     if (moved[0] | moved[1] | moved[2] | moved[3])
         keepDampingEnergy();
-    qlguitar::countFrames(framesSinceDamping, frames);
+    qlswitch::countFrames(framesSinceDamping, frames);
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,

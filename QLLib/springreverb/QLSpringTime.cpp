@@ -1,6 +1,7 @@
 #include "QLLib/springreverb/QLSpringTime.h"
 
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 #include <cfloat>
 #include <cmath>
@@ -80,35 +81,6 @@ inline void forgetRereadPlain(float* line, int length, int writePos, float befor
     lastAge += lastAge <= 0 ? length : 0;
     nextAge += nextAge <= 0 ? length : 0;
     clearAges(line, length, writePos, lastAge, nextAge);
-}
-
-// Adds a block's frames to a count of frames, which stops once it reaches QLSpringTime::kLongAgo.
-inline void countFrames(int& count, int frames)
-{
-    if (count < QLSpringTime::kLongAgo)
-        count += frames < QLSpringTime::kLongAgo ? frames : QLSpringTime::kLongAgo;
-}
-
-// The low cut's one-pole p <- p + c (u - p), heard as h = u - p, holds in its state what
-// it will hand out as it settles: V = (1 - c) / c p^2. Each sample changes V by exactly
-// u^2 - h^2 less (1 - c) p^2 + c u^2 (p the state before the sample), so with the cut held
-// the one-pole hands out no more than it takes in. A lower cut (a smaller c) reads more in
-// the same state, and cuts rocked between far settings would make it hand out more than it
-// takes, pumping the loop. So a fall of c may raise V by half of what the cut has given up
-// since the switch before (`spent`, the sum of those losses), and no more: where it would
-// raise it further, the state is scaled down to that. A player's sweep or an occasional
-// change, which gives up far more between its steps than a step asks, keeps the state.
-constexpr double kCutGiveBack = 0.5;
-
-inline void keepCutEnergy(float& state, float oldC, float newC, float spent)
-{
-    if (!(newC > 0.0f && newC < oldC && oldC < 1.0f))
-        return;
-    const double p2 = (double)state * state;
-    const double before = (1.0 - oldC) / oldC * p2, after = (1.0 - newC) / newC * p2;
-    const double allowed = before + kCutGiveBack * (double)spent;
-    if (after > allowed)
-        state = (float)(state * std::sqrt(allowed / after));
 }
 
 }  // namespace
@@ -258,7 +230,7 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         loCutCoefficient = cutCoefficient(loCutFrequency, loCutTerms);
         loCutKeep = 1.0f - loCutCoefficient;
         if (loCutCoefficient != was) {
-            keepCutEnergy(loCutLowpass, was, loCutCoefficient, loCutSpent);
+            qlswitch::keepCutEnergy(loCutLowpass, was, loCutCoefficient, loCutSpent);
             loCutSpent = 0.0f;
         }
         break;
@@ -507,7 +479,7 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
         return;
     }
     for (int* count : {&framesSinceRise, &framesSinceFall})
-        countFrames(*count, frames);
+        qlswitch::countFrames(*count, frames);
     // An input sample that is not finite plays as silence: it would reach every line and
     // state, and the whole reverb would have to start again from silence.
     if (!qlEffectFinite(left, frames))

@@ -24,6 +24,7 @@
 // number, which leave as silence.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/foundation/QLConvert.h"
 
 typedef float QLSpringLanes __attribute__((vector_size(16)));
@@ -63,7 +64,7 @@ public:
     // How Len has moved the distances lately (frames counted up to kLongAgo): a rise that
     // comes within a trip round the loop of a fall, which itself came within a trip of a
     // rise (Len to and fro), clears what the lines would pass on again.
-    static constexpr int kLongAgo = 1 << 24;
+    static constexpr int kLongAgo = qlswitch::kLongAgo;
     int framesSinceRise = kLongAgo, framesSinceFall = kLongAgo;
     bool fallReversedRise = false;
     alignas(16) float primeTable[4590];

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "QLLib/filters/QLStageEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "QLLib/guitar/QLSwitchEnergy.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 
 namespace switchenergytest {
@@ -37,7 +37,7 @@ TEST(QLSwitchEnergy, AllpassSwitchBringsTheWholeChainBackToItsEnergy)
         for (uint32_t seed = 1; seed <= 24; ++seed) {
             const std::vector<float> before = fxtest::noise(8, seed);
             std::vector<float> m = before;
-            qlguitar::keepAllpassEnergy(m.data(), 4, p[0], p[1]);
+            qlswitch::keepAllpassEnergy(m.data(), 4, p[0], p[1]);
             const double held = chainEnergy(before, p[0]), read = chainEnergy(before, p[1]);
             if (!(read > held)) {
                 EXPECT_EQ(0, std::memcmp(m.data(), before.data(), sizeof(float) * 8))
@@ -68,7 +68,7 @@ TEST(QLSwitchEnergy, OnePoleSwitchOutwardsKeepsTheEnergyItsStateHeld)
     for (const auto& r : rows)
         for (float y : {0.37f, -1.5f}) {
             float state = y;
-            qlguitar::keepOnePoleEnergy(state, r.from, r.to);
+            qlswitch::keepOnePoleEnergy(state, r.from, r.to);
             EXPECT_NEAR(state, y * r.factor, 1e-6f) << r.from << " -> " << r.to;
             if (r.factor == 1.0f) {
                 EXPECT_EQ(state, y) << r.from << " -> " << r.to << ": an inward move changed the state";
