@@ -4,7 +4,16 @@
 // state-variable stages, a two-pole resonator, a chain of first-order all-passes, a damping
 // one-pole and a low cut's one-pole, with the frame counts their allowances are kept by.
 //
-// RULE_PLACEHOLDER
+// One rule for every switch: the states may come out of a switch holding no more energy, as
+// the new coefficients read it, than the old coefficients read in them, but for an
+// allowance the loop has earned by its own decay since the switch before (a share of what
+// its free decay took out over the frames run since then). Frames are counted, whatever the
+// clock, the control period, a class's own tick or the call boundaries; no window keyed to
+// them decides whether a switch is kept in check. A move after a stay has earned more than
+// it can ask and plays as the filter's law plays it; moves in quick succession, at any
+// timing, give back at most a share of what the loop lost between them, so the loop falls on
+// balance and no sequence of switches pumps it. What passes the allowance is scaled out of
+// the states, which keep their shape (the sound goes on, quieter), never cleared.
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
