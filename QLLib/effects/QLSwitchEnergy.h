@@ -163,24 +163,51 @@ inline void keepOnePoleEnergyOnJumps(float& y1, float oldPole, float newPole)
 // ---- The low cut's one-pole ----
 //
 // The low cut's one-pole p <- p + c (u - p), heard as h = u - p, holds in its state what
-// it will hand out as it settles: V = (1 - c) / c p^2. Each sample changes V by exactly
-// u^2 - h^2 less (1 - c) p^2 + c u^2 (p the state before the sample), so with the cut held
-// the one-pole hands out no more than it takes in. A lower cut (a smaller c) reads more in
-// the same state, and cuts rocked between far settings would make it hand out more than it
-// takes, pumping the loop. So a fall of c may raise V by half of what the cut has given up
-// since the switch before (`spent`, the sum of those losses), and no more: where it would
-// raise it further, the state is scaled down to that.
-constexpr double kCutGiveBack = 0.5;
+// it will hand out as it settles: V = (1 - c) / c p^2. A lower cut (a smaller c) reads more
+// in the same state, and cuts rocked between far settings make it hand out more than it
+// takes, pumping the loop. Its free decay multiplies V by (1 - c)^2 every frame. What a
+// switch may raise V by is kept as a credit, in the logarithm of V's growth: every frame
+// earns a share (kCutGiveBack) of what the free decay under the coefficient of the frame
+// takes out, and a fall of c spends what it raises V by. A fall that would raise V past
+// what the credit holds scales the state down to that and leaves no credit; a rise reads
+// less and spends nothing. So over any sequence of switches, however timed, V rises by at
+// most a share of what it would have decayed: a stay earns more than any move in range
+// asks (a few hundredths of a second after the switch before), and the move keeps its
+// law bit for bit, while cuts rocked to and fro faster than that live on what their frames
+// earn, and the loop falls on balance. The credit is held to kCutCredit (a move over the
+// whole note table and a few more), so that a long stay lends no more than a few
+// unguarded moves.
+constexpr double kCutGiveBack = 0.0625;
+constexpr double kCutCredit = 12.0;
 
-inline void keepCutEnergy(float& state, float oldC, float newC, float spent)
+// The credit one frame earns under the coefficient c: kCutGiveBack of -ln (1 - c)^2.
+inline double cutCreditPerFrame(float c)
+{
+    if (!(c > 0.0f))
+        return 0.0;
+    return c < 1.0f ? -2.0 * kCutGiveBack * std::log1p(-(double)c) : kCutCredit;
+}
+
+// Adds what `frames` frames earned at `perFrame` to the credit, held to kCutCredit.
+inline void earnCutCredit(double& credit, double perFrame, int frames)
+{
+    if (frames > 0)
+        credit = std::fmin(kCutCredit, credit + perFrame * (double)frames);
+}
+
+// A switch of the one-pole's coefficient from oldC to newC: a fall spends what it raises V
+// by from the credit, or scales the state down to what the credit allows.
+inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 {
     if (!(newC > 0.0f && newC < oldC && oldC < 1.0f))
         return;
-    const double p2 = (double)state * state;
-    const double before = (1.0 - oldC) / oldC * p2, after = (1.0 - newC) / newC * p2;
-    const double allowed = before + kCutGiveBack * (double)spent;
-    if (after > allowed)
-        state = (float)(state * std::sqrt(allowed / after));
+    const double growth = std::log((1.0 - newC) / newC * oldC / (1.0 - oldC));
+    if (growth <= credit) {
+        credit -= growth;
+        return;
+    }
+    state = (float)(state * std::exp(0.5 * (credit - growth)));
+    credit = 0.0;
 }
 
 }  // namespace qlswitch
