@@ -303,6 +303,57 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
     high = (float)(input - ((double)band * newQ + (double)low));
 }
 
+// The least the form of a settling pair (f, q) falls in one sample without input, as a
+// logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
+// of it. 0 for a pair that does not settle.
+inline double qlStageDecayPerFrame(double f, double q)
+{
+    const QLStageEnergyForm e(f, q);
+    if (!e.stable)
+        return 0.0;
+    const double half = 0.5 * (e.bb - e.ll);
+    const double top = 0.5 * (e.bb + e.ll) + std::sqrt(half * half + e.bl * e.bl);
+    const double share = f * q / top;
+    return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+}
+
+// How fast a stage running (f, q) that does not settle grows over many samples without
+// input, as a logarithm of its spectral radius (the larger root of l^2 - (2 - f q - f^2) l
+// + 1 - f q); at most 0 for one that settles.
+inline double qlStageGrowthPerFrame(double f, double q)
+{
+    const double t = 2.0 - f * q - f * f, d = 1.0 - f * q;
+    const double disc = t * t - 4.0 * d;
+    const double radius = disc >= 0.0 ? 0.5 * (std::fabs(t) + std::sqrt(disc)) : std::sqrt(std::fabs(d));
+    return std::log(radius);
+}
+
+// A switch of a stage that keeps its states as they stand: `high`, formed with formedQ from
+// the last input, carries the old damping into the first sample the new frequency newF
+// runs. Where the form `after` reads more in the states that first sample leaves (of the
+// states alone, the input aside) than `allowed` times what the form `before` reads in them
+// now, band and low are scaled down to that, and high with them around the same input (still
+// formed with formedQ). Returns the ratio of the two readings (0 where either form is
+// missing).
+inline double qlLimitStageEnergy(float& band, float& low, float& high, float formedQ, float newF,
+                                 const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed)
+{
+    if (!before.stable || !after.stable)
+        return 0.0;
+    const double held = (double)band * formedQ + (double)low;
+    const double band1 = (double)band - (double)newF * held, low1 = (double)low + (double)newF * band1;
+    const double was = before(band, low), is = after(band1, low1);
+    // The float states' rounding moves a reading by far less than this share.
+    if (!(is > was * allowed * (1.0 + 1e-6)))
+        return was > 0.0 ? is / was : 0.0;
+    const double scale = std::sqrt(was * allowed / is);
+    const double input = (double)high + held;
+    band = (float)(band * scale);
+    low = (float)(low * scale);
+    high = (float)(input - ((double)band * formedQ + (double)low));
+    return is / was;
+}
+
 // How soon a switch of a stage's coefficients follows the one before: the frames run
 // since the last one (none yet counts as long ago). Switches a control period apart or
 // more are what an owner's automation makes, once per period at most; those that come
