@@ -182,6 +182,24 @@ void RevPelkarEcoNetwork::applyDamping()
     dampFbComplementR = 1.0f - dampFbR;
     dampInL = lineGainL * dampFbComplementL;
     dampInR = lineGainR * dampFbComplementR;
+    closeLanes(dampFbL);
+    closeLanes(dampFbR);
+}
+
+// A lane whose damping reaches 1 (a short decay with a low reflectivity) takes nothing in:
+// its input gain is 0. With a feedback of 1 its state would hand back its last value with
+// the sign flipped on every sample, a tone at half the sample rate that never ends. Such a
+// lane lets its state go instead, 60 dB over the room's decay time, so that it falls silent
+// with the rest of the room; every lane whose damping stays below 1 plays as before.
+void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback) const
+{
+    const QLEcoLaneInts closed = feedback >= 1.0f;
+    if (!(closed[0] | closed[1] | closed[2] | closed[3]))
+        return;
+    const float fade = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    for (int k = 0; k < 4; ++k)
+        if (closed[k])
+            feedback[k] = fade;
 }
 
 void RevPelkarEcoNetwork::applyDecayRule()

@@ -197,6 +197,7 @@ private:
     void computeDecayTime();
     void applyDecayRule();
     void applyDamping();
+    void closeLanes(QLEcoLanes& feedback) const;
     void sizeLines(const QLSystemInfo& info);
     // Before the states run with damping feedback that moved since they last ran: a move
     // that comes a control period or more after the one before plays as the law says;

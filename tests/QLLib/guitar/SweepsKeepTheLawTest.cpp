@@ -70,8 +70,10 @@ const Reverb kReverbs[] = {
 };
 
 // Each value swept alone from the other values' defaults, and "Reflectivity" also with the
-// shortest "Reverb Time", where its low end clamps lanes to a hold and a sweep reaches the
-// clamp and leaves it; "Reverb Time" with the lowest "Reflectivity", the same.
+// shortest "Reverb Time", where its low end closes lanes (their damping reaches 1) and a
+// sweep reaches them and leaves; "Reverb Time" with the lowest "Reflectivity", the same.
+// The rows whose sweeps reach the closed lanes (ramps down and 0.5 Hz of those two) were
+// renewed when a closed lane let its state fade instead of holding it for good.
 struct Sweep {
     int index;
     int otherIndex;  // -1: none
@@ -85,15 +87,15 @@ const uint64_t kReverbPins[2][5][4] = {
         {0xd889f60f25612eafull, 0xff3bad3a88ae0de8ull, 0x7b13e4c40835e200ull, 0x9c450d77e0d18969ull},
         {0x601754ebddcec2f6ull, 0x8d45e004638f3e83ull, 0x89c25d83b6e72cf2ull, 0x4ea4e0ba6f71808cull},
         {0xd98d9f42c754f701ull, 0xa5ed116705cbea0dull, 0x546cc39cbab24199ull, 0x0bd32d9764a8f4a6ull},
-        {0x795be4fac9e968e0ull, 0x60bf10eca7c0b23aull, 0xc5e43fb7f202d67bull, 0x82ba5804682a5297ull},
-        {0xa7680ebe1662c342ull, 0xfdf6e92be22210fbull, 0x44f87a5376d3566eull, 0xcaff9240b9c33b48ull},
+        {0x795be4fac9e968e0ull, 0x6ce83490821f8c60ull, 0xc5e43fb7f202d67bull, 0x798105e67ef74af4ull},
+        {0xa7680ebe1662c342ull, 0x07267479e0b28318ull, 0x44f87a5376d3566eull, 0xbbb7f3c7612c0ea9ull},
     },
     {
         {0xb643bf2928d39768ull, 0xc68c5cd07d1b2101ull, 0x6d571c334c0283aeull, 0xe93287043a78bc04ull},
         {0xcff0fde10c0e7b68ull, 0x277c209b1bdbbd12ull, 0x0c9cbb1ec05131d1ull, 0xa3d9d1e47f734c5full},
         {0x06fc6e771eadae60ull, 0xc690e6ee570355ffull, 0xef03f91af2af6193ull, 0xdfba3d8f01f2b707ull},
-        {0xb618c96c65c71f26ull, 0x0b8da574f3d8808cull, 0xd307fde442309328ull, 0xce927e38d22482b1ull},
-        {0xc90723471ee3d04bull, 0xf8d7ce0c77636592ull, 0xed943231748f37efull, 0xc9a4985b1be0fa85ull},
+        {0xb618c96c65c71f26ull, 0xbb90dc9877754b82ull, 0xd307fde442309328ull, 0xf3ce54420073060dull},
+        {0xc90723471ee3d04bull, 0x8eff5e2d5dcc4051ull, 0xed943231748f37efull, 0xd683dc19868e4d98ull},
     },
 };
 
