@@ -140,24 +140,42 @@ inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
         y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
 }
 
-// What a damping state reads as energy for a pole moved again within a control period:
-// p / (1 - p) of its square, held to what a hold gives out over such a period (16).
-constexpr double kOnePoleHorizon = 16.0;
-inline double onePoleReading(float pole)
+// The echo reverbs' damping lanes switch their poles on every move of a value, a room's
+// glide moving them on every control tick. A lane (its line's gain g, then the one-pole)
+// loses for good what its gain takes off its input, (1 - g^2) x^2 a sample, and what the
+// one-pole's own decay takes out of its state, |p| y1^2 a sample (a lane that takes nothing
+// in loses all of x^2). A quarter of those losses is the lane's credit, fading as the room's
+// energy fades (so that a loud passage long past lends nothing). A switch whose new pole
+// reads more energy in the state than the old one took that rise from the credit; one that
+// would raise it further than the credit scales the state down to the old reading plus the
+// credit. Frames alone earn it, whatever the clock, the tick or the calls: a move after a
+// stay has earned far more than it asks and plays as the law says, while moves in quick
+// succession give back at most a quarter of what the lanes lost between them, so no timing
+// of moves makes the loop grow.
+constexpr float kOnePoleGiveBack = 0.25f;
+
+// What a damping one-pole holds in its state y1 for the samples to come, per y1^2.
+inline double onePoleStore(float pole)
 {
     const double p = std::fabs((double)pole);
-    return p < kOnePoleHorizon / (kOnePoleHorizon + 1.0) ? p / (1.0 - p) : kOnePoleHorizon;
+    return p < 1.0 ? p / (1.0 - p) : HUGE_VAL;
 }
 
-// keepOnePoleEnergy for a jump only: the new pole must read more than twice the old
-// reading plus a sixteenth (a pole of 0 reads nothing). A sweep's step, even into the hold
-// at 1 or out of a straight gain, reads far less and passes untouched, as the law plays it;
-// a hold flipped with a straight gain reads 16 against 0 and is kept from pumping.
-constexpr double kOnePoleRise = 2.0, kOnePoleFloor = 0.0625;
-inline void keepOnePoleEnergyOnJumps(float& y1, float oldPole, float newPole)
+// Switches a damping one-pole from oldPole to newPole with `credit` earned (see above).
+inline void keepOnePoleEnergyOnCredit(float& y1, float oldPole, float newPole, float& credit)
 {
-    if (onePoleReading(newPole) > kOnePoleRise * onePoleReading(oldPole) + kOnePoleFloor)
-        keepOnePoleEnergy(y1, oldPole, newPole);
+    const double y2 = (double)y1 * y1;
+    const double before = onePoleStore(oldPole) * y2, after = onePoleStore(newPole) * y2;
+    // A state of 0 reads nothing whatever the pole (the product is then not a number).
+    if (!(after > before))
+        return;
+    const double rise = after - before;
+    if (rise <= (double)credit) {
+        credit = (float)((double)credit - rise);
+        return;
+    }
+    y1 = (float)((double)y1 * std::sqrt((before + (double)credit) / after));
+    credit = 0.0f;
 }
 
 // ---- The low cut's one-pole ----
