@@ -149,14 +149,21 @@ void QLVYRClassic::readUpperHalf()
     highpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
 }
 
-// A switch of the stages' coefficients within a control period of the one before adds no
-// energy to them (values flipped on short calls would otherwise pump them up without
-// bound); values set once per period at most play as they always did.
+// A switch of the stages' coefficients may leave them reading (by the new pair's energy
+// form) more than the old pair read in them only by a credit each group of stages earns
+// by its own decay: every frame adds half of what the free decay of the pair it runs takes
+// out (in decibels), held to kMostSwitchCredit, and a switch spends what it raises the
+// reading by; past what the credit holds, the states are scaled down to it. Frames are
+// counted whatever the clock or the calls, so moves in quick succession, at any timing,
+// give back at most half of what the stages lost between them and cannot pump them, while
+// a move after a stay, a ramp or a sweep set once a period finds more credit than it asks
+// and plays the law bit for bit. A switch within a control period of the one before (values
+// flipped on short calls) adds no energy at all, as it always had it: stricter still.
 //
 // An f set between clocks meets the dampings the last clock read, a pair that may not
 // settle (the high f of full resonance with the damping of none). Such a pair runs only on
 // credit: a quarter of what the low-pass and band-pass stages' decay took out while they
-// ran pairs that settle (held to a factor of 4), from which every frame of the unsettled
+// ran pairs that settle (held to kMostCredit), from which every frame of the unsettled
 // pair pays the most it can raise their energy (read by the last settling pair's form), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
 // sweep meets between clocks, costs little and plays as it always did; one whose growth
@@ -208,7 +215,34 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             keep(*s, ranFrequency, ranBandpassDamping, f, bq);
         for (ClassicSvfStage* s : highs)
             keep(*s, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+    } else {
+        // Each group of stages (first low-pass, second low-pass, band-pass, high-pass) spends
+        // its own credit; the channels of a group spend what the most asking one asks.
+        const auto limit = [this](ClassicSvfStage* const* group, int count, int g, float oldF, float oldQ, float newF,
+                                  float newQ) {
+            // The comparison reads the states after the new pair's first frame, which takes
+            // out at least `first`: that much more is asked of the credit, and the frame
+            // earns its share of it as any other.
+            const double first = qlStageDecayPerFrame(newF, newQ);
+            const double e = switchCredit[g] - first;
+            const double allowed = std::exp(e < 700.0 ? e : 700.0);
+            const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+            double asked = 0.0;
+            for (int k = 0; k < count; ++k)
+                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ, newF,
+                                                            before, after, allowed));
+            if (asked > 0.0)
+                switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
+        };
+        limit(firstLows, 2, 0, ranF1, 0.45f, f1, 0.45f);
+        limit(secondLows, 2, 1, ranFrequency, ranLowpassDamping, f, lq);
+        limit(bands, 4, 2, ranFrequency, ranBandpassDamping, f, bq);
+        limit(highs, 4, 3, ranHighpassFrequency, ranHighpassDamping, hf, hq);
     }
+    groupDecay[0] = qlStageDecayPerFrame(f1, 0.45f);
+    groupDecay[1] = qlStageDecayPerFrame(f, lq);
+    groupDecay[2] = qlStageDecayPerFrame(f, bq);
+    groupDecay[3] = qlStageDecayPerFrame(hf, hq);
     if (unsettledRun && settles) {
         // The end of an unsettled run: what the new pair reads over what the last settling
         // pair read is paid from the credit; beyond it, the stages are scaled down.
@@ -271,6 +305,9 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     settleCredit += kCreditShare * settledDecay * (double)frames;
     if (settleCredit > kMostCredit)
         settleCredit = kMostCredit;
+    // What each group's decay earns for the switches to come.
+    for (int g = 0; g < 4; ++g)
+        switchCredit[g] = std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;

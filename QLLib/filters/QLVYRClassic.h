@@ -119,6 +119,14 @@ public:
     // How far f and resonance moved (in value) since the last clock; a move of at most
     // kPacedMove a period is a player's (a full sweep three times a second moves less than
     // a hundredth), past it a jump, whose unsettled run may spend only kJumpCredit.
+    // The credit (a logarithm of energy) a switch of each group of stages may spend (first
+    // low-pass, second low-pass, band-pass, high-pass), the least each group's energy falls
+    // per frame under the pair it runs (as a logarithm), the share of that a frame earns,
+    // and the most credit a stay lends (a reading about 55 times larger, 7 in level).
+    double switchCredit[4] = {0.0, 0.0, 0.0, 0.0};
+    double groupDecay[4] = {0.0, 0.0, 0.0, 0.0};
+    static constexpr double kEarnedShare = 0.5;
+    static constexpr double kMostSwitchCredit = 4.0;
     float movedSinceClock = 0.0f;
     static constexpr float kPacedMove = 0.02f;
     static constexpr double kJumpCredit = 1.3862943611198906;  // ln 4
