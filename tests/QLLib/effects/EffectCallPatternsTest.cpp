@@ -6,11 +6,14 @@
 // The named rows are the runaways these patterns found, each on the pattern that showed it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/effects/QLAmp.h"
 #include "QLLib/effects/QLPhaser.h"
 #include "QLLib/effects/QLReverb2.h"
@@ -75,6 +78,58 @@ TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan));
 }
 #endif
+
+// The state-variable filter's Cutoff and Resonance ramped together 0 -> 1 -> 0 in quarter
+// steps, one step per 1-frame call: every step switched the stage to a stable pair whose
+// energy form read more in the states than the old pair, and the switches alone pumped it
+// past 1e38 within a fifth of a second at every rate (steps every second call, or on
+// longer calls, did not). The peak is judged against the held peaks of the five pairs the
+// ramp visits, and the last half second against the one before.
+TEST(EffectCallPatternsKnownRows, SVFFilterRampedInQuarterStepsOnShortCalls)
+{
+    const float steps[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f};
+    struct Row {
+        float rate;
+        int length;      // frames per call (cut at each control period)
+        int everyCalls;  // a step every this many calls
+    };
+    const Row rows[] = {
+        {22050.0f, 1, 1}, {44100.0f, 1, 1}, {48000.0f, 1, 1}, {96000.0f, 1, 1},
+    };
+    // Half-scale noise through the filter, fully wet, type 0.4; the peak of each half.
+    auto run = [](float rate, int length, const std::function<float(int)>& value, double halves[2]) {
+        fxtest::TimeBase tb(rate);
+        QL3StateFilter fx(1, tb.info);
+        fx.setParameter(2, 0.4f);
+        fx.setdrywet(1.0f);
+        const int frames = (int)rate;
+        std::vector<float> l = fxtest::noise((size_t)frames, 0x5f1u), r = fxtest::noise((size_t)frames, 0x5f2u);
+        halves[0] = halves[1] = 0.0;
+        for (int at = 0, k = 0; at < frames; ++k) {
+            const int n = std::min({length, frames - at, 16 - at % 16});
+            fx.setParameter(0, value(k));
+            fx.setParameter(1, value(k));
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            for (int i = at; i < at + n; ++i) {
+                const double m = std::max(std::fabs((double)l[(size_t)i]), std::fabs((double)r[(size_t)i]));
+                double& h = halves[i < frames / 2 ? 0 : 1];
+                h = std::isnan(m) ? HUGE_VAL : std::max(h, m);
+            }
+            at += n;
+        }
+    };
+    for (const Row& row : rows) {
+        double held = 0.0, halves[2];
+        for (float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            run(row.rate, 16, [v](int) { return v; }, halves);
+            held = std::max({held, halves[0], halves[1]});
+        }
+        run(row.rate, row.length, [&](int k) { return steps[(k / row.everyCalls) % 8]; }, halves);
+        EXPECT_LE(std::max(halves[0], halves[1]), 4.0 * held + 0.05)
+            << row.rate << " Hz, " << row.length << "-frame calls, a step every " << row.everyCalls;
+        EXPECT_LE(halves[1], 1.5 * std::max(halves[0], held) + 0.05) << row.rate << " Hz, grows";
+    }
+}
 
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as
 // it was: the next long call still holds each ramp at its target after one control period.
