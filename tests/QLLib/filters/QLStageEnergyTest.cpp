@@ -78,4 +78,41 @@ TEST(QLStageEnergy, ASwitchScalesDownToTheOldEnergyAndKeepsThePendingInput)
     EXPECT_EQ(high, 0.1f);
 }
 
+// The form switches are read by falls from every sample to the next with no input, for
+// every stable pair; and switches at any timing between random stable pairs, with no
+// input, never leave the states reading more than they started with.
+TEST(QLStageEnergy, TheSwitchFormFallsAndNoTimingOfSwitchesRaisesIt)
+{
+    for (double f = 0.0078125; f < 1.9; f += 0.0625)
+        for (double q = 0.0; q <= 1.0; q += 0.0625) {
+            const QLStageSwitchForm e(f, q);
+            if (!e.stable)
+                continue;
+            for (double angle = 0.0; angle < 6.3; angle += 0.3) {
+                double band = std::cos(angle), low = std::sin(angle);
+                const double before = e(band, low);
+                tick(band, low, f, q);
+                ASSERT_LE(e(band, low), before * (1.0 + 1e-12)) << f << " " << q << " " << angle;
+            }
+        }
+    unsigned seed = 12345u;
+    auto draw = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (double)(seed >> 8) / 16777216.0;
+    };
+    for (int run = 0; run < 50; ++run) {
+        double f = 0.5, q = 0.5, band = 1.0, low = 0.0, credit = 0.0;
+        const double start = QLStageSwitchForm(f, q)(band, low);
+        for (int s = 0; s < 2000; ++s) {
+            const int frames = 1 + (int)(draw() * (run % 2 ? 3.0 : 40.0));
+            for (int k = 0; k < frames; ++k)
+                tick(band, low, f, q);
+            const double nf = 0.98 * draw() + 0.008, nq = 0.01 + 0.98 * draw();
+            qlStageSwitch(band, low, credit, f, q, nf * nf, nq, frames);
+            f = nf * nf, q = nq;
+            ASSERT_LE(QLStageSwitchForm(f, q)(band, low), start * (1.0 + 1e-9)) << run << " " << s;
+        }
+    }
+}
+
 }  // namespace
