@@ -89,7 +89,7 @@ void QL3StateFilter::reset()
     highWeight = lowWeight = bandWeight = 0.0;
     cutoffMode = 0;
     ranF = ranQ = 0.0;
-    creditLeft = creditRight = 0.0;
+    earnedLeft = earnedRight = QLStageEarnings();
     framesSinceSwitch = qlswitch::kLongAgo;
 }
 
@@ -127,8 +127,8 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     const double oldF = ranF, oldQ = ranQ;
     ranF = f;
     ranQ = q;
-    qlStageSwitch(bandLeft, lowLeft, creditLeft, oldF, oldQ, f, q, frames);
-    qlStageSwitch(bandRight, lowRight, creditRight, oldF, oldQ, f, q, frames);
+    qlStageSwitch(bandLeft, lowLeft, earnedLeft, oldF, oldQ, f, q, frames);
+    qlStageSwitch(bandRight, lowRight, earnedRight, oldF, oldQ, f, q, frames);
 }
 
 template <bool kWetOnly>

@@ -312,13 +312,16 @@ inline float qlStageEdgeMargin(float f, float d)
 // over the frames run since (counted in frames, whatever the calls or clocks). Here the
 // earnings of one switch that went unused carry on to the next, as does the reading a
 // switch took away (values rocked to and fro give back what they took): the states'
-// reading then falls on balance over any sequence of switches, by at least half of the
-// stage's own decay, so that no timing of moves between stable pairs pumps the stage. A
-// switch after a stay has earned what the states hold four times over and is left as it
-// is, as are the small steps of a sweep, which take and give back in turn.
+// reading plus what is carried then falls over any sequence of switches, by at least half
+// of the stage's own decay, so that no timing of moves between stable pairs pumps the
+// stage. What is carried is held, when a switch draws on it, to four times the highest
+// reading of late (a peak that falls as the stage's free decay does): a stage that has
+// rung down since its last switch, or that a sweep keeps moving while it loses far more
+// than the sweep's steps ask, has earned what its states hold several times over, and its
+// switches are left as they are, as a player's jumps, sweeps and snap-backs play them.
 
 // The share of the stage's own decay that switches may give back, and how many times the
-// states' reading their earnings may reach.
+// recent peak reading what is carried may reach when a switch draws on it.
 constexpr double kStageGiveBack = 0.5;
 constexpr double kStageCreditCap = 4.0;
 
@@ -394,38 +397,51 @@ inline bool qlStageRunBack(double& band, double& low, double f, double q, int fr
     return true;
 }
 
+// What one stage channel's switches may still add to the reading (`credit`, earned by its
+// decay and by switches that took some away; a stage at rest has earned it all), and the
+// highest reading of late that bounds it (`peak`, falling with the stage's free decay).
+struct QLStageEarnings {
+    double credit = HUGE_VAL;
+    double peak = 0.0;
+};
+
 // Switches one stage channel's states (band, low), which ran `frames` frames with
-// (oldF, oldQ) since the switch before, to (newF, newQ): `credit` is what the channel's
-// switches may still add to the reading, earned by its decay and by switches that took
-// some away. Where the new pair would read more than the old one's reading and the credit,
-// both states are scaled down to that; otherwise they stay as they are, bit for bit.
-inline void qlStageSwitch(double& band, double& low, double& credit, double oldF, double oldQ, double newF, double newQ,
-                          int frames)
+// (oldF, oldQ) since the switch before, to (newF, newQ). Where the new pair would read
+// more than the old one's reading and what the channel has earned, both states are scaled
+// down to that; otherwise they stay as they are, bit for bit.
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
+                          double newQ, int frames)
 {
     const QLStageSwitchForm before(oldF, oldQ), after(newF, newQ);
     if (!before.stable || !after.stable)
         return;
     const double was = before(band, low), is = after(band, low);
     double b = band, l = low;
-    if (!qlStageRunBack(b, l, oldF, oldQ, frames))
-        credit = HUGE_VAL;
-    else {
-        const double lost = before(b, l) - was;
-        if (lost > 0.0)
-            credit += kStageGiveBack * lost;
+    if (!qlStageRunBack(b, l, oldF, oldQ, frames)) {
+        // So long ago that whatever the states held then has rung away.
+        earned.credit = HUGE_VAL;
+        earned.peak = was;
+    } else {
+        const double then = before(b, l);
+        if (then > was) {
+            earned.credit += kStageGiveBack * (then - was);
+            earned.peak *= was / then;
+        }
+        if (earned.peak < was)
+            earned.peak = was;
     }
-    if (credit > kStageCreditCap * was)
-        credit = kStageCreditCap * was;
     if (!(is > was)) {
-        credit += was - is;
+        earned.credit += was - is;
         return;
     }
-    if (is - was <= credit) {
-        credit -= is - was;
+    if (earned.credit > kStageCreditCap * earned.peak)
+        earned.credit = kStageCreditCap * earned.peak;
+    if (is - was <= earned.credit) {
+        earned.credit -= is - was;
         return;
     }
-    const double scale = std::sqrt((was + credit) / is);
-    credit = 0.0;
+    const double scale = std::sqrt((was + earned.credit) / is);
+    earned.credit = 0.0;
     band *= scale;
     low *= scale;
 }
