@@ -18,6 +18,7 @@
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
 #include <cmath>
+#include <cstring>
 
 namespace qlswitch {
 
@@ -247,6 +248,35 @@ inline bool qlStagePairStable(double f, double q)
     return f >= 0.0 && q >= 0.0 && f * q < 2.0 && f * f + 2.0 * f * q < 4.0;
 }
 
+// The solution p of the three equations m p = r by Cramer's rule; false where m is singular.
+inline bool qlStageSolve3(const double (&m)[3][3], const double (&r)[3], double (&p)[3])
+{
+    const auto det = [](const double (&x)[3][3]) {
+        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+    };
+    const double d = det(m);
+    if (!(d != 0.0))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        double c[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                c[i][j] = j == k ? r[i] : m[i][j];
+        p[k] = det(c) / d;
+    }
+    return true;
+}
+
+// A quadratic form of a stage's two states, bb band^2 + 2 bl band low + ll low^2; `stable`
+// says whether the form was found (a stable pair).
+struct QLStageQuadratic {
+    double bb = 0.0, bl = 0.0, ll = 0.0;
+    bool stable = false;
+
+    double operator()(double band, double low) const { return bb * band * band + 2.0 * bl * band * low + ll * low * low; }
+};
+
 // The quadratic form E(band, low) = bb band^2 + 2 bl band low + ll low^2 of a stage with
 // coefficients f and q: the solution P of A'PA - P = -f q I, A the stage's recursion with
 // no input. It falls from every sample to the next unless the input feeds it; scaled by
@@ -254,10 +284,7 @@ inline bool qlStagePairStable(double f, double q)
 // q goes to 0 it becomes the form the undamped stage keeps, band^2 - f band low + low^2
 // over 1 - f^2 / 4). `stable` is false for a pair outside the stable range (q < 0,
 // f q >= 2, f^2 + 2 f q >= 4, or not a number), for which no comparison is made.
-struct QLStageEnergyForm {
-    double bb = 0.0, bl = 0.0, ll = 0.0;
-    bool stable = false;
-
+struct QLStageEnergyForm : QLStageQuadratic {
     QLStageEnergyForm(double f, double q)
     {
         if (!qlStagePairStable(f, q))
@@ -275,28 +302,13 @@ struct QLStageEnergyForm {
                                     {-a, -q - 2.0 * f + 2.0 * f * fq, a * e},
                                     {f, -2.0 * e, f * (f * f - 2.0)}};
             const double r[3] = {-q, 0.0, -q};
-            const auto det = [](const double (&x)[3][3]) {
-                return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) -
-                       x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
-                       x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
-            };
-            const double d = det(m);
-            if (!(d != 0.0))
-                return;
             double p[3];
-            for (int k = 0; k < 3; ++k) {
-                double c[3][3];
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j)
-                        c[i][j] = j == k ? r[i] : m[i][j];
-                p[k] = det(c) / d;
-            }
+            if (!qlStageSolve3(m, r, p))
+                return;
             bb = p[0], bl = p[1], ll = p[2];
         }
         stable = bb > 0.0 && bb * ll - bl * bl > 0.0;
     }
-
-    double operator()(double band, double low) const { return bb * band * band + 2.0 * bl * band * low + ll * low * low; }
 };
 
 // A switch of one stage channel from (oldF, oldQ), the pair its last sample ran with, to
@@ -395,4 +407,146 @@ struct QLSwitchPace {
 inline float qlStageEdgeMargin(float f, float d)
 {
     return 4.0f - (f * f + 2.0f * f * d);
+}
+
+// ---- A stage switched at any timing ----
+//
+// The rule every switch guard of the library keeps, for the stage: a switch may leave the
+// states reading more energy (by the new pair's form) than the old pair read in them only
+// by what the stage has earned by its own decay, a share of what its free decay took out
+// over the frames run since (counted in frames, whatever the calls or clocks). Here the
+// earnings of one switch that went unused carry on to the next, as does the reading a
+// switch took away (values rocked to and fro give back what they took): the states'
+// reading plus what is carried then falls over any sequence of switches, by at least half
+// of the stage's own decay, so that no timing of moves between stable pairs pumps the
+// stage. What is carried is held, when a switch draws on it, to four times the highest
+// reading of late (a peak that falls as the stage's free decay does): a stage that has
+// rung down since its last switch, or that a sweep keeps moving while it loses far more
+// than the sweep's steps ask, has earned what its states hold several times over, and its
+// switches are left as they are, as a player's jumps, sweeps and snap-backs play them.
+
+// The share of the stage's own decay that switches may give back, and how many times the
+// recent peak reading what is carried may reach when a switch draws on it.
+constexpr double kStageGiveBack = 0.5;
+constexpr double kStageCreditCap = 4.0;
+
+// The form a switch is read by: the undamped stage's invariant, band^2 - f band low + low^2,
+// with the least correction (of the order f^2 / 8) that makes it fall from every sample to
+// the next for the damped pair (A'PA - P = -f q W, W = [[2 - f q, -f / 2],
+// [-f / 2, f^2 / (2 (2 - f q))]], positive definite). It hardly depends on q, so that a
+// move of the resonance reads (nearly) the energy the stage holds, and at low frequencies
+// a move of the frequency reads little more. `stable` is false outside the stable range.
+struct QLStageSwitchForm : QLStageQuadratic {
+    QLStageSwitchForm(double f, double q)
+    {
+        if (!qlStagePairStable(f, q))
+            return;
+        if (q * (f + 1.0) < 1e-9) {
+            bb = ll = 1.0;
+            bl = -0.5 * f;
+            stable = 1.0 - 0.25 * f * f > 0.0;
+            return;
+        }
+        // The stage's recursion is A = I + f N, N = [[-q, -1], [1 - f q, -f]]; the form P
+        // solves A'PA - P = -f q W, divided by f: N'P + PN + f N'PN = -q W.
+        const double fq = f * q;
+        const double n11 = -q, n12 = -1.0, n21 = 1.0 - fq, n22 = -f;
+        const double w11 = 2.0 - fq, w12 = -0.5 * f, w22 = f * f / (2.0 * (2.0 - fq));
+        // The coefficients of bb, bl and ll in the entries 11, 12 and 22 of each side.
+        double m[3][3], r[3];
+        m[0][0] = 2.0 * n11 + f * n11 * n11;
+        m[0][1] = 2.0 * n21 + f * 2.0 * n11 * n21;
+        m[0][2] = f * n21 * n21;
+        m[1][0] = n12 + f * n11 * n12;
+        m[1][1] = n11 + n22 + f * (n11 * n22 + n12 * n21);
+        m[1][2] = n21 + f * n21 * n22;
+        m[2][0] = f * n12 * n12;
+        m[2][1] = 2.0 * n12 + f * 2.0 * n12 * n22;
+        m[2][2] = 2.0 * n22 + f * n22 * n22;
+        r[0] = -q * w11, r[1] = -q * w12, r[2] = -q * w22;
+        double p[3];
+        if (!qlStageSolve3(m, r, p))
+            return;
+        bb = p[0], bl = p[1], ll = p[2];
+        stable = bb > 0.0 && bb * ll - bl * bl > 0.0;
+    }
+};
+
+// Where the states (band, low) stood `frames` frames ago had the stage run free with (f, q):
+// the inverse recursion taken `frames` times (by squaring). False where that pair is out
+// of reach (a long stay: the energy it held passes any bound) or the recursion cannot be
+// turned back.
+inline bool qlStageRunBack(double& band, double& low, double f, double q, int frames)
+{
+    const double det = 1.0 - f * q;
+    if (!(det > 1e-6))
+        return false;
+    // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
+    double m[2][2] = {{(1.0 - f * f) / det, f / det}, {-f, 1.0}};
+    double r[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+    for (unsigned n = (unsigned)frames; n != 0; n >>= 1) {
+        if (n & 1u) {
+            const double t[2][2] = {{r[0][0] * m[0][0] + r[0][1] * m[1][0], r[0][0] * m[0][1] + r[0][1] * m[1][1]},
+                                    {r[1][0] * m[0][0] + r[1][1] * m[1][0], r[1][0] * m[0][1] + r[1][1] * m[1][1]}};
+            std::memcpy(r, t, sizeof r);
+        }
+        const double t[2][2] = {{m[0][0] * m[0][0] + m[0][1] * m[1][0], m[0][0] * m[0][1] + m[0][1] * m[1][1]},
+                                {m[1][0] * m[0][0] + m[1][1] * m[1][0], m[1][0] * m[0][1] + m[1][1] * m[1][1]}};
+        std::memcpy(m, t, sizeof m);
+        if (!(std::fabs(r[0][0]) + std::fabs(r[0][1]) + std::fabs(r[1][0]) + std::fabs(r[1][1]) < 1e100))
+            return false;
+    }
+    const double b = r[0][0] * band + r[0][1] * low, l = r[1][0] * band + r[1][1] * low;
+    band = b;
+    low = l;
+    return true;
+}
+
+// What one stage channel's switches may still add to the reading (`credit`, earned by its
+// decay and by switches that took some away; a stage at rest has earned it all), and the
+// highest reading of late that bounds it (`peak`, falling with the stage's free decay).
+struct QLStageEarnings {
+    double credit = HUGE_VAL;
+    double peak = 0.0;
+};
+
+// Switches one stage channel's states (band, low), which ran `frames` frames with
+// (oldF, oldQ) since the switch before, to (newF, newQ). Where the new pair would read
+// more than the old one's reading and what the channel has earned, both states are scaled
+// down to that; otherwise they stay as they are, bit for bit.
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
+                          double newQ, int frames)
+{
+    const QLStageSwitchForm before(oldF, oldQ), after(newF, newQ);
+    if (!before.stable || !after.stable)
+        return;
+    const double was = before(band, low), is = after(band, low);
+    double b = band, l = low;
+    if (!qlStageRunBack(b, l, oldF, oldQ, frames)) {
+        // So long ago that whatever the states held then has rung away.
+        earned.credit = HUGE_VAL;
+        earned.peak = was;
+    } else {
+        const double then = before(b, l);
+        if (then > was) {
+            earned.credit += kStageGiveBack * (then - was);
+            earned.peak *= was / then;
+        }
+        if (earned.peak < was)
+            earned.peak = was;
+    }
+    if (!(is > was)) {
+        earned.credit += was - is;
+        return;
+    }
+    if (earned.credit > kStageCreditCap * earned.peak)
+        earned.credit = kStageCreditCap * earned.peak;
+    if (is - was <= earned.credit) {
+        earned.credit -= is - was;
+        return;
+    }
+    const double scale = std::sqrt((was + earned.credit) / is);
+    earned.credit = 0.0;
+    band *= scale;
+    low *= scale;
 }
