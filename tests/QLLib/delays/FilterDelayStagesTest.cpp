@@ -293,4 +293,45 @@ TEST(FilterDelayStages, AMoveAPeriodAfterTheLastPlaysTheLaw)
     }
 }
 
+// What a switch of the stages' pair may add is earned frame by frame, wherever the calls
+// fall: the same moves at the same frames play bit for bit alike whether the calls are cut
+// only where a value moves or also at seeded random frames between, for Tone and Resonance
+// flipped a few frames after the delay's tick with an unequal duty, at every rate.
+TEST(FilterDelayStages, SwitchesPlayAlikeHoweverTheCallsAreCut)
+{
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        std::vector<float> out[2];
+        for (int cut = 0; cut < 2; ++cut) {
+            TimeBase tb(rate, 480.0);
+            QLFilterDelayTamo fx(1, tb.info, nullptr);
+            fx.prepare();
+            fx.setdrywet(1.0f);
+            const int frames = (int)rate / 4;
+            std::vector<float> l = fxtest::noise((size_t)frames, 71), r = fxtest::noise((size_t)frames, 72);
+            uint32_t seed = 0x5eedu;
+            for (int at = 0; at < frames;) {
+                // Moves land 3 frames after each tick: 2 periods at 0.1, then 1 at 0.9.
+                const int period = at < 3 ? -1 : (at - 3) / 16;
+                const float v = (period + 3) % 3 < 2 ? 0.1f : 0.9f;
+                fx.setParameter(2, v);
+                fx.setParameter(3, v);
+                int next = (period + 1) * 16 + 3;
+                if (cut == 1) {
+                    seed = seed * 1664525u + 1013904223u;
+                    next = std::min(next, at + 1 + (int)(seed >> 28));
+                }
+                const int n = std::min(next, frames) - at;
+                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+                at += n;
+            }
+            out[cut] = l;
+            out[cut].insert(out[cut].end(), r.begin(), r.end());
+        }
+        int differ = 0;
+        for (size_t i = 0; i < out[0].size(); ++i)
+            differ += out[0][i] != out[1][i];
+        EXPECT_EQ(differ, 0) << rate;
+    }
+}
+
 }  // namespace
