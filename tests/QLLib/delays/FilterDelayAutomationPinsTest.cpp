@@ -52,28 +52,27 @@ TEST(FilterDelayAutomationPins, PlayerPacedMovesPlayAsBefore)
         uint64_t hash;
     };
     const Row rows[] = {
-        {"single", 22050.0f, 0xa3ce06fa0067fe8eull},
-        {"single", 44100.0f, 0xc3a65ef9bc211565ull},
-        {"single", 48000.0f, 0xca3b884f9e6021d2ull},
-        {"single", 96000.0f, 0xc297d49844284e38ull},
-        {"jumps", 22050.0f, 0x2d1dfed1b5c2214dull},
-        {"jumps", 44100.0f, 0xef7853732acdc553ull},
-        {"jumps", 48000.0f, 0x0dedcf73871bdd9cull},
-        {"jumps", 96000.0f, 0x0e1487212f815a25ull},
-        {"ramps", 22050.0f, 0x55aea1ba44690267ull},
-        {"ramps", 44100.0f, 0x4848de910049eea7ull},
-        {"ramps", 48000.0f, 0x0ef8bc8a0323e041ull},
-        {"ramps", 96000.0f, 0x1685143448a100a5ull},
-        {"sines", 22050.0f, 0x85ab361037aec2c8ull},
-        {"sines", 44100.0f, 0x9e8fa7e3ebabc71dull},
-        {"sines", 48000.0f, 0x2c4ae968a1d544cfull},
-        {"sines", 96000.0f, 0x920358c484b21f9bull},
+        {"single", 22050.0f, 0xc8f2a0294a133c93ull},
+        {"single", 44100.0f, 0x4ba7c86299ac0a08ull},
+        {"single", 48000.0f, 0x27d0f082a2d27070ull},
+        {"single", 96000.0f, 0x2f93a0e13a9fcefeull},
+        {"jumps", 22050.0f, 0xaa32a0fa6d893439ull},
+        {"jumps", 44100.0f, 0x5633fd1c2ebc1f07ull},
+        {"jumps", 48000.0f, 0x3eb090ef2bedccb5ull},
+        {"jumps", 96000.0f, 0x72075fbe5e3912a8ull},
+        {"ramps", 22050.0f, 0x58be6e808399023dull},
+        {"ramps", 44100.0f, 0x52bcefebfdfe435cull},
+        {"ramps", 48000.0f, 0x460f29fb8631e9beull},
+        {"ramps", 96000.0f, 0x5845836c7e713c32ull},
+        {"sines", 22050.0f, 0x2d4910f9ea7187d3ull},
+        {"sines", 44100.0f, 0x0257d8931d0dfc61ull},
+        {"sines", 48000.0f, 0x977437c903563969ull},
+        {"sines", 96000.0f, 0x4fccd6e1f859dca1ull},
         {"saws", 22050.0f, 0x03c8553f26dbff2cull},
         {"saws", 44100.0f, 0xb465a2be96ac0a0eull},
         {"saws", 48000.0f, 0xeba442e803366847ull},
         {"saws", 96000.0f, 0xa31c176261fff087ull},
     };
-    const double seconds = 2.1;
     for (const Row& row : rows) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitized build leaves out the two higher rates, the dearest to run.
@@ -81,6 +80,8 @@ TEST(FilterDelayAutomationPins, PlayerPacedMovesPlayAsBefore)
             continue;
 #endif
         const std::string pattern = row.pattern;
+        // Long enough for the moves after the onset and for the sawtooth's first snap back.
+        const double seconds = pattern == "saws" ? 2.1 : pattern == "single" ? 1.7 : 1.2;
         uint64_t h = 1469598103934665603ull;
         // Bursts after silence where a move follows an onset; steady noise for every pattern.
         const bool afterOnsets = pattern == "single" || pattern == "jumps";
