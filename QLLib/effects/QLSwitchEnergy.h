@@ -311,6 +311,59 @@ struct QLStageEnergyForm : QLStageQuadratic {
     }
 };
 
+// The natural log of the most a stage with coefficients f and q (its form `form`) keeps of
+// its energy from one sample to the next without input: the form falls every sample by
+// f q (band^2 + low^2), which is at least f q over the form's largest eigenvalue of what it
+// reads. 0 (nothing certain is lost) for a stage that holds or a pair the form cannot read.
+inline double qlStageLogDecay(const QLStageEnergyForm& form, double f, double q)
+{
+    if (!form.stable)
+        return 0.0;
+    const double mean = 0.5 * (form.bb + form.ll), half = 0.5 * (form.bb - form.ll);
+    const double largest = mean + std::sqrt(half * half + form.bl * form.bl);
+    const double shrink = f * q / largest;
+    return shrink > 0.0 && shrink < 1.0 ? std::log1p(-shrink) : 0.0;
+}
+
+// The share of what a stage's free decay took out that later switches may give back.
+constexpr double kStageGiveBack = 0.25;
+
+// What switches of a stage channel may still add to the energy it holds (as the natural log
+// of a factor): earned by kStageGiveBack of the stage's certain free decay over the frames
+// it runs (qlStageLogDecay of each pair it ran), up to a cap that a stay of any length
+// reaches, and spent by switches that make the new pair read more than the old one did.
+// Whatever the timing of the switches, their rises then add up to at most the cap and a
+// quarter of what the stage lost without input between them: it falls on balance.
+struct QLStageAllowance {
+    double nats;
+
+    // `frames` samples run with a pair whose log decay is `logDecay`, up to `cap`.
+    void earn(double logDecay, int frames, double cap)
+    {
+        nats = std::fmin(cap, nats - kStageGiveBack * (double)frames * logDecay);
+    }
+
+    // The factor for both states at a switch from the pair of `before` to that of `after`:
+    // 1 where the new reading rises by no more than what is left (which the rise spends),
+    // else the factor that brings it down to that (which spends all).
+    double scaleFor(const QLStageEnergyForm& before, const QLStageEnergyForm& after, double band, double low)
+    {
+        if (!before.stable || !after.stable)
+            return 1.0;
+        const double was = before(band, low), is = after(band, low);
+        if (!(is > was))
+            return 1.0;
+        const double rise = std::log(is / was);
+        if (rise <= nats) {
+            nats -= rise;
+            return 1.0;
+        }
+        const double allowed = was * std::exp(nats);
+        nats = 0.0;
+        return std::sqrt(allowed / is);
+    }
+};
+
 // A switch of one stage channel from (oldF, oldQ), the pair its last sample ran with, to
 // (newF, newQ), the pair of its next sample. `high` holds the input still to come in
 // (high = input - (band * q + low) with the old q): it is formed again with the new q, so
