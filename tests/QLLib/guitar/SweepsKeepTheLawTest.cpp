@@ -132,8 +132,8 @@ TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
             }
 }
 
-// A player's automation of "Reverb Time" or "Reflectivity": its course over a run (t in
-// seconds), and whether the input starts after half a second of silence.
+// A player's automation of "Room Size", "Reverb Time" or "Reflectivity": its course over a
+// run (t in seconds), and whether the input starts after half a second of silence.
 struct PlayerCourse {
     const char* name;
     float (*at)(double t);
@@ -191,15 +191,20 @@ uint64_t playerPin(int reverb, int index, const PlayerCourse& course)
     return h;
 }
 
-// Hashes of 45c8670's unguarded reverbs, per reverb, value (1, 2) and course.
-const uint64_t kPlayerPins[2][2][6] = {
+// Hashes of 45c8670's unguarded reverbs, per reverb, value (0 Room Size, 1 Reverb Time,
+// 2 Reflectivity) and course.
+const uint64_t kPlayerPins[2][3][6] = {
     {
+        {0xe2a1bfe90cc9650bull, 0x0048bebcfd4c353dull, 0xeae262923f07176full,
+         0x25c57c8a04fadf25ull, 0x94e24ae71f5aca2aull, 0x35e56f9a4982c708ull},
         {0x3c02f7e69943494bull, 0x952dcfc692642d5bull, 0x513a1a0a808315e3ull,
          0xc2b5cc2d31525d48ull, 0x14c79993014cb343ull, 0xe39ac727c9a3afbaull},
         {0xe69e8588c11299dbull, 0xd7fc82fc21c9e1cdull, 0xdd458a5a1237c8c6ull,
          0x8de86d66e4f32b4aull, 0x8e1782f735c6f933ull, 0x453a98cda849024eull},
     },
     {
+        {0xdde2b469300deba2ull, 0xda2f06d27b850379ull, 0x7bf714e55a336152ull,
+         0x89e42adbd42d6cddull, 0x19d5136488173edcull, 0x3744fa4ce48a95afull},
         {0x471ead7477f3f896ull, 0x298420f09681f303ull, 0xa8055552a42c455bull,
          0x8c43f4418788273aull, 0xa6f43ac5f46bb4e2ull, 0x7d6531e74b20a23full},
         {0x752f82444862c65bull, 0xdd732044b8d030edull, 0x52a8dd1c2b59ae97ull,
@@ -210,14 +215,14 @@ const uint64_t kPlayerPins[2][2][6] = {
 TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
 {
     for (int v = 0; v < 2; ++v)
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             for (int c = 0; c < 6; ++c) {
 #if defined(__SANITIZE_ADDRESS__)
                 if (v != 0 || c != 5)
                     continue;  // the sanitized build plays the first reverb's sawtooths
 #endif
-                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i + 1, kPlayerCourses[c]))
-                    << kReverbs[v].name << " value " << i + 1 << " " << kPlayerCourses[c].name;
+                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i, kPlayerCourses[c]))
+                    << kReverbs[v].name << " value " << i << " " << kPlayerCourses[c].name;
             }
 }
 
