@@ -155,6 +155,13 @@ inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
 // of moves makes the loop grow.
 constexpr float kOnePoleGiveBack = 0.25f;
 
+// A lane's credit is kept in units of 2^-64 of a state's square: the squares a quiet tail
+// earns (its samples a millionth of a millionth of full scale and less) are then normal
+// numbers rather than subnormal ones, which would slow the loop down, and scaling by a power
+// of two changes no decision. An owner earns with samples times kOnePoleCreditRoot.
+constexpr float kOnePoleCreditRoot = 4294967296.0f;  // 2^32
+constexpr double kOnePoleCreditUnit = 1.0 / 18446744073709551616.0;  // 2^-64
+
 // What a damping one-pole holds in its state y1 for the samples to come, per y1^2.
 inline double onePoleStore(float pole)
 {
@@ -162,7 +169,8 @@ inline double onePoleStore(float pole)
     return p < 1.0 ? p / (1.0 - p) : HUGE_VAL;
 }
 
-// Switches a damping one-pole from oldPole to newPole with `credit` earned (see above).
+// Switches a damping one-pole from oldPole to newPole with `credit` earned (see above, in
+// units of kOnePoleCreditUnit).
 inline void keepOnePoleEnergyOnCredit(float& y1, float oldPole, float newPole, float& credit)
 {
     const double y2 = (double)y1 * y1;
@@ -170,12 +178,12 @@ inline void keepOnePoleEnergyOnCredit(float& y1, float oldPole, float newPole, f
     // A state of 0 reads nothing whatever the pole (the product is then not a number).
     if (!(after > before))
         return;
-    const double rise = after - before;
-    if (rise <= (double)credit) {
-        credit = (float)((double)credit - rise);
+    const double rise = after - before, earned = (double)credit * kOnePoleCreditUnit;
+    if (rise <= earned) {
+        credit = (float)((earned - rise) / kOnePoleCreditUnit);
         return;
     }
-    y1 = (float)((double)y1 * std::sqrt((before + (double)credit) / after));
+    y1 = (float)((double)y1 * std::sqrt((before + earned) / after));
     credit = 0.0f;
 }
 
@@ -325,22 +333,22 @@ inline double qlStageLogDecay(const QLStageEnergyForm& form, double f, double q)
     return shrink > 0.0 && shrink < 1.0 ? std::log1p(-shrink) : 0.0;
 }
 
-// The share of what a stage's free decay took out that later switches may give back.
-constexpr double kStageGiveBack = 0.25;
-
 // What switches of a stage channel may still add to the energy it holds (as the natural log
-// of a factor): earned by kStageGiveBack of the stage's certain free decay over the frames
+// of a factor): earned by kGiveBack of the stage's certain free decay over the frames
 // it runs (qlStageLogDecay of each pair it ran), up to a cap that a stay of any length
 // reaches, and spent by switches that make the new pair read more than the old one did.
 // Whatever the timing of the switches, their rises then add up to at most the cap and a
 // quarter of what the stage lost without input between them: it falls on balance.
 struct QLStageAllowance {
+    // The share of what a stage's free decay took out that later switches may give back.
+    static constexpr double kGiveBack = 0.25;
+
     double nats;
 
     // `frames` samples run with a pair whose log decay is `logDecay`, up to `cap`.
     void earn(double logDecay, int frames, double cap)
     {
-        nats = std::fmin(cap, nats - kStageGiveBack * (double)frames * logDecay);
+        nats = std::fmin(cap, nats - kGiveBack * (double)frames * logDecay);
     }
 
     // The factor for both states at a switch from the pair of `before` to that of `after`:

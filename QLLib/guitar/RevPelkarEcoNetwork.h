@@ -269,7 +269,10 @@ struct Channel {
 
         const QLEcoLanes held = dampState;
         dampState = dampIn * delayTap - dampFb * held;
-        credit = credit * creditFade + (earnIn * (delayTap * delayTap) + earnState * (held * held));
+        // The credit counts in units of 2^-64 of a sample's square (qlswitch::kOnePoleCreditUnit):
+        // a quiet tail's squares then stay normal numbers, and a power of two scales exactly.
+        const QLEcoLanes tap = delayTap * qlswitch::kOnePoleCreditRoot, last = held * qlswitch::kOnePoleCreditRoot;
+        credit = credit * creditFade + (earnIn * (tap * tap) + earnState * (last * last));
         const QLEcoLanes h = dampState;
         halfSum = ((((0.0f + h[0]) + h[1]) + h[2]) + h[3]) * 0.5f;
         return h - (halfSum + 1e-18f);
