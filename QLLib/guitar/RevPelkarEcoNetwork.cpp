@@ -143,6 +143,7 @@ bool RevPelkarEcoNetwork::update(const QLSystemInfo& info)
     allpassCoeff = -0.667f;
     sizeLines(info);
     crossGain = 0.70710677f;
+    readsPaid = false;
 
     if (tuned) {
         retune(info);
@@ -202,6 +203,43 @@ void RevPelkarEcoNetwork::setDampingEarnings()
     }
     const double fade = std::pow(10.0, -6.0 * (double)sampleTime / (double)decayTime);
     creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
+    // A quarter of the nats the loops' free decay takes out each frame.
+    const double nats = 6.0 * 2.302585092994046 * (double)sampleTime / (double)decayTime;
+    reads.earn = nats > 0.0 && nats < HUGE_VAL ? 0.25 * nats : 0.0;
+}
+
+// A step too small to change its offset (below half the offset's last place, as the ramps
+// that settle on a target leave it) moves no read.
+bool RevPelkarEcoNetwork::readsMove() const
+{
+    const QLEcoLaneInts moving = (delayReadOffsetL + delayReadStepL != delayReadOffsetL) |
+                                 (allpassReadOffsetL + allpassReadStepL != allpassReadOffsetL) |
+                                 (delayReadOffsetR + delayReadStepR != delayReadOffsetR) |
+                                 (allpassReadOffsetR + allpassReadStepR != allpassReadOffsetR);
+    return moving[0] | moving[1] | moving[2] | moving[3];
+}
+
+void RevPelkarEcoNetwork::startPayingReads()
+{
+    struct Group {
+        QLResetBuffer* lines;
+        int pos, length;
+        QLEcoLanes offset;
+        QLEcoLaneInts& at;
+    } groups[] = {
+        {allpassLinesL, allpassWritePosL, allpassLengthL, allpassReadOffsetL, allpassReadAtL},
+        {delayLinesL, delayWritePosL, delayLengthL, delayReadOffsetL, delayReadAtL},
+        {allpassLinesR, allpassWritePosR, allpassLengthR, allpassReadOffsetR, allpassReadAtR},
+        {delayLinesR, delayWritePosR, delayLengthR, delayReadOffsetR, delayReadAtR},
+    };
+    reads.energy = 0.0;
+    for (Group& g : groups) {
+        float* const lines[4] = {g.lines[0].data, g.lines[1].data, g.lines[2].data, g.lines[3].data};
+        const int last = g.pos > 0 ? g.pos - 1 : g.length - 1;
+        g.at = qlEco::readIndices(last, g.length, g.offset);
+        reads.energy += qlEco::ReadAccount::held(lines, g.pos, g.length, g.at);
+    }
+    readsPaid = true;
 }
 
 // A lane whose damping reaches 1 (a short decay with a low reflectivity) takes nothing in:
@@ -351,6 +389,10 @@ void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
     ramp(allpassReadTargetL, allpassReadOffsetL, allpassReadStepL, inv);
     ramp(delayReadTargetR, delayReadOffsetR, delayReadStepR, inv);
     ramp(allpassReadTargetR, allpassReadOffsetR, allpassReadStepR, inv);
+    // Reads at rest take one sample a frame and owe nothing: the account is kept again from
+    // the next frame the offsets move.
+    if (!readsMove())
+        readsPaid = false;
 }
 
 float RevPelkarEcoNetwork::lawValue(unsigned int index, float v, float fallback, bool quantised)
@@ -449,6 +491,7 @@ void RevPelkarEcoNetwork::keepDampingEnergy()
 
 void RevPelkarEcoNetwork::unprepare()
 {
+    readsPaid = false;
     for (int k = 0; k < 4; ++k) {
         allpassLinesL[k].clear();
         delayLinesL[k].clear();

@@ -12,6 +12,10 @@
 // 16-byte boundary (QLAligned). Allocation happens only in the constructor and
 // update(); tick(), the parameter setters and process() allocate nothing, take no
 // lock and do no I/O.
+#include <cfloat>
+#include <cmath>
+#include <type_traits>
+
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
@@ -21,6 +25,127 @@ class QLMemoryManager;
 
 typedef float QLEcoLanes __attribute__((vector_size(16)));
 typedef int QLEcoLaneInts __attribute__((vector_size(16)));
+
+namespace qlEco {
+
+// Where four lines are read after the write at pos, each `offset` samples back: the
+// difference truncated toward zero, wrapped once by the length when negative.
+inline QLEcoLaneInts readIndices(int pos, int length, QLEcoLanes offset)
+{
+    const QLEcoLanes at = (float)pos - offset;
+    QLEcoLaneInts p = __builtin_convertvector(at, QLEcoLaneInts);
+    p += (p < 0) & length;
+    return p;
+}
+
+inline QLEcoLanes readAt(float* const (&lines)[4], QLEcoLaneInts p)
+{
+    return QLEcoLanes{lines[0][p[0]], lines[1][p[1]], lines[2][p[2]], lines[3][p[3]]};
+}
+
+inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoLanes offset)
+{
+    return readAt(lines, readIndices(pos, length, offset));
+}
+
+// While the room glides, a read moves through its line at other than one sample of content
+// a frame: a growing room reads samples again and hands out more than it takes from the
+// line, a shrinking one skips samples and takes more than it hands out. At an even pace
+// that comes to nothing over a move and back; but a room that grows while the lines are
+// loud and shrinks while they are quiet (the decay and damping moved in step with it) would
+// create more than it destroys, at any duty, and pump the loops up without bound.
+//
+// So what a moving read hands out beyond what it takes is paid for, as a share of the energy
+// all the lines hold between their reads and writes (in nats), from a credit that the
+// loops' own decay earns every frame (a quarter of it) and that skipped samples give back,
+// up to what a move over the room's whole range and back asks. A read that asks more than
+// is left hands out its sample scaled down to what the credit pays; every other read keeps
+// its sample exactly. A player's room moves, each far apart or a sweep that grows as much as
+// it shrinks, never ask more than they earned and play the unguarded law bit for bit;
+// in-range moves in quick succession, at any timing, leave the loops falling on balance.
+struct ReadAccount {
+    static constexpr double kCap = 3.0;  // a move over the whole room asks ln(10)
+
+    double energy = 0.0;  // what the lines hold between their reads and writes
+    double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
+    double earn = 0.0;    // nats the decay earns a frame
+
+    void earnFrames(int frames)
+    {
+        credit = std::fmin(kCap, credit + earn * (double)frames);
+    }
+
+    // One group of four lines, after `written` went in at the write and the reads at p
+    // (which stood at `at` the frame before) took `tap`.
+    void pay(float* const (&lines)[4], int length, QLEcoLanes written, QLEcoLaneInts p, QLEcoLaneInts& at,
+             QLEcoLanes& tap)
+    {
+        for (int k = 0; k < 4; ++k) {
+            energy += (double)written[k] * (double)written[k];
+            int d = p[k] - at[k];
+            if (d > length / 2)
+                d -= length;
+            else if (d < -(length / 2))
+                d += length;
+            // The samples the read passed (its own included), less those it came back over.
+            double taken = 0.0;
+            int j = at[k];
+            for (; d > 0; --d) {
+                if (++j >= length)
+                    j = 0;
+                taken += (double)lines[k][j] * (double)lines[k][j];
+            }
+            for (; d < 0; ++d) {
+                taken -= (double)lines[k][j] * (double)lines[k][j];
+                if (--j < 0)
+                    j = length - 1;
+            }
+            at[k] = p[k];
+            energy = std::fmax(0.0, energy - taken);
+            const double t = (double)tap[k];
+            const double made = t * t - taken;
+            if (made <= 0.0) {
+                if (energy > 0.0)
+                    credit = std::fmin(kCap, credit - made / energy);
+                continue;
+            }
+            const double ask = energy > 0.0 ? made / energy : HUGE_VAL;
+            if (ask <= credit) {
+                credit -= ask;
+                continue;
+            }
+            const double kept = t * t - (ask - credit) * energy;
+            const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
+            tap[k] = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
+            credit = 0.0;
+        }
+    }
+
+    // What four lines hold between the reads at `at` and the write before pos.
+    static double held(float* const (&lines)[4], int pos, int length, QLEcoLaneInts at)
+    {
+        double e = 0.0;
+        const int last = pos > 0 ? pos - 1 : length - 1;
+        for (int k = 0; k < 4; ++k)
+            for (int j = at[k]; j >= 0 && j < length && j != last;) {
+                if (++j >= length)
+                    j = 0;
+                e += (double)lines[k][j] * (double)lines[k][j];
+            }
+        return e;
+    }
+};
+
+
+inline void writeLanes(float* const (&lines)[4], int pos, QLEcoLanes v)
+{
+    lines[0][pos] = v[0];
+    lines[1][pos] = v[1];
+    lines[2][pos] = v[2];
+    lines[3][pos] = v[3];
+}
+
+}  // namespace qlEco
 
 class RevPelkarEcoNetwork {
 public:
@@ -179,6 +304,12 @@ public:
     QLEcoLanes dampCreditL = {}, dampCreditR = {};
     QLEcoLanes dampEarnInL = {}, dampEarnInR = {}, dampEarnStateL = {}, dampEarnStateR = {};
     float creditFade = 0.0f;
+    // What the moving reads owe (see qlEco::ReadAccount): whether it is kept (from the first
+    // frame the offsets move until a tick finds them at rest), the account, and where each
+    // read last stood.
+    bool readsPaid = false;
+    qlEco::ReadAccount reads;
+    QLEcoLaneInts allpassReadAtL = {}, delayReadAtL = {}, allpassReadAtR = {}, delayReadAtR = {};
 
 private:
     // The fields one prime rounding works on, for one set of four lines.
@@ -208,27 +339,13 @@ private:
     // running straight through and one that holds its state, at any pace and duty, would
     // pump the loops up without bound; a move at a player's pace has long earned its rise.
     void keepDampingEnergy();
+    // The first frame the offsets move: where each read stood the frame before, and what the
+    // lines hold between the reads and the writes.
+    void startPayingReads();
+    bool readsMove() const;
 };
 
 namespace qlEco {
-
-// Reads four lines after the write at pos, each `offset` samples back: the difference
-// truncated toward zero, wrapped once by the length when negative.
-inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoLanes offset)
-{
-    const QLEcoLanes at = (float)pos - offset;
-    QLEcoLaneInts p = __builtin_convertvector(at, QLEcoLaneInts);
-    p += (p < 0) & length;
-    return QLEcoLanes{lines[0][p[0]], lines[1][p[1]], lines[2][p[2]], lines[3][p[3]]};
-}
-
-inline void writeLanes(float* const (&lines)[4], int pos, QLEcoLanes v)
-{
-    lines[0][pos] = v[0];
-    lines[1][pos] = v[1];
-    lines[2][pos] = v[2];
-    lines[3][pos] = v[3];
-}
 
 #if defined(__clang__)
 inline QLEcoLanes rotateDown1(QLEcoLanes v) { return __builtin_shufflevector(v, v, 1, 2, 3, 0); }
@@ -249,21 +366,38 @@ struct Channel {
     float* delay[4];
     int allpassPos, allpassLength, delayPos, delayLength;
     float halfSum;
+    ReadAccount* reads;
+    QLEcoLaneInts allpassAt, delayAt;
 
+    // Paid: the reads pay for what they hand out beyond what they take (the offsets move).
+    template <bool Paid>
+    QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset, QLEcoLanes written,
+                    QLEcoLaneInts& at)
+    {
+        if constexpr (!Paid)
+            return readTaps(lines, pos, length, offset);
+        const QLEcoLaneInts p = readIndices(pos, length, offset);
+        QLEcoLanes tap = readAt(lines, p);
+        reads->pay(lines, length, written, p, at, tap);
+        return tap;
+    }
+
+    template <bool Paid>
     QLEcoLanes frame(float x, float coeff)
     {
         const QLEcoLanes u = feedback + x;
         const QLEcoLanes v = u * 0.667f + tapOlder;
         allpassOut = v;
-        writeLanes(allpass, allpassPos, coeff * v + u);
-        allpassTap = readTaps(allpass, allpassPos, allpassLength, allpassOffset);
+        const QLEcoLanes w = coeff * v + u;
+        writeLanes(allpass, allpassPos, w);
+        allpassTap = read<Paid>(allpass, allpassPos, allpassLength, allpassOffset, w, allpassAt);
         if (++allpassPos >= allpassLength)
             allpassPos = 0;
         tapOlder = tapOld;
         tapOld = allpassTap;
 
         writeLanes(delay, delayPos, v);
-        delayTap = readTaps(delay, delayPos, delayLength, delayOffset);
+        delayTap = read<Paid>(delay, delayPos, delayLength, delayOffset, v, delayAt);
         if (++delayPos >= delayLength)
             delayPos = 0;
 
@@ -289,6 +423,10 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     const QLEcoLaneInts moved = (dampFbL != dampFbRanL) | (dampFbR != dampFbRanR);
     if (moved[0] | moved[1] | moved[2] | moved[3])
         keepDampingEnergy();
+    if (!readsPaid && rampFramesLeft > 0 && readsMove())
+        startPayingReads();
+    if (!readsPaid)
+        reads.earnFrames(frames);
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,
@@ -296,7 +434,8 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
                       creditFade,
                       {allpassLinesL[0].data, allpassLinesL[1].data, allpassLinesL[2].data, allpassLinesL[3].data},
                       {delayLinesL[0].data, delayLinesL[1].data, delayLinesL[2].data, delayLinesL[3].data},
-                      allpassWritePosL, allpassLengthL, delayWritePosL, delayLengthL, halfSumL};
+                      allpassWritePosL, allpassLengthL, delayWritePosL, delayLengthL, halfSumL,
+                      &reads, allpassReadAtL, delayReadAtL};
     qlEco::Channel cr{delayReadOffsetR, delayReadStepR, allpassReadOffsetR, allpassReadStepR,
                       allpassOutR,      allpassTapR,    allpassTapOlderR,   allpassTapOldR,
                       delayTapR,        dampInR,        dampFbR,            dampStateR,
@@ -304,34 +443,44 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
                       creditFade,
                       {allpassLinesR[0].data, allpassLinesR[1].data, allpassLinesR[2].data, allpassLinesR[3].data},
                       {delayLinesR[0].data, delayLinesR[1].data, delayLinesR[2].data, delayLinesR[3].data},
-                      allpassWritePosR, allpassLengthR, delayWritePosR, delayLengthR, halfSumR};
+                      allpassWritePosR, allpassLengthR, delayWritePosR, delayLengthR, halfSumR,
+                      &reads, allpassReadAtR, delayReadAtR};
     const float coeff = allpassCoeff;
     const float cross = crossGain;
     QLEcoLanes rotL = rotatedL, rotR = rotatedR;
     float wl = wetL, wr = wetR;
     const int ramped = rampFrames(rampFramesLeft, frames);
-    int i = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        const int end = pass == 0 ? ramped : frames;
-        for (; i < end; ++i) {
-            cl.delayOffset += cl.delayStep;
-            cl.allpassOffset += cl.allpassStep;
-            cr.delayOffset += cr.delayStep;
-            cr.allpassOffset += cr.allpassStep;
-            const float xl = (left[i] * 0.25f) * inputGate;
-            const float xr = (right[i] * 0.25f) * inputGate;
-            const QLEcoLanes ml = cl.frame(xl, coeff);
-            const QLEcoLanes mr = cr.frame(xr, coeff);
-            rotL = qlEco::rotateDown1(ml);
-            rotR = qlEco::rotateDown3(mr);
-            cl.feedback = cross * (rotL + rotR);
-            cr.feedback = cross * (rotL - rotR);
-            wl = ((cr.feedback[0] + cr.feedback[1]) + cl.feedback[2]) + cl.feedback[3];
-            wr = ((cl.feedback[0] + cl.feedback[1]) + cr.feedback[2]) + cr.feedback[3];
-            mix(i, wl, wr);
+    const auto run = [&](auto paid) {
+        constexpr bool kPaid = decltype(paid)::value;
+        int i = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int end = pass == 0 ? ramped : frames;
+            for (; i < end; ++i) {
+                cl.delayOffset += cl.delayStep;
+                cl.allpassOffset += cl.allpassStep;
+                cr.delayOffset += cr.delayStep;
+                cr.allpassOffset += cr.allpassStep;
+                if constexpr (kPaid)
+                    reads.earnFrames(1);
+                const float xl = (left[i] * 0.25f) * inputGate;
+                const float xr = (right[i] * 0.25f) * inputGate;
+                const QLEcoLanes ml = cl.template frame<kPaid>(xl, coeff);
+                const QLEcoLanes mr = cr.template frame<kPaid>(xr, coeff);
+                rotL = qlEco::rotateDown1(ml);
+                rotR = qlEco::rotateDown3(mr);
+                cl.feedback = cross * (rotL + rotR);
+                cr.feedback = cross * (rotL - rotR);
+                wl = ((cr.feedback[0] + cr.feedback[1]) + cl.feedback[2]) + cl.feedback[3];
+                wr = ((cl.feedback[0] + cl.feedback[1]) + cr.feedback[2]) + cr.feedback[3];
+                mix(i, wl, wr);
+            }
+            cl.delayStep = cl.allpassStep = cr.delayStep = cr.allpassStep = QLEcoLanes{};
         }
-        cl.delayStep = cl.allpassStep = cr.delayStep = cr.allpassStep = QLEcoLanes{};
-    }
+    };
+    if (readsPaid)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     delayReadOffsetL = cl.delayOffset;
     allpassReadOffsetL = cl.allpassOffset;
     allpassOutL = cl.allpassOut;
@@ -345,6 +494,8 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     allpassWritePosL = cl.allpassPos;
     delayWritePosL = cl.delayPos;
     halfSumL = cl.halfSum;
+    allpassReadAtL = cl.allpassAt;
+    delayReadAtL = cl.delayAt;
     delayReadOffsetR = cr.delayOffset;
     allpassReadOffsetR = cr.allpassOffset;
     allpassOutR = cr.allpassOut;
@@ -358,6 +509,8 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     allpassWritePosR = cr.allpassPos;
     delayWritePosR = cr.delayPos;
     halfSumR = cr.halfSum;
+    allpassReadAtR = cr.allpassAt;
+    delayReadAtR = cr.delayAt;
     rotatedL = rotL;
     rotatedR = rotR;
     wetL = wl;

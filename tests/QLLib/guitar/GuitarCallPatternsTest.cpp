@@ -128,7 +128,7 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
         }
 }
 
-// The echo reverbs' Reverb Time and Reflectivity held `first` for `a` control periods, then
+// The echo reverbs' Reverb Time and Reflectivity (and Room Size, if `room`) held `first` for `a` control periods, then
 // the other end for `b`, again and again, in 16-frame calls with a clock each (the judge's
 // own noise and values otherwise): the peak of each second, and the held level (the larger
 // of both ends held in 16-frame calls).
@@ -136,6 +136,7 @@ struct DutyRow {
     float rate;
     int a, b;
     float first;
+    bool room = false;  // Room Size held in step with them
 };
 
 std::vector<double> dutySeconds(const fxtest::Subject& s, const DutyRow& row, int periods, double seconds)
@@ -153,6 +154,8 @@ std::vector<double> dutySeconds(const fxtest::Subject& s, const DutyRow& row, in
     for (int at = 0; at < frames; at += 16) {
         const int p = at / 16;
         const float v = periods == 0 || p % periods < row.a ? row.first : 1.0f - row.first;
+        if (row.room)
+            fx->setParameter(0, v);
         fx->setParameter(1, v);
         fx->setParameter(2, v);
         fx->clock();
@@ -174,6 +177,36 @@ std::vector<double> dutySeconds(const fxtest::Subject& s, const DutyRow& row, in
     return peaks;
 }
 
+// Each row on both reverbs: within four times its held level (the larger of both ends held),
+// no second past 1.5 times the one before, and with the room in step, its last second within
+// 1.5 times the larger of the held level and the loudest second of the run's first half.
+void expectDutiesBounded(const std::vector<DutyRow>& rows, double seconds)
+{
+    for (const fxtest::Subject& s : guitartest::familySubjects()) {
+        if (s.name != "RevPelkarEco" && s.name != "RevPelkarEcoShot")
+            continue;
+        for (const DutyRow& row : rows) {
+            double held = 0.0;
+            for (float v : {0.0f, 1.0f})
+                for (double p : dutySeconds(s, {row.rate, 1, 0, v, row.room}, 0, 2.0))
+                    held = std::max(held, p);
+            const std::vector<double> peaks = dutySeconds(s, row, row.a + row.b, seconds);
+            const double peak = *std::max_element(peaks.begin(), peaks.end());
+            const size_t n = peaks.size();
+            const char* room = row.room ? ", the room in step" : "";
+            EXPECT_LE(peak, 4.0 * held + 0.05) << s.name << " " << row.rate << " Hz, " << row.a << " periods at "
+                                               << row.first << ", " << row.b << " at " << 1.0f - row.first << room;
+            EXPECT_LE(peaks[n - 1], 1.5 * (std::max(peaks[n - 2], held) + 0.05))
+                << s.name << " " << row.rate << " Hz, " << row.a << " / " << row.b << room;
+            if (row.room) {
+                const double early = std::max(held, *std::max_element(peaks.begin(), peaks.begin() + n / 2));
+                EXPECT_LE(peaks[n - 1], 1.5 * early) << s.name << " " << row.rate << " Hz, " << row.a << " / "
+                                                     << row.b << room << ", against its first half";
+            }
+        }
+    }
+}
+
 // Before a switch of the damping had to be paid for by what the lanes lost since, its guard
 // acted only on moves within a control period of the last: these duties, whose moves come
 // several periods apart while the decay and reflectivity swing between their ends, pumped
@@ -182,7 +215,7 @@ std::vector<double> dutySeconds(const fxtest::Subject& s, const DutyRow& row, in
 // level, and no second may grow past 1.5 times the one before.
 TEST(GuitarCallPatternsKnown, EchoReverbDampingAtUnequalDuties)
 {
-    const DutyRow rows[] = {
+    const std::vector<DutyRow> rows = {
         {96000.0f, 9, 2, 0.0f}, {96000.0f, 8, 1, 0.0f}, {96000.0f, 2, 9, 1.0f}, {96000.0f, 1, 8, 1.0f},
         {48000.0f, 1, 5, 1.0f}, {48000.0f, 5, 1, 0.0f}, {48000.0f, 1, 2, 1.0f}, {44100.0f, 2, 4, 1.0f},
     };
@@ -191,23 +224,31 @@ TEST(GuitarCallPatternsKnown, EchoReverbDampingAtUnequalDuties)
 #else
     const double seconds = 5.0;
 #endif
-    for (const fxtest::Subject& s : guitartest::familySubjects()) {
-        if (s.name != "RevPelkarEco" && s.name != "RevPelkarEcoShot")
-            continue;
-        for (const DutyRow& row : rows) {
-            double held = 0.0;
-            for (float v : {0.0f, 1.0f})
-                for (double p : dutySeconds(s, {row.rate, 1, 0, v}, 0, 2.0))
-                    held = std::max(held, p);
-            const std::vector<double> peaks = dutySeconds(s, row, row.a + row.b, seconds);
-            const double peak = *std::max_element(peaks.begin(), peaks.end());
-            const size_t n = peaks.size();
-            EXPECT_LE(peak, 4.0 * held + 0.05) << s.name << " " << row.rate << " Hz, " << row.a << " periods at "
-                                               << row.first << ", " << row.b << " at " << 1.0f - row.first;
-            EXPECT_LE(peaks[n - 1], 1.5 * (std::max(peaks[n - 2], held) + 0.05))
-                << s.name << " " << row.rate << " Hz, " << row.a << " / " << row.b;
-        }
-    }
+    expectDutiesBounded(rows, seconds);
+}
+
+// Room Size held in step with Reverb Time and Reflectivity: while the room glides, each read
+// of a line moves through it at other than one sample of content a frame, so that a growing
+// room reads samples again and a shrinking one skips them. Before a read had to pay for what
+// it hands out beyond what it takes from its line, the lines, loud while the room grew and
+// quiet while it shrank, pumped the loops up: 10 periods at 0 and 8 at 1 at 96 kHz to 323
+// times the held level in 20 s (3.5 in the tenth second), 1 and 9 at 22.05 kHz 2.6 times a
+// second (1,020 in the tenth), 2 and 6 at 44.1 kHz 1,546 after 20 s, 1 and 7 at 96 kHz 1.36
+// times a second.
+TEST(GuitarCallPatternsKnown, EchoReverbRoomInStepWithTheDecay)
+{
+    const std::vector<DutyRow> rows = {
+        {96000.0f, 10, 8, 0.0f, true},
+        {22050.0f, 1, 9, 0.0f, true},
+        {44100.0f, 2, 6, 0.0f, true},
+        {96000.0f, 1, 7, 0.0f, true},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    const double seconds = 5.0;
+#else
+    const double seconds = 10.0;
+#endif
+    expectDutiesBounded(rows, seconds);
 }
 
 }  // namespace
