@@ -11,6 +11,7 @@
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 
 namespace delaycallpatterns {
 
@@ -91,6 +92,14 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
         plan.singles = false;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(*s, plan)) << row.rate << " Hz, every " << row.everyCalls;
     }
+}
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(DelayCallPatterns, SearchedPatternsStayNearTheHeldLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), plan()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, DelayCallPatterns, ::testing::ValuesIn(subjects()),

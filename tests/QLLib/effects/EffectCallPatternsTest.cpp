@@ -15,6 +15,7 @@
 #include "QLLib/effects/QLPhaser.h"
 #include "QLLib/effects/QLReverb2.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/effects/EffectSubjects.h"
 
 namespace effectcallpatterns {
@@ -75,6 +76,14 @@ TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan));
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(EffectCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), planFor(GetParam())));
+}
 
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as
 // it was: the next long call still holds each ramp at its target after one control period.

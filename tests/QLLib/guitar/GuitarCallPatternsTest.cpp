@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/guitar/GuitarFamily.h"
 
 namespace {
@@ -56,6 +57,14 @@ TEST_P(GuitarCallPatterns, KeepToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam())));
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(GuitarCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), familyPlan(GetParam())));
+}
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::familySubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) {

@@ -13,6 +13,7 @@
 
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/loopers/LooperTestSupport.h"
 
 namespace loopercalls {
@@ -141,6 +142,17 @@ TEST_P(LooperCallPatterns, KeepToTheWholeContract)
     });
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h),
+// the gate driven as above and then searched alone.
+TEST_P(LooperCallPatterns, SearchedPatternsStayNearTheSteadyLevel)
+{
+    judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
+        return fxtest::search::searchesClean(s, plan);
+    });
+}
 
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperCallPatterns, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
