@@ -5,8 +5,10 @@
 // schedules). The verdict is the search's: a draw that runs past its held level, grows or
 // hands out a sample that is no number aborts. Runs are kept to two seconds of audio, so
 // that each input takes a bounded time.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "QLLib/springreverb/QLSpringTime.h"
@@ -20,6 +22,17 @@
 namespace {
 
 using namespace fxtest::search;
+
+// Whether VYR2_CALLSEARCH_SKIP (names separated by commas) leaves the class out: a check
+// of the target while some classes are known to pump and others mend them.
+bool skipped(const std::string& name)
+{
+    const char* v = std::getenv("VYR2_CALLSEARCH_SKIP");
+    if (v == nullptr)
+        return false;
+    const std::string list = "," + std::string(v) + ",";
+    return list.find("," + name + ",") != std::string::npos;
+}
 
 // The classes whose search test judges them with the common plan (the others' tests give
 // them bounds or duties of their own).
@@ -39,6 +52,8 @@ const std::vector<fxtest::Subject>& subjects()
         for (const fxtest::Subject& s : fxtest::effects::subjects())
             if (!s.plan.onPeriod && s.name.rfind("Delay", 0) != 0)
                 v.push_back(s);
+        v.erase(std::remove_if(v.begin(), v.end(), [](const fxtest::Subject& s) { return skipped(s.name); }),
+                v.end());
         return v;
     }();
     return all;

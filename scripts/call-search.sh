@@ -45,7 +45,10 @@ fi
 cmake --build "$build" -j "${VYR2_JOBS:-$(nproc)}" --target $programs >/dev/null
 out="$build/call-search"
 mkdir -p "$out"
-list="$out/tests"
+# Each run keeps its own list and log, so that searches of several classes or seeds may run
+# side by side, one core each.
+list="$(mktemp "$out/tests.XXXXXX")"
+trap 'rm -f "$list"' EXIT
 # One line per search test: PROGRAM TEST, the class named by the test's last part (or, for a
 # test of one class, by its suite).
 for p in $programs; do
@@ -73,7 +76,7 @@ else
 fi
 echo "$count tests from seed $seed, ${VYR2_SEARCH_SECONDS:-one draw} s each"
 failed=0
-log="$out/seed-$seed.log"
+log="$out/seed-$seed${class:+-$class}${draw:+-draw-$draw}.log"
 : >"$log"
 while read -r program test; do
     status=0

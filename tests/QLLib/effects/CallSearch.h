@@ -10,12 +10,14 @@
 // a ramp walks up and down in quarter or eighth steps, one step per call or period.
 // The verdict is the one of CallPatterns.h: the peak may be at most plan.few times the
 // largest peak of the value sets the draw visits held steady (16-frame calls, a clock each,
-// the same rate) plus slack, no sample may be other than a number, and a run of three
-// seconds (one draw in three) may not grow past plan.growth from one second to the next.
+// the same rate, as long a run) plus slack, no sample may be other than a number, and a
+// run of three seconds (one draw in three) may not grow past plan.growth from one second
+// to the next.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -389,11 +391,12 @@ inline fxtest::detail::Outcome runDraw(const Subject& s, const Draw& w, const Ca
     return fxtest::detail::outcomeOf(l, r, w.rate);
 }
 
-// The held peak of one set of values: 16-frame calls with a clock each, a second at the
-// draw's rate.
+// The held peak of one set of values: 16-frame calls with a clock each, at the draw's rate
+// and for as long as the draw (a reverb held steady builds up for seconds, a vinyl's
+// crackle crests now and then: a second of it is not its level over three).
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
-    Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {}};
+    Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}};
     for (size_t i = 0; i < w.lanes.size(); ++i)
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, values[i], values[i], 1, 1});
     return runDraw(s, held, plan, nullptr).peak;
@@ -415,24 +418,26 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     std::map<std::pair<float, detail::ValueSet>, double>& cache = heldCache ? *heldCache : own;
     std::set<detail::ValueSet> visited;
     const fxtest::detail::Outcome o = detail::runDraw(s, w, plan, &visited);
-    // The lanes' indices in the cache key: two draws moving other values differ.
+    // The lanes' indices and the run's length in the cache key: two draws moving other values,
+    // or running longer, differ.
     double held = 0.0;
     for (const detail::ValueSet& v : visited) {
         detail::ValueSet key = v;
         for (const Lane& l : w.lanes)
             key.push_back((float)l.index);
+        key.push_back((float)w.frames);
         auto it = cache.find({w.rate, key});
         if (it == cache.end())
             it = cache.emplace(std::make_pair(w.rate, key), detail::heldPeak(s, w, v, plan)).first;
         held = std::max(held, it->second);
     }
     for (size_t i = 0; i < plan.alsoHeld.size(); ++i) {
-        const detail::ValueSet key = {-1000.0f, (float)i};
+        const detail::ValueSet key = {-1000.0f, (float)i, (float)w.frames};
         auto it = cache.find({w.rate, key});
         if (it == cache.end()) {
             Subject steady = s;
             steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
-            const Draw still{w.rate, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {}};
+            const Draw still{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}};
             it = cache.emplace(std::make_pair(w.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
         }
         held = std::max(held, it->second);
@@ -495,6 +500,23 @@ inline Draw drawNumber(const Subject& s, const std::vector<int>& indices, uint32
     return drawOf(d, indices);
 }
 
+// A draw whose fixed or alternating calls are no shorter than the plan's shortest call (a
+// class whose every move costs a pass over a long line keeps its 1-frame calls to the
+// enumerated tests, as its whole-contract test does). Random lengths stay as drawn.
+inline Draw shortestCalls(Draw w, const CallPatternPlan& plan)
+{
+    if (plan.lengths.empty())
+        return w;
+    const int least = *std::min_element(plan.lengths.begin(), plan.lengths.end());
+    w.a = std::max(w.a, least);
+    if (w.lengths == Lengths::InTurn) {
+        w.b = std::max(w.b, least);
+        if (w.b == w.a)
+            w.b = w.a + 1;
+    }
+    return w;
+}
+
 // Searches the subject's calling contract within the budget and reports every draw that
 // fails as a row: the seed and draw number (the script's --seed and --draw run it again),
 // the pattern in words and as a literal.
@@ -512,8 +534,14 @@ inline ::testing::AssertionResult searchCallPatterns(const Subject& s, const Cal
     for (;; ++number, ++ran) {
         if (b.only >= 0 ? ran == 1 : (b.seconds > 0.0 ? elapsed() >= b.seconds : number >= b.draws))
             break;
-        const Draw w = drawNumber(s, idx, b.seed, number);
+        const Draw w = shortestCalls(drawNumber(s, idx, b.seed, number), plan);
         const Verdict v = verdictOf(s, w, plan, &cache);
+        if (b.only >= 0 && v.passes) {
+            // A draw replayed on its own says what it played, even when it passes.
+            std::printf("%s seed %u draw %d: %s passes\n    %s\n", s.name.c_str(), b.seed, number, describe(w).c_str(),
+                        literal(w).c_str());
+            std::fflush(stdout);
+        }
         if (v.passes)
             continue;
         std::ostringstream row;

@@ -66,7 +66,7 @@ fxtest::Subject subjectOf(const Row& row)
 }
 
 // The sanitized build runs fewer frames and call lengths.
-fxtest::CallPatternPlan basePlan()
+fxtest::CallPatternPlan basePlan(const Row& row)
 {
     fxtest::CallPatternPlan plan;
     plan.frames = 32768;
@@ -74,6 +74,13 @@ fxtest::CallPatternPlan basePlan()
         plan.frames = 24576;
         plan.lengths = {1, 16, 17, 512, 4096};
     }
+    // The vinyl's sweep (a synchronised cycle of up to seconds) brings the delayed copy near
+    // the input now and then, where the two add: with its values held steady (whatever the
+    // calls) the peak of one second is up to 2.7 times that of the second before (22.05 kHz,
+    // 30 s: 0.50 to 1.33), and flipped values crest no higher (1.36 in 30 s). Its growth
+    // from one second to the next is judged against that law; a pump would go on.
+    if (row.name == "QLVinyl")
+        plan.growth = 3.0;
     return plan;
 }
 
@@ -112,14 +119,14 @@ void judgeRow(int param, Judge&& judge)
     const Row row = rows()[(size_t)param];
     const fxtest::Subject s = subjectOf(row);
     const int gate = makerOf(row.name).gate;
-    fxtest::CallPatternPlan values = basePlan();
+    fxtest::CallPatternPlan values = basePlan(row);
     for (int index : fxtest::indicesOf(s))
         if (index != gate)
             values.indices.push_back(index);
     values.onCall = gateDriver(row, gate);
     EXPECT_TRUE(judge(s, values));
     if (gate >= 0) {
-        fxtest::CallPatternPlan gates = basePlan();
+        fxtest::CallPatternPlan gates = basePlan(row);
         gates.indices = {gate};
         EXPECT_TRUE(judge(s, gates));
     }
