@@ -13,6 +13,7 @@
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 
 namespace delaycallpatterns {
 
@@ -93,6 +94,14 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
         plan.singles = false;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(*s, plan)) << row.rate << " Hz, every " << row.everyCalls;
     }
+}
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(DelayCallPatterns, SearchedPatternsStayNearTheHeldLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), plan()));
 }
 
 // An owner whose calls run out of phase with the filter delay's own tick: a first call of

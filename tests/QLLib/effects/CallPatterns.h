@@ -186,39 +186,31 @@ struct Outcome {
     std::vector<double> seconds;  // the peak of each whole second
 };
 
-// Runs `fx` over half-scale noise at `rate` as `pattern` says, the indices starting at
-// plan.low and flipped to and fro.
-inline Outcome runPattern(const Subject& s, const std::vector<int>& idx, const CallPattern& pattern, float rate,
-                          float start, const CallPatternPlan& plan)
+// The subject readied, its values at the middle (the mix fully wet) and then its own.
+inline std::unique_ptr<QLEffect> readiedAtBase(const Subject& s, QLSystemInfo& info)
 {
-    TimeBase tb(rate, s.bpm);
-    std::unique_ptr<QLEffect> fx = readied(s, tb.info);
+    std::unique_ptr<QLEffect> fx = readied(s, info);
     std::vector<Setting> base = middleSettings(*fx, s.mix);
     base.insert(base.end(), s.base.begin(), s.base.end());
     for (const Setting& b : base)
         apply(*fx, b);
-    const int frames = (int)std::lround((double)plan.frames * rate / 44100.0);
-    std::vector<float> l = noise((size_t)frames, 0xca11u), r = noise((size_t)frames, 0xca12u);
-    for (size_t i = 0; i < l.size(); ++i) {
-        l[i] *= 0.5f;
-        r[i] *= 0.5f;
-    }
-    float value = start;
-    for (int index : idx)
-        apply(*fx, {index, value});
-    const bool clocked = fx->needsClock();
-    eachCall(pattern, frames, [&](int at, int n, bool clock, bool flip) {
-        if (flip) {
-            value = value == plan.low ? plan.high : plan.low;
-            for (int index : idx)
-                apply(*fx, {index, value});
-        }
-        if (plan.onCall)
-            plan.onCall(*fx, at);
-        if (clocked && clock)
-            fx->clock();
-        fx->blockprocess(l.data() + at, r.data() + at, n);
-    });
+    return fx;
+}
+
+// Half-scale noise, the input every run plays.
+inline std::vector<float> halfNoise(int frames, uint32_t seed)
+{
+    std::vector<float> v = noise((size_t)frames, seed);
+    for (float& x : v)
+        x *= 0.5f;
+    return v;
+}
+
+// The peak of a run's output (where it stands, HUGE_VAL once a sample is no number) and the
+// peak of each whole second of it.
+inline Outcome outcomeOf(const std::vector<float>& l, const std::vector<float>& r, float rate)
+{
+    const int frames = (int)l.size();
     Outcome o;
     const int second = (int)rate;
     double inSecond = 0.0;
@@ -242,6 +234,34 @@ inline Outcome runPattern(const Subject& s, const std::vector<int>& idx, const C
         }
     }
     return o;
+}
+
+// Runs `fx` over half-scale noise at `rate` as `pattern` says, the indices starting at
+// plan.low and flipped to and fro.
+inline Outcome runPattern(const Subject& s, const std::vector<int>& idx, const CallPattern& pattern, float rate,
+                          float start, const CallPatternPlan& plan)
+{
+    TimeBase tb(rate, s.bpm);
+    std::unique_ptr<QLEffect> fx = readiedAtBase(s, tb.info);
+    const int frames = (int)std::lround((double)plan.frames * rate / 44100.0);
+    std::vector<float> l = halfNoise(frames, 0xca11u), r = halfNoise(frames, 0xca12u);
+    float value = start;
+    for (int index : idx)
+        apply(*fx, {index, value});
+    const bool clocked = fx->needsClock();
+    eachCall(pattern, frames, [&](int at, int n, bool clock, bool flip) {
+        if (flip) {
+            value = value == plan.low ? plan.high : plan.low;
+            for (int index : idx)
+                apply(*fx, {index, value});
+        }
+        if (plan.onCall)
+            plan.onCall(*fx, at);
+        if (clocked && clock)
+            fx->clock();
+        fx->blockprocess(l.data() + at, r.data() + at, n);
+    });
+    return outcomeOf(l, r, rate);
 }
 
 }  // namespace detail

@@ -96,6 +96,8 @@ enum class Contract {
     NaNAfterChange,    // the first sample after a value change is no number
     UnclockedChange,   // a sample run between a value change and the next clock() pumps a state
     LowRate,           // each change pumps a state, at rates below 30 kHz only
+    HighRate,          // each change pumps a state, at rates above 90 kHz only
+    RateKick,          // the level falls with the rate; above 90 kHz a change kicks 6 times it
     SparseChanges,     // each change that comes 40 to 56 frames after the last pumps a state
     Grows,             // from the first change on, the gain grows `factor` times a second
 };
@@ -104,7 +106,8 @@ class ClockedGain : public QLEffect {
 public:
     ClockedGain(QLSystemInfo& info, Contract f, double factor)
         : QLEffect(9003, 1, info, nullptr), fault(f),
-          perSample((float)std::pow(factor, 1.0 / (double)info.sampleRate)), lowRate(info.sampleRate < 30000.0f)
+          perSample((float)std::pow(factor, 1.0 / (double)info.sampleRate)), lowRate(info.sampleRate < 30000.0f),
+          highRate(info.sampleRate > 90000.0f), gain(f == Contract::RateKick ? 44100.0f / info.sampleRate : 1.0f)
     {
         values[0] = 0.5f;
     }
@@ -120,7 +123,7 @@ public:
         changed = true;
         unclocked = true;
         growing = growing || fault == Contract::Grows;
-        if ((fault == Contract::LowRate && lowRate) ||
+        if ((fault == Contract::LowRate && lowRate) || (fault == Contract::HighRate && highRate) ||
             (fault == Contract::SparseChanges && sinceChange >= 40 && sinceChange <= 56))
             pumped = pumped * 1.05f + 0.001f;
         sinceChange = 0;
@@ -139,6 +142,8 @@ public:
         }
         if (changed && fault == Contract::NaNAfterChange)
             r[0] = std::nanf("");
+        if (changed && fault == Contract::RateKick && highRate && frames > 0)
+            l[0] = 6.0f * 0.5f * gain;
         changed = false;
         running = true;
         sinceChange += frames;
@@ -147,8 +152,8 @@ public:
 private:
     Contract fault;
     float perSample;
-    bool lowRate;
-    float gain = 1.0f, pumped = 0.0f;
+    bool lowRate, highRate;
+    float gain, pumped = 0.0f;
     int sinceChange = 0;
     bool changed = false, unclocked = false, growing = false, running = false;
 };
@@ -170,6 +175,9 @@ TEST(CallPatternJudge, DrivesEveryPartOfTheCallingContract)
     growth.everyPeriods = {};
     growth.everyCalls = {1};
     growth.frames = 2 * 44100;
+    CallPatternPlan at96 = representative, at48 = representative;
+    at96.rates = {96000.0f};
+    at48.rates = {48000.0f};
     struct Row {
         const char* name;
         Contract fault;
@@ -183,6 +191,14 @@ TEST(CallPatternJudge, DrivesEveryPartOfTheCallingContract)
         {"... unseen with a clock on every call", Contract::UnclockedChange, 1.0, clockEachCall, true},
         {"a change pumps at low rates", Contract::LowRate, 1.0, whole, false},
         {"... unseen at 44.1 kHz", Contract::LowRate, 1.0, representative, true},
+        // The whole contract and its slow growth reach 96 kHz.
+        {"a change pumps above 90 kHz", Contract::HighRate, 1.0, whole, false},
+        {"... in the runs for slow growth too", Contract::HighRate, 1.0, fxtest::growthContract(representative), false},
+        {"... unseen at 44.1 kHz", Contract::HighRate, 1.0, representative, true},
+        // Held at 96 kHz the gain plays at 0.46, about 0.23 on half-scale noise: a kick of
+        // 1.38 passes 4 x 0.23 + 0.05, though not the bound of the level held at 44.1 kHz.
+        {"a kick of 6 times the held level at 96 kHz", Contract::RateKick, 1.0, at96, false},
+        {"... unseen at 48 kHz", Contract::RateKick, 1.0, at48, true},
         {"a change 40 to 56 frames after the last pumps", Contract::SparseChanges, 1.0, whole, false},
         {"... unseen with flips every 1 or 5 periods", Contract::SparseChanges, 1.0, representative, true},
         // Half-scale noise peaks near 0.5 each second, so the last of two seconds stands at

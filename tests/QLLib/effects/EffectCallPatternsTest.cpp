@@ -18,6 +18,7 @@
 #include "QLLib/effects/QLPhaser.h"
 #include "QLLib/effects/QLReverb2.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/effects/EffectSubjects.h"
 
 namespace effectcallpatterns {
@@ -57,6 +58,18 @@ CallPatternPlan planFor(const Subject& s)
     return plan;
 }
 
+// The plan of the whole-contract test and the search. The synchronised delay stretches its
+// whole line to each new time, by its law, at the cost of a line's length per change: a
+// change on every frame at every rate would take minutes here, so its 1-frame calls are
+// left to the test of every call length below and to the scripts.
+CallPatternPlan contractPlanFor(const Subject& s)
+{
+    CallPatternPlan plan = planFor(s);
+    if (s.name == "Delay1")
+        plan.lengths = {7, 16, 17, 64, 512, 4096};
+    return plan;
+}
+
 class EffectCallPatterns : public ::testing::TestWithParam<Subject> {};
 
 TEST_P(EffectCallPatterns, StaysNearItsSteadyLevelWhateverTheCallsAndFlips)
@@ -69,15 +82,17 @@ TEST_P(EffectCallPatterns, StaysNearItsSteadyLevelWhateverTheCallsAndFlips)
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
 {
-    CallPatternPlan plan = planFor(GetParam());
-    // The synchronised delay stretches its whole line to each new time, by its law, at the
-    // cost of a line's length per change: a change on every frame at every rate would take
-    // minutes here, so its 1-frame calls are left to the test above and to the script.
-    if (GetParam().name == "Delay1")
-        plan.lengths = {7, 16, 17, 64, 512, 4096};
-    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan));
+    EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), contractPlanFor(GetParam())));
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(EffectCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), contractPlanFor(GetParam())));
+}
 
 // The state-variable filter's Cutoff and Resonance ramped together 0 -> 1 -> 0 in quarter
 // steps, one step per 1-frame call: every step switched the stage to a stable pair whose

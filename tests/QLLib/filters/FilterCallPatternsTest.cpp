@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/filters/ClassicOwner.h"
 #include "tests/QLLib/filters/FilterSubjects.h"
 
@@ -39,6 +40,14 @@ TEST_P(FilterCallPatterns, KeepToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan()));
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(FilterCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), familyPlan()));
+}
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::familySubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/guitar/GuitarFamily.h"
 
 namespace {
@@ -22,18 +23,22 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 4096;  // the sanitized build runs a quarter of the frames
 #endif
-    // The metal amp ramps its drive up while its output level ramps down (and the other
-    // way), each in a straight line over one control period, and switches its bands at
-    // once: halfway a drive near the top meets a level near the top, and the low band rings
-    // on with what the last values put in it, heard at the new level once the ramps end.
-    // One jump of all values peaks at up to 16 times the held level; flipped every few calls
-    // or periods, a flip finds the band still ringing from the one before: up to 28 times at
-    // 22.05 kHz, 27 at 44.1, 28 at 48 and 32.4 at 96 kHz (drive alone: 5.7). The peak is
-    // about 20 at every rate; the held level falls with the rate, as more of the same white
-    // noise lies above the amp's bands and its 4.5 kHz low-pass. The bump is the law and
-    // does not grow; a runaway would pass any bound.
+    // The metal amp ramps its drive up while its output level ramps down (and the other way),
+    // each in a straight line over one control period, and switches its bands at once: halfway
+    // a drive near the top meets a level near the top, and the low band rings on with what the
+    // last values put in it, heard at the new level once the ramps end. One jump of all values
+    // peaks at up to 16 times the held level; flipped every few calls or periods, a flip finds
+    // the band still ringing from the one before: up to 28 times at 22.05 kHz, 27 at 44.1, 28
+    // at 48 and 32.4 at 96 kHz (drive alone: 5.7). Flipped on calls of random length, so that
+    // the values a clock finds change at any frame of the period before it, the drive and L
+    // alone peak at 13 times their held level and all values at 34 times at 22.05 kHz, 42 at
+    // 44.1, 45 at 48 and 46 at 96 kHz. The peak is 20 to 31 at every rate, as the clipper
+    // bounds what reaches the bands; the held level falls with the rate, as more of the same
+    // white noise lies above the amp's bands and its 4.5 kHz low-pass. The bump is the law and
+    // does not grow (ten seconds of those flips peak at 24 to 31 in every second); a runaway
+    // would pass any bound.
     if (s.name == "QLMetalAmp")
-        plan.few = 36.0;
+        plan.few = 56.0;
     // The wah's pedal jumped from the toe to the heel: the heel's narrow resonator reads the
     // toe's quick ring as one of up to five times its amplitude and rings it out slowly. One
     // such jump at a player's pace peaks at up to 5.5 times the held level (96 kHz); rocked
@@ -59,6 +64,14 @@ TEST_P(GuitarCallPatterns, KeepToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), familyPlan(GetParam())));
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST_P(GuitarCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), familyPlan(GetParam())));
+}
 
 INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::familySubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) {

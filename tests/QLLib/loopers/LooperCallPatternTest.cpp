@@ -13,6 +13,7 @@
 
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/loopers/LooperTestSupport.h"
 
 namespace loopercalls {
@@ -65,7 +66,7 @@ fxtest::Subject subjectOf(const Row& row)
 }
 
 // The sanitized build runs fewer frames and call lengths.
-fxtest::CallPatternPlan basePlan()
+fxtest::CallPatternPlan basePlan(const Row& row)
 {
     fxtest::CallPatternPlan plan;
     plan.frames = 32768;
@@ -73,6 +74,13 @@ fxtest::CallPatternPlan basePlan()
         plan.frames = 24576;
         plan.lengths = {1, 16, 17, 512, 4096};
     }
+    // The vinyl's sweep (a synchronised cycle of up to seconds) brings the delayed copy near
+    // the input now and then, where the two add: with its values held steady (whatever the
+    // calls) the peak of one second is up to 2.7 times that of the second before (22.05 kHz,
+    // 30 s: 0.50 to 1.33), and flipped values crest no higher (1.36 in 30 s). Its growth
+    // from one second to the next is judged against that law; a pump would go on.
+    if (row.name == "QLVinyl")
+        plan.growth = 3.0;
     return plan;
 }
 
@@ -111,14 +119,14 @@ void judgeRow(int param, Judge&& judge)
     const Row row = rows()[(size_t)param];
     const fxtest::Subject s = subjectOf(row);
     const int gate = makerOf(row.name).gate;
-    fxtest::CallPatternPlan values = basePlan();
+    fxtest::CallPatternPlan values = basePlan(row);
     for (int index : fxtest::indicesOf(s))
         if (index != gate)
             values.indices.push_back(index);
     values.onCall = gateDriver(row, gate);
     EXPECT_TRUE(judge(s, values));
     if (gate >= 0) {
-        fxtest::CallPatternPlan gates = basePlan();
+        fxtest::CallPatternPlan gates = basePlan(row);
         gates.indices = {gate};
         EXPECT_TRUE(judge(s, gates));
     }
@@ -141,6 +149,17 @@ TEST_P(LooperCallPatterns, KeepToTheWholeContract)
     });
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h),
+// the gate driven as above and then searched alone.
+TEST_P(LooperCallPatterns, SearchedPatternsStayNearTheSteadyLevel)
+{
+    judgeRow(GetParam(), [](const fxtest::Subject& s, const fxtest::CallPatternPlan& plan) {
+        return fxtest::search::searchesClean(s, plan);
+    });
+}
 
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperCallPatterns, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });

@@ -13,6 +13,7 @@
 
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/effects/CallSearch.h"
 
 namespace springcallpatterns {
 
@@ -177,6 +178,14 @@ TEST(QLSpringTimeCallPatterns, KeepsToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(springAt({}), {}));
 }
 #endif
+
+// Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
+// period or a call, the owner's periods out of phase with a class's own tick, values on
+// their own paces and duties, stepped ramps, at every rate (CallSearch.h).
+TEST(QLSpringTimeCallPatterns, SearchedPatternsStayNearTheHeldLevel)
+{
+    EXPECT_TRUE(fxtest::search::searchesClean(springAt({}), {}));
+}
 
 // The patterns that once ran away: "LoCut" flipped between 0 and 1 every few control
 // periods in 16-frame calls, at each rate where it did, at the longest decay with the loop

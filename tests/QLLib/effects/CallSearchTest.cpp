@@ -1,0 +1,208 @@
+// The searching judge itself: a small gain that pumps only under one axis of the calling
+// contract (call lengths in turn, moves off its own tick, an unequal duty, stepped ramps, a
+// rate above 90 kHz, or a kick that only the reference held at its own rate sees) is found
+// by the test command's budget of draws from its seed, and its twin without the fault passes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/QLLib/effects/CallSearch.h"
+
+namespace callsearchtest {
+
+using namespace fxtest::search;
+
+enum class Axis {
+    None,
+    InTurn,       // a move after calls of two lengths in turn (a, b, a, b) pumps
+    OffTick,      // a move that lands off the gain's own 16-frame tick pumps
+    UnequalDuty,  // a move held a different whole number of periods from the hold before it pumps
+    Stepped,      // a small move in the direction of the move before it pumps
+    HighRate,     // every move pumps, above 90 kHz only
+    RateKick,     // the held level falls with the rate; above 90 kHz a move kicks 6 times that level
+};
+
+class AxisGain : public QLEffect {
+public:
+    AxisGain(QLSystemInfo& info, Axis a)
+        : QLEffect(9004, 1, info, nullptr), axis(a), high(info.sampleRate > 90000.0f),
+          gain(a == Axis::RateKick ? 44100.0f / info.sampleRate : 1.0f)
+    {
+        values[0] = 0.5f;
+    }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        const float step = value - values[0];
+        storeValue(index, value);
+        if (!running)
+            return;
+        const int sinceLast = frames - lastMove;
+        bool pumps = false;
+        switch (axis) {
+        case Axis::InTurn:
+            pumps = calls[0] == calls[2] && calls[1] == calls[3] && calls[0] != calls[1];
+            break;
+        case Axis::OffTick:
+            pumps = frames % 16 != 0;
+            break;
+        case Axis::UnequalDuty:
+            pumps = sinceLast % 16 == 0 && held % 16 == 0 && sinceLast != held;
+            break;
+        case Axis::Stepped:
+            pumps = step * lastStep > 0.0f && std::fabs(step) < 0.3f;
+            break;
+        case Axis::HighRate:
+            pumps = high;
+            break;
+        case Axis::RateKick:
+            kick = high;
+            break;
+        case Axis::None:
+            break;
+        }
+        if (pumps)
+            pumped = pumped * 1.05f + 0.001f;
+        held = sinceLast;
+        lastMove = frames;
+        lastStep = step;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        const float g = gain + pumped;
+        for (int i = 0; i < n; ++i) {
+            l[i] *= g;
+            r[i] *= g;
+        }
+        if (kick && n > 0)
+            l[0] = 6.0f * 0.5f * gain;
+        kick = false;
+        for (int i = 3; i > 0; --i)
+            calls[i] = calls[i - 1];
+        calls[0] = n;
+        frames += n;
+        running = true;
+    }
+
+private:
+    Axis axis;
+    bool high;
+    float gain;
+    float pumped = 0.0f, lastStep = 0.0f;
+    int calls[4] = {0, 0, 0, 0};
+    int frames = 0, lastMove = 0, held = 0;
+    bool kick = false, running = false;
+};
+
+fxtest::Subject subject(Axis a)
+{
+    return {"AxisGain", -1000, [a](QLSystemInfo& info) { return (QLEffect*)new AxisGain(info, a); }, {}, false};
+}
+
+TEST(CallSearchJudge, FindsAGainThatPumpsOnlyUnderOneAxisAndPassesItsTwin)
+{
+    const struct {
+        const char* name;
+        Axis axis;
+    } rows[] = {
+        {"calls of two lengths in turn", Axis::InTurn},
+        {"moves off its own tick", Axis::OffTick},
+        {"an unequal duty", Axis::UnequalDuty},
+        {"stepped ramps", Axis::Stepped},
+        {"above 90 kHz", Axis::HighRate},
+        {"a kick seen against the held level at 96 kHz", Axis::RateKick},
+    };
+    // The sanitized build runs a tenth of the draws: the same seed's first draws.
+    const int draws = kTestDraws;
+    Budget b;
+    b.draws = draws;
+    for (const auto& row : rows) {
+        const ::testing::AssertionResult r = searchCallPatterns(subject(row.axis), {}, b);
+        EXPECT_FALSE(r) << row.name << ": no draw found it";
+    }
+    EXPECT_TRUE(searchCallPatterns(subject(Axis::None), {}, b));
+}
+
+// Each axis is seen by the draw that carries it, and not by a draw without it.
+TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
+{
+    const Lane everyCall{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1};
+    const Lane everyPeriod{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1};
+    const Lane unequal{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 6, 1};
+    const Lane quarters{0, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 4, 1};
+    const struct {
+        const char* name;
+        Axis axis;
+        Draw with, without;
+    } rows[] = {
+        {"in turn", Axis::InTurn, {44100.0f, Lengths::InTurn, 3, 5, 0, true, 44100, 0u, {everyCall}},
+         {44100.0f, Lengths::Fixed, 4, 4, 0, true, 44100, 0u, {everyCall}}},
+        {"off the tick", Axis::OffTick, {44100.0f, Lengths::Fixed, 16, 16, 1, true, 44100, 0u, {everyPeriod}},
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {everyPeriod}}},
+        {"unequal duty", Axis::UnequalDuty, {44100.0f, Lengths::Fixed, 16, 16, 0, false, 44100, 0u, {unequal}},
+         {44100.0f, Lengths::Fixed, 16, 16, 0, false, 44100, 0u, {everyPeriod}}},
+        {"stepped ramp", Axis::Stepped, {44100.0f, Lengths::Fixed, 1, 1, 0, false, 44100, 0u, {quarters}},
+         {44100.0f, Lengths::Fixed, 1, 1, 0, false, 44100, 0u, {everyCall}}},
+        {"above 90 kHz", Axis::HighRate, {96000.0f, Lengths::Fixed, 7, 7, 0, false, 44100, 0u, {everyCall}},
+         {48000.0f, Lengths::Fixed, 7, 7, 0, false, 44100, 0u, {everyCall}}},
+        {"the held level at its own rate", Axis::RateKick,
+         {96000.0f, Lengths::Fixed, 7, 7, 0, false, 44100, 0u, {everyPeriod}},
+         {48000.0f, Lengths::Fixed, 7, 7, 0, false, 44100, 0u, {everyPeriod}}},
+    };
+    for (const auto& row : rows) {
+        const fxtest::Subject s = subject(row.axis);
+        const Verdict with = verdictOf(s, row.with, {}), without = verdictOf(s, row.without, {});
+        EXPECT_FALSE(with.passes) << row.name << ": " << describe(row.with);
+        EXPECT_TRUE(without.passes) << row.name << ": " << describe(row.without) << " " << without.why;
+    }
+}
+
+// How the owner hands a draw over: a lead call puts its periods that many frames after the
+// class's tick; once a period, calls are cut at its start and clocked there (28 + 4 frames in
+// turn come as 16 + 12, then 4); with a clock before every call, calls are whole.
+TEST(CallSearchJudge, CutsCallsAtTheOwnersPeriodsAndClocksAsDrawn)
+{
+    struct Piece {
+        int at, n, call, period;
+        bool clock;
+        bool operator==(const Piece& o) const
+        {
+            return at == o.at && n == o.n && call == o.call && period == o.period && clock == o.clock;
+        }
+    };
+    auto walk = [](const Draw& w, int frames) {
+        std::vector<Piece> v;
+        detail::eachPiece(w, frames,
+                          [&v](int at, int n, int call, int period, bool clock) { v.push_back({at, n, call, period, clock}); });
+        return v;
+    };
+    const Draw inTurn{44100.0f, Lengths::InTurn, 28, 4, 0, false, 44100, 0u, {}};
+    EXPECT_TRUE((walk(inTurn, 64) == std::vector<Piece>{{0, 16, 0, 0, true},
+                                                        {16, 12, 0, 1, true},
+                                                        {28, 4, 1, 1, false},
+                                                        {32, 16, 2, 2, true},
+                                                        {48, 12, 2, 3, true},
+                                                        {60, 4, 3, 3, false}}));
+    const Draw lead{44100.0f, Lengths::Fixed, 16, 16, 1, false, 44100, 0u, {}};
+    EXPECT_TRUE((walk(lead, 33) ==
+                 std::vector<Piece>{{0, 1, 0, 0, true}, {1, 16, 1, 1, true}, {17, 16, 2, 2, true}}));
+    const Draw everyCall{44100.0f, Lengths::InTurn, 28, 4, 0, true, 44100, 0u, {}};
+    EXPECT_TRUE((walk(everyCall, 64) == std::vector<Piece>{{0, 28, 0, 0, true},
+                                                           {28, 4, 1, 1, true},
+                                                           {32, 28, 2, 2, true},
+                                                           {60, 4, 3, 3, true}}));
+    // A ramp in quarter steps walks up and back, one step a unit.
+    const Lane ramp{0, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 4, 1};
+    std::vector<float> steps;
+    for (int u = 0; u < 9; ++u)
+        steps.push_back(valueOf(ramp, u));
+    EXPECT_EQ(steps, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f}));
+    // A row's seed and draw number give the same draw again.
+    const fxtest::Subject s = subject(Axis::None);
+    EXPECT_EQ(literal(drawNumber(s, {0}, 7u, 3)), literal(drawNumber(s, {0}, 7u, 3)));
+    EXPECT_NE(literal(drawNumber(s, {0}, 7u, 3)), literal(drawNumber(s, {0}, 7u, 4)));
+}
+
+}  // namespace callsearchtest
