@@ -52,7 +52,7 @@ struct CallPatternPlan {
     std::vector<int> everyCalls = {1, 2};    // values flipped every N calls ...
     std::vector<int> everyPeriods = {1, 5};  // ... and every N control periods
     // Runs of two seconds or more: the last whole second's peak may be at most this many
-    // times the larger of the second before and the held peak, plus slack (a loop that
+    // times the larger of every second before and the held peak, plus slack (a loop that
     // grows 1.7 times a second shows here before it passes `few`).
     double growth = 1.5;
 };
@@ -186,6 +186,21 @@ struct Outcome {
     std::vector<double> seconds;  // the peak of each whole second
 };
 
+// How far the last whole second's peak passes every second before it and the held peak
+// (plus slack): 0 for a run shorter than two seconds. A loop that grows sets a new high
+// every second; a level that swings from one second to the next (an echo's return, values
+// that come round every other second) sets none and is not growth.
+inline double lastSecondGrowth(const std::vector<double>& seconds, double held, double slack)
+{
+    const size_t n = seconds.size();
+    if (n < 2)
+        return 0.0;
+    double before = held;
+    for (size_t i = 0; i + 1 < n; ++i)
+        before = std::max(before, seconds[i]);
+    return seconds[n - 1] / (before + slack);
+}
+
 // The subject readied, its values at the middle (the mix fully wet) and then its own.
 inline std::unique_ptr<QLEffect> readiedAtBase(const Subject& s, QLSystemInfo& info)
 {
@@ -269,7 +284,7 @@ inline Outcome runPattern(const Subject& s, const std::vector<int>& idx, const C
 // Every value alone and all together, at every rate, call length, clocking and flip
 // interval of the plan. Reports every pattern whose peak passes plan.few times the larger
 // held peak (16-frame calls, the same rate) plus slack, that hands out a sample that is no
-// number, or whose last second grows past plan.growth times the second before.
+// number, or whose last second grows past plan.growth times every second before.
 inline ::testing::AssertionResult staysBoundedUnderCallPatterns(const Subject& s, const CallPatternPlan& plan = {})
 {
     std::vector<std::vector<int>> sets;
@@ -295,9 +310,7 @@ inline ::testing::AssertionResult staysBoundedUnderCallPatterns(const Subject& s
             const double bound = plan.few * held + plan.slack;
             for (const CallPattern& pattern : patterns) {
                 const detail::Outcome o = detail::runPattern(s, set, pattern, rate, plan.low, plan);
-                const size_t n = o.seconds.size();
-                const double grew =
-                    n >= 2 ? o.seconds[n - 1] / (std::max(o.seconds[n - 2], held) + plan.slack) : 0.0;
+                const double grew = detail::lastSecondGrowth(o.seconds, held, plan.slack);
                 const bool runsAway = !(o.peak <= bound);
                 const bool grows = !(grew <= plan.growth);
                 if (!runsAway && !grows)
@@ -313,7 +326,7 @@ inline ::testing::AssertionResult staysBoundedUnderCallPatterns(const Subject& s
                     else
                         o2 << "peak " << o.peak << " at frame " << o.where;
                     if (grows)
-                        o2 << ", the last second " << grew << " times the one before";
+                        o2 << ", the last second " << grew << " times the loudest before it";
                     o2 << ", held steady " << held;
                     failures += o2.str();
                 }

@@ -100,6 +100,7 @@ enum class Contract {
     RateKick,          // the level falls with the rate; above 90 kHz a change kicks 6 times it
     SparseChanges,     // each change that comes 40 to 56 frames after the last pumps a state
     Grows,             // from the first change on, the gain grows `factor` times a second
+    Swings,            // from the first change on, the gain is `factor` in even seconds, 1 in odd ones
 };
 
 class ClockedGain : public QLEffect {
@@ -107,7 +108,8 @@ public:
     ClockedGain(QLSystemInfo& info, Contract f, double factor)
         : QLEffect(9003, 1, info, nullptr), fault(f),
           perSample((float)std::pow(factor, 1.0 / (double)info.sampleRate)), lowRate(info.sampleRate < 30000.0f),
-          highRate(info.sampleRate > 90000.0f), gain(f == Contract::RateKick ? 44100.0f / info.sampleRate : 1.0f)
+          highRate(info.sampleRate > 90000.0f), gain(f == Contract::RateKick ? 44100.0f / info.sampleRate : 1.0f),
+          second((int)info.sampleRate), swing((float)factor)
     {
         values[0] = 0.5f;
     }
@@ -122,7 +124,7 @@ public:
             return;
         changed = true;
         unclocked = true;
-        growing = growing || fault == Contract::Grows;
+        growing = growing || fault == Contract::Grows || fault == Contract::Swings;
         if ((fault == Contract::LowRate && lowRate) || (fault == Contract::HighRate && highRate) ||
             (fault == Contract::SparseChanges && sinceChange >= 40 && sinceChange <= 56))
             pumped = pumped * 1.05f + 0.001f;
@@ -134,8 +136,10 @@ public:
         for (int i = 0; i < frames; ++i) {
             if (fault == Contract::UnclockedChange && unclocked)
                 pumped = pumped * 1.01f + 0.0001f;
-            if (growing)
+            if (growing && fault == Contract::Grows)
                 gain *= perSample;
+            if (growing && fault == Contract::Swings)
+                gain = (framesRun + i) / second % 2 == 0 ? swing : 1.0f;
             const float g = gain + pumped;
             l[i] *= g;
             r[i] *= g;
@@ -147,6 +151,7 @@ public:
         changed = false;
         running = true;
         sinceChange += frames;
+        framesRun += frames;
     }
 
 private:
@@ -154,7 +159,9 @@ private:
     float perSample;
     bool lowRate, highRate;
     float gain, pumped = 0.0f;
-    int sinceChange = 0;
+    int second;
+    float swing;
+    int sinceChange = 0, framesRun = 0;
     bool changed = false, unclocked = false, growing = false, running = false;
 };
 
@@ -175,6 +182,8 @@ TEST(CallPatternJudge, DrivesEveryPartOfTheCallingContract)
     growth.everyPeriods = {};
     growth.everyCalls = {1};
     growth.frames = 2 * 44100;
+    CallPatternPlan growth3 = growth;
+    growth3.frames = 3 * 44100;
     CallPatternPlan at96 = representative, at48 = representative;
     at96.rates = {96000.0f};
     at48.rates = {48000.0f};
@@ -206,6 +215,11 @@ TEST(CallPatternJudge, DrivesEveryPartOfTheCallingContract)
         // the peak stays well inside four times the held one.
         {"grows 1.65 times a second", Contract::Grows, 1.65, growth, false},
         {"grows 1.55 times a second", Contract::Grows, 1.55, growth, true},
+        // Over three seconds the growing gain still sets a new high each second, while one
+        // that swings between 2 and 1 from second to second (the last second near 1.8 times
+        // the one before it) sets none: a loud second come round again is not growth.
+        {"grows 1.65 times a second over three", Contract::Grows, 1.65, growth3, false},
+        {"swings 2 times from second to second", Contract::Swings, 2.0, growth3, true},
     };
     for (const Row& row : rows) {
         fxtest::Subject s{"ClockedGain", -1000,

@@ -11,8 +11,8 @@
 // The verdict is the one of CallPatterns.h: the peak may be at most plan.few times the
 // largest peak of the value sets the draw visits held steady (16-frame calls, a clock each,
 // the same rate, as long a run) plus slack, no sample may be other than a number, and a
-// run of three seconds (one draw in three) may not grow past plan.growth from one second
-// to the next.
+// run of three seconds (one draw in three) may not end on a second louder than plan.growth
+// times every second before it.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
@@ -443,8 +443,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         held = std::max(held, it->second);
     }
     const double bound = plan.few * held + plan.slack;
-    const size_t n = o.seconds.size();
-    const double grew = n >= 2 ? o.seconds[n - 1] / (std::max(o.seconds[n - 2], held) + plan.slack) : 0.0;
+    const double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
     Verdict v;
     const bool runsAway = !(o.peak <= bound), grows = !(grew <= plan.growth);
     if (!runsAway && !grows)
@@ -456,7 +455,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     else
         t << "peak " << o.peak << " at frame " << o.where;
     if (grows)
-        t << ", the last second " << grew << " times the one before";
+        t << ", the last second " << grew << " times the loudest before it";
     t << ", held steady " << held;
     v.why = t.str();
     return v;
