@@ -158,8 +158,16 @@ void QLFilterDelayTamo::evaluateGrid()
     // A value sent again as it was moves nothing, and moves between the same two blocks
     // count as one.
     const bool moved = !(frequencyCoeff == lastFrequency && gridDamping() == lastDamping);
+    // A mixed pair by the edge rings at several times the level of the pairs the grid
+    // gives: a lone move may run one, moves that follow each other run out of the credit
+    // their stays earn (flips once a period kept the stages there for half of every period
+    // and rang at 6 to 12 times the held level).
     if (moved && framesSinceGridMove > 0) {
-        gridMovedFast = framesSinceGridMove < systemInfo->controlPeriodInt;
+        edgeCredit = std::fmin(kEdgeCap, edgeCredit + (double)framesSinceGridMove * kEdgeShare);
+        const double ask = (double)(systemInfo->controlPeriodInt - clockCounter);
+        gridMovedFast = framesSinceGridMove < systemInfo->controlPeriodInt || edgeCredit < ask;
+        if (!gridMovedFast)
+            edgeCredit -= ask;
         framesSinceGridMove = 0;
     }
     stabiliseStages(gridMovedFast);

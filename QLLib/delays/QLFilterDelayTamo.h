@@ -72,7 +72,8 @@ public:
     // would not.
     float stageFrequency = 0.0f, stageDamping = 0.0f;
     // Frames run since "Tone" or "Resonance" last moved the grid (counted up to
-    // kLongAgo), and whether that move came within a control period of the one before.
+    // kLongAgo), and whether that move came within a control period of the one before or
+    // found too little edgeCredit left.
     static constexpr int kLongAgo = 1 << 24;
     int framesSinceGridMove = kLongAgo;
     bool gridMovedFast = false;
@@ -89,11 +90,20 @@ public:
     // switches may still add; a fresh delay has earned nothing yet.
     static constexpr double kMostAMoveAsks = 13.0;
     QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
+    // The frames of mixed pairs (a move's new frequency with the last tick's damping, run
+    // until the tick completes it) that moves a period or more apart may still run: a stay
+    // earns one in every 256 frames it runs, up to two periods' worth, and a move that runs
+    // its mixed pair spends the frames left to the tick. A lone move, or two a period
+    // apart, keeps its law; a value flipped every period or every few, at any distance from
+    // the tick, soon runs out of it and keeps the pair the stages run until the tick, as
+    // moves within a period always do. Counted in frames, wherever the calls fall.
+    static constexpr double kEdgeCap = 32.0, kEdgeShare = 1.0 / 256.0;
+    double edgeCredit = kEdgeCap;
 
 private:
-    // `fastMove`: a grid move within a control period of the one before, which keeps the
-    // pair the stages run where the new one would stand much nearer the edge than the
-    // pair of the next tick.
+    // `fastMove`: a grid move within a control period of the one before (or one that found
+    // too little edgeCredit), which keeps the pair the stages run where the new one would
+    // stand much nearer the edge than the pair of the next tick.
     void stabiliseStages(bool fastMove = false);
     // The damping the next tick completes for the grid as it stands.
     float gridDamping() const;

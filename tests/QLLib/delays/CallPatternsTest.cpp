@@ -101,7 +101,35 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
 // their own paces and duties, stepped ramps, at every rate (CallSearch.h).
 TEST_P(DelayCallPatterns, SearchedPatternsStayNearTheHeldLevel)
 {
-    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), plan()));
+    fxtest::CallPatternPlan p = plan();
+    if (GetParam().name.rfind("FilterDelay", 0) == 0) {
+        // "Size" moved glides the line through every length between its ends, the shortest
+        // echo among them, and a draw that plays wet there with the feedback high hears that
+        // echo come round many times within a second, where its held ends (a long line, or
+        // the dry signal) have barely begun to sound: the shortest echo at top feedback,
+        // wet, joins the held reference.
+        p.alsoHeld = {{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {-1, 1.0f}}};
+    }
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), p));
+}
+
+// A draw of the search that rang at 6 times the held level and stayed there: all values
+// flipped once a period, the owner's periods nine frames after the delay's tick, in calls
+// of 4 and 1 frames with a clock each. Every move came a period after the last and ran its
+// new frequency with the old damping, a pair by the edge, for seven frames of every
+// sixteen.
+TEST(DelayCallPatternsKnownRows, FilterDelayFlippedEveryPeriodOffItsTick)
+{
+    using namespace fxtest::search;
+    const std::vector<fxtest::Subject> all = subjects();
+    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "FilterDelay"; });
+    ASSERT_NE(s, all.end());
+    const Draw w{48000.0f, Lengths::InTurn, 4, 1, 9, true, 3 * 44100, 1784847568u,
+                 {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
+                  {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
+                  {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}};
+    const Verdict v = verdictOf(*s, w, plan());
+    EXPECT_TRUE(v.passes) << describe(w) << " " << v.why;
 }
 
 // An owner whose calls run out of phase with the filter delay's own tick: a first call of
