@@ -239,6 +239,49 @@ void QLFilterDelayTamo::stabiliseStages(bool fastMove)
     stageDamping = d;
 }
 
+void QLFilterDelayTamo::keepStageEnergy(int frame)
+{
+    if (stageFrequency == runFrequency && stageDamping == runDamping)
+        return;
+    // Every change of the pair between two samples is one switch, whether a move between
+    // calls, the tick, or both together. The stages keep their band and low states across
+    // it, and the new pair may read more energy in them than the old one did: switches
+    // close together (a value flipped on the frame after each tick, say) could then pump
+    // the stages without bound although every pair is stable. So a switch may raise what
+    // the states hold (read by the pair that runs next against the pair that ran) only by
+    // what the stages earned by their own decay: a quarter of what the pairs they ran took
+    // out, frame by frame, less what the switches since spent, and never more than the most
+    // one move asks. A move after a stay keeps its law (its own switch and the tick's that
+    // completes it ask less than the stay earned), while moves in quick succession, at any
+    // distance from the tick, the calls or each other, give back a quarter of what the
+    // stages lost between them at most, so that they fall on balance. Frames are counted as
+    // run, wherever the calls and ticks fall.
+    const QLStageEnergyForm next(stageFrequency, stageDamping);
+    int frames = framesOnRunPair;
+    qlswitch::countFrames(frames, frame);
+    struct Channel {
+        float &band, &low, &high;
+        QLStageAllowance& allowance;
+    };
+    for (Channel c : {Channel{bandL, lowL, highL, allowanceL}, Channel{bandR, lowR, highR, allowanceR}}) {
+        c.allowance.earn(runLogDecay, frames, kMostAMoveAsks);
+        const double scale = c.allowance.scaleFor(runForm, next, c.band, c.low);
+        if (scale == 1.0)
+            continue;
+        // high holds the input still to come in, formed with the damping that ran: it keeps
+        // that input while the states shrink.
+        const float band = (float)(c.band * scale), low = (float)(c.low * scale);
+        c.high = (float)((double)c.high + ((double)c.band - band) * runDamping + ((double)c.low - low));
+        c.band = band;
+        c.low = low;
+    }
+    runFrequency = stageFrequency;
+    runDamping = stageDamping;
+    runForm = next;
+    runLogDecay = qlStageLogDecay(next, stageFrequency, stageDamping);
+    framesOnRunPair = -frame;
+}
+
 void QLFilterDelayTamo::clearBrokenStates(bool stages)
 {
     // One test without branches for the glide and every state; each is looked at alone
@@ -344,10 +387,15 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
     unsigned int w = writePos < cap ? writePos : 0;
     const unsigned int written = w;
+    // A move between calls switches before the first frame, unless that frame's tick
+    // switches again: the two are then one switch, kept there.
+    if (clockCounter + 1 < period)
+        keepStageEnergy(0);
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
             internalclock();
+            keepStageEnergy(i);
         }
         inputL = left[i];
         inputR = right[i];
@@ -402,6 +450,7 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         right[i] = mixR.value();
     }
     writePos = w;
+    qlswitch::countFrames(framesOnRunPair, frames);
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked, with the block handed out.
     if (qlBlockAndRingPairFinite(left, right, dl, dr, written, n, frames) && std::isfinite(lastDelayedL))

@@ -11,6 +11,7 @@
 #include "QLLib/delays/QLCrossfadeSelector.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLFilterTables.h"
 
 class QLFilterDelayTamo : public QLEffect {
@@ -75,6 +76,19 @@ public:
     static constexpr int kLongAgo = 1 << 24;
     int framesSinceGridMove = kLongAgo;
     bool gridMovedFast = false;
+    // The pair the stages last ran a sample with, its energy form and decay, and the frames
+    // run with it before the block in hand (counted up to qlswitch::kLongAgo).
+    float runFrequency = 0.0f, runDamping = 0.0f;
+    QLStageEnergyForm runForm{0.0, 0.0};
+    double runLogDecay = 0.0;
+    int framesOnRunPair = qlswitch::kLongAgo;
+    // What a stay earns the stages at most: a little more than the most one move of values
+    // in 0..1 can ask at any rate (12.4 nats over a fine grid of values, at 48 kHz: its own
+    // switch to the new frequency with the last tick's damping, a pair by the edge, and the
+    // tick's from there, each read in the states' worst direction). What each channel's
+    // switches may still add; a fresh delay has earned nothing yet.
+    static constexpr double kMostAMoveAsks = 13.0;
+    QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
 
 private:
     // `fastMove`: a grid move within a control period of the one before, which keeps the
@@ -83,6 +97,10 @@ private:
     void stabiliseStages(bool fastMove = false);
     // The damping the next tick completes for the grid as it stands.
     float gridDamping() const;
+    // Before the sample at `frame` of the block in hand: where the stages are to run another
+    // pair than the last sample did, keeps the switch from adding more energy than the
+    // stages earned by their own decay and have not spent.
+    void keepStageEnergy(int frame);
     // Clears what the loop and the stages hold once a value no setting gives left a number
     // (the stages' states whatever they hold when `stages` is set).
     void clearBrokenStates(bool stages = false);

@@ -88,6 +88,9 @@ void QL3StateFilter::reset()
     frequency = damping = reserved = 0.0;
     highWeight = lowWeight = bandWeight = 0.0;
     cutoffMode = 0;
+    ranF = ranQ = 0.0;
+    earnedLeft = earnedRight = QLStageEarnings();
+    framesSinceSwitch = qlswitch::kLongAgo;
 }
 
 namespace {
@@ -109,12 +112,35 @@ inline double stableStep(double f, double q)
 
 }  // namespace
 
+// A block that runs another pair than the last sample did switches the stage. The states
+// the old pair left may read more energy under the new one: values rocked on short calls
+// (a ramp in big steps, say) would pump the stage up without bound, though every pair is
+// stable. So a switch may raise the energy by no more than a share of what the stage's own
+// decay took out since the switch before, counted in frames whatever the calls; moves a
+// player makes have earned far more than they ask and leave the states as they are.
+void QL3StateFilter::keepStageEnergy(double f, double q)
+{
+    if (f == ranF && q == ranQ)
+        return;
+    const int frames = framesSinceSwitch;
+    framesSinceSwitch = 0;
+    const double oldF = ranF, oldQ = ranQ;
+    ranF = f;
+    ranQ = q;
+    qlStageSwitch(bandLeft, lowLeft, earnedLeft, oldF, oldQ, f, q, frames);
+    qlStageSwitch(bandRight, lowRight, earnedRight, oldF, oldQ, f, q, frames);
+}
+
 template <bool kWetOnly>
 void QL3StateFilter::run(float* left, float* right, int count)
 {
     // An input sample that is not finite is taken as silence before it reaches the stage.
     qlEffectTakeInput(left, right, count);
     const double f = stableStep(frequency, damping), q = damping;
+    if (count > 0) {
+        keepStageEnergy(f, q);
+        qlswitch::countFrames(framesSinceSwitch, count);
+    }
     const double hw = highWeight, lw = lowWeight, bw = bandWeight;
     double lowL = lowLeft, bandL = bandLeft, highL = highLeft;
     double lowR = lowRight, bandR = bandRight, highR = highRight;

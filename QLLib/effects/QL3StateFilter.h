@@ -3,8 +3,10 @@
 // to high-pass: per channel a double-precision state-variable filter (high first,
 // then band, then low) whose three outputs are mixed by "Filter type". Attribute 0
 // set to 2 gives a note-based cutoff curve over the time base's note table.
-// No control-rate work; allocates nothing after construction.
+// No control-rate work; allocates nothing after construction. A switch of the stage's
+// coefficients between blocks may not pump the stage (QLSwitchEnergy.h).
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 class QL3StateFilter : public QLEffect {
 public:
@@ -39,4 +41,13 @@ private:
     template <bool kWetOnly>
     void run(float* left, float* right, int count);
     double* registered(int i);
+    void keepStageEnergy(double f, double q);
+
+    // The pair the stage's last sample ran with, the frames run since it was switched, and
+    // what each channel's switches have earned.
+    double ranF = 0.0;
+    double ranQ = 0.0;
+    int framesSinceSwitch = qlswitch::kLongAgo;
+    QLStageEarnings earnedLeft;
+    QLStageEarnings earnedRight;
 };

@@ -4,11 +4,21 @@
 // state-variable stages, a two-pole resonator, a chain of first-order all-passes, a damping
 // one-pole and a low cut's one-pole, with the frame counts their allowances are kept by.
 //
-// RULE_PLACEHOLDER
+// One rule for every switch: the states may come out of a switch holding no more energy, as
+// the new coefficients read it, than the old coefficients read in them, but for an
+// allowance the loop has earned by its own decay since the switch before (a share of what
+// its free decay took out over the frames run since then). Frames are counted, whatever the
+// clock, the control period, a class's own tick or the call boundaries; no window keyed to
+// them decides whether a switch is kept in check. A move after a stay has earned more than
+// it can ask and plays as the filter's law plays it; moves in quick succession, at any
+// timing, give back at most a share of what the loop lost between them, so the loop falls on
+// balance and no sequence of switches pumps it. What passes the allowance is scaled out of
+// the states, which keep their shape (the sound goes on, quieter), never cleared.
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
 #include <cmath>
+#include <cstring>
 
 namespace qlswitch {
 
@@ -131,47 +141,92 @@ inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
         y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
 }
 
-// What a damping state reads as energy for a pole moved again within a control period:
-// p / (1 - p) of its square, held to what a hold gives out over such a period (16).
-constexpr double kOnePoleHorizon = 16.0;
-inline double onePoleReading(float pole)
+// The echo reverbs' damping lanes switch their poles on every move of a value, a room's
+// glide moving them on every control tick. A lane (its line's gain g, then the one-pole)
+// loses for good what its gain takes off its input, (1 - g^2) x^2 a sample, and what the
+// one-pole's own decay takes out of its state, |p| y1^2 a sample (a lane that takes nothing
+// in loses all of x^2). A quarter of those losses is the lane's credit, fading as the room's
+// energy fades (so that a loud passage long past lends nothing). A switch whose new pole
+// reads more energy in the state than the old one took that rise from the credit; one that
+// would raise it further than the credit scales the state down to the old reading plus the
+// credit. Frames alone earn it, whatever the clock, the tick or the calls: a move after a
+// stay has earned far more than it asks and plays as the law says, while moves in quick
+// succession give back at most a quarter of what the lanes lost between them, so no timing
+// of moves makes the loop grow.
+constexpr float kOnePoleGiveBack = 0.25f;
+
+// What a damping one-pole holds in its state y1 for the samples to come, per y1^2.
+inline double onePoleStore(float pole)
 {
     const double p = std::fabs((double)pole);
-    return p < kOnePoleHorizon / (kOnePoleHorizon + 1.0) ? p / (1.0 - p) : kOnePoleHorizon;
+    return p < 1.0 ? p / (1.0 - p) : HUGE_VAL;
 }
 
-// keepOnePoleEnergy for a jump only: the new pole must read more than twice the old
-// reading plus a sixteenth (a pole of 0 reads nothing). A sweep's step, even into the hold
-// at 1 or out of a straight gain, reads far less and passes untouched, as the law plays it;
-// a hold flipped with a straight gain reads 16 against 0 and is kept from pumping.
-constexpr double kOnePoleRise = 2.0, kOnePoleFloor = 0.0625;
-inline void keepOnePoleEnergyOnJumps(float& y1, float oldPole, float newPole)
+// Switches a damping one-pole from oldPole to newPole with `credit` earned (see above).
+inline void keepOnePoleEnergyOnCredit(float& y1, float oldPole, float newPole, float& credit)
 {
-    if (onePoleReading(newPole) > kOnePoleRise * onePoleReading(oldPole) + kOnePoleFloor)
-        keepOnePoleEnergy(y1, oldPole, newPole);
+    const double y2 = (double)y1 * y1;
+    const double before = onePoleStore(oldPole) * y2, after = onePoleStore(newPole) * y2;
+    // A state of 0 reads nothing whatever the pole (the product is then not a number).
+    if (!(after > before))
+        return;
+    const double rise = after - before;
+    if (rise <= (double)credit) {
+        credit = (float)((double)credit - rise);
+        return;
+    }
+    y1 = (float)((double)y1 * std::sqrt((before + (double)credit) / after));
+    credit = 0.0f;
 }
 
 // ---- The low cut's one-pole ----
 //
 // The low cut's one-pole p <- p + c (u - p), heard as h = u - p, holds in its state what
-// it will hand out as it settles: V = (1 - c) / c p^2. Each sample changes V by exactly
-// u^2 - h^2 less (1 - c) p^2 + c u^2 (p the state before the sample), so with the cut held
-// the one-pole hands out no more than it takes in. A lower cut (a smaller c) reads more in
-// the same state, and cuts rocked between far settings would make it hand out more than it
-// takes, pumping the loop. So a fall of c may raise V by half of what the cut has given up
-// since the switch before (`spent`, the sum of those losses), and no more: where it would
-// raise it further, the state is scaled down to that.
-constexpr double kCutGiveBack = 0.5;
+// it will hand out as it settles: V = (1 - c) / c p^2. A lower cut (a smaller c) reads more
+// in the same state, and cuts rocked between far settings make it hand out more than it
+// takes, pumping the loop. Its free decay multiplies V by (1 - c)^2 every frame. What a
+// switch may raise V by is kept as a credit, in the logarithm of V's growth: every frame
+// earns a share (kCutGiveBack) of what the free decay under the coefficient of the frame
+// takes out, and a fall of c spends what it raises V by. A fall that would raise V past
+// what the credit holds scales the state down to that and leaves no credit; a rise reads
+// less and spends nothing. So over any sequence of switches, however timed, V rises by at
+// most a share of what it would have decayed: a stay earns more than any move in range
+// asks (a few hundredths of a second after the switch before), and the move keeps its
+// law bit for bit, while cuts rocked to and fro faster than that live on what their frames
+// earn, and the loop falls on balance. The credit is held to kCutCredit (a move over the
+// whole note table and a few more), so that a long stay lends no more than a few
+// unguarded moves.
+constexpr double kCutGiveBack = 0.0625;
+constexpr double kCutCredit = 12.0;
 
-inline void keepCutEnergy(float& state, float oldC, float newC, float spent)
+// The credit one frame earns under the coefficient c: kCutGiveBack of -ln (1 - c)^2.
+inline double cutCreditPerFrame(float c)
+{
+    if (!(c > 0.0f))
+        return 0.0;
+    return c < 1.0f ? -2.0 * kCutGiveBack * std::log1p(-(double)c) : kCutCredit;
+}
+
+// Adds what `frames` frames earned at `perFrame` to the credit, held to kCutCredit.
+inline void earnCutCredit(double& credit, double perFrame, int frames)
+{
+    if (frames > 0)
+        credit = std::fmin(kCutCredit, credit + perFrame * (double)frames);
+}
+
+// A switch of the one-pole's coefficient from oldC to newC: a fall spends what it raises V
+// by from the credit, or scales the state down to what the credit allows.
+inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 {
     if (!(newC > 0.0f && newC < oldC && oldC < 1.0f))
         return;
-    const double p2 = (double)state * state;
-    const double before = (1.0 - oldC) / oldC * p2, after = (1.0 - newC) / newC * p2;
-    const double allowed = before + kCutGiveBack * (double)spent;
-    if (after > allowed)
-        state = (float)(state * std::sqrt(allowed / after));
+    const double growth = std::log((1.0 - newC) / newC * oldC / (1.0 - oldC));
+    if (growth <= credit) {
+        credit -= growth;
+        return;
+    }
+    state = (float)(state * std::exp(0.5 * (credit - growth)));
+    credit = 0.0;
 }
 
 }  // namespace qlswitch
@@ -193,6 +248,35 @@ inline bool qlStagePairStable(double f, double q)
     return f >= 0.0 && q >= 0.0 && f * q < 2.0 && f * f + 2.0 * f * q < 4.0;
 }
 
+// The solution p of the three equations m p = r by Cramer's rule; false where m is singular.
+inline bool qlStageSolve3(const double (&m)[3][3], const double (&r)[3], double (&p)[3])
+{
+    const auto det = [](const double (&x)[3][3]) {
+        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+    };
+    const double d = det(m);
+    if (!(d != 0.0))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        double c[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                c[i][j] = j == k ? r[i] : m[i][j];
+        p[k] = det(c) / d;
+    }
+    return true;
+}
+
+// A quadratic form of a stage's two states, bb band^2 + 2 bl band low + ll low^2; `stable`
+// says whether the form was found (a stable pair).
+struct QLStageQuadratic {
+    double bb = 0.0, bl = 0.0, ll = 0.0;
+    bool stable = false;
+
+    double operator()(double band, double low) const { return bb * band * band + 2.0 * bl * band * low + ll * low * low; }
+};
+
 // The quadratic form E(band, low) = bb band^2 + 2 bl band low + ll low^2 of a stage with
 // coefficients f and q: the solution P of A'PA - P = -f q I, A the stage's recursion with
 // no input. It falls from every sample to the next unless the input feeds it; scaled by
@@ -200,10 +284,7 @@ inline bool qlStagePairStable(double f, double q)
 // q goes to 0 it becomes the form the undamped stage keeps, band^2 - f band low + low^2
 // over 1 - f^2 / 4). `stable` is false for a pair outside the stable range (q < 0,
 // f q >= 2, f^2 + 2 f q >= 4, or not a number), for which no comparison is made.
-struct QLStageEnergyForm {
-    double bb = 0.0, bl = 0.0, ll = 0.0;
-    bool stable = false;
-
+struct QLStageEnergyForm : QLStageQuadratic {
     QLStageEnergyForm(double f, double q)
     {
         if (!qlStagePairStable(f, q))
@@ -221,28 +302,66 @@ struct QLStageEnergyForm {
                                     {-a, -q - 2.0 * f + 2.0 * f * fq, a * e},
                                     {f, -2.0 * e, f * (f * f - 2.0)}};
             const double r[3] = {-q, 0.0, -q};
-            const auto det = [](const double (&x)[3][3]) {
-                return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) -
-                       x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
-                       x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
-            };
-            const double d = det(m);
-            if (!(d != 0.0))
-                return;
             double p[3];
-            for (int k = 0; k < 3; ++k) {
-                double c[3][3];
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j)
-                        c[i][j] = j == k ? r[i] : m[i][j];
-                p[k] = det(c) / d;
-            }
+            if (!qlStageSolve3(m, r, p))
+                return;
             bb = p[0], bl = p[1], ll = p[2];
         }
         stable = bb > 0.0 && bb * ll - bl * bl > 0.0;
     }
+};
 
-    double operator()(double band, double low) const { return bb * band * band + 2.0 * bl * band * low + ll * low * low; }
+// The natural log of the most a stage with coefficients f and q (its form `form`) keeps of
+// its energy from one sample to the next without input: the form falls every sample by
+// f q (band^2 + low^2), which is at least f q over the form's largest eigenvalue of what it
+// reads. 0 (nothing certain is lost) for a stage that holds or a pair the form cannot read.
+inline double qlStageLogDecay(const QLStageEnergyForm& form, double f, double q)
+{
+    if (!form.stable)
+        return 0.0;
+    const double mean = 0.5 * (form.bb + form.ll), half = 0.5 * (form.bb - form.ll);
+    const double largest = mean + std::sqrt(half * half + form.bl * form.bl);
+    const double shrink = f * q / largest;
+    return shrink > 0.0 && shrink < 1.0 ? std::log1p(-shrink) : 0.0;
+}
+
+// The share of what a stage's free decay took out that later switches may give back.
+constexpr double kStageGiveBack = 0.25;
+
+// What switches of a stage channel may still add to the energy it holds (as the natural log
+// of a factor): earned by kStageGiveBack of the stage's certain free decay over the frames
+// it runs (qlStageLogDecay of each pair it ran), up to a cap that a stay of any length
+// reaches, and spent by switches that make the new pair read more than the old one did.
+// Whatever the timing of the switches, their rises then add up to at most the cap and a
+// quarter of what the stage lost without input between them: it falls on balance.
+struct QLStageAllowance {
+    double nats;
+
+    // `frames` samples run with a pair whose log decay is `logDecay`, up to `cap`.
+    void earn(double logDecay, int frames, double cap)
+    {
+        nats = std::fmin(cap, nats - kStageGiveBack * (double)frames * logDecay);
+    }
+
+    // The factor for both states at a switch from the pair of `before` to that of `after`:
+    // 1 where the new reading rises by no more than what is left (which the rise spends),
+    // else the factor that brings it down to that (which spends all).
+    double scaleFor(const QLStageEnergyForm& before, const QLStageEnergyForm& after, double band, double low)
+    {
+        if (!before.stable || !after.stable)
+            return 1.0;
+        const double was = before(band, low), is = after(band, low);
+        if (!(is > was))
+            return 1.0;
+        const double rise = std::log(is / was);
+        if (rise <= nats) {
+            nats -= rise;
+            return 1.0;
+        }
+        const double allowed = was * std::exp(nats);
+        nats = 0.0;
+        return std::sqrt(allowed / is);
+    }
 };
 
 // A switch of one stage channel from (oldF, oldQ), the pair its last sample ran with, to
@@ -265,6 +384,57 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
     band = (float)(band * scale);
     low = (float)(low * scale);
     high = (float)(input - ((double)band * newQ + (double)low));
+}
+
+// The least the form of a settling pair (f, q) falls in one sample without input, as a
+// logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
+// of it. 0 for a pair that does not settle.
+inline double qlStageDecayPerFrame(double f, double q)
+{
+    const QLStageEnergyForm e(f, q);
+    if (!e.stable)
+        return 0.0;
+    const double half = 0.5 * (e.bb - e.ll);
+    const double top = 0.5 * (e.bb + e.ll) + std::sqrt(half * half + e.bl * e.bl);
+    const double share = f * q / top;
+    return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+}
+
+// How fast a stage running (f, q) that does not settle grows over many samples without
+// input, as a logarithm of its spectral radius (the larger root of l^2 - (2 - f q - f^2) l
+// + 1 - f q); at most 0 for one that settles.
+inline double qlStageGrowthPerFrame(double f, double q)
+{
+    const double t = 2.0 - f * q - f * f, d = 1.0 - f * q;
+    const double disc = t * t - 4.0 * d;
+    const double radius = disc >= 0.0 ? 0.5 * (std::fabs(t) + std::sqrt(disc)) : std::sqrt(std::fabs(d));
+    return std::log(radius);
+}
+
+// A switch of a stage that keeps its states as they stand: `high`, formed with formedQ from
+// the last input, carries the old damping into the first sample the new frequency newF
+// runs. Where the form `after` reads more in the states that first sample leaves (of the
+// states alone, the input aside) than `allowed` times what the form `before` reads in them
+// now, band and low are scaled down to that, and high with them around the same input (still
+// formed with formedQ). Returns the ratio of the two readings (0 where either form is
+// missing).
+inline double qlLimitStageEnergy(float& band, float& low, float& high, float formedQ, float newF,
+                                 const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed)
+{
+    if (!before.stable || !after.stable)
+        return 0.0;
+    const double held = (double)band * formedQ + (double)low;
+    const double band1 = (double)band - (double)newF * held, low1 = (double)low + (double)newF * band1;
+    const double was = before(band, low), is = after(band1, low1);
+    // The float states' rounding moves a reading by far less than this share.
+    if (!(is > was * allowed * (1.0 + 1e-6)))
+        return was > 0.0 ? is / was : 0.0;
+    const double scale = std::sqrt(was * allowed / is);
+    const double input = (double)high + held;
+    band = (float)(band * scale);
+    low = (float)(low * scale);
+    high = (float)(input - ((double)band * formedQ + (double)low));
+    return is / was;
 }
 
 // How soon a switch of a stage's coefficients follows the one before: the frames run
@@ -290,4 +460,146 @@ struct QLSwitchPace {
 inline float qlStageEdgeMargin(float f, float d)
 {
     return 4.0f - (f * f + 2.0f * f * d);
+}
+
+// ---- A stage switched at any timing ----
+//
+// The rule every switch guard of the library keeps, for the stage: a switch may leave the
+// states reading more energy (by the new pair's form) than the old pair read in them only
+// by what the stage has earned by its own decay, a share of what its free decay took out
+// over the frames run since (counted in frames, whatever the calls or clocks). Here the
+// earnings of one switch that went unused carry on to the next, as does the reading a
+// switch took away (values rocked to and fro give back what they took): the states'
+// reading plus what is carried then falls over any sequence of switches, by at least half
+// of the stage's own decay, so that no timing of moves between stable pairs pumps the
+// stage. What is carried is held, when a switch draws on it, to four times the highest
+// reading of late (a peak that falls as the stage's free decay does): a stage that has
+// rung down since its last switch, or that a sweep keeps moving while it loses far more
+// than the sweep's steps ask, has earned what its states hold several times over, and its
+// switches are left as they are, as a player's jumps, sweeps and snap-backs play them.
+
+// The share of the stage's own decay that switches may give back, and how many times the
+// recent peak reading what is carried may reach when a switch draws on it.
+constexpr double kStageGiveBack = 0.5;
+constexpr double kStageCreditCap = 4.0;
+
+// The form a switch is read by: the undamped stage's invariant, band^2 - f band low + low^2,
+// with the least correction (of the order f^2 / 8) that makes it fall from every sample to
+// the next for the damped pair (A'PA - P = -f q W, W = [[2 - f q, -f / 2],
+// [-f / 2, f^2 / (2 (2 - f q))]], positive definite). It hardly depends on q, so that a
+// move of the resonance reads (nearly) the energy the stage holds, and at low frequencies
+// a move of the frequency reads little more. `stable` is false outside the stable range.
+struct QLStageSwitchForm : QLStageQuadratic {
+    QLStageSwitchForm(double f, double q)
+    {
+        if (!qlStagePairStable(f, q))
+            return;
+        if (q * (f + 1.0) < 1e-9) {
+            bb = ll = 1.0;
+            bl = -0.5 * f;
+            stable = 1.0 - 0.25 * f * f > 0.0;
+            return;
+        }
+        // The stage's recursion is A = I + f N, N = [[-q, -1], [1 - f q, -f]]; the form P
+        // solves A'PA - P = -f q W, divided by f: N'P + PN + f N'PN = -q W.
+        const double fq = f * q;
+        const double n11 = -q, n12 = -1.0, n21 = 1.0 - fq, n22 = -f;
+        const double w11 = 2.0 - fq, w12 = -0.5 * f, w22 = f * f / (2.0 * (2.0 - fq));
+        // The coefficients of bb, bl and ll in the entries 11, 12 and 22 of each side.
+        double m[3][3], r[3];
+        m[0][0] = 2.0 * n11 + f * n11 * n11;
+        m[0][1] = 2.0 * n21 + f * 2.0 * n11 * n21;
+        m[0][2] = f * n21 * n21;
+        m[1][0] = n12 + f * n11 * n12;
+        m[1][1] = n11 + n22 + f * (n11 * n22 + n12 * n21);
+        m[1][2] = n21 + f * n21 * n22;
+        m[2][0] = f * n12 * n12;
+        m[2][1] = 2.0 * n12 + f * 2.0 * n12 * n22;
+        m[2][2] = 2.0 * n22 + f * n22 * n22;
+        r[0] = -q * w11, r[1] = -q * w12, r[2] = -q * w22;
+        double p[3];
+        if (!qlStageSolve3(m, r, p))
+            return;
+        bb = p[0], bl = p[1], ll = p[2];
+        stable = bb > 0.0 && bb * ll - bl * bl > 0.0;
+    }
+};
+
+// Where the states (band, low) stood `frames` frames ago had the stage run free with (f, q):
+// the inverse recursion taken `frames` times (by squaring). False where that pair is out
+// of reach (a long stay: the energy it held passes any bound) or the recursion cannot be
+// turned back.
+inline bool qlStageRunBack(double& band, double& low, double f, double q, int frames)
+{
+    const double det = 1.0 - f * q;
+    if (!(det > 1e-6))
+        return false;
+    // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
+    double m[2][2] = {{(1.0 - f * f) / det, f / det}, {-f, 1.0}};
+    double r[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+    for (unsigned n = (unsigned)frames; n != 0; n >>= 1) {
+        if (n & 1u) {
+            const double t[2][2] = {{r[0][0] * m[0][0] + r[0][1] * m[1][0], r[0][0] * m[0][1] + r[0][1] * m[1][1]},
+                                    {r[1][0] * m[0][0] + r[1][1] * m[1][0], r[1][0] * m[0][1] + r[1][1] * m[1][1]}};
+            std::memcpy(r, t, sizeof r);
+        }
+        const double t[2][2] = {{m[0][0] * m[0][0] + m[0][1] * m[1][0], m[0][0] * m[0][1] + m[0][1] * m[1][1]},
+                                {m[1][0] * m[0][0] + m[1][1] * m[1][0], m[1][0] * m[0][1] + m[1][1] * m[1][1]}};
+        std::memcpy(m, t, sizeof m);
+        if (!(std::fabs(r[0][0]) + std::fabs(r[0][1]) + std::fabs(r[1][0]) + std::fabs(r[1][1]) < 1e100))
+            return false;
+    }
+    const double b = r[0][0] * band + r[0][1] * low, l = r[1][0] * band + r[1][1] * low;
+    band = b;
+    low = l;
+    return true;
+}
+
+// What one stage channel's switches may still add to the reading (`credit`, earned by its
+// decay and by switches that took some away; a stage at rest has earned it all), and the
+// highest reading of late that bounds it (`peak`, falling with the stage's free decay).
+struct QLStageEarnings {
+    double credit = HUGE_VAL;
+    double peak = 0.0;
+};
+
+// Switches one stage channel's states (band, low), which ran `frames` frames with
+// (oldF, oldQ) since the switch before, to (newF, newQ). Where the new pair would read
+// more than the old one's reading and what the channel has earned, both states are scaled
+// down to that; otherwise they stay as they are, bit for bit.
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
+                          double newQ, int frames)
+{
+    const QLStageSwitchForm before(oldF, oldQ), after(newF, newQ);
+    if (!before.stable || !after.stable)
+        return;
+    const double was = before(band, low), is = after(band, low);
+    double b = band, l = low;
+    if (!qlStageRunBack(b, l, oldF, oldQ, frames)) {
+        // So long ago that whatever the states held then has rung away.
+        earned.credit = HUGE_VAL;
+        earned.peak = was;
+    } else {
+        const double then = before(b, l);
+        if (then > was) {
+            earned.credit += kStageGiveBack * (then - was);
+            earned.peak *= was / then;
+        }
+        if (earned.peak < was)
+            earned.peak = was;
+    }
+    if (!(is > was)) {
+        earned.credit += was - is;
+        return;
+    }
+    if (earned.credit > kStageCreditCap * earned.peak)
+        earned.credit = kStageCreditCap * earned.peak;
+    if (is - was <= earned.credit) {
+        earned.credit -= is - was;
+        return;
+    }
+    const double scale = std::sqrt((was + earned.credit) / is);
+    earned.credit = 0.0;
+    band *= scale;
+    low *= scale;
 }

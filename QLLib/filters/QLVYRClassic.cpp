@@ -89,6 +89,7 @@ void QLVYRClassic::setParameter(unsigned int index, float value)
         typeTarget = v + v;
         return;
     }
+    movedSinceClock += std::fabs(v - (index == 0 ? cutoffParam : resonanceParam));
     if (index == 0) {
         cutoffParam = v;
         cutoffHz = v * (v * v) * 20000.0f;
@@ -134,6 +135,7 @@ void QLVYRClassic::clock()
     ramp(mix, mixStep, mixTarget, inv);
     ramp(typePosition, typeStep, typeTarget, inv);
     rampFramesLeft = systemInfo->controlPeriodInt;
+    movedSinceClock = 0.0f;
     readUpperHalf();
 }
 
@@ -147,33 +149,123 @@ void QLVYRClassic::readUpperHalf()
     highpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
 }
 
-// Values set once per control period at most play as they always did. A change within a
-// control period of the one before (values flipped on every short call) is made unable to
-// add energy to the stages, which the switches alone would otherwise pump up without bound.
-// An f set between clocks meets the dampings of the values the last clock read; where that
-// pair would make the low-pass and band-pass stages unstable (the high f of full
-// resonance with the damping of none), the reading is completed at once, so that they run
-// the pair the next clock would give them instead of growing until it comes.
-void QLVYRClassic::switchStages()
+// A switch of the stages' coefficients may leave them reading (by the new pair's energy
+// form) more than the old pair read in them only by a credit each group of stages earns
+// by its own decay: every frame adds half of what the free decay of the pair it runs takes
+// out (in decibels), held to kMostSwitchCredit, and a switch spends what it raises the
+// reading by; past what the credit holds, the states are scaled down to it. Frames are
+// counted whatever the clock or the calls, so moves in quick succession, at any timing,
+// give back at most half of what the stages lost between them and cannot pump them, while
+// a move after a stay, a ramp or a sweep set once a period finds more credit than it asks
+// and plays the law bit for bit. A switch within a control period of the one before (values
+// flipped on short calls) adds no energy at all, as it always had it: stricter still.
+//
+// An f set between clocks meets the dampings the last clock read, a pair that may not
+// settle (the high f of full resonance with the damping of none). Such a pair runs only on
+// credit: a quarter of what the low-pass and band-pass stages' decay took out while they
+// ran pairs that settle (held to kMostCredit), from which every frame of the unsettled
+// pair pays the most it can raise their energy (read by the last settling pair's form), and
+// the switch that ends it what the new pair reads more. A pair just past the edge, as a
+// sweep meets between clocks, costs little and plays as it always did; one whose growth
+// until the clock the credit cannot pay (a lone jump of the resonance) has its reading
+// completed at once, so that the stages run the pair the next clock would give them.
+void QLVYRClassic::switchStages(int frames, bool changed)
 {
-    if (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))
-        readUpperHalf();
+    // Only a reading the clock has still to complete can leave a pair that does not settle.
+    const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
+    const bool complete = lowpassDamping == dampingSumTop + (d10 * weight10 + d11 * weight11);
+    if (!complete &&
+        (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
+        // Energy grows by the square of the spectral radius each frame.
+        const double grow = 2.0 * std::fmax(qlStageGrowthPerFrame(frequencyCoeff, lowpassDamping),
+                                            qlStageGrowthPerFrame(frequencyCoeff, bandpassDamping));
+        const int ahead = frames > rampFramesLeft ? frames : rampFramesLeft;
+        // A move at a player's pace may spend all the credit; a jump, a factor of 4.
+        const double spendable = movedSinceClock <= kPacedMove ? settleCredit : std::fmin(settleCredit, kJumpCredit);
+        if (grow * (double)ahead <= spendable) {
+            settleCredit -= grow * (double)frames;
+            unsettledPaid += grow * (double)frames;
+            unsettledRun = true;
+        } else {
+            readUpperHalf();
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
     const float f = frequencyCoeff;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
-    if (switchPace.switched(systemInfo->controlPeriodInt)) {
-        const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
-        const float ranF1 = ranFrequency < kFirstLowPassMaxF ? ranFrequency : kFirstLowPassMaxF;
+    const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
+    const float ranF1 = ranFrequency < kFirstLowPassMaxF ? ranFrequency : kFirstLowPassMaxF;
+    const bool settles = qlStagePairStable(f, lq) && qlStagePairStable(f, bq);
+    ClassicSvfStage* const firstLows[2] = {&lowStageL1, &lowStageR1};
+    ClassicSvfStage* const secondLows[2] = {&lowStageL2, &lowStageR2};
+    ClassicSvfStage* const bands[4] = {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2};
+    ClassicSvfStage* const highs[4] = {&highStageL1, &highStageL2, &highStageR1, &highStageR2};
+    const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
+    if (fast) {
         const auto keep = [](ClassicSvfStage& s, float oldF, float oldQ, float newF, float newQ) {
             qlKeepStageEnergy(s.band, s.low, s.high, oldF, oldQ, newF, newQ);
         };
-        for (ClassicSvfStage* s : {&lowStageL1, &lowStageR1})
+        for (ClassicSvfStage* s : firstLows)
             keep(*s, ranF1, 0.45f, f1, 0.45f);
-        for (ClassicSvfStage* s : {&lowStageL2, &lowStageR2})
+        for (ClassicSvfStage* s : secondLows)
             keep(*s, ranFrequency, ranLowpassDamping, f, lq);
-        for (ClassicSvfStage* s : {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2})
+        for (ClassicSvfStage* s : bands)
             keep(*s, ranFrequency, ranBandpassDamping, f, bq);
-        for (ClassicSvfStage* s : {&highStageL1, &highStageL2, &highStageR1, &highStageR2})
+        for (ClassicSvfStage* s : highs)
             keep(*s, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+    } else {
+        // Each group of stages (first low-pass, second low-pass, band-pass, high-pass) spends
+        // its own credit; the channels of a group spend what the most asking one asks.
+        const auto limit = [this](ClassicSvfStage* const* group, int count, int g, float oldF, float oldQ, float newF,
+                                  float newQ) {
+            // The comparison reads the states after the new pair's first frame, which takes
+            // out at least `first`: that much more is asked of the credit, and the frame
+            // earns its share of it as any other.
+            const double first = qlStageDecayPerFrame(newF, newQ);
+            const double e = switchCredit[g] - first;
+            const double allowed = std::exp(e < 700.0 ? e : 700.0);
+            const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+            double asked = 0.0;
+            for (int k = 0; k < count; ++k)
+                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ, newF,
+                                                            before, after, allowed));
+            if (asked > 0.0)
+                switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
+        };
+        limit(firstLows, 2, 0, ranF1, 0.45f, f1, 0.45f);
+        limit(secondLows, 2, 1, ranFrequency, ranLowpassDamping, f, lq);
+        limit(bands, 4, 2, ranFrequency, ranBandpassDamping, f, bq);
+        limit(highs, 4, 3, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+    }
+    groupDecay[0] = qlStageDecayPerFrame(f1, 0.45f);
+    groupDecay[1] = qlStageDecayPerFrame(f, lq);
+    groupDecay[2] = qlStageDecayPerFrame(f, bq);
+    groupDecay[3] = qlStageDecayPerFrame(hf, hq);
+    if (unsettledRun && settles) {
+        // The end of an unsettled run: what the new pair reads over what the last settling
+        // pair read is paid from the credit; beyond it, the stages are scaled down.
+        const QLStageEnergyForm ref(settledF, settledQ), lowForm(f, lq), bandForm(f, bq);
+        // The growth the run has paid for already is part of what it may read more.
+        const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
+        double spent = 1.0;
+        // A fast switch has formed high with the new dampings already.
+        const float lqWas = fast ? lq : ranLowpassDamping, bqWas = fast ? bq : ranBandpassDamping;
+        for (ClassicSvfStage* s : secondLows)
+            spent = std::fmax(spent, qlLimitStageEnergy(s->band, s->low, s->high, lqWas, f, ref, lowForm, allowed));
+        for (ClassicSvfStage* s : bands)
+            spent = std::fmax(spent, qlLimitStageEnergy(s->band, s->low, s->high, bqWas, f, ref, bandForm, allowed));
+        settleCredit -= std::fmax(0.0, std::log(std::fmin(spent, allowed)) - unsettledPaid);
+        unsettledPaid = 0.0;
+        unsettledRun = false;
+    }
+    if (settles) {
+        settledF = f;
+        settledQ = lq > bq ? bq : lq;
+        settledDecay = std::fmin(qlStageDecayPerFrame(f, lq), qlStageDecayPerFrame(f, bq));
+    } else {
+        settledDecay = 0.0;
     }
     ranFrequency = f;
     ranLowpassDamping = lq;
@@ -203,10 +295,19 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     // A sample that is no number (or an infinity) is taken as silence before any stage
     // sees it, so the filter rings on as it would have after a silent sample.
     qlEffectTakeInput(left, right, frames);
-    if (frequencyCoeff != ranFrequency || lowpassDamping != ranLowpassDamping || bandpassDamping != ranBandpassDamping ||
-        highpassFrequency != ranHighpassFrequency || highpassDamping != ranHighpassDamping)
-        switchStages();
+    const bool changed = frequencyCoeff != ranFrequency || lowpassDamping != ranLowpassDamping ||
+                         bandpassDamping != ranBandpassDamping || highpassFrequency != ranHighpassFrequency ||
+                         highpassDamping != ranHighpassDamping;
+    if (changed || settledDecay == 0.0)
+        switchStages(frames, changed);
     switchPace.ran(frames);
+    // The credit an unsettled pair may run on grows with what a settling pair's decay takes out.
+    settleCredit += kCreditShare * settledDecay * (double)frames;
+    if (settleCredit > kMostCredit)
+        settleCredit = kMostCredit;
+    // What each group's decay earns for the switches to come.
+    for (int g = 0; g < 4; ++g)
+        switchCredit[g] = std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;

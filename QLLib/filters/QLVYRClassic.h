@@ -7,9 +7,9 @@
 //
 // setParameter renews f (and the lower row's damping) at once; clock (once per control
 // period) ramps both positions and completes the dampings and the high-pass f, at once
-// instead where an f set between clocks would meet dampings that make its stages unstable.
-// A change of the coefficients within a control period of the one before adds no energy
-// to the stages (QLStageEnergy.h). An input sample that is no number is taken as silence.
+// instead where an f set between clocks would meet dampings that make its stages grow by
+// more than their decay has earned. A change of the coefficients within a control period of
+// the one before adds no energy to the stages (QLSwitchEnergy.h). An input sample that is no number is taken as silence.
 // Nothing is allocated; blockprocess and clock take no lock and call no library function.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
@@ -104,9 +104,35 @@ public:
     float ranFrequency = 0.0f, ranLowpassDamping = 0.0f, ranBandpassDamping = 0.0f;
     float ranHighpassFrequency = 0.0f, ranHighpassDamping = 0.0f;
     QLSwitchPace switchPace;
+    // The last settling pair the low-pass and band-pass stages ran (the form their energy is
+    // read by while a pair that does not settle runs), the logarithm of the least their
+    // energy falls each frame under the pair they run (0 for one that does not settle), and
+    // the credit (a logarithm of energy) an unsettled pair may run on.
+    float settledF = 0.0f, settledQ = 0.0f;
+    double settledDecay = 0.0;
+    double settleCredit = 0.0;
+    double unsettledPaid = 0.0;  // what the unsettled run under way has paid
+    bool unsettledRun = false;   // whether one is under way
+    // The credit gathers this share of every frame's decay, up to kMostCredit.
+    static constexpr double kCreditShare = 0.25;
+    static constexpr double kMostCredit = 16.0;
+    // How far f and resonance moved (in value) since the last clock; a move of at most
+    // kPacedMove a period is a player's (a full sweep three times a second moves less than
+    // a hundredth), past it a jump, whose unsettled run may spend only kJumpCredit.
+    // The credit (a logarithm of energy) a switch of each group of stages may spend (first
+    // low-pass, second low-pass, band-pass, high-pass), the least each group's energy falls
+    // per frame under the pair it runs (as a logarithm), the share of that a frame earns,
+    // and the most credit a stay lends (a reading about 55 times larger, 7 in level).
+    double switchCredit[4] = {0.0, 0.0, 0.0, 0.0};
+    double groupDecay[4] = {0.0, 0.0, 0.0, 0.0};
+    static constexpr double kEarnedShare = 0.5;
+    static constexpr double kMostSwitchCredit = 4.0;
+    float movedSinceClock = 0.0f;
+    static constexpr float kPacedMove = 0.02f;
+    static constexpr double kJumpCredit = 1.3862943611198906;  // ln 4
 
 private:
     void readLowerHalf();
     void readUpperHalf();
-    void switchStages();
+    void switchStages(int frames, bool changed);
 };

@@ -143,7 +143,6 @@ bool RevPelkarEcoNetwork::update(const QLSystemInfo& info)
     allpassCoeff = -0.667f;
     sizeLines(info);
     crossGain = 0.70710677f;
-    controlFrames = info.controlPeriodInt;
 
     if (tuned) {
         retune(info);
@@ -182,6 +181,43 @@ void RevPelkarEcoNetwork::applyDamping()
     dampFbComplementR = 1.0f - dampFbR;
     dampInL = lineGainL * dampFbComplementL;
     dampInR = lineGainR * dampFbComplementR;
+    closeLanes(dampFbL);
+    closeLanes(dampFbR);
+    setDampingEarnings();
+}
+
+// A lane loses what its line's gain takes off its input (all of it where the lane is
+// closed) and what the damping's decay takes out of its state; its credit fades as the
+// room's energy does, 60 dB over the decay time.
+void RevPelkarEcoNetwork::setDampingEarnings()
+{
+    const float share = qlswitch::kOnePoleGiveBack;
+    for (int k = 0; k < 4; ++k) {
+        const float gl = dampFbComplementL[k] > 0.0f ? lineGainL[k] : 0.0f;
+        const float gr = dampFbComplementR[k] > 0.0f ? lineGainR[k] : 0.0f;
+        dampEarnInL[k] = gl * gl < 1.0f ? share * (1.0f - gl * gl) : 0.0f;
+        dampEarnInR[k] = gr * gr < 1.0f ? share * (1.0f - gr * gr) : 0.0f;
+        dampEarnStateL[k] = share * std::fabs(dampFbL[k]);
+        dampEarnStateR[k] = share * std::fabs(dampFbR[k]);
+    }
+    const double fade = std::pow(10.0, -6.0 * (double)sampleTime / (double)decayTime);
+    creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
+}
+
+// A lane whose damping reaches 1 (a short decay with a low reflectivity) takes nothing in:
+// its input gain is 0. With a feedback of 1 its state would hand back its last value with
+// the sign flipped on every sample, a tone at half the sample rate that never ends. Such a
+// lane lets its state go instead, 60 dB over the room's decay time, so that it falls silent
+// with the rest of the room; every lane whose damping stays below 1 plays as before.
+void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback) const
+{
+    const QLEcoLaneInts closed = feedback >= 1.0f;
+    if (!(closed[0] | closed[1] | closed[2] | closed[3]))
+        return;
+    const float fade = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    for (int k = 0; k < 4; ++k)
+        if (closed[k])
+            feedback[k] = fade;
 }
 
 void RevPelkarEcoNetwork::applyDecayRule()
@@ -310,7 +346,7 @@ void RevPelkarEcoNetwork::tick(const QLSystemInfo& info)
     }
 
     const float inv = info.invControlPeriod;
-    rampFramesLeft = controlFrames = info.controlPeriodInt;
+    rampFramesLeft = info.controlPeriodInt;
     ramp(delayReadTargetL, delayReadOffsetL, delayReadStepL, inv);
     ramp(allpassReadTargetL, allpassReadOffsetL, allpassReadStepL, inv);
     ramp(delayReadTargetR, delayReadOffsetR, delayReadStepR, inv);
@@ -382,7 +418,7 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
     QLEcoLanes* const states[] = {&allpassOutL, &allpassTapL, &allpassTapOlderL, &allpassTapOldL, &delayTapL,
                                   &dampStateL,  &feedbackL,   &rotatedL,         &allpassOutR,    &allpassTapR,
                                   &allpassTapOlderR, &allpassTapOldR, &delayTapR, &dampStateR, &feedbackR,
-                                  &rotatedR};
+                                  &rotatedR,    &dampCreditL, &dampCreditR};
     // Every state times 0, summed lane by lane: 0 while all are finite, not a number as
     // soon as one is not (an infinity times 0 is not a number), so four lanes tell all.
     QLEcoLanes probe = QLEcoLanes{wetL, wetR, halfSumL, halfSumR} * 0.0f;
@@ -398,17 +434,17 @@ void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
 
 void RevPelkarEcoNetwork::keepDampingEnergy()
 {
-    if (framesSinceDamping < controlFrames)
-        for (int k = 0; k < 4; ++k) {
-            float l = dampStateL[k], r = dampStateR[k];
-            qlswitch::keepOnePoleEnergyOnJumps(l, dampFbRanL[k], dampFbL[k]);
-            qlswitch::keepOnePoleEnergyOnJumps(r, dampFbRanR[k], dampFbR[k]);
-            dampStateL[k] = l;
-            dampStateR[k] = r;
-        }
+    for (int k = 0; k < 4; ++k) {
+        float l = dampStateL[k], r = dampStateR[k], cl = dampCreditL[k], cr = dampCreditR[k];
+        qlswitch::keepOnePoleEnergyOnCredit(l, dampFbRanL[k], dampFbL[k], cl);
+        qlswitch::keepOnePoleEnergyOnCredit(r, dampFbRanR[k], dampFbR[k], cr);
+        dampStateL[k] = l;
+        dampStateR[k] = r;
+        dampCreditL[k] = cl;
+        dampCreditR[k] = cr;
+    }
     dampFbRanL = dampFbL;
     dampFbRanR = dampFbR;
-    framesSinceDamping = 0;
 }
 
 void RevPelkarEcoNetwork::unprepare()

@@ -12,8 +12,6 @@
 // 16-byte boundary (QLAligned). Allocation happens only in the constructor and
 // update(); tick(), the parameter setters and process() allocate nothing, take no
 // lock and do no I/O.
-#include <climits>
-
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
@@ -173,11 +171,14 @@ public:
     // Frames of the current control period the read offsets still ramp: a call longer
     // than the period finds them resting on their targets, inside the lines.
     int rampFramesLeft = 0;
-    // The damping feedback the states last ran with, the frames they have run with it and
-    // the control period in frames (see keepDampingEnergy).
+    // The damping feedback the states last ran with and each lane's credit against a switch
+    // of it, which every frame earns a share of the lane's losses, its input's square times
+    // dampEarnIn and its state's times dampEarnState, the credit fading by creditFade a frame
+    // (see keepDampingEnergy).
     QLEcoLanes dampFbRanL = {}, dampFbRanR = {};
-    int framesSinceDamping = INT_MAX;
-    int controlFrames = 16;
+    QLEcoLanes dampCreditL = {}, dampCreditR = {};
+    QLEcoLanes dampEarnInL = {}, dampEarnInR = {}, dampEarnStateL = {}, dampEarnStateR = {};
+    float creditFade = 0.0f;
 
 private:
     // The fields one prime rounding works on, for one set of four lines.
@@ -197,13 +198,15 @@ private:
     void computeDecayTime();
     void applyDecayRule();
     void applyDamping();
+    void closeLanes(QLEcoLanes& feedback) const;
     void sizeLines(const QLSystemInfo& info);
-    // Before the states run with damping feedback that moved since they last ran: a move
-    // that comes a control period or more after the one before plays as the law says;
-    // sooner ones (values flipped on every few frames) may not jump the energy the
-    // damping states hold (qlswitch::keepOnePoleEnergyOnJumps), or the lanes whose feedback
-    // reaches 1, holding their state, and those running straight through would pump the
-    // loops up without bound; the small steps of a sweep set on every frame pass.
+    // What each lane earns against a switch of its damping, from the gains and poles it runs with.
+    void setDampingEarnings();
+    // Before the states run with damping feedback that moved since they last ran: a pole that
+    // reads more energy in a state than the old one may raise it by no more than the lane's
+    // credit (qlswitch::keepOnePoleEnergyOnCredit). Otherwise poles flipped between a lane
+    // running straight through and one that holds its state, at any pace and duty, would
+    // pump the loops up without bound; a move at a player's pace has long earned its rise.
     void keepDampingEnergy();
 };
 
@@ -240,6 +243,8 @@ inline QLEcoLanes rotateDown3(QLEcoLanes v) { return __builtin_shuffle(v, QLEcoL
 struct Channel {
     QLEcoLanes delayOffset, delayStep, allpassOffset, allpassStep;
     QLEcoLanes allpassOut, allpassTap, tapOlder, tapOld, delayTap, dampIn, dampFb, dampState, feedback;
+    QLEcoLanes credit, earnIn, earnState;
+    float creditFade;
     float* allpass[4];
     float* delay[4];
     int allpassPos, allpassLength, delayPos, delayLength;
@@ -262,7 +267,9 @@ struct Channel {
         if (++delayPos >= delayLength)
             delayPos = 0;
 
-        dampState = dampIn * delayTap - dampFb * dampState;
+        const QLEcoLanes held = dampState;
+        dampState = dampIn * delayTap - dampFb * held;
+        credit = credit * creditFade + (earnIn * (delayTap * delayTap) + earnState * (held * held));
         const QLEcoLanes h = dampState;
         halfSum = ((((0.0f + h[0]) + h[1]) + h[2]) + h[3]) * 0.5f;
         return h - (halfSum + 1e-18f);
@@ -279,18 +286,19 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     const QLEcoLaneInts moved = (dampFbL != dampFbRanL) | (dampFbR != dampFbRanR);
     if (moved[0] | moved[1] | moved[2] | moved[3])
         keepDampingEnergy();
-    qlswitch::countFrames(framesSinceDamping, frames);
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,
-                      feedbackL,
+                      feedbackL,       dampCreditL,   dampEarnInL,       dampEarnStateL,
+                      creditFade,
                       {allpassLinesL[0].data, allpassLinesL[1].data, allpassLinesL[2].data, allpassLinesL[3].data},
                       {delayLinesL[0].data, delayLinesL[1].data, delayLinesL[2].data, delayLinesL[3].data},
                       allpassWritePosL, allpassLengthL, delayWritePosL, delayLengthL, halfSumL};
     qlEco::Channel cr{delayReadOffsetR, delayReadStepR, allpassReadOffsetR, allpassReadStepR,
                       allpassOutR,      allpassTapR,    allpassTapOlderR,   allpassTapOldR,
                       delayTapR,        dampInR,        dampFbR,            dampStateR,
-                      feedbackR,
+                      feedbackR,       dampCreditR,   dampEarnInR,       dampEarnStateR,
+                      creditFade,
                       {allpassLinesR[0].data, allpassLinesR[1].data, allpassLinesR[2].data, allpassLinesR[3].data},
                       {delayLinesR[0].data, delayLinesR[1].data, delayLinesR[2].data, delayLinesR[3].data},
                       allpassWritePosR, allpassLengthR, delayWritePosR, delayLengthR, halfSumR};
@@ -329,6 +337,7 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     allpassTapOldL = cl.tapOld;
     delayTapL = cl.delayTap;
     dampStateL = cl.dampState;
+    dampCreditL = cl.credit;
     feedbackL = cl.feedback;
     allpassWritePosL = cl.allpassPos;
     delayWritePosL = cl.delayPos;
@@ -341,6 +350,7 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     allpassTapOldR = cr.tapOld;
     delayTapR = cr.delayTap;
     dampStateR = cr.dampState;
+    dampCreditR = cr.credit;
     feedbackR = cr.feedback;
     allpassWritePosR = cr.allpassPos;
     delayWritePosR = cr.delayPos;

@@ -108,6 +108,7 @@ QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncLi
     }
     framesSinceRise = framesSinceFall = kLongAgo;
     fallReversedRise = false;
+    loCutCredit = qlswitch::kCutCredit;
 }
 
 // The buffers are members declared line 1 first, so line 4 is released first.
@@ -203,13 +204,16 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         // A rise reads again what the lines have passed on, a fall skips some of it. Len to
         // and fro within a trip round the loop (the longer of the two) hands the same stretch
         // on at every rise: a rise within a trip of a fall that came within a trip of a rise
-        // clears it first. A ramp, a slow sweep or a change now and then plays by the law,
-        // and so does a move that only amends the one before (no frame ran between them).
+        // clears it first, where the lines have come back from that fall faster than the
+        // fall's whole swing in a trip. A ramp, a slow sweep, a sawtooth's snap back and the
+        // ramp after it, or a change now and then play by the law, and so does a move that
+        // only amends the one before (no frame ran between them).
         const float was = was1 + was2 + was3 + was4, now = delay1Offset + delay2Offset + delay3Offset + delay4Offset;
         const float trip = was > now ? was : now;
         const auto within = [trip](int frames) { return frames > 0 && (float)frames < trip; };
         if (now > was) {
-            if (fallReversedRise && within(framesSinceFall) && linesReady()) {
+            const bool fast = (now - lenTrough) * trip > (lenCrest - lenTrough) * (float)framesSinceFall;
+            if (fallReversedRise && within(framesSinceFall) && fast && linesReady()) {
                 forgetReread(delay1Buffer.data, delay1Length, delay1WritePos, was1, delay1Offset);
                 forgetReread(delay2Buffer.data, delay2Length, delay2WritePos, was2, delay2Offset);
                 forgetReread(delay3Buffer.data, delay3Length, delay3WritePos, was3, delay3Offset);
@@ -219,6 +223,8 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         } else if (now < was) {
             fallReversedRise = within(framesSinceRise);
             framesSinceFall = 0;
+            lenCrest = was;
+            lenTrough = now;
         }
         break;
     }
@@ -228,11 +234,8 @@ void QLSpringTime::setParameter(unsigned int index, float v)
         loCutNote = v * 52.0f + 2.0f;
         loCutFrequency = noteFrequency(loCutNote);
         loCutCoefficient = cutCoefficient(loCutFrequency, loCutTerms);
-        loCutKeep = 1.0f - loCutCoefficient;
-        if (loCutCoefficient != was) {
-            qlswitch::keepCutEnergy(loCutLowpass, was, loCutCoefficient, loCutSpent);
-            loCutSpent = 0.0f;
-        }
+        loCutCreditPerFrame = qlswitch::cutCreditPerFrame(loCutCoefficient);
+        qlswitch::keepCutEnergy(loCutLowpass, was, loCutCoefficient, loCutCredit);
         break;
     }
     case 3:
@@ -346,12 +349,10 @@ inline void QLSpringTime::stages(float x)
 }
 
 // The low cut and the two high-cut poles after the dispersion output u; the wet
-// signal leaves after the first pole, the feedback after the second. `spent` gathers what
-// the low cut gives up (kept in a local of the caller's loop, stored once a call).
-inline float QLSpringTime::cuts(float u, float x, float& spent)
+// signal leaves after the first pole, the feedback after the second.
+inline float QLSpringTime::cuts(float u, float x)
 {
     float p = loCutLowpass + kEpsilon;
-    spent += loCutKeep * (p * p) + loCutCoefficient * (u * u);
     p = p + loCutCoefficient * (u - p);
     loCutLowpassIn = p;
     loCutLowpass = p;
@@ -372,7 +373,6 @@ void QLSpringTime::processScalar(float* left, float* right, int frames)
 {
     float* const line4 = delay4Buffer.data;
     const float a = dispersionCoefficient;
-    float spent = loCutSpent;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
         lastInputLeft = x;
@@ -394,10 +394,9 @@ void QLSpringTime::processScalar(float* left, float* right, int frames)
             dispersionStates[j][bank] = t;
         }
         dispersionRow = bank + 1 > 3 ? 0 : bank + 1;
-        left[i] = cuts(u, x, spent);
+        left[i] = cuts(u, x);
         right[i] = 0.0f;
     }
-    loCutSpent = spent;
 }
 
 namespace {
@@ -429,7 +428,6 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
     const float a = dispersionCoefficient;
     constexpr int kRun = 16;
     alignas(16) float chain[kRun];
-    float spent = loCutSpent;
     int at = 0;
     while (at < frames) {
         const int n = frames - at >= kRun ? kRun : 4;
@@ -461,12 +459,11 @@ void QLSpringTime::processLanes(float* left, float* right, int frames)
             stages(x);
             line4[delay4WritePos] = allpass3Out;
             delay4WritePos = advance(delay4WritePos, delay4Length);
-            left[i] = cuts(chain[k], x, spent);
+            left[i] = cuts(chain[k], x);
             right[i] = 0.0f;
         }
         at += n;
     }
-    loCutSpent = spent;
 }
 
 void QLSpringTime::blockprocess(float* left, float* right, int frames)
@@ -480,6 +477,7 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
     }
     for (int* count : {&framesSinceRise, &framesSinceFall})
         qlswitch::countFrames(*count, frames);
+    qlswitch::earnCutCredit(loCutCredit, loCutCreditPerFrame, frames);
     // An input sample that is not finite plays as silence: it would reach every line and
     // state, and the whole reverb would have to start again from silence.
     if (!qlEffectFinite(left, frames))
@@ -525,7 +523,6 @@ void QLSpringTime::keepFinite(float* left, int frames, const int (&writtenFrom)[
         b->clear();
     allpass1Out = allpass2Out = allpass3Out = delay1Out = delay2Out = delay3Out = delay4Out = 0.0f;
     delay1Lag1 = delay1Lag2 = delay2Lag1 = delay2Lag2 = delay3Lag1 = delay3Lag2 = 0.0f;
-    loCutSpent = 0.0f;
     loCutLowpassIn = loCutLowpass = loCutOut = wetLowpassIn = wetLowpass = feedbackLowpassIn = feedbackLowpass = 0.0f;
     lastOutput = 0.0f;
     for (QLSpringLanes& s : dispersionStates)

@@ -13,9 +13,11 @@
 // A change of Len moves every distance at once, and a longer spring repeats what it has
 // passed on, as its law has it; only Len moved to and fro faster than the sound goes round
 // the loop first clears what the lines would read again (they would pump the loop up
-// without end). A fall of LoCut soon after its last change may take from the low cut's
-// state what the lower cut would read there beyond what the cut held (rocked fast between
-// far cuts, the one-pole would pump the loop); at a player's pace it never does. The mix
+// without end). A fall of LoCut may raise what the low cut's state holds by no more than the
+// frames since the falls before have earned (a share of what the cut's own decay takes out
+// of it); rocked faster between far cuts, the state is scaled down to that. A move at a
+// player's pace (a few hundredths of a second or more after the last fall, or in the small
+// steps of a sweep) has earned more than it asks and plays by the law. The mix
 // is taken within +-1e30. One that is not a number takes the default (the mix its starting
 // 0.2599). The object carries its own prime tables (about 190 KB), so allocate it on the
 // heap. Allocation happens only in the constructor and update(); blockprocess, clock and
@@ -67,6 +69,8 @@ public:
     static constexpr int kLongAgo = qlswitch::kLongAgo;
     int framesSinceRise = kLongAgo, framesSinceFall = kLongAgo;
     bool fallReversedRise = false;
+    // The lines' summed distance before and after the last fall.
+    float lenCrest = 0.0f, lenTrough = 0.0f;
     alignas(16) float primeTable[4590];
     int primeCount = 4590;
     float delay1Offset = 0.0f;
@@ -113,8 +117,9 @@ public:
     // LoCut terms: w, cos w, c, c^2, c^2 - 1, its root, r, r clamped.
     float loCutTerms[8] = {};
     float loCutCoefficient = 0.0f;
-    // 1 - the coefficient, and what the low cut has given up since its coefficient last changed.
-    float loCutKeep = 0.0f, loCutSpent = 0.0f;
+    // What a fall of the low cut may still raise its state's energy by (the logarithm of the
+    // growth), and what each frame under the present cut adds to that.
+    double loCutCredit = 0.0, loCutCreditPerFrame = 0.0;
     float loCutLowpassIn = 0.0f, loCutLowpass = 0.0f, loCutOut = 0.0f;
     float hiCutTerms[8] = {};
     float hiCutCoefficient = 0.0f;
@@ -131,7 +136,7 @@ public:
 private:
     float cutCoefficient(float frequency, float (&terms)[8]) const;
     void stages(float x);
-    float cuts(float u, float x, float& spent);
+    float cuts(float u, float x);
     float noteFrequency(float note) const;
     void processScalar(float* left, float* right, int frames);
     void processLanes(float* left, float* right, int frames);

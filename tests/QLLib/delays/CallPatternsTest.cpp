@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,110 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
         plan.everyPeriods = {};
         plan.singles = false;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(*s, plan)) << row.rate << " Hz, every " << row.everyCalls;
+    }
+}
+
+// An owner whose calls run out of phase with the filter delay's own tick: a first call of
+// `first` frames, then calls of the lengths in `cycle` in turn, "Tone" and "Resonance" (or
+// all four values) set before every call, at `low` for `a` of the delay's control periods
+// and at `high` for the next `b`, again and again. The peak of a run of `seconds` against
+// the larger one of both ends held in 16-frame calls, and its last second against the one
+// before.
+struct OffTheTick {
+    const char* subject;
+    float rate;
+    int first;
+    std::vector<int> cycle;
+    int a, b;
+    bool allFour;
+    double seconds;
+};
+
+struct OffTheTickRun {
+    double peak = 0.0;
+    std::vector<double> seconds;
+};
+
+OffTheTickRun runOffTheTick(const fxtest::Subject& s, const OffTheTick& row, int held)
+{
+    fxtest::TimeBase tb(row.rate, s.bpm);
+    std::unique_ptr<QLEffect> fx = fxtest::readied(s, tb.info);
+    for (const fxtest::Setting& b : fxtest::middleSettings(*fx, s.mix))
+        fxtest::apply(*fx, b);
+    const int frames = (int)(row.seconds * row.rate), second = (int)row.rate;
+    std::vector<float> l = fxtest::noise((size_t)frames, 0xca11u), r = fxtest::noise((size_t)frames, 0xca12u);
+    OffTheTickRun o;
+    double inSecond = 0.0;
+    for (int at = 0, k = 0; at < frames; ++k) {
+        const int n = std::min(k == 0 ? row.first : row.cycle[(size_t)(k - 1) % row.cycle.size()], frames - at);
+        const int period = at / 16;  // the delay ticks on every 16th frame from the first
+        const float v = held >= 0 ? (held ? 1.0f : 0.0f) : period % (row.a + row.b) < row.a ? 0.0f : 1.0f;
+        for (int index = row.allFour ? 0 : 2; index < 4; ++index)
+            fxtest::apply(*fx, {index, v});
+        for (int i = at; i < at + n; ++i) {
+            l[(size_t)i] *= 0.5f;
+            r[(size_t)i] *= 0.5f;
+        }
+        fx->blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        for (int i = at; i < at + n; ++i) {
+            const double m = std::max(std::fabs((double)l[(size_t)i]), std::fabs((double)r[(size_t)i]));
+            inSecond = m == m ? std::max(inSecond, m) : HUGE_VAL;
+            if ((i + 1) % second == 0) {
+                o.seconds.push_back(inSecond);
+                inSecond = 0.0;
+            }
+        }
+        o.peak = std::max(o.peak, inSecond);
+        at += n;
+    }
+    return o;
+}
+
+::testing::AssertionResult staysNearTheHeldLevel(const OffTheTick& row)
+{
+    const std::vector<fxtest::Subject> all = subjects();
+    const auto s = std::find_if(all.begin(), all.end(), [&row](const fxtest::Subject& x) { return x.name == row.subject; });
+    if (s == all.end())
+        return ::testing::AssertionFailure() << "no subject " << row.subject;
+    const double held = std::max(runOffTheTick(*s, row, 0).peak, runOffTheTick(*s, row, 1).peak);
+    const OffTheTickRun o = runOffTheTick(*s, row, -1);
+    const fxtest::CallPatternPlan plan;
+    const size_t n = o.seconds.size();
+    const double grew = n >= 2 ? o.seconds[n - 1] / (std::max(o.seconds[n - 2], held) + plan.slack) : 0.0;
+    if (o.peak <= plan.few * held + plan.slack && grew <= plan.growth)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << row.subject << " at " << row.rate << " Hz, first call " << row.first
+                                         << " and calls of " << ::testing::PrintToString(row.cycle) << ", duty " << row.a
+                                         << "/" << row.b << (row.allFour ? ", all four" : "")
+                                         << ": peak " << o.peak << ", last second " << grew
+                                         << " times the one before, held " << held;
+}
+
+// The rows that pumped the filter delay's stages to the float limit within a second or two
+// (held 1.4 to 3), and those that rang up to 6 times the held level: the owner's calls one
+// or two frames after the delay's tick, so that every move ran the new frequency with the
+// last tick's damping, a pair by the edge, for all but a frame or two of each period, and
+// the tick's switch back read the states as more than they held. Even and unequal duties,
+// calls of 16 frames and calls of 9 and 7 or 28 and 4 in turn.
+TEST(DelayCallPatternsKnownRows, FilterDelayMovedOffItsTick)
+{
+    const OffTheTick rows[] = {
+        {"FilterDelay", 22050.0f, 1, {16}, 1, 1, false, 1.0},
+        {"FilterDelay", 22050.0f, 1, {28, 4}, 1, 1, false, 1.0},
+        {"FilterDelay", 22050.0f, 1, {16}, 2, 1, false, 1.0},
+        {"FilterDelay", 44100.0f, 2, {16}, 1, 1, false, 1.0},
+        {"FilterDelay", 44100.0f, 1, {16}, 2, 1, false, 3.0},
+        {"FilterDelay", 44100.0f, 2, {28, 4}, 1, 1, false, 3.0},
+        {"FilterDelay", 48000.0f, 1, {16}, 1, 1, false, 3.0},
+        {"FilterDelay", 48000.0f, 2, {9, 7}, 1, 1, false, 3.0},
+    };
+    for (const OffTheTick& row : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitized build runs the rows of the lowest rate, the cheapest to run.
+        if (row.rate != 22050.0f)
+            continue;
+#endif
+        EXPECT_TRUE(staysNearTheHeldLevel(row));
     }
 }
 

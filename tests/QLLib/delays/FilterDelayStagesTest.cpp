@@ -4,6 +4,7 @@
 // the grid's ends, and a block that left the floats clears both lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -218,6 +219,118 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)h);
         EXPECT_EQ(h, row.hash) << row.pattern << " at " << row.rate << " Hz hashes to " << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Tone and Resonance at `low` and 1 in turn on every 1-frame call (or held at `held` when it
+// is given), fully wet over half-scale noise: the peak of the output.
+double flippedEveryFrame(float rate, float low, float seconds, float held = -1.0f)
+{
+    TimeBase tb(rate, 480.0);
+    QLFilterDelayTamo fx(1, tb.info, nullptr);
+    fx.prepare();
+    fx.setdrywet(1.0f);
+    const int frames = (int)(seconds * rate);
+    std::vector<float> l = fxtest::noise((size_t)frames, 51), r = fxtest::noise((size_t)frames, 52);
+    double peak = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const float v = held >= 0.0f ? held : i % 2 == 0 ? low : 1.0f;
+        fx.setParameter(2, v);
+        fx.setParameter(3, v);
+        l[(size_t)i] *= 0.5f;
+        r[(size_t)i] *= 0.5f;
+        fx.blockprocess(&l[(size_t)i], &r[(size_t)i], 1);
+        peak = std::max(peak, (double)std::max(std::fabs(l[(size_t)i]), std::fabs(r[(size_t)i])));
+    }
+    return peak;
+}
+
+// Flipped on every frame, the values would run each new frequency with the last tick's
+// damping, a pair far nearer the edge than either end's, which rings near the Nyquist
+// frequency louder than either end held. The stages keep the pair they run instead where
+// that pair stands less than half as far from the edge as the tick's: the flips then play
+// no louder than the louder end held (0.68 against 1.11; 1.44 were the hold to wait for a
+// pair a quarter as far).
+TEST(FilterDelayStages, ValuesFlippedOnEveryFramePlayNoLouderThanEitherEnd)
+{
+    const double held = std::max(flippedEveryFrame(22050.0f, 0.25f, 2.0f, 0.25f), flippedEveryFrame(22050.0f, 0.25f, 2.0f, 1.0f));
+    EXPECT_LT(flippedEveryFrame(22050.0f, 0.25f, 2.0f), held);
+}
+
+// A move a control period or more after the last is a move at a player's pace and runs the
+// new frequency with the last tick's damping, as the law plays it; one that follows sooner
+// keeps the stages' pair where that mixed pair stands much nearer the edge. "Resonance"
+// set to 0 between two ticks and back to 1 exactly a period later (8-frame calls, the
+// delay's own tick between them) runs the mixed pair; a frame sooner, it holds.
+TEST(FilterDelayStages, AMoveAPeriodAfterTheLastPlaysTheLaw)
+{
+    for (int gap : {15, 16}) {
+        TimeBase tb(44100.0f, 480.0);
+        QLFilterDelayTamo fx(1, tb.info, nullptr);
+        fx.prepare();
+        fx.setdrywet(1.0f);
+        fx.setParameter(2, 0.8f);
+        fx.setParameter(3, 1.0f);
+        std::vector<float> l = fxtest::noise(128, 61), r = fxtest::noise(128, 62);
+        for (int at = 0; at < 72; at += 8)
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], 8);
+        fx.setParameter(3, 0.0f);  // between the ticks at 64 and 80
+        fx.blockprocess(&l[72], &r[72], gap);
+        const float f = fx.stageFrequency, d = fx.stageDamping;
+        fx.setParameter(3, 1.0f);
+        ASSERT_NE(fx.frequencyCoeff, f);
+        if (gap == 16) {
+            EXPECT_EQ(fx.stageFrequency, fx.frequencyCoeff) << "a move a period after the last was held";
+            EXPECT_EQ(fx.stageDamping, fx.damping);
+        } else {
+            EXPECT_EQ(fx.stageFrequency, f) << "a move a frame short of a period after the last ran the mixed pair";
+            EXPECT_EQ(fx.stageDamping, d);
+        }
+    }
+}
+
+// What a switch of the stages' pair may add is earned frame by frame, wherever the calls
+// fall: the same moves at the same frames play bit for bit alike whether the calls are cut
+// only where a value moves or also at seeded random frames between, for Tone and Resonance
+// flipped a few frames after the delay's tick with an unequal duty, at every rate.
+TEST(FilterDelayStages, SwitchesPlayAlikeHoweverTheCallsAreCut)
+{
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        std::vector<float> out[2];
+        for (int cut = 0; cut < 2; ++cut) {
+            TimeBase tb(rate, 480.0);
+            QLFilterDelayTamo fx(1, tb.info, nullptr);
+            fx.prepare();
+            fx.setdrywet(1.0f);
+            const int frames = (int)rate / 4;
+            std::vector<float> l = fxtest::noise((size_t)frames, 71), r = fxtest::noise((size_t)frames, 72);
+            uint32_t seed = 0x5eedu;
+            for (int at = 0; at < frames;) {
+                // Moves land 3 frames after each tick: 2 periods at 0.1, then 1 at 0.9.
+                const int period = at < 3 ? -1 : (at - 3) / 16;
+                const float v = (period + 3) % 3 < 2 ? 0.1f : 0.9f;
+                fx.setParameter(2, v);
+                fx.setParameter(3, v);
+                int next = (period + 1) * 16 + 3;
+                if (cut == 1) {
+                    seed = seed * 1664525u + 1013904223u;
+                    next = std::min(next, at + 1 + (int)(seed >> 28));
+                }
+                const int n = std::min(next, frames) - at;
+                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+                at += n;
+            }
+            out[cut] = l;
+            out[cut].insert(out[cut].end(), r.begin(), r.end());
+        }
+        int differ = 0;
+        for (size_t i = 0; i < out[0].size(); ++i)
+            differ += out[0][i] != out[1][i];
+        EXPECT_EQ(differ, 0) << rate;
     }
 }
 

@@ -6,11 +6,14 @@
 // The named rows are the runaways these patterns found, each on the pattern that showed it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/effects/QLAmp.h"
 #include "QLLib/effects/QLPhaser.h"
 #include "QLLib/effects/QLReverb2.h"
@@ -75,6 +78,75 @@ TEST_P(EffectCallPatterns, KeepsToTheWholeContract)
     EXPECT_TRUE(fxtest::keepsToTheWholeContract(GetParam(), plan));
 }
 #endif
+
+// The state-variable filter's Cutoff and Resonance ramped together 0 -> 1 -> 0 in quarter
+// steps, one step per 1-frame call: every step switched the stage to a stable pair whose
+// energy form read more in the states than the old pair, and the switches alone pumped it
+// past 1e38 within a fifth of a second at every rate. So did the Cutoff drawn at random
+// from the quarter steps on every 2-frame call at Resonance 1 (3e38 at 22.05 kHz). Steps
+// every second or third call, and 7-frame calls, did not, and must stay so. The peak is
+// judged against the held peaks of the pairs the course visits, and the last half second
+// against the one before.
+TEST(EffectCallPatternsKnownRows, SVFFilterRampedInQuarterStepsOnShortCalls)
+{
+    const float steps[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f};
+    struct Row {
+        float rate;
+        int length;      // frames per call (cut at each control period)
+        int everyCalls;  // a step every this many calls
+        bool drawn;      // the Cutoff drawn from the quarter steps, Resonance 1
+        bool clockEach;  // a clock before every call (else one a period)
+    };
+    const Row rows[] = {
+        {22050.0f, 1, 1, false, false}, {44100.0f, 1, 1, false, false}, {48000.0f, 1, 1, false, true},
+        {96000.0f, 1, 1, false, false}, {22050.0f, 2, 1, true, true},   {44100.0f, 2, 1, true, false},
+        {48000.0f, 2, 1, true, false},  {96000.0f, 2, 1, true, true},   {44100.0f, 1, 2, false, false},
+        {22050.0f, 1, 3, false, true},  {48000.0f, 7, 1, false, false}, {96000.0f, 7, 2, false, true},
+    };
+    // Half-scale noise through the filter, fully wet, type 0.4; the peak of each half.
+    auto run = [](const Row& row, const std::function<float(int)>& cutoff, const std::function<float(int)>& resonance,
+                  double halves[2]) {
+        fxtest::TimeBase tb(row.rate);
+        QL3StateFilter fx(1, tb.info);
+        fx.setParameter(2, 0.4f);
+        fx.setdrywet(1.0f);
+        const int frames = (int)row.rate;
+        std::vector<float> l = fxtest::noise((size_t)frames, 0x5f1u), r = fxtest::noise((size_t)frames, 0x5f2u);
+        halves[0] = halves[1] = 0.0;
+        for (int at = 0, k = 0; at < frames; ++k) {
+            const int n = std::min({row.length, frames - at, 16 - at % 16});
+            fx.setParameter(0, cutoff(k));
+            fx.setParameter(1, resonance(k));
+            if (row.clockEach || at % 16 == 0)
+                fx.clock();
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            for (int i = at; i < at + n; ++i) {
+                const double m = std::max(std::fabs((double)l[(size_t)i]), std::fabs((double)r[(size_t)i]));
+                double& h = halves[i < frames / 2 ? 0 : 1];
+                h = std::isnan(m) ? HUGE_VAL : std::max(h, m);
+            }
+            at += n;
+        }
+    };
+    for (const Row& row : rows) {
+        const auto step = [&row, &steps](int k) {
+            return row.drawn ? 0.25f * (float)((((unsigned)k * 2654435761u) >> 16) % 5u) : steps[(k / row.everyCalls) % 8];
+        };
+        const auto resonance = [&row, &step](int k) { return row.drawn ? 1.0f : step(k); };
+        double held = 0.0, halves[2];
+        Row steady = row;
+        steady.length = 16;
+        for (float v : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            run(steady, [v](int) { return v; }, [&row, v](int) { return row.drawn ? 1.0f : v; }, halves);
+            held = std::max({held, halves[0], halves[1]});
+        }
+        run(row, step, resonance, halves);
+        EXPECT_LE(std::max(halves[0], halves[1]), 4.0 * held + 0.05)
+            << row.rate << " Hz, " << row.length << "-frame calls, a step every " << row.everyCalls
+            << (row.drawn ? ", drawn" : "");
+        EXPECT_LE(halves[1], 1.5 * std::max(halves[0], held) + 0.05) << row.rate << " Hz, grows";
+    }
+}
 
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as
 // it was: the next long call still holds each ramp at its target after one control period.

@@ -6,9 +6,11 @@
 // pumps no energy into a resonator and no ramp runs past its target in a long call.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/filters/ClassicOwner.h"
 #include "tests/QLLib/filters/FilterSubjects.h"
 
 namespace {
@@ -105,6 +107,46 @@ TEST(FilterCallPatternsKnown, ClassicValuesFlippedBetweenClocksPumpNoStage)
         plan.high = row.high;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(flttest::familySubject("VYRClassic"), plan))
             << row.rate << " Hz, " << row.low << " <-> " << row.high << " every " << row.everyCalls << " call(s)";
+    }
+}
+
+// The classic's values flipped 0 <-> 1 on every call of lengths that alternate (an owner's
+// 28 frames handed over as 16 + 12 with the period's clock between, then 4), of random
+// lengths, or with a clock before every call, and f and resonance held a period at 1 and
+// eight at 0 in 3-frame calls after a 2-frame one: a switch a control period or more after
+// the one before once slipped through unguarded and the stages ran up to 1e36-1e38 within a
+// second (the last row to six times its held level). Each stays within four times its held
+// level (plus a little), and its last second does not grow past the one before.
+TEST(FilterCallPatternsKnown, ClassicValuesFlippedOnCallsOfAnyTimingPumpNoStage)
+{
+    using classictest::OwnerPattern;
+    OwnerPattern duty{48000.0f, {3}, false, {0, 2}, 3.0};
+    duty.firstCall = 2;
+    duty.dutyHigh = 1;
+    duty.dutyLow = 8;
+    const OwnerPattern rows[] = {
+        {44100.0f, {28, 4}, false, {0, 1, 2}, 2.0},
+        {44100.0f, {60, 3}, false, {0, 1, 2}, 2.0},
+        {44100.0f, {62, 2}, false, {0, 1, 2}, 2.0},
+        {44100.0f, {30, 2}, false, {0, 1, 2}, 2.0},
+        {44100.0f, {28, 4}, true, {0, 1, 2}, 2.0},
+        {48000.0f, {28, 4}, false, {0, 1, 2}, 2.0},
+        {22050.0f, {62, 1}, false, {0, 1, 2}, 2.0},
+        {96000.0f, {62, 1}, false, {0, 1, 2}, 2.0},
+        {44100.0f, {28, 4}, false, {0, 2}, 2.0},
+        {44100.0f, {}, false, {0, 1, 2}, 4.0, 64, 7u},
+        duty,
+    };
+    for (const OwnerPattern& p : rows) {
+        const classictest::Verdict v = classictest::judge(p);
+        std::string calls;
+        for (int n : p.calls)
+            calls += std::to_string(n) + " ";
+        EXPECT_TRUE(v.peak <= 4.0 * v.held + 0.05 && v.grew <= 1.5)
+            << p.rate << " Hz, calls " << (p.calls.empty() ? "random up to " + std::to_string(p.randomMax) : calls)
+            << (p.clockEveryCall ? ", a clock each call" : ", a clock a period") << ", " << p.indices.size()
+            << " values" << (p.dutyHigh > 0 ? " held in turn" : "") << ": peak " << v.peak << " at frame " << v.where
+            << ", held " << v.held << ", last second " << v.grew << " times the one before";
     }
 }
 

@@ -5,6 +5,7 @@
 // input still to come in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "QLLib/effects/QLSwitchEnergy.h"
@@ -76,6 +77,79 @@ TEST(QLStageEnergy, ASwitchScalesDownToTheOldEnergyAndKeepsThePendingInput)
     EXPECT_EQ(band, 0.6f);
     EXPECT_EQ(low, -0.3f);
     EXPECT_EQ(high, 0.1f);
+}
+
+// The form switches are read by falls from every sample to the next with no input, for
+// every stable pair. Switches at any timing between random stable pairs, with no input,
+// pump an unguarded stage up by orders of magnitude; guarded from a start that has earned
+// nothing, they never leave the states reading more than they started with. A switch
+// after the stage has rung down by a few decibels since the last is left as it is.
+TEST(QLStageEnergy, NoTimingOfSwitchesRaisesTheReadingAndASwitchAfterAStayPasses)
+{
+    for (double f = 0.0078125; f < 1.9; f += 0.0625)
+        for (double q = 0.0; q <= 1.0; q += 0.0625) {
+            const QLStageSwitchForm e(f, q);
+            if (!e.stable)
+                continue;
+            for (double angle = 0.0; angle < 6.3; angle += 0.3) {
+                double band = std::cos(angle), low = std::sin(angle);
+                const double before = e(band, low);
+                tick(band, low, f, q);
+                ASSERT_LE(e(band, low), before * (1.0 + 1e-12)) << f << " " << q << " " << angle;
+            }
+        }
+    unsigned seed = 12345u;
+    auto draw = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (double)(seed >> 8) / 16777216.0;
+    };
+    // Odd runs: Cutoff and Resonance ramped together in quarter steps, one step a frame
+    // (the stage's pairs at 0, 0.25, ... 1, then down again); even runs: random pairs.
+    const double ramp[] = {0.0, 0.25, 0.5, 0.75, 1.0, 0.75, 0.5, 0.25};
+    double pumped = 0.0;
+    for (int run = 0; run < 50; ++run) {
+        double f = 0.5, q = 0.5, band = 1.0, low = 0.0, freeBand = 1.0, freeLow = 0.0;
+        QLStageEarnings earned;
+        earned.credit = 0.0;
+        const double start = QLStageSwitchForm(f, q)(band, low);
+        for (int s = 0; s < 2000; ++s) {
+            const int frames = run % 2 ? 1 : 1 + (int)(draw() * 40.0);
+            for (int k = 0; k < frames; ++k) {
+                tick(band, low, f, q);
+                tick(freeBand, freeLow, f, q);
+            }
+            const double v = ramp[(s + run) % 8], c = run % 2 ? 0.98 * v + 0.008 : 0.98 * draw() + 0.008;
+            const double nq = run % 2 ? std::max(0.01, std::min(0.99, 1.0 - v)) : 0.01 + 0.98 * draw();
+            qlStageSwitch(band, low, earned, f, q, c * c, nq, frames);
+            f = c * c, q = nq;
+            ASSERT_LE(QLStageSwitchForm(f, q)(band, low), start * (1.0 + 1e-9)) << run << " " << s;
+            pumped = std::max(pumped, QLStageSwitchForm(f, q)(freeBand, freeLow) / start);
+        }
+    }
+    EXPECT_GT(pumped, 1e6);
+    // Resonance 1 (q 0.01): the cutoff jumps low after the stage has rung down at a high
+    // cutoff, an onset rings it, and a quarter of a second later (at 22.05 kHz) the cutoff
+    // jumps high again, the new pair reading up to half as much again in the states. Both
+    // switches are a player's jumps and pass untouched, whatever the onset's phase.
+    const double low = 0.106 * 0.106, high = 0.89 * 0.89, q = 0.01;
+    for (double angle = 0.0; angle < 3.2; angle += 0.2) {
+        QLStageEarnings earned;
+        double band = 1e-9, lowState = 0.0;
+        for (int k = 0; k < 5512; ++k)
+            tick(band, lowState, high, q);
+        double b = band, l = lowState;
+        qlStageSwitch(band, lowState, earned, high, q, low, q, 5512);
+        EXPECT_EQ(band, b);
+        EXPECT_EQ(lowState, l);
+        band += std::cos(angle);
+        lowState += std::sin(angle);
+        for (int k = 0; k < 5512; ++k)
+            tick(band, lowState, low, q);
+        b = band, l = lowState;
+        qlStageSwitch(band, lowState, earned, low, q, high, q, 5512);
+        EXPECT_EQ(band, b) << angle;
+        EXPECT_EQ(lowState, l) << angle;
+    }
 }
 
 }  // namespace

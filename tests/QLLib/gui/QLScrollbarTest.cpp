@@ -70,6 +70,48 @@ TEST_F(Scrollbar, ThumbOverAScrolledView)
     middle->forget();
 }
 
+// A click beside the thumb pages by T / H = 34 / 98 and stops at the ends: near
+// the end the position becomes 1 and the thumb's bottom the bar's bottom, near the
+// start 0 and the bar's top; nothing is drawn outside the bar.
+TEST_F(Scrollbar, PagingStopsAtTheEnds)
+{
+    TallView view(frame, 280);
+    auto* x = add(new QLScrollbarX(CRect(100, 0, 110, 98), &listener, 1, frame, zoom, position));
+    auto* y = add(new QLScrollbarY(CRect(120, 0, 130, 98), &listener, 2, frame, zoom, position));
+    x->scrolledView = &view;
+    y->scrolledView = &view;
+    const float page = 34.0f / 98.0f;
+    const struct {
+        float from;
+        int clickY;  // below the thumb when greater than its top
+        float expected;
+    } cases[] = {
+        {0.9f, 95, 1.0f}, {0.7f, 90, 1.0f}, {0.6f, 85, 0.6f + page}, {0.5f, 80, 0.5f + page},
+        {0.1f, 2, 0.0f},  {0.3f, 5, 0.0f},  {0.4f, 10, 0.4f - page}, {0.5f, 10, 0.5f - page},
+    };
+    for (QLControl* bar : {static_cast<QLControl*>(x), static_cast<QLControl*>(y)}) {
+        const int cx = bar == x ? 105 : 125;
+        for (const auto& c : cases) {
+            position = c.from;
+            EXPECT_EQ(down(cx, c.clickY), kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+            EXPECT_NEAR(position, c.expected, 1e-6f) << cx << " from " << c.from;
+            clearScreen();
+            bar->draw(screen());
+            const int top = bar == x ? x->thumbTop : y->thumbTop;
+            const int bottom = bar == x ? x->thumbBottom : y->thumbBottom;
+            EXPECT_EQ(top, (int)((98 - 34) * c.expected)) << cx << " from " << c.from;
+            EXPECT_EQ(bottom, top + 34);
+            EXPECT_GE(top, 0);
+            EXPECT_LE(bottom, 98) << cx << " from " << c.from;
+            EXPECT_EQ(pixel(cx, top + 1), 0xFFFFFFFFu);  // the thumb is drawn in white
+            bool outside = false;
+            for (int py = 98; py < 140; ++py)
+                outside = outside || pixel(cx, py) == 0xFFFFFFFFu;
+            EXPECT_FALSE(outside) << cx << " from " << c.from;
+        }
+    }
+}
+
 TEST_F(Scrollbar, BarsWithoutAView)
 {
     auto* x = add(new QLScrollbarX(CRect(0, 200, 100, 210), &listener, 1, frame, zoom, position));

@@ -4,6 +4,9 @@
 // calls of 1 to 4,096 frames with a clock() each or one per control period, the mix among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
@@ -123,6 +126,88 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
             plan.singles = row.singles;
             EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.name << " " << row.high;
         }
+}
+
+// The echo reverbs' Reverb Time and Reflectivity held `first` for `a` control periods, then
+// the other end for `b`, again and again, in 16-frame calls with a clock each (the judge's
+// own noise and values otherwise): the peak of each second, and the held level (the larger
+// of both ends held in 16-frame calls).
+struct DutyRow {
+    float rate;
+    int a, b;
+    float first;
+};
+
+std::vector<double> dutySeconds(const fxtest::Subject& s, const DutyRow& row, int periods, double seconds)
+{
+    fxtest::TimeBase tb(row.rate, s.bpm);
+    std::unique_ptr<QLEffect> fx = fxtest::readied(s, tb.info);
+    std::vector<fxtest::Setting> base = fxtest::middleSettings(*fx, s.mix);
+    base.insert(base.end(), s.base.begin(), s.base.end());
+    for (const fxtest::Setting& b : base)
+        fxtest::apply(*fx, b);
+    const int frames = (int)std::lround(seconds * row.rate);
+    std::vector<float> l = fxtest::noise((size_t)frames, 0xca11u), r = fxtest::noise((size_t)frames, 0xca12u);
+    std::vector<double> peaks;
+    double peak = 0.0;
+    for (int at = 0; at < frames; at += 16) {
+        const int p = at / 16;
+        const float v = periods == 0 || p % periods < row.a ? row.first : 1.0f - row.first;
+        fx->setParameter(1, v);
+        fx->setParameter(2, v);
+        fx->clock();
+        const int n = std::min(16, frames - at);
+        for (int i = at; i < at + n; ++i) {
+            l[(size_t)i] *= 0.5f;
+            r[(size_t)i] *= 0.5f;
+        }
+        fx->blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        for (int i = at; i < at + n; ++i) {
+            const double m = std::max(std::fabs((double)l[(size_t)i]), std::fabs((double)r[(size_t)i]));
+            peak = m == m ? std::max(peak, m) : HUGE_VAL;
+            if ((i + 1) % (int)row.rate == 0) {
+                peaks.push_back(peak);
+                peak = 0.0;
+            }
+        }
+    }
+    return peaks;
+}
+
+// Before a switch of the damping had to be paid for by what the lanes lost since, its guard
+// acted only on moves within a control period of the last: these duties, whose moves come
+// several periods apart while the decay and reflectivity swing between their ends, pumped
+// the loops up 4 to 9 times a second (at 96 kHz, 9 periods at 0 and 2 at 1: 6.9e7 after
+// 10 s; at 48 kHz, 1 at 1 and 5 at 0: 9.2e4). Each must stay within four times its held
+// level, and no second may grow past 1.5 times the one before.
+TEST(GuitarCallPatternsKnown, EchoReverbDampingAtUnequalDuties)
+{
+    const DutyRow rows[] = {
+        {96000.0f, 9, 2, 0.0f}, {96000.0f, 8, 1, 0.0f}, {96000.0f, 2, 9, 1.0f}, {96000.0f, 1, 8, 1.0f},
+        {48000.0f, 1, 5, 1.0f}, {48000.0f, 5, 1, 0.0f}, {48000.0f, 1, 2, 1.0f}, {44100.0f, 2, 4, 1.0f},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    const double seconds = 3.0;
+#else
+    const double seconds = 5.0;
+#endif
+    for (const fxtest::Subject& s : guitartest::familySubjects()) {
+        if (s.name != "RevPelkarEco" && s.name != "RevPelkarEcoShot")
+            continue;
+        for (const DutyRow& row : rows) {
+            double held = 0.0;
+            for (float v : {0.0f, 1.0f})
+                for (double p : dutySeconds(s, {row.rate, 1, 0, v}, 0, 2.0))
+                    held = std::max(held, p);
+            const std::vector<double> peaks = dutySeconds(s, row, row.a + row.b, seconds);
+            const double peak = *std::max_element(peaks.begin(), peaks.end());
+            const size_t n = peaks.size();
+            EXPECT_LE(peak, 4.0 * held + 0.05) << s.name << " " << row.rate << " Hz, " << row.a << " periods at "
+                                               << row.first << ", " << row.b << " at " << 1.0f - row.first;
+            EXPECT_LE(peaks[n - 1], 1.5 * (std::max(peaks[n - 2], held) + 0.05))
+                << s.name << " " << row.rate << " Hz, " << row.a << " / " << row.b;
+        }
+    }
 }
 
 }  // namespace

@@ -30,7 +30,11 @@ std::vector<Pin> guitarPins()
 // The output of the code before its guards, one row per class. The wah pedal's row was
 // renewed when its switches were kept from pumping the resonator: the run's values jump
 // every few control periods, and a jump that would raise the ring by more than the pedal
-// allows is scaled down (steady pedals and sweeps keep their bits, see WahsTest).
+// allows is scaled down (steady pedals and sweeps keep their bits, see WahsTest). The first
+// echo reverb's row was renewed when a lane whose damping reaches 1 (a short decay with a
+// low reflectivity, which the run's values reach) let its state fade instead of holding it
+// for good, and again when a switch of the damping had to be paid for by what the lanes
+// lost: the run's values jump every few control periods into and out of those lanes.
 const pins::Row kGuitarPins[] = {
     {"QLModelAmpA", 0x089e2cf0a644471bull},  // RMS 0.3106
     {"QLMetalAmp", 0xbd8ee7d153064afbull},  // RMS 0.4131
@@ -42,7 +46,7 @@ const pins::Row kGuitarPins[] = {
     {"QLTone", 0x95595c13fe0d1827ull},  // RMS 0.3263
     {"QLChorusX", 0x5ad1852e8dc48c08ull},  // RMS 0.3907
     {"QLChorusXStereo", 0x728c2db7b59752c5ull},  // RMS 0.3393
-    {"RevPelkarEco", 0x618382931d6f9167ull},  // RMS 0.2356
+    {"RevPelkarEco", 0x83c1c23b1b09eef2ull},  // RMS 0.2356
     {"RevPelkarEcoShot", 0x6254e58c29e55c5aull},  // RMS 0.2150
 };
 

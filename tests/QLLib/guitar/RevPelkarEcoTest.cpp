@@ -814,4 +814,73 @@ TEST(RevPelkarEco, AnInputSampleThatIsNotFiniteLeavesNoLineBehindItsBlock)
                 }
 }
 
+
+// Reverb Time and Reflectivity set low while the room rings (the defaults through a second
+// of noise, then both at once): where the decay law takes a lane's damping to 1 and its
+// input gain to 0, the lane lets go of what it holds, and over the third of the room's decay
+// times the room is 60 dB below its ringing, as it is just outside that corner, where no lane
+// closes (there 2e-4 at most, outside it 6e-5). A lane that held its last value would hand it
+// back with the sign flipped on every sample for good (a fifth to half of the ringing).
+template <class Reverb>
+void closedLanesFallSilent(const char* name)
+{
+    struct Corner {
+        float time, reflectivity;
+        bool closes;  // whether the law takes some lane's damping to 1
+    };
+    const Corner corners[] = {{0.0f, 0.0f, true},     {0.05f, 0.0f, true},   {0.1f, 0.0f, true},
+                              {0.0f, 0.013f, true},   {0.12f, 0.0f, false},  {0.0f, 0.02f, false},
+                              {0.3f, 0.2f, false}};
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (const Corner& c : corners) {
+            TimeBase tb(rate);
+            std::unique_ptr<Reverb> made(new Reverb(11, tb.info, nullptr));
+            Reverb& fx = *made;
+            fx.update(false);
+            ASSERT_TRUE(fx.prepare());
+            fx.setdrywet(1.0f);
+            const int second = (int)rate;
+            std::vector<float> l = fxtest::noise((size_t)second, 3), r = fxtest::noise((size_t)second, 4);
+            for (size_t i = 0; i < l.size(); ++i) {
+                l[i] *= 0.5f;
+                r[i] *= 0.5f;
+            }
+            for (int at = 0; at < second; at += 16) {
+                fx.clock();
+                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], std::min(16, second - at));
+            }
+            double ring = 0.0;
+            for (int i = second - second / 10; i < second; ++i)
+                ring = std::max({ring, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
+            fx.setParameter(1, c.time);
+            fx.setParameter(2, c.reflectivity);
+            const RevPelkarEcoNetwork& n = fx.net;
+            bool closes = false;
+            for (int k = 0; k < 4; ++k)
+                closes = closes || n.dampRawL[k] >= 1.0f || n.dampRawR[k] >= 1.0f;
+            ASSERT_EQ(c.closes, closes) << c.time << " " << c.reflectivity << " at " << rate << " Hz";
+            // Over the third decay time after the change, in silence.
+            const int decay = (int)std::ceil(n.decayTime * rate);
+            std::vector<float> ol(16), orr(16);
+            double late = 0.0;
+            for (int at = 0; at < 3 * decay; at += 16) {
+                std::fill(ol.begin(), ol.end(), 0.0f);
+                std::fill(orr.begin(), orr.end(), 0.0f);
+                fx.clock();
+                fx.blockprocess(ol.data(), orr.data(), 16);
+                if (at >= 2 * decay)
+                    for (int i = 0; i < 16; ++i)
+                        late = std::max({late, (double)std::fabs(ol[(size_t)i]), (double)std::fabs(orr[(size_t)i])});
+            }
+            EXPECT_LT(late, 1e-3 * ring) << name << " time " << c.time << " reflectivity " << c.reflectivity
+                                         << " at " << rate << " Hz: ringing at " << ring;
+        }
+}
+
+TEST(RevPelkarEco, ClosedLanesFallSilentWithTheRoom)
+{
+    closedLanesFallSilent<RevPelkarEco>("RevPelkarEco");
+    closedLanesFallSilent<RevPelkarEcoShot>("RevPelkarEcoShot");
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 // The switch guards act where a switch can pump and nowhere else: a player's automation of
 // the echo reverbs (ramps and slow sweeps of each value, set on every 1, 7 or 16 frames with
-// one clock a control period) and the phaser's own sweep (steady values, an owner clocking
+// one clock a control period; single moves, also right after an onset that follows silence,
+// jumps every quarter second, ramps, sines and sawtooths at every rate in calls of 1 to 512
+// frames) and the phaser's own sweep (steady values, an owner clocking
 // each short call) play bit for bit what the unguarded law plays, pinned as hashes of every
 // output sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -70,8 +73,13 @@ const Reverb kReverbs[] = {
 };
 
 // Each value swept alone from the other values' defaults, and "Reflectivity" also with the
-// shortest "Reverb Time", where its low end clamps lanes to a hold and a sweep reaches the
-// clamp and leaves it; "Reverb Time" with the lowest "Reflectivity", the same.
+// shortest "Reverb Time", where its low end closes lanes (their damping reaches 1) and a
+// sweep reaches them and leaves; "Reverb Time" with the lowest "Reflectivity", the same.
+// The rows whose sweeps reach the closed lanes (ramps down and 0.5 Hz of those two) were
+// renewed when a closed lane let its state fade instead of holding it for good; the first
+// reverb's ramp of "Reflectivity" down into the closed lanes again when a switch of the
+// damping had to be paid for by what the lanes lost: near the closed corner the pole's step
+// on every frame asks more than those lanes earn.
 struct Sweep {
     int index;
     int otherIndex;  // -1: none
@@ -85,15 +93,15 @@ const uint64_t kReverbPins[2][5][4] = {
         {0xd889f60f25612eafull, 0xff3bad3a88ae0de8ull, 0x7b13e4c40835e200ull, 0x9c450d77e0d18969ull},
         {0x601754ebddcec2f6ull, 0x8d45e004638f3e83ull, 0x89c25d83b6e72cf2ull, 0x4ea4e0ba6f71808cull},
         {0xd98d9f42c754f701ull, 0xa5ed116705cbea0dull, 0x546cc39cbab24199ull, 0x0bd32d9764a8f4a6ull},
-        {0x795be4fac9e968e0ull, 0x60bf10eca7c0b23aull, 0xc5e43fb7f202d67bull, 0x82ba5804682a5297ull},
-        {0xa7680ebe1662c342ull, 0xfdf6e92be22210fbull, 0x44f87a5376d3566eull, 0xcaff9240b9c33b48ull},
+        {0x795be4fac9e968e0ull, 0x474c675ea4aa7ed5ull, 0xc5e43fb7f202d67bull, 0x798105e67ef74af4ull},
+        {0xa7680ebe1662c342ull, 0x07267479e0b28318ull, 0x44f87a5376d3566eull, 0xbbb7f3c7612c0ea9ull},
     },
     {
         {0xb643bf2928d39768ull, 0xc68c5cd07d1b2101ull, 0x6d571c334c0283aeull, 0xe93287043a78bc04ull},
         {0xcff0fde10c0e7b68ull, 0x277c209b1bdbbd12ull, 0x0c9cbb1ec05131d1ull, 0xa3d9d1e47f734c5full},
         {0x06fc6e771eadae60ull, 0xc690e6ee570355ffull, 0xef03f91af2af6193ull, 0xdfba3d8f01f2b707ull},
-        {0xb618c96c65c71f26ull, 0x0b8da574f3d8808cull, 0xd307fde442309328ull, 0xce927e38d22482b1ull},
-        {0xc90723471ee3d04bull, 0xf8d7ce0c77636592ull, 0xed943231748f37efull, 0xc9a4985b1be0fa85ull},
+        {0xb618c96c65c71f26ull, 0xbb90dc9877754b82ull, 0xd307fde442309328ull, 0xf3ce54420073060dull},
+        {0xc90723471ee3d04bull, 0x8eff5e2d5dcc4051ull, 0xed943231748f37efull, 0xd683dc19868e4d98ull},
     },
 };
 
@@ -121,6 +129,100 @@ TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
                 }
                 EXPECT_EQ(kReverbPins[v][s][c], h) << kReverbs[v].name << " value " << kSweeps[s].index << " "
                                                    << kCourses[c].name;
+            }
+}
+
+// A player's automation of "Room Size", "Reverb Time" or "Reflectivity": its course over a
+// run (t in seconds), and whether the input starts after half a second of silence.
+struct PlayerCourse {
+    const char* name;
+    float (*at)(double t);
+    bool onset;
+};
+
+const PlayerCourse kPlayerCourses[] = {
+    {"one move at 0.7 s", [](double t) { return t < 0.7 ? 0.6f : 0.2f; }, false},
+    {"one move 30 ms after an onset", [](double t) { return t < 0.53 ? 0.6f : 0.2f; }, true},
+    {"jumps every 0.25 s", [](double t) { return (int)(t / 0.25) % 2 ? 0.9f : 0.3f; }, true},
+    {"ramp down over 2 s", [](double t) { return (float)std::max(0.0, 1.0 - t / 2.0); }, false},
+    {"3 Hz sine", [](double t) { return (float)(0.5 + 0.45 * std::sin(2.0 * kPi * 3.0 * t)); }, false},
+    {"0.5 Hz sawtooth", [](double t) { return (float)std::fmod(0.5 * t, 1.0); }, false},
+};
+
+// 2.5 s of half-scale noise at `rate` in calls of `length` frames, the value set before each
+// call, one clock() a control period (calls of 16 frames or more: one each); the output's hash.
+uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int length, float rate)
+{
+    const int frames = (int)(2.5 * rate);
+    std::vector<float> l = fxtest::noise((size_t)frames, 0x9a11u), r = fxtest::noise((size_t)frames, 0x9a12u);
+    const int silent = course.onset ? (int)(0.5 * rate) : 0;
+    for (int i = 0; i < frames; ++i) {
+        l[(size_t)i] *= i < silent ? 0.0f : 0.5f;
+        r[(size_t)i] *= i < silent ? 0.0f : 0.5f;
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (int at = 0; at < frames;) {
+        const int n = std::min({length, frames - at, length < 16 ? 16 - at % 16 : length});
+        fx.setParameter((unsigned int)index, course.at(at / (double)rate));
+        if (length >= 16 || at % 16 == 0)
+            fx.clock();
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        h = pins::fnv(h, &l[(size_t)at], n);
+        h = pins::fnv(h, &r[(size_t)at], n);
+        at += n;
+    }
+    return h;
+}
+
+// One hash per reverb, value and course over the four rates and the five call lengths.
+uint64_t playerPin(int reverb, int index, const PlayerCourse& course)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (int length : {1, 7, 16, 64, 512}) {
+            fxtest::TimeBase tb(rate);
+            std::unique_ptr<QLEffect> fx(kReverbs[reverb].make(tb.info));
+            fx->update(false);
+            if (!fx->prepare())
+                return 0;
+            fx->setdrywet(0.8f);
+            h = (h ^ playedHash(*fx, index, course, length, rate)) * 1099511628211ull;
+        }
+    return h;
+}
+
+// Hashes of 45c8670's unguarded reverbs, per reverb, value (0 Room Size, 1 Reverb Time,
+// 2 Reflectivity) and course.
+const uint64_t kPlayerPins[2][3][6] = {
+    {
+        {0xe2a1bfe90cc9650bull, 0x0048bebcfd4c353dull, 0xeae262923f07176full,
+         0x25c57c8a04fadf25ull, 0x94e24ae71f5aca2aull, 0x35e56f9a4982c708ull},
+        {0x3c02f7e69943494bull, 0x952dcfc692642d5bull, 0x513a1a0a808315e3ull,
+         0xc2b5cc2d31525d48ull, 0x14c79993014cb343ull, 0xe39ac727c9a3afbaull},
+        {0xe69e8588c11299dbull, 0xd7fc82fc21c9e1cdull, 0xdd458a5a1237c8c6ull,
+         0x8de86d66e4f32b4aull, 0x8e1782f735c6f933ull, 0x453a98cda849024eull},
+    },
+    {
+        {0xdde2b469300deba2ull, 0xda2f06d27b850379ull, 0x7bf714e55a336152ull,
+         0x89e42adbd42d6cddull, 0x19d5136488173edcull, 0x3744fa4ce48a95afull},
+        {0x471ead7477f3f896ull, 0x298420f09681f303ull, 0xa8055552a42c455bull,
+         0x8c43f4418788273aull, 0xa6f43ac5f46bb4e2ull, 0x7d6531e74b20a23full},
+        {0x752f82444862c65bull, 0xdd732044b8d030edull, 0x52a8dd1c2b59ae97ull,
+         0x013b80fa8aa71d83ull, 0x24a3e5d27194d5f0ull, 0xa13472b71ea6e98eull},
+    },
+};
+
+TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
+{
+    for (int v = 0; v < 2; ++v)
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 6; ++c) {
+#if defined(__SANITIZE_ADDRESS__)
+                if (v != 0 || c != 5)
+                    continue;  // the sanitized build plays the first reverb's sawtooths
+#endif
+                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i, kPlayerCourses[c]))
+                    << kReverbs[v].name << " value " << i << " " << kPlayerCourses[c].name;
             }
 }
 

@@ -4,11 +4,13 @@
 // leaves them as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "QLLib/effects/QLSwitchEnergy.h"
+#include "QLLib/guitar/QLPhaser2.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 
 namespace switchenergytest {
@@ -74,6 +76,45 @@ TEST(QLSwitchEnergy, OnePoleSwitchOutwardsKeepsTheEnergyItsStateHeld)
                 EXPECT_EQ(state, y) << r.from << " -> " << r.to << ": an inward move changed the state";
             }
         }
+}
+
+
+// The phaser's colour flipped between 0.4 and 0.6 on every 1-frame call, each clocked, at
+// 22.05 kHz: each flip moves the sections by a few semitones in the prewarped frequency,
+// more than a sweep's step, and the guard brings the chains back to the energy they held:
+// the peak (about 1.00 over two seconds of half-scale noise) stays below what either colour
+// gives held (1.32). A guard that let these moves pass (its least move read against
+// 1 + a a', or twelve semitones taken for four) lets the flips pump the chains to 1.41.
+double phaserPeak(bool flipped, float held)
+{
+    fxtest::TimeBase tb(22050.0f);
+    QLPhaser2 fx(1, tb.info, nullptr);
+    fx.update(false);
+    EXPECT_TRUE(fx.prepare());
+    fx.setdrywet(1.0f);
+    fx.setParameter(1, held);
+    const int frames = 22050 * 2;
+    std::vector<float> l = fxtest::noise((size_t)frames, 21), r = fxtest::noise((size_t)frames, 22);
+    for (int i = 0; i < frames; ++i) {
+        l[(size_t)i] *= 0.5f;
+        r[(size_t)i] *= 0.5f;
+    }
+    double peak = 0.0;
+    for (int at = 0; at < frames; ++at) {
+        if (flipped)
+            fx.setParameter(1, at % 2 == 0 ? 0.4f : 0.6f);
+        fx.clock();
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], 1);
+        peak = std::max({peak, (double)std::fabs(l[(size_t)at]), (double)std::fabs(r[(size_t)at])});
+    }
+    return peak;
+}
+
+TEST(QLSwitchEnergy, PhaserColourFlippedOnEveryClockedFrameStaysAtItsHeldPeak)
+{
+    const double held = std::max(phaserPeak(false, 0.4f), phaserPeak(false, 0.6f));
+    const double flipped = phaserPeak(true, 0.4f);
+    EXPECT_LE(flipped, held) << "held " << held;
 }
 
 }  // namespace switchenergytest

@@ -111,6 +111,60 @@ TEST_F(QLTableXYTest, RowPositionBlendsTowardsTheNextRow)
     EXPECT_EQ(t.getYDataRaw(), t.rows[1]->values);
 }
 
+// A two-axis read blends row r = trunc(y) towards row r + 1 by the fraction of
+// y alone: at a whole row position it reads that row exactly, and past row 1 the
+// weight must not grow with the row number.
+TEST_F(QLTableXYTest, TwoAxisReadsBlendByTheRowFraction)
+{
+    QLTableXY t(tb.system, 4, 0, false);
+    t.setSizeY(3);
+    fillRow(t, 0, {0.0f, 0.4f, 0.0f, 0.0f});
+    fillRow(t, 1, {0.0f, 0.8f, 0.0f, 0.0f});
+    fillRow(t, 2, {0.0f, 0.2f, 0.0f, 0.0f});
+    const struct {
+        float y;
+        float expected;  // step 1 at row position y
+    } cases[] = {
+        {0.0f, 0.4f}, {0.5f, 0.6f}, {1.0f, 0.8f}, {1.5f, 0.5f}, {1.75f, 0.35f},
+        {2.0f, 0.2f}, {2.5f, 0.2f},  // the last row blends with itself
+        {3.0f, 0.0f}, {-0.5f, 0.0f},  // outside the rows
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(t.getValue(1u, c.y), c.expected, 1e-6f) << "step 1u, y " << c.y;
+        EXPECT_NEAR(t.getValue(1.0f, c.y), c.expected, 1e-6f) << "position 1.0, y " << c.y;
+    }
+}
+
+// getValueRelative(x, row) follows the layered table's interpolate bit: clear,
+// it reads the step at trunc(x) even though the row itself would interpolate.
+TEST_F(QLTableXYTest, RelativeReadOfARowFollowsTheTablesInterpolateBit)
+{
+    QLTableXY t(tb.system, 4, 0, false);
+    t.setSizeY(2);
+    fillRow(t, 0, {0.1f, 0.3f, 0.5f, 0.9f});
+    fillRow(t, 1, {0.0f, 0.2f, 0.6f, 0.8f});
+    ASSERT_TRUE(t.rows[1]->flags.load() & kTableInterpolate);
+    const struct {
+        bool interpolate;
+        float x;
+        int row;
+        float expected;
+    } cases[] = {
+        {false, 2.0f, 1, 0.6f}, {false, 2.5f, 1, 0.6f}, {false, 2.99f, 1, 0.6f},
+        {false, 3.5f, 1, 0.8f}, {false, 1.5f, 7, 0.3f},  // a row outside reads row 0
+        {true, 2.0f, 1, 0.6f},  {true, 2.5f, 1, 0.7f},  {true, 3.5f, 1, 0.4f},  // wraps to step 0
+        {true, 1.5f, 7, 0.4f},
+    };
+    for (const auto& c : cases) {
+        if (c.interpolate)
+            t.flags.fetch_or(kTableInterpolate);
+        else
+            t.flags.fetch_and(~kTableInterpolate);
+        EXPECT_NEAR(t.getValueRelative(c.x, c.row), c.expected, 1e-6f)
+            << "interpolate " << c.interpolate << " x " << c.x << " row " << c.row;
+    }
+}
+
 TEST_F(QLTableXYTest, RowCountChanges)
 {
     QLTableXY t(tb.system, 3, 0, false);

@@ -553,6 +553,25 @@ TEST_F(ZoneHandler, FloatHandlerKeyTables)
     EXPECT_EQ(h.getStateOffset(), 7);
 }
 
+// Moving a float zone's low key rebuilds the handler's key tables at once: every
+// key of the new range names the zone and every key outside it names none.
+TEST_F(ZoneHandler, FloatZoneLowKeyMoveRebuildsTheKeyTables)
+{
+    QLFloatZoneHandler h(&system, 0, true);
+    QLZone* z = addRange(h, 10, 30);
+    // Down, up, onto the high key, to the bottom, past the high key (no key), back.
+    for (int lo : {5, 15, 30, 0, 31, 10}) {
+        z->setLo(lo);
+        std::vector<int> expected(128), seen(128);
+        for (int key = 0; key < 128; ++key) {
+            expected[key] = key >= lo && key <= 30 ? 1 : 0;
+            seen[key] = h.getZoneIdxForKey((unsigned)key);
+        }
+        EXPECT_EQ(seen, expected) << "lo " << lo;
+        EXPECT_EQ(h.zoneLo[0], (float)lo) << "lo " << lo;
+    }
+}
+
 TEST_F(ZoneHandler, FloatHandlerHoldsAtMost128Zones)
 {
     QLFloatZoneHandler h(&system, 0, true);

@@ -24,13 +24,13 @@ std::vector<Pin> springPins()
 }
 
 // The output of the code before its guards but for the changing run, whose values change
-// every few control periods: there "Len" moves to and fro faster than the sound goes round
-// the loop, which clears what the lines would read again, and "LoCut" falls soon after it
-// rose, which takes from the low cut's state (it hashed 0xfdfb945ffd6dca22, RMS 0.1822,
-// with neither, and 0x428fb080c5731838 with the first alone). Steady values play as they
-// always did.
+// every few control periods: there "Len" comes back from a fall faster than the fall's swing
+// in a trip round the loop, which clears what the lines would read again, and "LoCut" falls
+// further than the frames since its last fall have earned, which takes from the low cut's
+// state (it hashed 0xfdfb945ffd6dca22, RMS 0.1822, with neither). Steady values play as
+// they always did.
 const pins::Row kSpringPins[] = {
-    {"QLSpringTime", 0xfca50cd6539b8a35ull},        // RMS 0.1630
+    {"QLSpringTime", 0x5b34d98d777c6d31ull},        // RMS 0.1630
     {"QLSpringTimeSteady", 0xde670df839bc52cfull},  // RMS 0.1964
 };
 

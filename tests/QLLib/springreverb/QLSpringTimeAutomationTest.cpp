@@ -151,4 +151,168 @@ TEST(QLSpringTimeAutomation, APlayersPaceHashesAsTheLawPlaysIt)
     }
 }
 
+// A player's moves on the four rates and the call lengths hosts use (1 to 512 frames, one
+// clock a control period, values set before the call they reach), on steady noise and on
+// bass notes that each follow a second of silence: a move right after a note's onset plays
+// as the law plays it, as do sawtooths (the snap back and the ramp after it), sines up to
+// 3 Hz, jumps every quarter second, ramps and moves of every value at once. Three seconds
+// each, the longest decay, the other values at their middle but where a row starts them
+// elsewhere, fully wet. Each hashes as the reverb before any guard played it.
+enum class Input { Noise, Onsets };
+enum class Move { Once, Jumps, Ramp, Sine, Saw };
+
+struct Player {
+    const char* name;
+    float rate;
+    int call;
+    Input input;
+    std::vector<int> indices;  // -1: the mix
+    Move move;
+    float from, to;  // the value before and after a single move; a shape's ends
+    double time;     // a single move's moment; the time between jumps; a ramp's length; a period
+    uint64_t hash;
+};
+
+constexpr double kPlayerSeconds = 3.0;
+
+// Half-scale noise, or a bass note (55 and 110 Hz, falling by 26 dB a second) in every odd
+// second after a silent one.
+std::vector<float> playerInput(Input input, float rate, int frames)
+{
+    std::vector<float> v = fxtest::noise((size_t)frames, 0x5a11u);
+    for (int i = 0; i < frames; ++i) {
+        if (input == Input::Noise) {
+            v[(size_t)i] *= 0.5f;
+            continue;
+        }
+        const double t = (double)i / rate, u = std::fmod(t, 2.0) - 1.0, kTwoPi = 6.283185307179586;
+        v[(size_t)i] = u < 0.0 ? 0.0f
+                               : (float)(0.5 * std::exp(-3.0 * u) *
+                                         (std::sin(kTwoPi * 55.0 * u) + 0.5 * std::sin(kTwoPi * 110.0 * u)));
+    }
+    return v;
+}
+
+// The value of a row's move at a time (jumps draw theirs from `seed`).
+float playerValue(const Player& p, double t, uint32_t& seed, float last)
+{
+    switch (p.move) {
+    case Move::Once:
+        return t < p.time ? p.from : p.to;
+    case Move::Jumps:
+        if ((int)(t / p.time) == (int)((t - 1e-9) / p.time) && t > 0.0)
+            return last;
+        return p.from + (p.to - p.from) * (float)(pins::draw(seed) & 0xffffu) / 65535.0f;
+    case Move::Ramp:
+        return (float)(p.from + (p.to - p.from) * std::min(t / p.time, 1.0));
+    case Move::Sine:
+        return (float)(p.from + (p.to - p.from) * (0.5 - 0.5 * std::cos(6.283185307179586 * t / p.time)));
+    case Move::Saw:
+        return (float)(p.from + (p.to - p.from) * (std::fmod(t, p.time) / p.time));
+    }
+    return last;
+}
+
+uint64_t play(const Player& p)
+{
+    fxtest::TimeBase tb(p.rate);
+    auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+    fx->prepare();
+    fx->setdrywet(1.0f);
+    for (unsigned int i = 0; i < 4; ++i)
+        fx->setParameter(i, i == 0 ? 1.0f : 0.5f);
+    const int frames = (int)(kPlayerSeconds * p.rate);
+    std::vector<float> l = playerInput(p.input, p.rate, frames), r(l);
+    uint32_t seed = 0x57e95u;
+    std::vector<float> values(p.indices.size(), 0.0f);
+    uint64_t h = 1469598103934665603ull;
+    for (int at = 0, period = -1; at < frames;) {
+        int n = std::min(p.call, frames - at);
+        const bool clock = n >= 16 || at / 16 != period;
+        if (n < 16) {
+            n = std::min(n, 16 - at % 16);
+            period = at / 16;
+        }
+        for (size_t k = 0; k < p.indices.size(); ++k) {
+            values[k] = playerValue(p, (double)at / p.rate, seed, values[k]);
+            if (p.indices[k] < 0)
+                fx->setdrywet(values[k]);
+            else
+                fx->setParameter((unsigned int)p.indices[k], values[k]);
+        }
+        if (clock)
+            fx->clock();
+        fx->blockprocess(l.data() + at, r.data() + at, n);
+        h = pins::fnv(h, l.data() + at, n);
+        h = pins::fnv(h, r.data() + at, n);
+        at += n;
+    }
+    return h;
+}
+
+const Player kPlayers[] = {
+    // LoCut falls once 20 to 50 ms after a note's onset, from the top and from its middle.
+    {"LoCut 1 to 0 20 ms after an onset", 44100.0f, 16, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 1.02, 0x2ccb5c7d348d4058ull},
+    {"LoCut 1 to 0 35 ms after an onset", 44100.0f, 7, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 1.035, 0x9bd9f12613eabb21ull},
+    {"LoCut 1 to 0.4 50 ms after an onset", 44100.0f, 64, Input::Onsets, {2}, Move::Once, 1.0f, 0.4f, 1.05, 0xde728deba78276c7ull},
+    {"LoCut 1 to 0 20 ms after an onset at 48k", 48000.0f, 1, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 1.02, 0x3e2b14ee703a857full},
+    {"LoCut 1 to 0.4 30 ms after an onset at 48k", 48000.0f, 16, Input::Onsets, {2}, Move::Once, 1.0f, 0.4f, 1.03, 0xbf09c286f2605bd6ull},
+    {"LoCut 1 to 0 40 ms after an onset at 22.05k", 22050.0f, 512, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 1.04, 0x2a338d4f9d10b796ull},
+    {"LoCut 1 to 0 25 ms after an onset at 96k", 96000.0f, 7, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 1.025, 0x792819837ed25845ull},
+    {"LoCut 1 to 0 right at an onset", 44100.0f, 1, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 1.0005, 0x43b93ddc203f2123ull},
+    {"LoCut 1 to 0 in the silence", 44100.0f, 16, Input::Onsets, {2}, Move::Once, 1.0f, 0.0f, 0.4, 0x9c864cb02d8a406bull},
+    {"LoCut 0 to 1 after an onset", 48000.0f, 16, Input::Onsets, {2}, Move::Once, 0.0f, 1.0f, 1.03, 0x17b77600c201374full},
+    {"LoCut 1 to 0 on noise", 96000.0f, 64, Input::Noise, {2}, Move::Once, 1.0f, 0.0f, 0.7, 0x4d1ec1f21786ec83ull},
+    // Len and every value once, after an onset and on noise.
+    {"Len 0.8 to 0.2 after an onset", 44100.0f, 16, Input::Onsets, {1}, Move::Once, 0.8f, 0.2f, 1.03, 0xa87b41bcb18fedd6ull},
+    {"Len 0.2 to 0.8 after an onset at 22.05k", 22050.0f, 7, Input::Onsets, {1}, Move::Once, 0.2f, 0.8f, 1.03, 0xfddfd27f28610e6eull},
+    {"Len 0 to 1 on noise at 96k", 96000.0f, 512, Input::Noise, {1}, Move::Once, 0.0f, 1.0f, 1.5, 0x2ec6fa7c3e1551c1ull},
+    {"all 1 to 0 after an onset", 44100.0f, 7, Input::Onsets, {-1, 0, 1, 2, 3}, Move::Once, 1.0f, 0.0f, 1.04, 0x5075d6d6ca654be3ull},
+    {"all 0.2 to 0.9 after an onset at 48k", 48000.0f, 64, Input::Onsets, {-1, 0, 1, 2, 3}, Move::Once, 0.2f, 0.9f, 1.03, 0x22c05556e4f4ff58ull},
+    // Len sawtooths at half a hertz (the snap back and the ramp after it).
+    {"Len sawtooth at 0.5 Hz at 22.05k", 22050.0f, 16, Input::Noise, {1}, Move::Saw, 0.2f, 0.8f, 2.0, 0xd7833dd6f22aed60ull},
+    {"Len sawtooth at 0.5 Hz at 22.05k, 1-frame calls", 22050.0f, 1, Input::Noise, {1}, Move::Saw, 0.2f, 0.8f, 2.0, 0xc05df1c5407b4c8cull},
+    {"Len sawtooth at 0.5 Hz", 44100.0f, 7, Input::Noise, {1}, Move::Saw, 0.2f, 0.8f, 2.0, 0x7b66b4d94f74f7d3ull},
+    {"Len sawtooth at 0.5 Hz at 48k", 48000.0f, 16, Input::Noise, {1}, Move::Saw, 0.2f, 0.8f, 2.0, 0x62efce3abb0b376dull},
+    {"Len sawtooth at 0.5 Hz at 48k, 512-frame calls", 48000.0f, 512, Input::Noise, {1}, Move::Saw, 0.2f, 0.8f, 2.0, 0x59ce3cdbdbeb001cull},
+    {"Len sawtooth at 0.5 Hz at 96k", 96000.0f, 64, Input::Noise, {1}, Move::Saw, 0.2f, 0.8f, 2.0, 0x7de2003683ad483dull},
+    {"Len sawtooth 0 to 1 at 0.5 Hz on onsets at 96k", 96000.0f, 16, Input::Onsets, {1}, Move::Saw, 0.0f, 1.0f, 2.0, 0x352f5aeb25144a88ull},
+    {"Len sawtooth down at 0.5 Hz at 48k", 48000.0f, 7, Input::Noise, {1}, Move::Saw, 0.8f, 0.2f, 2.0, 0x960deac20801fd94ull},
+    // LoCut sawtooths and sines.
+    {"LoCut sawtooth at 0.5 Hz", 44100.0f, 16, Input::Noise, {2}, Move::Saw, 0.2f, 0.8f, 2.0, 0xb1864d9173ab0923ull},
+    {"LoCut sawtooth 0 to 1 at 0.5 Hz at 22.05k", 22050.0f, 1, Input::Noise, {2}, Move::Saw, 0.0f, 1.0f, 2.0, 0xcc9bd703b861e7adull},
+    {"LoCut sawtooth down at 0.5 Hz at 96k", 96000.0f, 64, Input::Noise, {2}, Move::Saw, 1.0f, 0.0f, 2.0, 0xeb05b088ead4b4d5ull},
+    {"LoCut sawtooth at 0.5 Hz on onsets at 48k", 48000.0f, 7, Input::Onsets, {2}, Move::Saw, 0.0f, 1.0f, 2.0, 0x4b422e68bc3ae3ffull},
+    {"LoCut sine at 3 Hz", 44100.0f, 1, Input::Noise, {2}, Move::Sine, 0.0f, 1.0f, 1.0 / 3.0, 0x13943b32c2cf0f88ull},
+    {"LoCut sine at 3 Hz at 22.05k", 22050.0f, 7, Input::Noise, {2}, Move::Sine, 0.0f, 1.0f, 1.0 / 3.0, 0x7f4f363fd0927ceaull},
+    {"LoCut sine at 3 Hz at 96k", 96000.0f, 16, Input::Onsets, {2}, Move::Sine, 0.0f, 1.0f, 1.0 / 3.0, 0x0d29c78f4e380c1full},
+    {"LoCut sine at 3 Hz at 48k, 512-frame calls", 48000.0f, 512, Input::Noise, {2}, Move::Sine, 0.0f, 1.0f, 1.0 / 3.0, 0x02b186788c83961dull},
+    {"Len sine at 3 Hz", 44100.0f, 16, Input::Noise, {1}, Move::Sine, 0.0f, 1.0f, 1.0 / 3.0, 0x7178070d9b370275ull},
+    {"Len sine at 3 Hz at 96k", 96000.0f, 7, Input::Onsets, {1}, Move::Sine, 0.2f, 0.8f, 1.0 / 3.0, 0x285118e5fd7a7774ull},
+    {"all sine at 3 Hz at 22.05k", 22050.0f, 16, Input::Noise, {-1, 0, 1, 2, 3}, Move::Sine, 0.0f, 1.0f, 1.0 / 3.0, 0x2ecc31f137d6537aull},
+    // Jumps every quarter second and ramps.
+    {"LoCut jumps every 0.25 s on onsets", 44100.0f, 7, Input::Onsets, {2}, Move::Jumps, 0.0f, 1.0f, 0.25, 0xa8d4c77efd59ee2aull},
+    {"LoCut jumps every 0.25 s at 96k", 96000.0f, 1, Input::Noise, {2}, Move::Jumps, 0.0f, 1.0f, 0.25, 0x95aab7c2dda97e25ull},
+    {"Len jumps every 0.25 s on onsets at 48k", 48000.0f, 64, Input::Onsets, {1}, Move::Jumps, 0.0f, 1.0f, 0.25, 0x606530386865714bull},
+    {"Len jumps every 0.25 s at 22.05k", 22050.0f, 512, Input::Noise, {1}, Move::Jumps, 0.0f, 1.0f, 0.25, 0x395999686cc78067ull},
+    {"all jump every 0.25 s on onsets at 22.05k", 22050.0f, 16, Input::Onsets, {-1, 0, 1, 2, 3}, Move::Jumps, 0.0f, 1.0f, 0.25, 0x436e047c214fd744ull},
+    {"all jump every 0.25 s at 96k", 96000.0f, 7, Input::Noise, {-1, 0, 1, 2, 3}, Move::Jumps, 0.0f, 1.0f, 0.25, 0x9fc03c76192e682aull},
+    {"LoCut ramp down in a second on onsets", 44100.0f, 1, Input::Onsets, {2}, Move::Ramp, 1.0f, 0.0f, 1.0, 0x67a29f8f7e8795b8ull},
+    {"Len ramp down in a second at 48k", 48000.0f, 7, Input::Noise, {1}, Move::Ramp, 1.0f, 0.0f, 1.0, 0xd91098aef6ab6caeull},
+    {"all ramp up in two seconds at 96k", 96000.0f, 512, Input::Onsets, {-1, 0, 1, 2, 3}, Move::Ramp, 0.0f, 1.0f, 2.0, 0xdf699c93888179e8ull},
+};
+
+TEST(QLSpringTimeAutomation, APlayersMovesOnEveryRateAndCallLengthPlayTheLaw)
+{
+    const char* print = std::getenv("VYR2_PRINT_PINS");
+    const bool printing = print && std::strcmp(print, "1") == 0;
+    for (size_t k = 0; k < sizeof kPlayers / sizeof kPlayers[0]; k += kStride) {
+        const Player& p = kPlayers[k];
+        const uint64_t got = play(p);
+        if (printing)
+            std::printf("%s: 0x%016llxull\n", p.name, (unsigned long long)got);
+        EXPECT_EQ(got, p.hash) << p.name;
+    }
+}
+
 }  // namespace springautomation

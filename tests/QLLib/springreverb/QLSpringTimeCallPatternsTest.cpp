@@ -5,6 +5,9 @@
 // its low cut pumps nothing into the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +73,13 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
         {"a fall a trip after the rise", {{0, 0.5f}, {8192, 0.0f}, {64, 0.5f}}, false},
         {"a rise a trip after the fall", {{0, 0.5f}, {64, 0.0f}, {8192, 0.5f}}, false},
         {"a fall that amends the rise before any frame", {{0, 0.5f}, {0, 0.0f}, {64, 0.5f}}, false},
+        // Between the shorter trip and the longer one the flips still clear.
+        {"to and fro 3,500 frames apart", {{0, 0.5f}, {3500, 0.0f}, {3500, 0.5f}}, true},
+        // A small rise clears where it comes back faster than the fall's swing in a trip
+        // (about 1,641 frames of distance in 2,777 frames): 260 by Len 0.08 after 64
+        // frames does, after 2,000 frames (a sawtooth's ramp after its snap back) it does not.
+        {"a small rise soon after the fall", {{0, 0.5f}, {64, 0.0f}, {64, 0.08f}}, true},
+        {"a small rise long after the fall", {{0, 0.5f}, {64, 0.0f}, {2000, 0.08f}}, false},
     };
     const std::vector<float> noise = fxtest::noise(2 * 44100, 3);
     for (const Case& c : cases) {
@@ -108,6 +118,54 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
             EXPECT_GE(cleared, grew) << c.name << ", line " << k + 1;
             EXPECT_LE(cleared, grew + 2) << c.name << ", line " << k + 1;
         }
+    }
+}
+
+// A fall of "LoCut" reads more in the low cut's state (V = (1 - c) / c p^2 for the one-pole's
+// coefficient c and state p) and may raise that by what the frames since the last fall earned:
+// a sixteenth of what the one-pole's free decay takes out of V, -2 ln(1 - c) a frame in the
+// logarithm. Each case first spends what was earned (falls and rises with no frame between),
+// then runs a share of the frames a full fall needs, in calls of 7, and falls from 1 to 0:
+// past the frames needed the state plays as the law has it, short of them it is scaled to
+// what they earned. A rise spends and restores nothing: a fall right after the rise that
+// follows the first fall finds only what was left.
+TEST(QLSpringTimeCallPatterns, LoCutFallsLiveOnWhatTheirFramesEarned)
+{
+    const std::vector<float> noise = fxtest::noise(44100, 5);
+    for (const double share : {0.9, 1.1, 2.0}) {
+        fxtest::TimeBase tb;
+        auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+        fx->setdrywet(0.5f);
+        fx->setParameter(2, 1.0f);
+        const double high = fx->loCutCoefficient;
+        std::vector<float> l = noise, r(l.size(), 0.0f);
+        fxtest::run(*fx, l.data(), r.data(), 44100);
+        for (int k = 0; k < 6; ++k) {
+            fx->setParameter(2, 0.0f);
+            fx->setParameter(2, 1.0f);
+        }
+        fx->setParameter(2, 0.0f);
+        const double low = fx->loCutCoefficient;
+        fx->setParameter(2, 1.0f);
+        const double growth = std::log((1.0 - low) / low * high / (1.0 - high));
+        const double perFrame = -2.0 * std::log1p(-high) / 16.0;
+        const int frames = (int)std::ceil(share * growth / perFrame);
+        l = noise;
+        fxtest::run(*fx, l.data(), r.data(), frames, false, 7);
+        const float before = fx->loCutLowpass;
+        ASSERT_GT(std::fabs(before), 1e-3f);
+        fx->setParameter(2, 0.0f);
+        const double kept = (double)fx->loCutLowpass / before;
+        const double earned = std::min(1.0, std::exp(0.5 * (perFrame * frames - growth)));
+        EXPECT_NEAR(kept, earned, 1e-4) << share << " of the frames a fall needs";
+        EXPECT_EQ(kept == 1.0, share > 1.0) << share << " of the frames a fall needs";
+        // What is left after the fall, and no more, for a fall right after a rise.
+        fx->setParameter(2, 1.0f);
+        const float again = fx->loCutLowpass;
+        fx->setParameter(2, 0.0f);
+        const double left = std::max(0.0, perFrame * frames - growth);
+        EXPECT_NEAR((double)fx->loCutLowpass / again, std::min(1.0, std::exp(0.5 * (left - growth))), 1e-4)
+            << share << " of the frames a fall needs, a fall after the rise";
     }
 }
 
@@ -156,6 +214,93 @@ TEST(QLSpringTimeCallPatternsKnown, LoCutRockedEveryFewPeriodsPumpsNoLoop)
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(springAt({{0, 1.0f}, {1, row.len}, {3, row.hiCut}}), plan))
             << row.rate << " Hz, every " << row.everyPeriods << " period(s)";
     }
+}
+
+// The peak of each second of the reverb over half-scale noise in 16-frame calls with a clock
+// each, `set` called before each call with its first frame: the longest decay, the high cut
+// open, fully wet but for the values given.
+std::vector<double> secondPeaks(float rate, std::vector<fxtest::Setting> base, int seconds,
+                                const std::function<void(QLSpringTime&, int)>& set)
+{
+    fxtest::TimeBase tb(rate);
+    auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
+    fx->prepare();
+    fx->setdrywet(1.0f);
+    base.insert(base.begin(), {{0, 1.0f}, {3, 1.0f}});
+    for (const fxtest::Setting& b : base)
+        fx->setParameter((unsigned int)b.index, b.value);
+    const int frames = seconds * (int)rate;
+    std::vector<float> l = fxtest::noise((size_t)frames, 0xca11u), r(l.size(), 0.0f);
+    std::vector<double> peaks((size_t)seconds, 0.0);
+    for (int at = 0; at < frames; at += 16) {
+        set(*fx, at);
+        fx->clock();
+        const int n = std::min(16, frames - at);
+        fx->blockprocess(l.data() + at, r.data() + at, n);
+        for (int i = at; i < at + n; ++i) {
+            const double a = std::fabs((double)l[(size_t)i]);
+            double& p = peaks[(size_t)(i / (int)rate)];
+            p = a <= p ? p : (std::isnan(a) ? HUGE_VAL : a);
+        }
+    }
+    return peaks;
+}
+
+// Whether a run whose values move as `set` says stays within four times (plus 0.05) the
+// larger peak of the two values it moves between held steady, and its last second within
+// 1.5 times the one before (as the call-pattern judge has it).
+::testing::AssertionResult staysNearHeld(float rate, const std::vector<fxtest::Setting>& base, int index, float low,
+                                         float high, const std::function<void(QLSpringTime&, int)>& set)
+{
+    constexpr int kSeconds = 4;
+    double held = 0.0;
+    for (float v : {low, high}) {
+        std::vector<fxtest::Setting> steady = base;
+        steady.push_back({index, v});
+        for (double p : secondPeaks(rate, steady, kSeconds, [](QLSpringTime&, int) {}))
+            held = std::max(held, p);
+    }
+    const std::vector<double> p = secondPeaks(rate, base, kSeconds, set);
+    const double peak = *std::max_element(p.begin(), p.end());
+    const double grew = p[kSeconds - 1] / (std::max(p[kSeconds - 2], held) + 0.05);
+    if (peak <= 4.0 * held + 0.05 && grew <= 1.5)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "peak " << peak << " (held " << held << "), the last second " << grew
+                                         << " times the one before";
+}
+
+// "LoCut" held high for a few control periods and low for more (or the other way round),
+// each fall coming when the cut had earned too little to give back what it reads: 4.5e6 in
+// five seconds at 96 kHz, 12 periods high and 20 low; 1,000 times the held level at
+// 22.05 kHz, 3 high and 20 low. Each stays near its held level.
+TEST(QLSpringTimeCallPatternsKnown, LoCutWithAnUnequalDutyPumpsNoLoop)
+{
+    const struct {
+        float rate;
+        int high, low;  // control periods at LoCut 1 and at 0
+        float len;
+    } rows[] = {
+        {96000.0f, 12, 20, 0.0f}, {96000.0f, 5, 20, 0.1f}, {22050.0f, 3, 20, 0.0f},
+        {22050.0f, 1, 2, 0.1f},   {44100.0f, 3, 5, 0.0f},
+    };
+    for (const auto& row : rows) {
+        const int cycle = 16 * (row.high + row.low), high = 16 * row.high;
+        EXPECT_TRUE(staysNearHeld(row.rate, {{1, row.len}}, 2, 0.0f, 1.0f, [cycle, high](QLSpringTime& fx, int at) {
+            fx.setParameter(2, at % cycle < high ? 1.0f : 0.0f);
+        })) << row.rate << " Hz, " << row.high << " periods high, " << row.low << " low";
+    }
+}
+
+// "Len" ramped back up in steps after each fall, faster than the fall's swing in a trip
+// round the loop: 0.5 to 1/6 and up again in thirds every 256 frames at 48 kHz grew about
+// four times a second where only the rises past half the swing cleared. It stays near its
+// held level.
+TEST(QLSpringTimeCallPatternsKnown, LenSteppedBackUpFastStaysNearItsLevel)
+{
+    EXPECT_TRUE(staysNearHeld(48000.0f, {{2, 1.0f}}, 1, 0.0f, 0.5f, [](QLSpringTime& fx, int at) {
+        const int step = at % 784 / 256;
+        fx.setParameter(1, 0.5f * (float)(step < 3 ? step + 1 : 3) / 3.0f);
+    }));
 }
 
 // "Len" flipped to and fro every 16 to 16,384 frames at the longest decay with the cuts

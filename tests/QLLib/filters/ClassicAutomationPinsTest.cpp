@@ -1,0 +1,165 @@
+// A player's automation of the classic filter plays bit for bit what the filter played
+// before its switch guards allowed an earned share: single moves (also just after an onset
+// that follows silence), jumps every quarter second, ramps, sines up to 3 Hz and sawtooths
+// up to 0.5 Hz of each value, at every rate a host runs, set before every call of 1, 7, 16,
+// 64 or 512 frames with one clock a control period, over steady noise or onsets after
+// silence. Each row's run hashes every output sample. The lone jumps of the resonance to
+// full at a high cutoff are the exception: the law would ring up to millions within a
+// period there, and those rows pin the guarded output (marked).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "QLLib/filters/QLVYRClassic.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+enum Course { Move, MoveAfterOnset, Jumps, Ramp, Sine05, Sine3, Saw05 };
+const char* const kCourseNames[] = {"move", "move after onset", "jumps every 0.25 s", "ramp over 1 s",
+                                    "0.5 Hz sine", "3 Hz sine", "0.5 Hz sawtooth"};
+
+struct Row {
+    Course course;
+    int index;    // 0 f, 1 typ10, 2 res
+    float rate;
+    int every;    // frames per call (a value set before each)
+    bool onsets;  // input: bursts after silence instead of steady noise
+    float lo, hi; // the course's reach
+    uint64_t hash;
+};
+
+// The value of the course at second t.
+float valueAt(const Row& r, double t)
+{
+    double u = 0.0;
+    switch (r.course) {
+    case Move: u = t < 0.4 ? 0.0 : 1.0; break;
+    case MoveAfterOnset: u = t < 0.52 ? 0.0 : 1.0; break;  // the onset comes at 0.5 s
+    case Jumps: u = (int)(t / 0.25) % 2 == 0 ? 0.0 : 1.0; break;
+    case Ramp: u = std::min(1.0, t); break;
+    case Sine05: u = 0.5 - 0.5 * std::cos(2.0 * kPi * 0.5 * t); break;
+    case Sine3: u = 0.5 - 0.5 * std::cos(2.0 * kPi * 3.0 * t); break;
+    case Saw05: u = std::fmod(0.5 * t + 0.75, 1.0); break;  // snaps back at 0.5 s
+    }
+    return r.lo + (r.hi - r.lo) * (float)u;
+}
+
+uint64_t fnv(uint64_t h, const float* x, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        uint32_t b;
+        std::memcpy(&b, &x[i], sizeof b);
+        for (int k = 0; k < 4; ++k) {
+            h ^= (b >> (8 * k)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+// One second and a quarter; the other values at f 0.8, response 0.5, resonance 1, fully wet.
+uint64_t play(const Row& row)
+{
+    flttest::TimeBase tb(row.rate);
+    QLVYRClassic fx(1, tb.info, nullptr);
+    fx.prepare();
+    const float others[3] = {0.8f, 0.5f, 1.0f};
+    for (int i = 0; i < 3; ++i)
+        fx.setParameter((unsigned int)i, others[i]);
+    fx.setdrywet(1.0f);
+    const int frames = (int)(1.25 * row.rate);
+    std::vector<float> l = flttest::noise((size_t)frames, 0x91u), r = flttest::noise((size_t)frames, 0x92u);
+    for (int i = 0; i < frames; ++i) {
+        const double t = i / (double)row.rate;
+        // Onsets: silence, then a decaying burst every quarter second from 0.5 s.
+        const float g = !row.onsets ? 0.5f : t < 0.5 ? 0.0f : (float)(0.8 * std::exp(-12.0 * std::fmod(t - 0.5, 0.25)));
+        l[(size_t)i] *= g;
+        r[(size_t)i] *= g;
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (int at = 0; at < frames;) {
+        if (at % row.every == 0)
+            fx.setParameter((unsigned int)row.index, valueAt(row, at / (double)row.rate));
+        if (at % 16 == 0)
+            fx.clock();
+        const int n = std::min({frames - at, row.every - at % row.every, 16 - at % 16});
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        h = fnv(h, &l[(size_t)at], n);
+        h = fnv(h, &r[(size_t)at], n);
+        at += n;
+    }
+    return h;
+}
+
+// Hashed on the code before the earned allowances (but the marked rows).
+const Row kRows[] = {
+    // f: the sines the early completion of the reading once changed, at 22.05 kHz.
+    {Sine05, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xfa58ead9c99b1c69ull},
+    {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x9652b3595b3f9316ull},
+    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x190772d2173b954cull},
+    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0xdebf2894ad1ad581ull},
+    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0xcc286c37c4c14866ull},
+    // f: every course at the other rates and call lengths.
+    {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0x02130afb4b056303ull},
+    {Move, 0, 48000.0f, 512, false, 0.9f, 0.2f, 0x0ea958c039a8d245ull},
+    {MoveAfterOnset, 0, 96000.0f, 7, true, 0.3f, 1.0f, 0x3fe5c0626cdbe5d0ull},
+    {MoveAfterOnset, 0, 44100.0f, 16, true, 1.0f, 0.3f, 0x17fa114f4b0a19a4ull},
+    {Jumps, 0, 48000.0f, 64, false, 0.2f, 0.9f, 0xe1f436e9ddd9a20eull},
+    {Jumps, 0, 22050.0f, 16, true, 0.2f, 0.9f, 0x9c63aa37b670eda1ull},
+    {Ramp, 0, 96000.0f, 1, false, 0.0f, 1.0f, 0x040183bedb04bbbbull},
+    {Ramp, 0, 44100.0f, 64, true, 1.0f, 0.0f, 0x036c991c89ec0ce6ull},
+    {Sine05, 0, 48000.0f, 16, true, 0.0f, 1.0f, 0xab007fda78720d9dull},
+    {Sine05, 0, 96000.0f, 512, false, 0.0f, 1.0f, 0xa34eca2753f63468ull},
+    {Sine3, 0, 44100.0f, 7, false, 0.0f, 1.0f, 0x6190ed07079ee49full},
+    {Sine3, 0, 96000.0f, 64, true, 0.0f, 1.0f, 0xff5e4dde3ac320f1ull},
+    {Saw05, 0, 22050.0f, 7, false, 0.2f, 0.8f, 0x1d3bffaa46d51351ull},
+    {Saw05, 0, 48000.0f, 1, true, 0.2f, 0.8f, 0xc15d5d4acfbbfce8ull},
+    {Saw05, 0, 44100.0f, 512, false, 0.2f, 0.8f, 0xa880591a5cc25c6eull},
+    // Resonance.
+    {Move, 2, 22050.0f, 7, false, 0.0f, 0.6f, 0xdfb12c233120f3bdull},
+    {Move, 2, 96000.0f, 16, true, 1.0f, 0.0f, 0xa2ded27386d150a9ull},
+    {MoveAfterOnset, 2, 48000.0f, 1, true, 0.2f, 0.8f, 0x5382753392274024ull},
+    {MoveAfterOnset, 2, 44100.0f, 512, true, 0.9f, 0.1f, 0x8c9bdd4033924f93ull},
+    {Jumps, 2, 44100.0f, 1, false, 0.1f, 0.7f, 0x4a0f72787ab3b751ull},
+    {Jumps, 2, 96000.0f, 64, true, 0.1f, 0.7f, 0xee1ba8edb8ae9b8eull},
+    {Ramp, 2, 22050.0f, 64, false, 0.0f, 1.0f, 0x20ee05cac135e95bull},
+    {Ramp, 2, 48000.0f, 7, true, 1.0f, 0.0f, 0x4e9e9c57cc063f01ull},
+    {Sine05, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x88ae70b93f23fe05ull},
+    {Sine05, 2, 22050.0f, 512, true, 0.0f, 1.0f, 0xb095892602de69a3ull},
+    {Sine3, 2, 48000.0f, 16, false, 0.0f, 1.0f, 0x982e18cd1f91b358ull},
+    {Sine3, 2, 96000.0f, 7, true, 0.0f, 1.0f, 0x09c9a6f79aa0e1ceull},
+    {Saw05, 2, 96000.0f, 1, false, 0.2f, 0.8f, 0xb23f6aa3a68e0695ull},
+    {Saw05, 2, 22050.0f, 16, true, 0.2f, 0.8f, 0xe800242cb4433df4ull},
+    // The response (no coefficient moves: the selectors only).
+    {Jumps, 1, 44100.0f, 7, true, 0.0f, 1.0f, 0x4ebf4a31770c0561ull},
+    {Sine3, 1, 96000.0f, 1, false, 0.0f, 1.0f, 0x69c9eed13f96d76dull},
+    {Saw05, 1, 22050.0f, 64, false, 0.2f, 0.8f, 0x3093f6f23f6d5edfull},
+    // The lone jump of the resonance to full at a high cutoff (marked: guarded).
+    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x1ab101342bc1959eull},
+    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0xb49dcc896b6e7402ull},
+};
+
+TEST(ClassicAutomationPins, PlayerPacedAutomationPlaysAsPinned)
+{
+    const bool print = std::getenv("VYR2_PRINT_PINS") != nullptr;
+    for (const Row& row : kRows) {
+        const uint64_t got = play(row);
+        if (print)
+            std::printf("    {%s, %d, %.1ff, %d, %s, %.1ff, %.1ff, 0x%016llxull},\n", kCourseNames[row.course], row.index,
+                        row.rate, row.every, row.onsets ? "true" : "false", row.lo, row.hi,
+                        (unsigned long long)got);
+        EXPECT_EQ(got, row.hash) << kCourseNames[row.course] << " of value " << row.index << " at " << row.rate
+                                 << " Hz in " << row.every << "-frame calls" << (row.onsets ? " over onsets" : "");
+    }
+}
+
+}  // namespace
