@@ -480,7 +480,7 @@ inline float qlStageEdgeMargin(float f, float d)
 
 // The share of the stage's own decay that switches may give back, and how many times the
 // recent peak reading what is carried may reach when a switch draws on it.
-constexpr double kStageGiveBack = 0.5;
+constexpr double kStageCreditGiveBack = 0.5;
 constexpr double kStageCreditCap = 4.0;
 
 // The form a switch is read by: the undamped stage's invariant, band^2 - f band low + low^2,
@@ -582,7 +582,7 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, do
     } else {
         const double then = before(b, l);
         if (then > was) {
-            earned.credit += kStageGiveBack * (then - was);
+            earned.credit += kStageCreditGiveBack * (then - was);
             earned.peak *= was / then;
         }
         if (earned.peak < was)
