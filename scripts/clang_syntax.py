@@ -127,7 +127,9 @@ def main(argv):
     for e in entries:
         cmd = clang_command(e, mode)
         unique.setdefault((e["file"], " ".join(cmd)), (e, cmd))
-    workers = int(argv[1]) if len(argv) > 1 else (os.cpu_count() or 2)
+    # As many clang processes as the cores this process may run on (a taskset or a CI
+    # runner's share), not as the machine has.
+    workers = int(argv[1]) if len(argv) > 1 else max(1, len(os.sched_getaffinity(0)))
     failed = 0
     # The units are written to a folder of the check's own, never into the build's.
     with tempfile.TemporaryDirectory() as folder, ThreadPoolExecutor(max_workers=workers) as pool:
