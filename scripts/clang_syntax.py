@@ -7,6 +7,15 @@ enough: a target feature an intrinsic needs but its function lacks, and inline a
 clang cannot assemble, are reported only when code is generated. Exits 1 and prints
 clang's errors when any source is rejected.
 
+Most of a source's time in clang is reading the headers it shares with its neighbours, so
+sources compiled with the same flags are checked several at a time, as one unit that
+includes them in turn (the test programs' units, which the build already makes of four
+sources each, stay alone). A unit clang accepts accepts each of its sources; when a unit is
+rejected, each of its sources is checked again alone, and only a source clang rejects
+alone is reported, so that two sources that may not share a unit (a name both define) never
+fail the check. GCC compiles every source alone, so no source leans on a neighbour's
+includes.
+
     clang_syntax.py [--syntax-only] BUILD_DIR|compile_commands.json [JOBS]
 
 --syntax-only stops after the syntax pass (quicker, and blind to the errors above).
@@ -16,6 +25,7 @@ import os
 import shlex
 import subprocess
 import sys
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 # Flags that only steer GCC's code generation or warnings; clang needs none of them.
@@ -28,6 +38,9 @@ DROP = ("-c", "-S", "-E", "-MD", "-MMD", "-fsyntax-only")
 
 SYNTAX = ["-fsyntax-only"]
 CODEGEN = ["-S", "-O0", "-o", os.devnull]
+
+# Sources in one unit: eight library sources cost clang about what two cost alone.
+UNIT_SIZE = 8
 
 
 def clang_command(entry, mode):
@@ -47,10 +60,53 @@ def clang_command(entry, mode):
     return out
 
 
-def check(job):
-    entry, cmd = job
+def source_of(entry):
+    return os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+
+
+def without_source(entry, cmd):
+    # The flags of a command, its source left out: sources whose flags are equal share units.
+    src = source_of(entry)
+    return [a for a in cmd if os.path.normpath(os.path.join(entry["directory"], a)) != src]
+
+
+def compile_alone(entry, cmd):
     r = subprocess.run(cmd, cwd=entry["directory"], capture_output=True, text=True)
     return entry["file"], r.returncode, r.stderr
+
+
+def check(unit):
+    """Checks a unit's sources: all at once, then each alone if clang rejects the unit."""
+    flags, jobs, folder = unit
+    if len(jobs) == 1:
+        return [compile_alone(*jobs[0])]
+    fd, path = tempfile.mkstemp(suffix=".cpp", dir=folder)
+    with os.fdopen(fd, "w") as f:
+        for entry, _ in jobs:
+            f.write('#include "%s"\n' % source_of(entry))
+    r = subprocess.run(flags + [path], cwd=jobs[0][0]["directory"], capture_output=True, text=True)
+    if r.returncode == 0:
+        return [(entry["file"], 0, "") for entry, _ in jobs]
+    return [compile_alone(entry, cmd) for entry, cmd in jobs]
+
+
+def units(jobs, size):
+    """Sources with equal flags in groups of at most size, in the order the build lists
+    them (neighbours share headers). The build's own units of test sources each stay alone:
+    their own code is most of their time, and one clang process over several of them would
+    be the last to finish."""
+    groups = {}
+    out = []
+    for entry, cmd in jobs:
+        flags = without_source(entry, cmd)
+        if "/Unity/" in source_of(entry):
+            out.append((flags, [(entry, cmd)]))
+            continue
+        groups.setdefault((entry["directory"], " ".join(flags)), (flags, []))[1].append((entry, cmd))
+    for flags, members in groups.values():
+        for i in range(0, len(members), size):
+            out.append((flags, members[i:i + size]))
+    return out
 
 
 def main(argv):
@@ -71,13 +127,18 @@ def main(argv):
     for e in entries:
         cmd = clang_command(e, mode)
         unique.setdefault((e["file"], " ".join(cmd)), (e, cmd))
-    workers = int(argv[1]) if len(argv) > 1 else (os.cpu_count() or 2)
+    # As many clang processes as the cores this process may run on (a taskset or a CI
+    # runner's share), not as the machine has.
+    workers = int(argv[1]) if len(argv) > 1 else max(1, len(os.sched_getaffinity(0)))
     failed = 0
-    with ThreadPoolExecutor(max_workers=workers) as pool:
-        for name, rc, err in pool.map(check, unique.values()):
-            if rc != 0:
-                failed += 1
-                sys.stdout.write("clang rejects %s:\n%s\n" % (name, err))
+    # The units are written to a folder of the check's own, never into the build's.
+    with tempfile.TemporaryDirectory() as folder, ThreadPoolExecutor(max_workers=workers) as pool:
+        todo = [(flags, members, folder) for flags, members in units(unique.values(), UNIT_SIZE)]
+        for results in pool.map(check, todo):
+            for name, rc, err in results:
+                if rc != 0:
+                    failed += 1
+                    sys.stdout.write("clang rejects %s:\n%s\n" % (name, err))
     print("%d sources compiled with clang, %d rejected" % (len(unique), failed))
     return 1 if failed else 0
 
