@@ -256,12 +256,9 @@ TEST(GuitarCallPatternsKnown, EchoReverbRoomInStepWithTheDecay)
         {44100.0f, 2, 6, 0.0f, true},
         {96000.0f, 1, 7, 0.0f, true},
     };
-#if defined(__SANITIZE_ADDRESS__)
-    const double seconds = 5.0;
-#else
-    const double seconds = 10.0;
-#endif
-    expectDutiesBounded(rows, seconds);
+    // Ten seconds in every build: the first glides spend the credit a new reverb starts with
+    // and crest in seconds 5 to 7, which a shorter run would end on and take for growth.
+    expectDutiesBounded(rows, 10.0);
 }
 
 }  // namespace
