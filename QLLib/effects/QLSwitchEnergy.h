@@ -90,12 +90,21 @@ inline void keepTwoPoleEnergy(float& y1, float& y2, float oldA1, float oldA2, fl
 
 // The all-pass chain. A first-order all-pass o = x1 + a (x - o1) carries one state,
 // s = x1 - a o1, whose energy s^2 / (1 - a^2) the stage only passes on (in that measure it
-// is lossless for any a): a chain holds their sum, and one fed back below unity gain loses
-// energy from every sample to the next. A new coefficient reads other states from the same
-// memories, so switches on every sample can pump the loop up without bound. Where the new
-// coefficient reads more energy in the chain, every memory ({previous input, previous
-// output} of each of `stages` stages, in order) is scaled down to the energy the old one
-// read.
+// is lossless for any a: what comes out plus what it holds after a sample is what went in
+// plus what it held): a chain holds their sum. Fed back from its output through a gain g
+// below 1 (and filters that give back no more than they take), the loop loses at least
+// (1 - g^2) times the output's square every sample. A new coefficient reads other states
+// from the same memories, so a coefficient moved often enough, at any timing, can pump the
+// loop up without bound. A switch may therefore raise the chain's energy only by a credit
+// the loop has earned: half of what its gain took out since (kAllpassGiveBack), fading
+// 60 dB in two seconds so that a loud passage long past lends nothing. A switch that would
+// raise it further scales every memory ({previous input, previous output} of each of
+// `stages` stages, in order) down to the old energy plus the credit, and leaves no credit.
+// Frames earn it, whatever the clock or the calls: a move after a stay plays as the law
+// says, and moves in quick succession give back at most half of what the loop lost between
+// them, so the loop falls on balance. A half, as the classic filter's stages: a quarter
+// would hold back a lone jump from high in the range to its foot within the first third of
+// a second of a run.
 //
 // `leastMove` lets smaller moves pass untouched: a move of the coefficient by at most
 // leastMove (1 - oldA newA), the hyperbolic tangent of half the distance in log frequency
@@ -106,24 +115,68 @@ inline void keepTwoPoleEnergy(float& y1, float& y2, float oldA1, float oldA2, fl
 // prewarped); values flipped to and fro by less do not pump the chain, while the jumps that
 // do move it by tens of semitones.
 constexpr double kFourSemitones = 0.115013;  // tanh(ln(2) / 6)
-inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA, double leastMove = 0.0)
+constexpr double kAllpassGiveBack = 0.5;
+constexpr double kAllpassCreditFade = 3.453878;  // ln(1000) / 2: 60 dB in two seconds
+
+// What a chain's switches may raise its energy by. The owner adds the square of the chain's
+// output of every sample to `heard` (in double: a quiet tail's squares stay normal numbers)
+// and counts its frames; a switch first brings the credit up to date.
+struct AllpassCredit {
+    double credit = 0.0;
+    double heard = 0.0;
+    int frames = 0;
+
+    // Fades the credit over the frames run since, at `rate` frames a second, and adds the
+    // share of what a feedback gain `gain` took out of what was heard.
+    void settle(float gain, float rate)
+    {
+        const double fade = std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
+        credit = credit * fade + kAllpassGiveBack * (1.0 - (double)gain * gain) * heard;
+        // A sample that was no number, or an infinite one, earns nothing.
+        if (!(credit < HUGE_VAL))
+            credit = 0.0;
+        heard = 0.0;
+        frames = 0;
+    }
+};
+
+// The energy of a chain of `stages` all-passes at the coefficient a.
+inline double allpassChainEnergy(const float* memories, int stages, float a)
+{
+    double e = 0.0;
+    for (int s = 0; s < 2 * stages; s += 2) {
+        const double u = (double)memories[s] - (double)a * memories[s + 1];
+        e += u * u;
+    }
+    return e / (1.0 - (double)a * a);
+}
+
+// Switches a chain from oldA to newA with `credit` to spend (see above).
+inline void keepAllpassEnergyOnCredit(float* memories, int stages, float oldA, float newA, double& credit,
+                                      double leastMove = 0.0)
 {
     if (std::fabs((double)newA - (double)oldA) <= leastMove * (1.0 - (double)oldA * newA))
         return;
-    double before = 0.0, after = 0.0;
-    for (int s = 0; s < 2 * stages; s += 2) {
-        const double u = (double)memories[s] - (double)oldA * memories[s + 1];
-        const double v = (double)memories[s] - (double)newA * memories[s + 1];
-        before += u * u;
-        after += v * v;
+    const double before = allpassChainEnergy(memories, stages, oldA);
+    const double after = allpassChainEnergy(memories, stages, newA);
+    if (!(after > before))
+        return;
+    const double rise = after - before;
+    if (rise <= credit) {
+        credit -= rise;
+        return;
     }
-    before /= 1.0 - (double)oldA * oldA;
-    after /= 1.0 - (double)newA * newA;
-    if (after > before) {
-        const float scale = (float)std::sqrt(before / after);
-        for (int s = 0; s < 2 * stages; ++s)
-            memories[s] *= scale;
-    }
+    const float scale = (float)std::sqrt((before + credit) / after);
+    for (int s = 0; s < 2 * stages; ++s)
+        memories[s] *= scale;
+    credit = 0.0;
+}
+
+// A switch with nothing to spend: the chain keeps at most the energy the old coefficient read.
+inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA, double leastMove = 0.0)
+{
+    double none = 0.0;
+    keepAllpassEnergyOnCredit(memories, stages, oldA, newA, none, leastMove);
 }
 
 // The damping one-pole y = b x + p y1 whose gain b / (1 - |p|) never passes 1 (a line's

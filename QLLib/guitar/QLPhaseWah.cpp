@@ -75,11 +75,11 @@ void QLPhaseWah::clock()
     const float t = (w + w3 * 0.333333f) + (w2 * 0.133333f) * w3;
     const float a = -((1.0f - t) / (1.0f + t));
     if (a != allpassCoefficient) {
-        // Clocks a control period apart (the contract) move the chain as its law says;
-        // sooner ones, many to a period, must not pump it.
-        if (framesSinceTuning < systemInfo->controlPeriodInt)
-            qlswitch::keepAllpassEnergy(allpassMemories, 4, allpassCoefficient, a);
-        framesSinceTuning = 0;
+        // The coefficient follows the envelope and may move on every clock: each move spends
+        // what the loop has earned by its feedback's losses since, so that no timing of
+        // moves pumps it (a player's moves have earned far more than they ask).
+        allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
+        qlswitch::keepAllpassEnergyOnCredit(allpassMemories, 4, allpassCoefficient, a, allpassCredit.credit);
     }
     allpassCoefficient = a;
 }
@@ -97,7 +97,8 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
     qlguitar::takeLeftInput(left, frames);
     const float d = 1e-18f;
     const float a = allpassCoefficient;
-    qlswitch::countFrames(framesSinceTuning, frames);
+    qlswitch::countFrames(allpassCredit.frames, frames);
+    double heard = 0.0;
     float* m = allpassMemories;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
@@ -122,10 +123,12 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
             m[s + 1] = o;
             in = o;
         }
+        heard += (double)in * in;
         const float out = dryGain * x + wetGain * in;
         left[i] = out;
         right[i] = out;
     }
+    allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
     // does every other when the block held a sample that was not.
     qlguitar::keepFinite(left, right, frames,

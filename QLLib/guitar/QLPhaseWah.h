@@ -9,13 +9,13 @@
 // mix within +-1e30; one that is not a number takes the default (0.5 for the mix).
 // clock() turns the last control value into the all-pass coefficient once per control
 // period; an owner that clocks it more often (a clock before every short call) moves the
-// coefficient as often, and each such move keeps the chain's energy from rising (see
-// QLSwitchEnergy.h), so values flipped on every call cannot pump the loop. A sample that
+// coefficient as often. A move may raise the chain's energy only by what the loop has
+// earned by its own losses since (see QLSwitchEnergy.h), so no timing of moves, however
+// often or wherever they fall, pumps the loop. A sample that
 // is not finite is taken as silence. clock, blockprocess and setParameter allocate
 // nothing and lock nothing.
-#include <climits>
-
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/guitar/QLSvfCoefficientGrid.h"
 
 class QLPhaseWah : public QLEffect {
@@ -64,5 +64,5 @@ public:
     float allpassMemories[8] = {};  // {previous input, previous output} of stages 1-4
     float dryGain = 0.0f;           // the class's own gains; the base's stay unused
     float wetGain = 0.0f;
-    int framesSinceTuning = INT_MAX;  // frames run since the all-pass coefficient last moved
+    qlswitch::AllpassCredit allpassCredit;  // what a move of the coefficient may raise the chain's energy by
 };

@@ -99,14 +99,11 @@ void QLPhaser2::clock()
     const float a = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note), nyquist, piOverSampleRate);
     const float b = sectionCoefficient(qlguitar::noteFrequency(*systemInfo, note - 3.50995f), nyquist, piOverSampleRate);
     if (a != coefA || b != coefB) {
-        // Clocks a control period apart (the contract) move the chains as their law says;
-        // sooner ones must not pump them with a jump (the sweep's own steps, however many
-        // clocks a period, pass).
-        if (framesSinceTuning < systemInfo->controlPeriodInt) {
-            qlswitch::keepAllpassEnergy(apStateHigh, 4, coefA, a, qlswitch::kFourSemitones);
-            qlswitch::keepAllpassEnergy(apStateLow, 4, coefB, b, qlswitch::kFourSemitones);
-        }
-        framesSinceTuning = 0;
+        // A jump spends what the loop has earned by its feedback's losses since, so that no
+        // timing of moves pumps the chains (the sweep's own steps pass untouched).
+        allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
+        qlswitch::keepAllpassEnergyOnCredit(apStateHigh, 4, coefA, a, allpassCredit.credit, qlswitch::kFourSemitones);
+        qlswitch::keepAllpassEnergyOnCredit(apStateLow, 4, coefB, b, allpassCredit.credit, qlswitch::kFourSemitones);
     }
     coefA = a;
     coefB = b;
@@ -126,7 +123,8 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
     const float dry = dryGain, wet = wetGain;
-    qlswitch::countFrames(framesSinceTuning, frames);
+    qlswitch::countFrames(allpassCredit.frames, frames);
+    double heard = 0.0;
     for (int i = 0; i < frames; ++i) {
         const float x = left[i];
         const float fb = fbGain * apStateLow[7];
@@ -152,10 +150,12 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
             apStateLow[s + 1] = y;
             v = y;
         }
+        heard += (double)v * v;
         const float out = dry * x + wet * v;
         left[i] = out;
         right[i] = out;
     }
+    allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
     // does every other when the block held a sample that was not.
     qlguitar::keepFinite(left, right, frames, {{&feedbackLow, 1}, {apStateHigh, 8}, {apStateLow, 8}});

@@ -9,13 +9,13 @@
 // 0, where the sine is read backwards (the sweep runs backwards), and the swept note
 // stays within 4..127; the mix is taken within +-1e30. One that is not a
 // number takes the default (0.5 for the mix).
-// clock() moves the LFO and retunes the stages once per control period; clocks that come
-// sooner (many to a period) may not raise the energy the all-pass chains hold (see
-// QLSwitchEnergy.h), or values flipped on every clock pump them. clock, blockprocess
+// clock() moves the LFO and retunes the stages once per control period (or as often as an
+// owner clocks it); a jump of the sections may raise the energy the all-pass chains hold
+// only by what the loop has earned by its own losses since (see QLSwitchEnergy.h), or
+// values flipped at some timing would pump them. clock, blockprocess
 // and setParameter allocate nothing and lock nothing.
-#include <climits>
-
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 
 class QLPhaser2 : public QLEffect {
 public:
@@ -48,5 +48,5 @@ public:
     float apStateLow[8] = {};   // the same of stages 5-8
     float dryGain = 0.0f;       // the class's own gains; the base's stay unused
     float wetGain = 0.0f;
-    int framesSinceTuning = INT_MAX;  // frames run since the all-pass coefficients last moved
+    qlswitch::AllpassCredit allpassCredit;  // what a jump of the coefficients may raise the chains' energy by
 };
