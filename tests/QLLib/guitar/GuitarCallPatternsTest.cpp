@@ -141,6 +141,42 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
         }
 }
 
+// Draws of the search that ran away before a switch of the all-pass chains had to be paid
+// for by what the loop lost since: the chains were kept in check only on a clock within a
+// control period of the last retuning, and moves a period apart or more switched freely.
+// The phase wah's coefficient follows the input's envelope, so every clock moves it: with
+// colour and depth jumping now and then, the switches pumped the loop through its feedback
+// (37-frame calls at 96 kHz, one clock a period: 3.8e5 in three seconds against 1.27 held;
+// calls of random length at 44.1 kHz: 1.6e10 against 1.08).
+TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
+{
+    using namespace fxtest::search;
+    struct Row {
+        const char* name;
+        Draw draw;
+    };
+    const Row rows[] = {
+        {"QLPhaseWah",
+         {96000.0f, Lengths::Fixed, 37, 48, 0, false, 132300, 2726947773u,
+          {{1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 6, 1},
+           {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 12, 1},
+           {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 8}}}},
+        {"QLPhaseWah",
+         {44100.0f, Lengths::Random64, 17, 5, 0, false, 44100, 3669849290u,
+          {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 10, 1},
+           {1, Move::Flip, Pace::Periods, 0.375f, 0.203125f, 10, 1},
+           {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 10, 1},
+           {-1, Move::Flip, Pace::Periods, 0.75f, 0.046875f, 10, 1}}}},
+    };
+    const std::vector<fxtest::Subject> all = guitartest::familySubjects();
+    for (const Row& row : rows) {
+        const auto s = std::find_if(all.begin(), all.end(), [&](const fxtest::Subject& x) { return x.name == row.name; });
+        ASSERT_NE(s, all.end()) << row.name;
+        const Verdict v = verdictOf(*s, row.draw, familyPlan(*s));
+        EXPECT_TRUE(v.passes) << describe(row.draw) << " " << v.why;
+    }
+}
+
 // The echo reverbs' Reverb Time and Reflectivity (and Room Size, if `room`) held `first` for `a` control periods, then
 // the other end for `b`, again and again, in 16-frame calls with a clock each (the judge's
 // own noise and values otherwise): the peak of each second, and the held level (the larger
