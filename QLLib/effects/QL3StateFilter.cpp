@@ -127,8 +127,9 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     const double oldF = ranF, oldQ = ranQ;
     ranF = f;
     ranQ = q;
-    qlStageSwitch(bandLeft, lowLeft, earnedLeft, oldF, oldQ, f, q, frames);
-    qlStageSwitch(bandRight, lowRight, earnedRight, oldF, oldQ, f, q, frames);
+    const QLStageSwitchRun run(oldF, oldQ, f, q, frames);
+    qlStageSwitch(bandLeft, lowLeft, earnedLeft, run);
+    qlStageSwitch(bandRight, lowRight, earnedRight, run);
 }
 
 template <bool kWetOnly>

@@ -533,10 +533,10 @@ struct QLStageSwitchForm : QLStageQuadratic {
     }
 };
 
-// The stage's free recursion taken `frames` times (by squaring) on the states (band, low):
-// the matrix `step` is one frame of it, forwards or backwards. False where the power leaves
-// any reasonable size (a long stay run backwards: the energy it held passes any bound).
-inline bool qlStageRunFrames(double& band, double& low, double (&step)[2][2], int frames)
+// The stage's free recursion taken `frames` times (by squaring) into `power`: the matrix
+// `step` is one frame of it, forwards or backwards. False where the power leaves any
+// reasonable size (a long stay run backwards: the energy it held passes any bound).
+inline bool qlStagePower(double (&step)[2][2], int frames, double (&power)[2][2])
 {
     double r[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
     for (unsigned n = (unsigned)frames; n != 0; n >>= 1) {
@@ -551,32 +551,43 @@ inline bool qlStageRunFrames(double& band, double& low, double (&step)[2][2], in
         if (!(std::fabs(r[0][0]) + std::fabs(r[0][1]) + std::fabs(r[1][0]) + std::fabs(r[1][1]) < 1e100))
             return false;
     }
-    const double b = r[0][0] * band + r[0][1] * low, l = r[1][0] * band + r[1][1] * low;
-    band = b;
-    low = l;
+    std::memcpy(power, r, sizeof r);
     return true;
 }
 
-// Where the states (band, low) stood `frames` frames ago had the stage run free with (f, q):
-// the inverse recursion taken `frames` times. False where that pair is out of reach (a long
-// stay) or the recursion cannot be turned back.
-inline bool qlStageRunBack(double& band, double& low, double f, double q, int frames)
+// The states (band, low) taken through the matrix m.
+inline void qlStageApply(const double (&m)[2][2], double& band, double& low)
 {
-    const double det = 1.0 - f * q;
-    if (!(det > 1e-6))
-        return false;
-    // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
-    double m[2][2] = {{(1.0 - f * f) / det, f / det}, {-f, 1.0}};
-    return qlStageRunFrames(band, low, m, frames);
+    const double b = m[0][0] * band + m[0][1] * low, l = m[1][0] * band + m[1][1] * low;
+    band = b;
+    low = l;
 }
 
-// Where the states (band, low) stand after `frames` frames of the stage running free with
-// (f, q), a stable pair (the power only shrinks).
-inline void qlStageRunOn(double& band, double& low, double f, double q, int frames)
-{
-    double m[2][2] = {{1.0 - f * q, -f}, {f * (1.0 - f * q), 1.0 - f * f}};
-    qlStageRunFrames(band, low, m, frames);
-}
+// What a switch of a stage from (oldF, oldQ), run `frames` frames since the switch before,
+// to (newF, newQ) reads the same in every channel: the two pairs' forms and the free run
+// of those frames, forwards (`on`) and back (`back`, where `backed`: false for a pair out of
+// reach, a long stay, or a recursion that cannot be turned back). Computed once a switch.
+struct QLStageSwitchRun {
+    QLStageSwitchForm before, after;
+    double back[2][2] = {}, on[2][2] = {};
+    bool backed = false;
+    int frames;
+
+    QLStageSwitchRun(double oldF, double oldQ, double newF, double newQ, int framesRun)
+        : before(oldF, oldQ), after(newF, newQ), frames(framesRun)
+    {
+        if (!before.stable || !after.stable)
+            return;
+        const double det = 1.0 - oldF * oldQ;
+        if (det > 1e-6) {
+            // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
+            double m[2][2] = {{(1.0 - oldF * oldF) / det, oldF / det}, {-oldF, 1.0}};
+            backed = qlStagePower(m, frames, back);
+        }
+        double m[2][2] = {{1.0 - oldF * oldQ, -oldF}, {oldF * (1.0 - oldF * oldQ), 1.0 - oldF * oldF}};
+        qlStagePower(m, frames, on);
+    }
+};
 
 // What one stage channel's switches may still add to the reading: `credit`, earned by its
 // decay and by switches that took some away (a stage at rest has earned it all), held to
@@ -608,10 +619,9 @@ struct QLStageEarnings {
 // reading of it is held to the old one's), so that it only holds what the input gave and
 // rings down with the stage: switches spending it give the stage at most the input's own
 // energy again, and the stage still falls on balance wherever the input stops.
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
-                          double newQ, int frames)
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run)
 {
-    const QLStageSwitchForm before(oldF, oldQ), after(newF, newQ);
+    const QLStageSwitchForm &before = run.before, &after = run.after;
     if (!before.stable || !after.stable) {
         earned.left = false;
         return;
@@ -620,18 +630,19 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, do
     // The share the input brought in (none before the first switch).
     double inBand = 0.0, inLow = 0.0;
     if (earned.left) {
-        qlStageRunOn(earned.keptBand, earned.keptLow, oldF, oldQ, frames);
+        qlStageApply(run.on, earned.keptBand, earned.keptLow);
         inBand = band - earned.keptBand;
         inLow = low - earned.keptLow;
     }
     earned.left = true;
     double brought = before(inBand, inLow);
     double b = band, l = low;
-    if (!qlStageRunBack(b, l, oldF, oldQ, frames)) {
+    if (!run.backed) {
         // So long ago that whatever the states held then has rung away.
         earned.credit = HUGE_VAL;
         earned.peak = was;
     } else {
+        qlStageApply(run.back, b, l);
         const double then = before(b, l);
         if (then > was) {
             earned.credit += kStageSwitchGiveBack * (then - was);
@@ -669,4 +680,11 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, do
     }
     earned.keptBand = band - inBand;
     earned.keptLow = low - inLow;
+}
+
+// The same for one channel alone.
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
+                          double newQ, int frames)
+{
+    qlStageSwitch(band, low, earned, QLStageSwitchRun(oldF, oldQ, newF, newQ, frames));
 }
