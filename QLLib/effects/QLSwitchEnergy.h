@@ -566,7 +566,8 @@ inline void qlStageApply(const double (&m)[2][2], double& band, double& low)
 // What a switch of a stage from (oldF, oldQ), run `frames` frames since the switch before,
 // to (newF, newQ) reads the same in every channel: the two pairs' forms and the free run
 // of those frames, forwards (`on`) and back (`back`, where `backed`: false for a pair out of
-// reach, a long stay, or a recursion that cannot be turned back). Computed once a switch.
+// reach, a long stay, or a recursion that cannot be turned back). Computed once a switch;
+// an owner may hand in the old pair's form, the new pair's form of the switch before.
 struct QLStageSwitchRun {
     QLStageSwitchForm before, after;
     double back[2][2] = {}, on[2][2] = {};
@@ -574,7 +575,13 @@ struct QLStageSwitchRun {
     int frames;
 
     QLStageSwitchRun(double oldF, double oldQ, double newF, double newQ, int framesRun)
-        : before(oldF, oldQ), after(newF, newQ), frames(framesRun)
+        : QLStageSwitchRun(QLStageSwitchForm(oldF, oldQ), oldF, oldQ, newF, newQ, framesRun)
+    {
+    }
+
+    QLStageSwitchRun(const QLStageSwitchForm& oldForm, double oldF, double oldQ, double newF, double newQ,
+                     int framesRun)
+        : before(oldForm), after(newF, newQ), frames(framesRun)
     {
         if (!before.stable || !after.stable)
             return;
