@@ -36,8 +36,11 @@ struct Host : libbench::Host {
     Host() : libbench::Host(12345u) {}
 };
 
+// `move`, where given, sets values before each period's call (from the period's frame in
+// the block): automation that switches a filter's coefficients every period.
 void runEffect(benchmark::State& state, const std::function<QLEffect*(QLSystemInfo&)>& make,
-               const std::function<void(QLEffect&)>& setup, bool perCallParameters = false)
+               const std::function<void(QLEffect&)>& setup, bool perCallParameters = false,
+               const std::function<void(QLEffect&, int)>& move = nullptr)
 {
     Host host;
     std::unique_ptr<QLEffect> fx(make(host.info));
@@ -53,6 +56,8 @@ void runEffect(benchmark::State& state, const std::function<QLEffect*(QLSystemIn
             float* r = host.r.data() + at;
             if (perCallParameters)
                 fx->setParameter(0, values[0]);
+            if (move)
+                move(*fx, at);
             if (loop)
                 loop->blockcontinuescall(l, r, kPeriod);
             if (clocked)
@@ -131,6 +136,14 @@ void BM_SVFFilter(benchmark::State& state)
     runEffect(state, maker<QL3StateFilter>(), [](QLEffect& fx) { setAll(fx, {0.5f, 0.7f, 0.4f}); });
 }
 
+// Cutoff swept up over each block and Resonance high: every period switches the stage.
+void BM_SVFFilterSwept(benchmark::State& state)
+{
+    runEffect(
+        state, maker<QL3StateFilter>(), [](QLEffect& fx) { setAll(fx, {0.5f, 0.9f, 0.4f}); }, false,
+        [](QLEffect& fx, int at) { fx.setParameter(0, 0.1f + 0.8f * (float)at / (float)kBlock); });
+}
+
 void BM_Chorus(benchmark::State& state)
 {
     runEffect(state, maker<QLChorus>(), [](QLEffect& fx) {
@@ -174,6 +187,7 @@ BENCHMARK(BM_Looper);
 BENCHMARK(BM_Amp);
 BENCHMARK(BM_EQ);
 BENCHMARK(BM_SVFFilter);
+BENCHMARK(BM_SVFFilterSwept);
 BENCHMARK(BM_Chorus);
 BENCHMARK(BM_Lofi);
 BENCHMARK(BM_Reverb);

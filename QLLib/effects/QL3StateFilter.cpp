@@ -89,6 +89,7 @@ void QL3StateFilter::reset()
     highWeight = lowWeight = bandWeight = 0.0;
     cutoffMode = 0;
     ranF = ranQ = 0.0;
+    ranForm = QLStageSwitchForm(0.0, 0.0);
     earnedLeft = earnedRight = QLStageEarnings();
     framesSinceSwitch = qlswitch::kLongAgo;
 }
@@ -127,8 +128,10 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     const double oldF = ranF, oldQ = ranQ;
     ranF = f;
     ranQ = q;
-    qlStageSwitch(bandLeft, lowLeft, earnedLeft, oldF, oldQ, f, q, frames);
-    qlStageSwitch(bandRight, lowRight, earnedRight, oldF, oldQ, f, q, frames);
+    const QLStageSwitchRun run(ranForm, oldF, oldQ, f, q, frames);
+    ranForm = run.after;
+    qlStageSwitch(bandLeft, lowLeft, earnedLeft, run);
+    qlStageSwitch(bandRight, lowRight, earnedRight, run);
 }
 
 template <bool kWetOnly>

@@ -43,10 +43,11 @@ private:
     double* registered(int i);
     void keepStageEnergy(double f, double q);
 
-    // The pair the stage's last sample ran with, the frames run since it was switched, and
-    // what each channel's switches have earned.
+    // The pair the stage's last sample ran with and the form a switch reads it by, the
+    // frames run since it was switched, and what each channel's switches have earned.
     double ranF = 0.0;
     double ranQ = 0.0;
+    QLStageSwitchForm ranForm{0.0, 0.0};
     int framesSinceSwitch = qlswitch::kLongAgo;
     QLStageEarnings earnedLeft;
     QLStageEarnings earnedRight;

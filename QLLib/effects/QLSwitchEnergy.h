@@ -586,61 +586,123 @@ struct QLStageSwitchForm : QLStageQuadratic {
     }
 };
 
-// Where the states (band, low) stood `frames` frames ago had the stage run free with (f, q):
-// the inverse recursion taken `frames` times (by squaring). False where that pair is out
-// of reach (a long stay: the energy it held passes any bound) or the recursion cannot be
-// turned back.
-inline bool qlStageRunBack(double& band, double& low, double f, double q, int frames)
+// The stage's free recursion taken `frames` times (by squaring) into `power`: the matrix
+// `step` is one frame of it, forwards or backwards. False where the power leaves any
+// reasonable size (a long stay run backwards: the energy it held passes any bound).
+inline bool qlStagePower(double (&step)[2][2], int frames, double (&power)[2][2])
 {
-    const double det = 1.0 - f * q;
-    if (!(det > 1e-6))
-        return false;
-    // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
-    double m[2][2] = {{(1.0 - f * f) / det, f / det}, {-f, 1.0}};
     double r[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
     for (unsigned n = (unsigned)frames; n != 0; n >>= 1) {
         if (n & 1u) {
-            const double t[2][2] = {{r[0][0] * m[0][0] + r[0][1] * m[1][0], r[0][0] * m[0][1] + r[0][1] * m[1][1]},
-                                    {r[1][0] * m[0][0] + r[1][1] * m[1][0], r[1][0] * m[0][1] + r[1][1] * m[1][1]}};
+            const double t[2][2] = {{r[0][0] * step[0][0] + r[0][1] * step[1][0], r[0][0] * step[0][1] + r[0][1] * step[1][1]},
+                                    {r[1][0] * step[0][0] + r[1][1] * step[1][0], r[1][0] * step[0][1] + r[1][1] * step[1][1]}};
             std::memcpy(r, t, sizeof r);
         }
-        const double t[2][2] = {{m[0][0] * m[0][0] + m[0][1] * m[1][0], m[0][0] * m[0][1] + m[0][1] * m[1][1]},
-                                {m[1][0] * m[0][0] + m[1][1] * m[1][0], m[1][0] * m[0][1] + m[1][1] * m[1][1]}};
-        std::memcpy(m, t, sizeof m);
+        const double t[2][2] = {{step[0][0] * step[0][0] + step[0][1] * step[1][0], step[0][0] * step[0][1] + step[0][1] * step[1][1]},
+                                {step[1][0] * step[0][0] + step[1][1] * step[1][0], step[1][0] * step[0][1] + step[1][1] * step[1][1]}};
+        std::memcpy(step, t, sizeof step);
         if (!(std::fabs(r[0][0]) + std::fabs(r[0][1]) + std::fabs(r[1][0]) + std::fabs(r[1][1]) < 1e100))
             return false;
     }
-    const double b = r[0][0] * band + r[0][1] * low, l = r[1][0] * band + r[1][1] * low;
-    band = b;
-    low = l;
+    std::memcpy(power, r, sizeof r);
     return true;
 }
 
-// What one stage channel's switches may still add to the reading (`credit`, earned by its
-// decay and by switches that took some away; a stage at rest has earned it all), and the
-// highest reading of late that bounds it (`peak`, falling with the stage's free decay).
+// The states (band, low) taken through the matrix m.
+inline void qlStageApply(const double (&m)[2][2], double& band, double& low)
+{
+    const double b = m[0][0] * band + m[0][1] * low, l = m[1][0] * band + m[1][1] * low;
+    band = b;
+    low = l;
+}
+
+// What a switch of a stage from (oldF, oldQ), run `frames` frames since the switch before,
+// to (newF, newQ) reads the same in every channel: the two pairs' forms and the free run
+// of those frames, forwards (`on`) and back (`back`, where `backed`: false for a pair out of
+// reach, a long stay, or a recursion that cannot be turned back). Computed once a switch;
+// an owner may hand in the old pair's form, the new pair's form of the switch before.
+struct QLStageSwitchRun {
+    QLStageSwitchForm before, after;
+    double back[2][2] = {}, on[2][2] = {};
+    bool backed = false;
+    int frames;
+
+    QLStageSwitchRun(double oldF, double oldQ, double newF, double newQ, int framesRun)
+        : QLStageSwitchRun(QLStageSwitchForm(oldF, oldQ), oldF, oldQ, newF, newQ, framesRun)
+    {
+    }
+
+    QLStageSwitchRun(const QLStageSwitchForm& oldForm, double oldF, double oldQ, double newF, double newQ,
+                     int framesRun)
+        : before(oldForm), after(newF, newQ), frames(framesRun)
+    {
+        if (!before.stable || !after.stable)
+            return;
+        const double det = 1.0 - oldF * oldQ;
+        if (det > 1e-6) {
+            // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
+            double m[2][2] = {{(1.0 - oldF * oldF) / det, oldF / det}, {-oldF, 1.0}};
+            backed = qlStagePower(m, frames, back);
+        }
+        double m[2][2] = {{1.0 - oldF * oldQ, -oldF}, {oldF * (1.0 - oldF * oldQ), 1.0 - oldF * oldF}};
+        qlStagePower(m, frames, on);
+    }
+};
+
+// What one stage channel's switches may still add to the reading: `credit`, earned by its
+// decay and by switches that took some away (a stage at rest has earned it all), held to
+// kStageCreditCap times `peak`, the highest reading of late (falling with the stage's free
+// decay); and what its input brought in and still rings, the states less `kept`, the part
+// of them the input did not bring (run on freely from switch to switch; `kept` is
+// meaningful once `left` is set by a switch).
 struct QLStageEarnings {
     double credit = HUGE_VAL;
     double peak = 0.0;
+    double keptBand = 0.0;
+    double keptLow = 0.0;
+    bool left = false;
 };
 
 // Switches one stage channel's states (band, low), which ran `frames` frames with
 // (oldF, oldQ) since the switch before, to (newF, newQ). Where the new pair would read
 // more than the old one's reading and what the channel has earned, both states are scaled
 // down to that; otherwise they stay as they are, bit for bit.
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
-                          double newQ, int frames)
+//
+// Besides what its decay earned, a switch may draw on the energy the input brought into the
+// states and that still rings there (the states less the free run of what they held before,
+// summed over the switches in between, as the old pair reads it). An onset into a stage
+// that rang down in silence fills it with what the onset gave, and a snap-back of the
+// cutoff a few frames later may read that in another form up to about twice as much (at
+// Resonance 1 a high cutoff's form reads little of states that turn together): its decay
+// has earned little in those frames, but what the states hold came in from the input. What
+// a switch draws is taken out of that share, and a switch never raises it (the new pair's
+// reading of it is held to the old one's), so that it only holds what the input gave and
+// rings down with the stage: switches spending it give the stage at most the input's own
+// energy again, and the stage still falls on balance wherever the input stops.
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run)
 {
-    const QLStageSwitchForm before(oldF, oldQ), after(newF, newQ);
-    if (!before.stable || !after.stable)
+    const QLStageSwitchForm &before = run.before, &after = run.after;
+    if (!before.stable || !after.stable) {
+        earned.left = false;
         return;
+    }
     const double was = before(band, low), is = after(band, low);
+    // The share the input brought in (none before the first switch).
+    double inBand = 0.0, inLow = 0.0;
+    if (earned.left) {
+        qlStageApply(run.on, earned.keptBand, earned.keptLow);
+        inBand = band - earned.keptBand;
+        inLow = low - earned.keptLow;
+    }
+    earned.left = true;
+    double brought = before(inBand, inLow);
     double b = band, l = low;
-    if (!qlStageRunBack(b, l, oldF, oldQ, frames)) {
+    if (!run.backed) {
         // So long ago that whatever the states held then has rung away.
         earned.credit = HUGE_VAL;
         earned.peak = was;
     } else {
+        qlStageApply(run.back, b, l);
         const double then = before(b, l);
         if (then > was) {
             earned.credit += kStageSwitchGiveBack * (then - was);
@@ -649,18 +711,40 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, do
         if (earned.peak < was)
             earned.peak = was;
     }
+    double drawn = 0.0;
     if (!(is > was)) {
         earned.credit += was - is;
-        return;
+    } else {
+        if (earned.credit > kStageCreditCap * earned.peak)
+            earned.credit = kStageCreditCap * earned.peak;
+        const double rise = is - was;
+        if (rise <= earned.credit) {
+            earned.credit -= rise;
+        } else if (rise <= earned.credit + brought) {
+            drawn = rise - earned.credit;
+            earned.credit = 0.0;
+        } else {
+            const double scale = std::sqrt((was + earned.credit + brought) / is);
+            earned.credit = 0.0;
+            band *= scale;
+            low *= scale;
+            drawn = brought;
+        }
     }
-    if (earned.credit > kStageCreditCap * earned.peak)
-        earned.credit = kStageCreditCap * earned.peak;
-    if (is - was <= earned.credit) {
-        earned.credit -= is - was;
-        return;
+    // What is left of the input's share, read by the new pair as the old one read it at most.
+    if (brought > 0.0) {
+        const double left = brought - drawn, reads = after(inBand, inLow);
+        const double scale = left > 0.0 ? std::sqrt(left / (reads > brought ? reads : brought)) : 0.0;
+        inBand *= scale;
+        inLow *= scale;
     }
-    const double scale = std::sqrt((was + earned.credit) / is);
-    earned.credit = 0.0;
-    band *= scale;
-    low *= scale;
+    earned.keptBand = band - inBand;
+    earned.keptLow = low - inLow;
+}
+
+// The same for one channel alone.
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
+                          double newQ, int frames)
+{
+    qlStageSwitch(band, low, earned, QLStageSwitchRun(oldF, oldQ, newF, newQ, frames));
 }

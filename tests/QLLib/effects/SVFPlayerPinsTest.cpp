@@ -78,33 +78,44 @@ std::vector<float> input(float rate, bool onset, uint32_t seed)
     return x;
 }
 
+// Plays the filter (fully wet, type 0.4) over two stereo inputs of `seconds` in calls of
+// `length` frames, cut where a control period ends, with one clock a period; `set` sets the
+// values at the start of every call (from its frame). Adds the output to the hash `h`.
+template <class Set>
+uint64_t playedHash(uint64_t h, float rate, int attribute, int length, bool onset, float seconds, const Set& set)
+{
+    fxtest::TimeBase tb(rate);
+    QL3StateFilter fx(1, tb.info);
+    fx.setAttribute(0, attribute);
+    fx.setParameter(2, 0.4f);
+    fx.setdrywet(1.0f);
+    std::vector<float> l = input(rate, onset, 0x5a1u), r = input(rate, onset, 0x5a2u);
+    const int frames = (int)(seconds * rate);
+    for (int at = 0; at < frames;) {
+        if (at % length == 0)
+            set(fx, at);
+        if (at % 16 == 0)
+            fx.clock();
+        const int n = std::min({length - at % length, 16 - at % 16, frames - at});
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        at += n;
+    }
+    h = pins::fnv(h, l.data(), frames);
+    return pins::fnv(h, r.data(), frames);
+}
+
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+
 uint64_t playedHash(const Row& row)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = kHashStart;
     for (int length : {1, 7, 16, 64, 512})
-        for (bool onset : {false, true}) {
-            fxtest::TimeBase tb(row.rate);
-            QL3StateFilter fx(1, tb.info);
-            fx.setAttribute(0, row.attribute);
-            fx.setParameter(2, 0.4f);
-            fx.setdrywet(1.0f);
-            std::vector<float> l = input(row.rate, onset, 0x5a1u), r = input(row.rate, onset, 0x5a2u);
-            const int frames = (int)l.size();
-            for (int at = 0; at < frames;) {
-                if (at % length == 0) {
-                    const float v = valueAt(row.course, at / (double)row.rate);
-                    fx.setParameter(0, row.index == 1 ? row.other : v);
-                    fx.setParameter(1, row.index == 0 ? row.other : v);
-                }
-                if (at % 16 == 0)
-                    fx.clock();
-                const int n = std::min({length - at % length, 16 - at % 16, frames - at});
-                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
-                at += n;
-            }
-            h = pins::fnv(h, l.data(), frames);
-            h = pins::fnv(h, r.data(), frames);
-        }
+        for (bool onset : {false, true})
+            h = playedHash(h, row.rate, row.attribute, length, onset, 2.0f, [&row](QL3StateFilter& fx, int at) {
+                const float v = valueAt(row.course, at / (double)row.rate);
+                fx.setParameter(0, row.index == 1 ? row.other : v);
+                fx.setParameter(1, row.index == 0 ? row.other : v);
+            });
     return h;
 }
 
@@ -156,6 +167,54 @@ TEST(SVFPlayerPins, APlayersAutomationPlaysAsTheLawDoes)
                         courses[row.course], (double)row.other, (unsigned long long)h);
         EXPECT_EQ(row.hash, h) << row.rate << " Hz, attribute " << row.attribute << ", index " << row.index
                                << ", course " << (int)row.course << ", other " << row.other;
+    }
+}
+
+// A 0.5 Hz Cutoff sawtooth whose snap-back from the top falls 0 to 16 frames after an onset
+// that follows a second of silence (with calls of 16 frames and more, at the first call
+// after that: 0 and 16 frames then cover where it can fall): the onset fills the stage, and the snap-back a few frames later reads its
+// states in a form up to about twice as large, before the stage's decay has earned much.
+// What the onset brought in pays for it, and the snap-back and the rising sawtooth play
+// the law. Per rate, the free cutoff and the note table at Resonance 1, and at 22.05 and
+// 96 kHz the free cutoff at Resonance 0.9; each row's hash covers the snap-backs in calls of
+// 1, 7, 16, 64 and 512 frames, half a second past the onset.
+TEST(SVFPlayerPins, ACutoffSnappedBackJustAfterAnOnsetPlaysAsTheLawDoes)
+{
+    struct SnapRow {
+        float rate;
+        int attribute;
+        float resonance;
+        uint64_t hash;
+    };
+    const SnapRow rows[] = {
+        {22050.0f, 0, 1.0f, 0xfdbf99ff98e89edfull},
+        {22050.0f, 2, 1.0f, 0x1849d364d18ca523ull},
+        {22050.0f, 0, 0.9f, 0x8a19811b9c3ae0d8ull},
+        {44100.0f, 0, 1.0f, 0x2d890512c943f0e6ull},
+        {44100.0f, 2, 1.0f, 0x4b7c7be21fd61f70ull},
+        {48000.0f, 0, 1.0f, 0x5c67a2fc7e4ee188ull},
+        {48000.0f, 2, 1.0f, 0x31646a2e406693c3ull},
+        {96000.0f, 0, 1.0f, 0xe1cfc73ba95f0b77ull},
+        {96000.0f, 2, 1.0f, 0x5d85b311ee07be54ull},
+        {96000.0f, 0, 0.9f, 0xab405f1c9f841c4cull},
+    };
+    const bool print = std::getenv("VYR2_PRINT_PINS") != nullptr;
+    for (const SnapRow& row : rows) {
+        uint64_t h = kHashStart;
+        for (int length : {1, 7, 16, 64, 512})
+            for (int after = 0; after <= 16; after += length < 16 ? 1 : 16) {
+                // The top of the sawtooth just before the onset, its foot `after` frames past it.
+                const int snap = (int)row.rate + after;
+                h = playedHash(h, row.rate, row.attribute, length, true, 1.5f, [&row, snap](QL3StateFilter& fx, int at) {
+                    const double x = (double)(at - snap) / (2.0 * (double)row.rate);
+                    fx.setParameter(0, (float)(x - std::floor(x)));
+                    fx.setParameter(1, row.resonance);
+                });
+            }
+        if (print)
+            std::printf("        {%.1ff, %d, %.1ff, 0x%016llxull},\n", (double)row.rate, row.attribute,
+                        (double)row.resonance, (unsigned long long)h);
+        EXPECT_EQ(row.hash, h) << row.rate << " Hz, attribute " << row.attribute << ", Resonance " << row.resonance;
     }
 }
 

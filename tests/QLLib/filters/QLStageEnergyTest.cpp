@@ -152,4 +152,46 @@ TEST(QLStageEnergy, NoTimingOfSwitchesRaisesTheReadingAndASwitchAfterAStayPasses
     }
 }
 
+// An onset into a stage at rest pays for the switches that follow it, once: rocked between
+// the quarter steps of the cutoff at Resonance 1 on every frame or two with no input after
+// it, the states never read more than what the onset brought in and that same amount
+// again, at any phase of the onset, and they do come near that: the switches draw on what
+// the onset brought (without it they stay at what it brought; drawing on it without taking
+// it out passes twice).
+TEST(QLStageEnergy, WhatAnOnsetBroughtInPaysForTheSwitchesAfterItOnce)
+{
+    const double q = 0.01;
+    unsigned seed = 777u;
+    auto step = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        const double c = 0.98 * 0.25 * (double)((seed >> 16) % 5u) + 0.008;
+        return c * c;
+    };
+    double highest = 0.0;
+    for (double angle = 0.0; angle < 3.2; angle += 0.4) {
+        QLStageEarnings earned;
+        double band = 0.0, low = 0.0, f = 0.25;
+        // The first switch finds the stage at rest; from then on nothing is earned but what
+        // the onset brings and the stage's decay.
+        qlStageSwitch(band, low, earned, 0.5, q, f, q, 100);
+        earned.credit = 0.0;
+        band = std::cos(angle);
+        low = std::sin(angle);
+        const double brought = QLStageSwitchForm(f, q)(band, low);
+        for (int s = 0; s < 4000; ++s) {
+            const int frames = 1 + s % 2;
+            for (int k = 0; k < frames; ++k)
+                tick(band, low, f, q);
+            const double next = step();
+            qlStageSwitch(band, low, earned, f, q, next, q, frames);
+            f = next;
+            const double reads = QLStageSwitchForm(f, q)(band, low) / brought;
+            highest = std::max(highest, reads);
+            ASSERT_LE(reads, 2.0 * (1.0 + 1e-9)) << angle << " " << s;
+        }
+    }
+    EXPECT_GT(highest, 1.8);
+}
+
 }  // namespace
+
