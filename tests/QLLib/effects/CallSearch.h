@@ -10,9 +10,10 @@
 // a ramp walks up and down in quarter or eighth steps, one step per call or period.
 // The verdict is the one of CallPatterns.h: the peak may be at most plan.few times the
 // largest peak of the value sets the draw visits held steady (16-frame calls, a clock each,
-// the same rate, as long a run) plus slack, no sample may be other than a number, and a
-// run of three seconds (one draw in three) may not end on a second louder than plan.growth
-// times every second before it.
+// the same rate, as long a run; each set at every mix the draw visits) plus slack, no sample
+// may be other than a number, and a run of three seconds (one draw in three) may not end on
+// a second louder than plan.growth times every second before it, nor do so again when run
+// on to four times its length.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
@@ -410,6 +411,10 @@ struct Verdict {
     std::string why;
 };
 
+// How many times its own length a draw whose last second grows is run on, to tell a loop
+// that grows from a crest its moves bring once.
+constexpr int kGrowthRuns = 4;
+
 // Judges one draw. `heldCache` keeps the held peaks of a search's value sets by rate.
 inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan& plan,
                      std::map<std::pair<float, detail::ValueSet>, double>* heldCache = nullptr)
@@ -418,6 +423,23 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     std::map<std::pair<float, detail::ValueSet>, double>& cache = heldCache ? *heldCache : own;
     std::set<detail::ValueSet> visited;
     const fxtest::detail::Outcome o = detail::runDraw(s, w, plan, &visited);
+    // The wet path runs on the other values whatever the mix: what it builds while the mix
+    // hides it is heard once the mix turns up. So each value set is held at every mix the
+    // draw visits, not only at the one it came with.
+    for (size_t m = 0; m < w.lanes.size(); ++m) {
+        if (w.lanes[m].index >= 0)
+            continue;
+        std::set<float> mixes;
+        for (const detail::ValueSet& v : visited)
+            mixes.insert(v[m]);
+        std::set<detail::ValueSet> heard;
+        for (detail::ValueSet v : visited)
+            for (float mix : mixes) {
+                v[m] = mix;
+                heard.insert(v);
+            }
+        visited.swap(heard);
+    }
     // The lanes' indices and the run's length in the cache key: two draws moving other values,
     // or running longer, differ.
     double held = 0.0;
@@ -443,17 +465,30 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         held = std::max(held, it->second);
     }
     const double bound = plan.few * held + plan.slack;
-    const double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
+    fxtest::detail::Outcome judged = o;
+    double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
+    if (!(grew <= plan.growth) && o.peak <= bound) {
+        // Calls of random length bring fast stretches of moves now and then, and one may
+        // crest in the last second of a short run. A loop that grows keeps setting new highs:
+        // the same draw run on to kGrowthRuns times its length must still end on its
+        // loudest second, and stay within the bound all along.
+        Draw longer = w;
+        longer.frames = kGrowthRuns * w.frames;
+        judged = detail::runDraw(s, longer, plan, nullptr);
+        grew = fxtest::detail::lastSecondGrowth(judged.seconds, held, plan.slack);
+    }
     Verdict v;
-    const bool runsAway = !(o.peak <= bound), grows = !(grew <= plan.growth);
+    const bool runsAway = !(judged.peak <= bound), grows = !(grew <= plan.growth);
     if (!runsAway && !grows)
         return v;
     v.passes = false;
     std::ostringstream t;
-    if (o.peak == HUGE_VAL)
-        t << "a sample that is no number at frame " << o.where;
+    if (judged.peak == HUGE_VAL)
+        t << "a sample that is no number at frame " << judged.where;
     else
-        t << "peak " << o.peak << " at frame " << o.where;
+        t << "peak " << judged.peak << " at frame " << judged.where;
+    if (judged.seconds.size() > o.seconds.size())
+        t << " of the draw run on for " << judged.seconds.size() << " s";
     if (grows)
         t << ", the last second " << grew << " times the loudest before it";
     t << ", held steady " << held;
