@@ -440,41 +440,48 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
             }
         visited.swap(heard);
     }
-    // The lanes' indices and the run's length in the cache key: two draws moving other values,
-    // or running longer, differ.
-    double held = 0.0;
-    for (const detail::ValueSet& v : visited) {
-        detail::ValueSet key = v;
-        for (const Lane& l : w.lanes)
-            key.push_back((float)l.index);
-        key.push_back((float)w.frames);
-        auto it = cache.find({w.rate, key});
-        if (it == cache.end())
-            it = cache.emplace(std::make_pair(w.rate, key), detail::heldPeak(s, w, v, plan)).first;
-        held = std::max(held, it->second);
-    }
-    for (size_t i = 0; i < plan.alsoHeld.size(); ++i) {
-        const detail::ValueSet key = {-1000.0f, (float)i, (float)w.frames};
-        auto it = cache.find({w.rate, key});
-        if (it == cache.end()) {
-            Subject steady = s;
-            steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
-            const Draw still{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}};
-            it = cache.emplace(std::make_pair(w.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
+    // The held peak of every set visited and of the plan's further references, each held as
+    // long as `run`. The lanes' indices and the run's length in the cache key: two draws
+    // moving other values, or running longer, differ.
+    auto heldOver = [&](const Draw& run) {
+        double held = 0.0;
+        for (const detail::ValueSet& v : visited) {
+            detail::ValueSet key = v;
+            for (const Lane& l : run.lanes)
+                key.push_back((float)l.index);
+            key.push_back((float)run.frames);
+            auto it = cache.find({run.rate, key});
+            if (it == cache.end())
+                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(s, run, v, plan)).first;
+            held = std::max(held, it->second);
         }
-        held = std::max(held, it->second);
-    }
-    const double bound = plan.few * held + plan.slack;
+        for (size_t i = 0; i < plan.alsoHeld.size(); ++i) {
+            const detail::ValueSet key = {-1000.0f, (float)i, (float)run.frames};
+            auto it = cache.find({run.rate, key});
+            if (it == cache.end()) {
+                Subject steady = s;
+                steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
+                const Draw still{run.rate, Lengths::Fixed, 16, 16, 0, true, run.frames, 0u, {}};
+                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
+            }
+            held = std::max(held, it->second);
+        }
+        return held;
+    };
+    double held = heldOver(w);
+    double bound = plan.few * held + plan.slack;
     fxtest::detail::Outcome judged = o;
     double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
     if (!(grew <= plan.growth) && o.peak <= bound) {
         // Calls of random length bring fast stretches of moves now and then, and one may
         // crest in the last second of a short run. A loop that grows keeps setting new highs:
         // the same draw run on to kGrowthRuns times its length must still end on its
-        // loudest second, and stay within the bound all along.
+        // loudest second, and stay within the bound of its values held as long.
         Draw longer = w;
         longer.frames = kGrowthRuns * w.frames;
         judged = detail::runDraw(s, longer, plan, nullptr);
+        held = heldOver(longer);
+        bound = plan.few * held + plan.slack;
         grew = fxtest::detail::lastSecondGrowth(judged.seconds, held, plan.slack);
     }
     Verdict v;
