@@ -10,10 +10,10 @@
 // a ramp walks up and down in quarter or eighth steps, one step per call or period.
 // The verdict is the one of CallPatterns.h: the peak may be at most plan.few times the
 // largest peak of the value sets the draw visits held steady (16-frame calls, a clock each,
-// the same rate, as long a run; each set at every mix the draw visits) plus slack, no sample
-// may be other than a number, and a run of three seconds (one draw in three) may not end on
-// a second louder than plan.growth times every second before it, nor do so again when run
-// on to four times its length.
+// the same rate, as long a run; each set also at the wettest mix the draw visits) plus
+// slack, no sample may be other than a number, and a run of three seconds (one draw in
+// three) may not end on a second louder than plan.growth times every second before it, nor
+// do so again when run on to four times its length.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
@@ -424,20 +424,19 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     std::set<detail::ValueSet> visited;
     const fxtest::detail::Outcome o = detail::runDraw(s, w, plan, &visited);
     // The wet path runs on the other values whatever the mix: what it builds while the mix
-    // hides it is heard once the mix turns up. So each value set is held at every mix the
-    // draw visits, not only at the one it came with.
+    // hides it is heard once the mix turns up, and never louder than at the wettest mix the
+    // draw visits. So each value set is also held at that mix.
     for (size_t m = 0; m < w.lanes.size(); ++m) {
         if (w.lanes[m].index >= 0)
             continue;
-        std::set<float> mixes;
+        float wettest = 0.0f;
         for (const detail::ValueSet& v : visited)
-            mixes.insert(v[m]);
-        std::set<detail::ValueSet> heard;
-        for (detail::ValueSet v : visited)
-            for (float mix : mixes) {
-                v[m] = mix;
-                heard.insert(v);
-            }
+            wettest = std::max(wettest, v[m]);
+        std::set<detail::ValueSet> heard = visited;
+        for (detail::ValueSet v : visited) {
+            v[m] = wettest;
+            heard.insert(v);
+        }
         visited.swap(heard);
     }
     // The held peak of every set visited and of the plan's further references, each held as

@@ -222,9 +222,9 @@ fxtest::Subject wetSubject(Wet k)
 // The wet path builds up at the values it holds while the mix hides it, and plays that out
 // once the mix turns up: the value at 1 for 6 calls with the mix dry, then at 0 for 1 call
 // with the mix wet, plays the glide down from 8 times the input, which only the value held
-// at 1 and wet shows. The reference holds every value set at every mix the draw visits;
-// a wet path that pumps at each move is still found.
-TEST(CallSearchJudge, HoldsEachValueSetAtEveryMixTheDrawVisits)
+// at 1 and wet shows. The reference holds every value set also at the wettest mix the draw
+// visits; a wet path that pumps at each move is still found.
+TEST(CallSearchJudge, HoldsEachValueSetAtTheWettestMixTheDrawVisits)
 {
     const Draw hidden{44100.0f, Lengths::Fixed, 64, 64, 0, true, 44100, 0u,
                       {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 1}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 6, 1}}};
