@@ -10,9 +10,10 @@
 // a ramp walks up and down in quarter or eighth steps, one step per call or period.
 // The verdict is the one of CallPatterns.h: the peak may be at most plan.few times the
 // largest peak of the value sets the draw visits held steady (16-frame calls, a clock each,
-// the same rate, as long a run) plus slack, no sample may be other than a number, and a
-// run of three seconds (one draw in three) may not end on a second louder than plan.growth
-// times every second before it.
+// the same rate, as long a run; each set also at the wettest mix the draw visits) plus
+// slack, no sample may be other than a number, and a run of three seconds (one draw in
+// three) may not end on a second louder than plan.growth times every second before it, nor
+// do so again when run on to four times its length.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
@@ -410,6 +411,10 @@ struct Verdict {
     std::string why;
 };
 
+// How many times its own length a draw whose last second grows is run on, to tell a loop
+// that grows from a crest its moves bring once.
+constexpr int kGrowthRuns = 4;
+
 // Judges one draw. `heldCache` keeps the held peaks of a search's value sets by rate.
 inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan& plan,
                      std::map<std::pair<float, detail::ValueSet>, double>* heldCache = nullptr)
@@ -418,42 +423,78 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     std::map<std::pair<float, detail::ValueSet>, double>& cache = heldCache ? *heldCache : own;
     std::set<detail::ValueSet> visited;
     const fxtest::detail::Outcome o = detail::runDraw(s, w, plan, &visited);
-    // The lanes' indices and the run's length in the cache key: two draws moving other values,
-    // or running longer, differ.
-    double held = 0.0;
-    for (const detail::ValueSet& v : visited) {
-        detail::ValueSet key = v;
-        for (const Lane& l : w.lanes)
-            key.push_back((float)l.index);
-        key.push_back((float)w.frames);
-        auto it = cache.find({w.rate, key});
-        if (it == cache.end())
-            it = cache.emplace(std::make_pair(w.rate, key), detail::heldPeak(s, w, v, plan)).first;
-        held = std::max(held, it->second);
-    }
-    for (size_t i = 0; i < plan.alsoHeld.size(); ++i) {
-        const detail::ValueSet key = {-1000.0f, (float)i, (float)w.frames};
-        auto it = cache.find({w.rate, key});
-        if (it == cache.end()) {
-            Subject steady = s;
-            steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
-            const Draw still{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}};
-            it = cache.emplace(std::make_pair(w.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
+    // The wet path runs on the other values whatever the mix: what it builds while the mix
+    // hides it is heard once the mix turns up, and never louder than at the wettest mix the
+    // draw visits. So each value set is also held at that mix.
+    for (size_t m = 0; m < w.lanes.size(); ++m) {
+        if (w.lanes[m].index >= 0)
+            continue;
+        float wettest = 0.0f;
+        for (const detail::ValueSet& v : visited)
+            wettest = std::max(wettest, v[m]);
+        std::set<detail::ValueSet> heard = visited;
+        for (detail::ValueSet v : visited) {
+            v[m] = wettest;
+            heard.insert(v);
         }
-        held = std::max(held, it->second);
+        visited.swap(heard);
     }
-    const double bound = plan.few * held + plan.slack;
-    const double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
+    // The held peak of every set visited and of the plan's further references, each held as
+    // long as `run`. The lanes' indices and the run's length in the cache key: two draws
+    // moving other values, or running longer, differ.
+    auto heldOver = [&](const Draw& run) {
+        double held = 0.0;
+        for (const detail::ValueSet& v : visited) {
+            detail::ValueSet key = v;
+            for (const Lane& l : run.lanes)
+                key.push_back((float)l.index);
+            key.push_back((float)run.frames);
+            auto it = cache.find({run.rate, key});
+            if (it == cache.end())
+                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(s, run, v, plan)).first;
+            held = std::max(held, it->second);
+        }
+        for (size_t i = 0; i < plan.alsoHeld.size(); ++i) {
+            const detail::ValueSet key = {-1000.0f, (float)i, (float)run.frames};
+            auto it = cache.find({run.rate, key});
+            if (it == cache.end()) {
+                Subject steady = s;
+                steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
+                const Draw still{run.rate, Lengths::Fixed, 16, 16, 0, true, run.frames, 0u, {}};
+                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
+            }
+            held = std::max(held, it->second);
+        }
+        return held;
+    };
+    double held = heldOver(w);
+    double bound = plan.few * held + plan.slack;
+    fxtest::detail::Outcome judged = o;
+    double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
+    if (!(grew <= plan.growth) && o.peak <= bound) {
+        // Calls of random length bring fast stretches of moves now and then, and one may
+        // crest in the last second of a short run. A loop that grows keeps setting new highs:
+        // the same draw run on to kGrowthRuns times its length must still end on its
+        // loudest second, and stay within the bound of its values held as long.
+        Draw longer = w;
+        longer.frames = kGrowthRuns * w.frames;
+        judged = detail::runDraw(s, longer, plan, nullptr);
+        held = heldOver(longer);
+        bound = plan.few * held + plan.slack;
+        grew = fxtest::detail::lastSecondGrowth(judged.seconds, held, plan.slack);
+    }
     Verdict v;
-    const bool runsAway = !(o.peak <= bound), grows = !(grew <= plan.growth);
+    const bool runsAway = !(judged.peak <= bound), grows = !(grew <= plan.growth);
     if (!runsAway && !grows)
         return v;
     v.passes = false;
     std::ostringstream t;
-    if (o.peak == HUGE_VAL)
-        t << "a sample that is no number at frame " << o.where;
+    if (judged.peak == HUGE_VAL)
+        t << "a sample that is no number at frame " << judged.where;
     else
-        t << "peak " << o.peak << " at frame " << o.where;
+        t << "peak " << judged.peak << " at frame " << judged.where;
+    if (judged.seconds.size() > o.seconds.size())
+        t << " of the draw run on for " << judged.seconds.size() << " s";
     if (grows)
         t << ", the last second " << grew << " times the loudest before it";
     t << ", held steady " << held;

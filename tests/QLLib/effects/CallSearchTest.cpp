@@ -4,6 +4,7 @@
 // by the test command's budget of draws from its seed, and its twin without the fault passes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,92 @@ TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
         EXPECT_FALSE(with.passes) << row.name << ": " << describe(row.with);
         EXPECT_TRUE(without.passes) << row.name << ": " << describe(row.without) << " " << without.why;
     }
+}
+
+// A gain whose wet path glides to 1 + 7 v over about 20 ms and is mixed with the dry signal
+// by the owner's mix; `Pumps`: every move also pumps it a little, growing from move to move.
+// `Crests`: the gain is 2.5 times in the third second from its first move and 1 otherwise.
+// `Grows`: from its first move the gain grows 1.6 times a second.
+enum class Wet { Glides, Pumps, Crests, Grows };
+
+class WetGain : public QLEffect {
+public:
+    WetGain(QLSystemInfo& info, Wet k)
+        : QLEffect(9005, 1, info, nullptr), kind(k), second((int)info.sampleRate),
+          glide(1.0f - std::exp(-1.0f / (0.02f * info.sampleRate))),
+          perSample((float)std::pow(1.6, 1.0 / (double)info.sampleRate))
+    {
+        values[0] = 0.0f;
+    }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        storeValue(index, value);
+        if (!running)
+            return;
+        if (kind == Wet::Pumps)
+            pumped = pumped * 1.05f + 0.001f;
+        if (firstMove < 0)
+            firstMove = frames;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        const float target = 1.0f + 7.0f * values[0];
+        for (int i = 0; i < n; ++i) {
+            gain += (target - gain) * glide;
+            float g = gain + pumped;
+            if (firstMove >= 0 && kind == Wet::Crests && (frames + i - firstMove) / second == 2)
+                g *= 2.5f;
+            if (firstMove >= 0 && kind == Wet::Grows)
+                grown *= perSample;
+            g *= grown;
+            l[i] *= dryGain + wetGain * g;
+            r[i] *= dryGain + wetGain * g;
+        }
+        frames += n;
+        running = true;
+    }
+
+private:
+    Wet kind;
+    int second;
+    float glide, perSample;
+    float gain = 1.0f, pumped = 0.0f, grown = 1.0f;
+    int frames = 0, firstMove = -1;
+    bool running = false;
+};
+
+fxtest::Subject wetSubject(Wet k)
+{
+    return {"WetGain", -1000, [k](QLSystemInfo& info) { return (QLEffect*)new WetGain(info, k); }, {}, true};
+}
+
+// The wet path builds up at the values it holds while the mix hides it, and plays that out
+// once the mix turns up: the value at 1 for 6 calls with the mix dry, then at 0 for 1 call
+// with the mix wet, plays the glide down from 8 times the input, which only the value held
+// at 1 and wet shows. The reference holds every value set also at the wettest mix the draw
+// visits; a wet path that pumps at each move is still found.
+TEST(CallSearchJudge, HoldsEachValueSetAtTheWettestMixTheDrawVisits)
+{
+    const Draw hidden{44100.0f, Lengths::Fixed, 64, 64, 0, true, 44100, 0u,
+                      {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 1}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 6, 1}}};
+    const Verdict glides = verdictOf(wetSubject(Wet::Glides), hidden, {});
+    EXPECT_TRUE(glides.passes) << glides.why;
+    EXPECT_FALSE(verdictOf(wetSubject(Wet::Pumps), hidden, {}).passes);
+}
+
+// A last second that passes every second before it is growth only if the draw, run on to
+// four times its length, still ends on its loudest second: a crest the moves bring once
+// passes, a gain that keeps growing does not.
+TEST(CallSearchJudge, GrowthIsALoudestSecondThatStaysTheLastOnALongerRun)
+{
+    const Lane everyCall{0, Move::Flip, Pace::Calls, 0.0f, 0.0625f, 1, 1};
+    const Draw threeSeconds{44100.0f, Lengths::Fixed, 64, 64, 0, true, 3 * 44100, 0u, {everyCall}};
+    const Verdict crest = verdictOf(wetSubject(Wet::Crests), threeSeconds, {});
+    EXPECT_TRUE(crest.passes) << crest.why;
+    const Verdict grows = verdictOf(wetSubject(Wet::Grows), threeSeconds, {});
+    EXPECT_FALSE(grows.passes);
 }
 
 // How the owner hands a draw over: a lead call puts its periods that many frames after the
