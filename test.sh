@@ -13,10 +13,13 @@ jobs="$(nproc)"
 # not full debug information, which makes the library's objects three to twenty times
 # larger and their compile about a tenth slower; lld links the many test programs in about
 # half the time of the default linker. Neither changes the code generated.
-flags="-O2 -g1 -DNDEBUG"
+# The sanitized build compiles the code under test at -O1, as the sanitizers' own guides
+# advise: its checks see the same code either way (the numbers keep their bits without
+# contraction or fast math), -O1 takes about a tenth less of the sanitized build's compile
+# time, and the sanitized tests run no slower for it.
 ld="-fuse-ld=lld"
 run() {
-  local dir="$1"; shift
+  local dir="$1" flags="$2"; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ld" -DCMAKE_SHARED_LINKER_FLAGS="$ld" -DCMAKE_MODULE_LINKER_FLAGS="$ld" "$@" >/dev/null
@@ -24,6 +27,6 @@ run() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
-run build -DVYR2_SANITIZE=OFF
+run build "-O2 -g1 -DNDEBUG" -DVYR2_SANITIZE=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run build-asan -DVYR2_SANITIZE=ON -DVYR2_BENCH=OFF -DVYR2_AUDIO_CLONES=OFF
+  run build-asan "-O1 -g1 -DNDEBUG" -DVYR2_SANITIZE=ON -DVYR2_BENCH=OFF -DVYR2_AUDIO_CLONES=OFF
