@@ -43,6 +43,15 @@ CallPatternPlan planFor(const Subject& s)
         plan.alsoHeld = {{{-1, 1.0f}, {1, 1.0f}}};
         plan.frames = CallPatternPlan{}.frames;
     }
+    // The looper's XFade is a share of the loop as it stands when it is set. Set while the
+    // loop is short and followed by a longer Size, it leaves a crossfade far shorter than
+    // the same values held give: the loop is then read straight, its recorded input at the
+    // input's level, where the held set (a crossfade over most of the loop into the lead-in,
+    // silent before the first bar) plays a tenth of it. A loop read straight, XFade 0
+    // held, joins the reference. The output mixes recorded samples and the input, so it
+    // cannot pass the input's level.
+    if (s.name.rfind("Loop", 0) == 0)
+        plan.alsoHeld = {{{2, 0.0f}}};
     if (s.plan.onPeriod) {
         std::function<void(QLEffect&, int)> duty = s.plan.onPeriod;
         auto seen = std::make_shared<int>(-1);
