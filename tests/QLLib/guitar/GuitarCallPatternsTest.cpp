@@ -45,9 +45,19 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // every few periods, up to 4.8 times at 22.05 kHz, 5.1 at 44.1, 4.6 at 48 and 4.4 at
     // 96 kHz, where the switch guard lets through no more than the plain switch gives. The
     // bump is the resonator's law and does not grow; the guard keeps faster rocking from
-    // pumping it.
-    if (s.name == "QLCryBaby")
-        plan.few = 6.0;
+    // pumping it. The search's free timing (the pedal rocked on calls of any length, the mix
+    // with it) crests a little higher: over 88,986 draws (ten minutes of one core) at most
+    // 6.70 times the held level, within 5.9 in 999 draws of 1,000; its highest rows stay
+    // between 2.1 and 4.9 in every second of 20 s runs, with no growth.
+    // On calls of random length up to 4096 frames a stretch of fast rocking comes now and
+    // then, and its crest may fall in the last second of a 12 s run: 1.53 and 1.72 times the
+    // loudest second before it in two of about 160,000 draws, where 40 s of the same draws
+    // peak once and stay at 1.2 to 2.7 after (no trend). A loop that grows passes `few` within
+    // those 12 s as well.
+    if (s.name == "QLCryBaby") {
+        plan.few = 7.0;
+        plan.growth = 2.0;
+    }
     return plan;
 }
 
