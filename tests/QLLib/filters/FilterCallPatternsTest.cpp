@@ -60,7 +60,9 @@ fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // most. It is the filter's law, not the switch allowance: with the credits unlimited every
     // such draw peaks exactly as it does now, with no credit at all the period flips still
     // peak at 4.1 to 6.4 times and the between-clock flips at up to 19.2, and none grows over
-    // runs of 15 to 20 s. A runaway passes any bound; the enumerated patterns keep 4.
+    // runs of 15 to 20 s. The loudest rows (19.2, 18.6 and 16.2 times) play bit for bit as
+    // the filter played them before it had a switch allowance (45c8670), also run four times
+    // as long. A runaway passes any bound; the enumerated patterns keep 4.
     if (s.name == "VYRClassic")
         plan.few = 26.0;
     return plan;
