@@ -12,8 +12,12 @@
 // them decides whether a switch is kept in check. A move after a stay has earned more than
 // it can ask and plays as the filter's law plays it; moves in quick succession, at any
 // timing, give back at most a share of what the loop lost between them, so the loop falls on
-// balance and no sequence of switches pumps it. What passes the allowance is scaled out of
-// the states, which keep their shape (the sound goes on, quieter), never cleared.
+// balance and no sequence of switches pumps it. A loop whose states the input has just
+// filled (an onset after silence, before any decay has been earned) may also draw, once, on
+// the energy that input brought in and that still rings there: what a switch draws is taken
+// out of that share and no switch raises it, so it is given back at most once. What passes
+// the allowance is scaled out of the states, which keep their shape (the sound goes on,
+// quieter), never cleared.
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
