@@ -40,7 +40,13 @@ const std::vector<fxtest::Subject>& subjects()
 {
     static const std::vector<fxtest::Subject> all = [] {
         std::vector<fxtest::Subject> v = flttest::familySubjects();
+        // The classic filter's and the filter delay's search tests give them bounds of their
+        // own (their laws peak past the common bound without growing).
+        v.erase(std::remove_if(v.begin(), v.end(), [](const fxtest::Subject& s) { return s.name == "VYRClassic"; }),
+                v.end());
         for (const delaytest::Maker& m : delaytest::everyDelay()) {
+            if (m.name == "FilterDelay")
+                continue;
             fxtest::Subject s{m.name, -1000, m.make, {}, true};
             s.bpm = 480.0;
             v.push_back(s);

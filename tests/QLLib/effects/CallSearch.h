@@ -148,9 +148,14 @@ inline void pickEnds(Dice& d, float& low, float& high)
         high = 1.0f;
     } else {
         low = pickValue(d);
+        // A fuzzer's bytes run out and then read as zeros for ever: after a few equal picks the
+        // high end is the next value on the grid (a seeded dice never comes near that many).
+        int tries = 0;
         do
             high = pickValue(d);
-        while (high == low);
+        while (high == low && ++tries < 64);
+        if (high == low)
+            high = low < 1.0f ? low + 1.0f / 64.0f : 0.0f;
     }
     if (d.below(2) != 0)
         std::swap(low, high);

@@ -293,3 +293,28 @@ TEST(CallSearchJudge, CutsCallsAtTheOwnersPeriodsAndClocksAsDrawn)
 }
 
 }  // namespace callsearchtest
+
+// A fuzzer's input is read as the draw's numbers and then, spent, as zeros for ever: a value
+// pair whose low end the spent input picks still gets a high end of its own, and a whole draw
+// comes out of every short input.
+TEST(CallSearchJudge, AFuzzersInputThatRunsOutStillMakesADraw)
+{
+    using namespace fxtest::search;
+    // 0x0001 asks for two ends drawn from the grid; then the spent input draws 0 for both.
+    const uint8_t two[] = {0x00, 0x01};
+    ByteDice ends(two, sizeof two);
+    float low = -1.0f, high = -1.0f;
+    detail::pickEnds(ends, low, high);
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 1.0f / 64.0f);
+
+    for (int first = 0; first < 256; ++first)
+        for (size_t n = 0; n <= 6; ++n) {
+            uint8_t in[6] = {(uint8_t)first, 0x01, 0x00, 0x01, 0x00, 0x01};
+            ByteDice dice(in, n);
+            const Draw w = drawOf(dice, {0, 1, 2});
+            EXPECT_GT(w.frames, 0);
+            for (const Lane& lane : w.lanes)
+                EXPECT_NE(lane.low, lane.high) << first << " " << n;
+        }
+}
