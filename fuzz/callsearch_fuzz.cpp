@@ -39,7 +39,7 @@ bool skipped(const std::string& name)
 const std::vector<fxtest::Subject>& subjects()
 {
     static const std::vector<fxtest::Subject> all = [] {
-        std::vector<fxtest::Subject> v = flttest::familySubjects();
+        std::vector<fxtest::Subject> v = flttest::filterSubjects();
         // The classic filter's and the filter delay's search tests give them bounds of their
         // own (their laws peak past the common bound without growing).
         v.erase(std::remove_if(v.begin(), v.end(), [](const fxtest::Subject& s) { return s.name == "VYRClassic"; }),
@@ -51,7 +51,7 @@ const std::vector<fxtest::Subject>& subjects()
             s.bpm = 480.0;
             v.push_back(s);
         }
-        for (const fxtest::Subject& s : guitartest::familySubjects())
+        for (const fxtest::Subject& s : guitartest::guitarSubjects())
             if (s.name != "QLMetalAmp" && s.name != "QLCryBaby")
                 v.push_back(s);
         v.push_back({"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, {}, true});
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.frames = std::min(w.frames, 2 * 44100);
     const Verdict v = verdictOf(s, w, {});
     if (!v.passes) {
-        std::fprintf(stderr, "%s: %s %s\n    %s\n", s.name.c_str(), describe(w).c_str(), v.why.c_str(),
+        std::fprintf(stderr, "%s: %s %s\n    %s\n", s.name.c_str(), describeDraw(w).c_str(), v.why.c_str(),
                      literal(w).c_str());
         std::abort();
     }

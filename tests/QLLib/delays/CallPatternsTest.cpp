@@ -156,7 +156,7 @@ TEST(DelayCallPatternsKnownRows, FilterDelayAllFlippedRingsWithoutGrowing)
                   {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 4, 2}}};
     const fxtest::Subject s = filterDelay();
     const Verdict v = verdictOf(s, w, searchPlanFor(s));
-    EXPECT_TRUE(v.passes) << describe(w) << " " << v.why;
+    EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
 }
 
 // A draw of the search that rang at 6 times the held level and stayed there: all values
@@ -172,7 +172,7 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedEveryPeriodOffItsTick)
                   {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
                   {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}};
     const Verdict v = verdictOf(filterDelay(), w, plan());
-    EXPECT_TRUE(v.passes) << describe(w) << " " << v.why;
+    EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
 }
 
 // An owner whose calls run out of phase with the filter delay's own tick: a first call of

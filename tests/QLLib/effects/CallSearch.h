@@ -294,7 +294,7 @@ inline const char* paceName(Pace p) { return p == Pace::Calls ? "call" : "period
 }  // namespace detail
 
 // The pattern in words.
-inline std::string describe(const Draw& w)
+inline std::string describeDraw(const Draw& w)
 {
     std::ostringstream o;
     o << w.rate << " Hz, ";
@@ -583,14 +583,14 @@ inline ::testing::AssertionResult searchCallPatterns(const Subject& s, const Cal
         const Verdict v = verdictOf(s, w, plan, &cache);
         if (b.only >= 0 && v.passes) {
             // A draw replayed on its own says what it played, even when it passes.
-            std::printf("%s seed %u draw %d: %s passes\n    %s\n", s.name.c_str(), b.seed, number, describe(w).c_str(),
+            std::printf("%s seed %u draw %d: %s passes\n    %s\n", s.name.c_str(), b.seed, number, describeDraw(w).c_str(),
                         literal(w).c_str());
             std::fflush(stdout);
         }
         if (v.passes)
             continue;
         std::ostringstream row;
-        row << s.name << " seed " << b.seed << " draw " << number << ": " << describe(w) << " " << v.why
+        row << s.name << " seed " << b.seed << " draw " << number << ": " << describeDraw(w) << " " << v.why
             << "\n    " << literal(w);
         if (b.seconds > 0.0) {
             // The script reports each row as it is found, with the time it took.

@@ -155,8 +155,8 @@ TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
     for (const auto& row : rows) {
         const fxtest::Subject s = subject(row.axis);
         const Verdict with = verdictOf(s, row.with, {}), without = verdictOf(s, row.without, {});
-        EXPECT_FALSE(with.passes) << row.name << ": " << describe(row.with);
-        EXPECT_TRUE(without.passes) << row.name << ": " << describe(row.without) << " " << without.why;
+        EXPECT_FALSE(with.passes) << row.name << ": " << describeDraw(row.with);
+        EXPECT_TRUE(without.passes) << row.name << ": " << describeDraw(row.without) << " " << without.why;
     }
 }
 

@@ -44,7 +44,7 @@ inline void setValue(QLEffect& fx, int index, float v)
 }
 
 // Plays the pattern (flipping when `flip`), returning the peak and the peak of each second.
-inline Verdict play(const OwnerPattern& p, bool flip, float held, std::vector<double>& seconds)
+inline Verdict playOwner(const OwnerPattern& p, bool flip, float held, std::vector<double>& seconds)
 {
     flttest::TimeBase tb(p.rate);
     QLVYRClassic fx(1, tb.info, nullptr);
@@ -111,9 +111,9 @@ inline Verdict judge(const OwnerPattern& p)
     std::vector<double> s;
     double held = 0.0;
     for (float h : {0.0f, 1.0f})
-        held = std::max(held, play(p, false, h, s).peak);
+        held = std::max(held, playOwner(p, false, h, s).peak);
     s.clear();
-    Verdict v = play(p, true, 0.0f, s);
+    Verdict v = playOwner(p, true, 0.0f, s);
     v.held = held;
     const size_t n = s.size();
     v.grew = n >= 2 ? s[n - 1] / (std::max(s[n - 2], held) + 0.05) : 0.0;

@@ -73,7 +73,7 @@ TEST_P(FilterCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
     EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), searchPlan(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::familySubjects()),
+INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::filterSubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_P(FilterInputPath, BurstsThroughBlockprocessWetPlayAsTwinGivenZeros)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, FilterInputPath, ::testing::ValuesIn(flttest::familySubjects()),
+INSTANTIATE_TEST_SUITE_P(Library, FilterInputPath, ::testing::ValuesIn(flttest::filterSubjects()),
                          [](const ::testing::TestParamInfo<Subject>& info) { return info.param.name; });
 
 }  // namespace

@@ -19,7 +19,7 @@ using fxtest::Subject;
 
 std::vector<Subject> subjects()
 {
-    std::vector<Subject> s = flttest::familySubjects();
+    std::vector<Subject> s = flttest::filterSubjects();
     for (Subject& x : s)
         if (x.name.rfind("VYRFilter_type8", 0) == 0 || x.name.rfind("VYRFilter_type9", 0) == 0) {
             // The sample and hold's phase runs at the cutoff's rate, so a cutoff that

@@ -26,7 +26,7 @@ inline fxtest::RecoveryPlan filterPlan()
     return p;
 }
 
-inline std::vector<fxtest::Subject> familySubjects()
+inline std::vector<fxtest::Subject> filterSubjects()
 {
     std::vector<fxtest::Subject> s;
     for (int t = 0; t <= 9; ++t)
@@ -49,7 +49,7 @@ inline std::vector<fxtest::Subject> familySubjects()
 // The subject of that name (the first one when there is none).
 inline const fxtest::Subject& familySubject(const std::string& name)
 {
-    static const std::vector<fxtest::Subject> all = familySubjects();
+    static const std::vector<fxtest::Subject> all = filterSubjects();
     for (const fxtest::Subject& s : all)
         if (s.name == name)
             return s;

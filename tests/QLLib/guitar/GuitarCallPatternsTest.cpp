@@ -83,7 +83,7 @@ TEST_P(GuitarCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
     EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), familyPlan(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::familySubjects()),
+INSTANTIATE_TEST_SUITE_P(Library, GuitarCallPatterns, ::testing::ValuesIn(guitartest::guitarSubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) {
                              return guitartest::subjectName(i.param.name);
                          });
@@ -131,7 +131,7 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
         {"QLPhaser2", 1.0f, {-1, 0, 1, 2}, {1}, {Clocking::EveryCall}, {1, 2, 3, 4}, {}, {22050.0f}},
     };
     for (const Row& row : rows)
-        for (const fxtest::Subject& s : guitartest::familySubjects()) {
+        for (const fxtest::Subject& s : guitartest::guitarSubjects()) {
             if (s.name != row.name)
                 continue;
             fxtest::CallPatternPlan plan = familyPlan(s);
@@ -178,12 +178,12 @@ TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
            {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 10, 1},
            {-1, Move::Flip, Pace::Periods, 0.75f, 0.046875f, 10, 1}}}},
     };
-    const std::vector<fxtest::Subject> all = guitartest::familySubjects();
+    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
     for (const Row& row : rows) {
         const auto s = std::find_if(all.begin(), all.end(), [&](const fxtest::Subject& x) { return x.name == row.name; });
         ASSERT_NE(s, all.end()) << row.name;
         const Verdict v = verdictOf(*s, row.draw, familyPlan(*s));
-        EXPECT_TRUE(v.passes) << describe(row.draw) << " " << v.why;
+        EXPECT_TRUE(v.passes) << describeDraw(row.draw) << " " << v.why;
     }
 }
 
@@ -241,7 +241,7 @@ std::vector<double> dutySeconds(const fxtest::Subject& s, const DutyRow& row, in
 // 1.5 times the larger of the held level and the loudest second of the run's first half.
 void expectDutiesBounded(const std::vector<DutyRow>& rows, double seconds)
 {
-    for (const fxtest::Subject& s : guitartest::familySubjects()) {
+    for (const fxtest::Subject& s : guitartest::guitarSubjects()) {
         if (s.name != "RevPelkarEco" && s.name != "RevPelkarEcoShot")
             continue;
         for (const DutyRow& row : rows) {

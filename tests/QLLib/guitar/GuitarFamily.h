@@ -12,7 +12,7 @@
 namespace guitartest {
 
 // Each with `plan` (a caller may tune one class's plan afterwards).
-inline std::vector<fxtest::Subject> familySubjects(const fxtest::RecoveryPlan& plan = {})
+inline std::vector<fxtest::Subject> guitarSubjects(const fxtest::RecoveryPlan& plan = {})
 {
     std::vector<fxtest::Subject> s;
     for (const Kind& k : allKinds())

@@ -146,7 +146,7 @@ std::vector<fxtest::Subject> burstSubjects()
     // A burst moves no LFO phase, glide or envelope: once back, every class plays the
     // twin's very samples.
     quick.sameSamples = true;
-    std::vector<fxtest::Subject> s = guitartest::familySubjects(quick);
+    std::vector<fxtest::Subject> s = guitartest::guitarSubjects(quick);
     for (fxtest::Subject& x : s) {
         // The envelope wahs smooth their envelope with a resonance that rings for seconds: a
         // loud burst moves their sweep for about as long.
