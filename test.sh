@@ -16,8 +16,15 @@ jobs="$(nproc)"
 # The sanitized build compiles the code under test at -O1, as the sanitizers' own guides
 # advise: its checks see the same code either way (the numbers keep their bits without
 # contraction or fast math), -O1 takes about a tenth less of the sanitized build's compile
-# time, and the sanitized tests run no slower for it.
+# time, and the sanitized tests run no slower for it. It also compiles the libraries' sources
+# eight at a time (the plain build keeps every source alone, so each one's includes stay
+# complete), about a third less of their compile time.
 ld="-fuse-ld=lld"
+# The allocator may back its large blocks with huge pages (glibc's own switch; a machine
+# whose kernel offers none ignores it): the editor's tests decode its 140 MB of artwork on
+# every open, a quarter to a half of each open's time spent faulting in 4 KB pages, and
+# clang's check runs about a fifth faster. Nothing a test sees changes.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 run() {
   local dir="$1" flags="$2"; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -29,4 +36,4 @@ run() {
 
 run build "-O2 -g1 -DNDEBUG" -DVYR2_SANITIZE=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run build-asan "-O1 -g1 -DNDEBUG" -DVYR2_SANITIZE=ON -DVYR2_BENCH=OFF -DVYR2_AUDIO_CLONES=OFF
+  run build-asan "-O1 -g1 -DNDEBUG" -DVYR2_SANITIZE=ON -DVYR2_BENCH=OFF -DVYR2_AUDIO_CLONES=OFF -DVYR2_UNITY_LIBRARIES=ON

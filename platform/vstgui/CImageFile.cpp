@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -62,9 +63,10 @@ void quietWarning(png_structp, png_const_charp) {}
 // Bad files are an expected outcome here: refuse them without printing.
 [[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-// Decodes into rgba (straight 8-bit RGBA rows); false on any error. Kept free of C++
-// objects with destructors between setjmp and the calls that may jump.
-bool decodePNGRows(PNGSource* src, std::vector<uint8_t>& rgba, std::vector<png_bytep>& rows,
+// Decodes into words, each holding one pixel's straight 8-bit R, G, B and A bytes in that
+// order; false on any error. Kept free of C++ objects with destructors between setjmp and
+// the calls that may jump.
+bool decodePNGRows(PNGSource* src, std::vector<uint32_t>& words, std::vector<png_bytep>& rows,
                    png_uint_32& width, png_uint_32& height)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
@@ -96,10 +98,10 @@ bool decodePNGRows(PNGSource* src, std::vector<uint8_t>& rgba, std::vector<png_b
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         png_error(png, "layout");
-    rgba.resize(size_t(width) * size_t(height) * 4);
+    words.resize(size_t(width) * size_t(height));
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = rgba.data() + size_t(y) * size_t(width) * 4;
+        rows[y] = reinterpret_cast<png_bytep>(words.data() + size_t(y) * size_t(width));
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -114,17 +116,20 @@ bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out)
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return false;
     PNGSource src{data, size, 0};
-    std::vector<uint8_t> rgba;
     std::vector<png_bytep> rows;
     png_uint_32 width = 0, height = 0;
-    if (!decodePNGRows(&src, rgba, rows, width, height))
+    // The rows are decoded straight into the picture's words (4 bytes a pixel either way)
+    // and each word then rearranged where it stands: no second copy of a large picture.
+    if (!decodePNGRows(&src, out.words, rows, width, height)) {
+        out = CImagePixels();
         return false;
+    }
     out.width = static_cast<int32_t>(width);
     out.height = static_cast<int32_t>(height);
-    out.words.resize(size_t(width) * size_t(height));
-    for (size_t i = 0; i < out.words.size(); ++i) {
-        const uint8_t* p = &rgba[i * 4];
-        out.words[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    for (uint32_t& word : out.words) {
+        uint8_t p[4];
+        std::memcpy(p, &word, 4);
+        word = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     }
     return true;
 }
@@ -277,7 +282,9 @@ bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth,
     // The most a file of such a picture needs: stored rows twice over, and room for its
     // other chunks.
     const int64_t maxBytes = std::min<int64_t>(int64_t(1) << 30, 2 * (limitW * 4 + 1) * limitH + (int64_t(1) << 20));
-    std::vector<uint8_t> bytes;
+    // Read into memory left as it comes: every byte of it is then written by the reads.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
     std::string problem;
     if (st.st_size <= 0)
         problem = "empty";
@@ -285,27 +292,28 @@ bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth,
         problem = std::to_string(st.st_size) + " bytes, more than a picture of " + std::to_string(limitW) + " x " +
                   std::to_string(limitH) + " pixels needs";
     else {
-        bytes.resize(size_t(st.st_size));
+        size = size_t(st.st_size);
+        bytes.reset(new uint8_t[size]);
         size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        while (got < size) {
+            const ssize_t n = ::read(fd, bytes.get() + got, size - got);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             got += size_t(n);
         }
-        if (got < bytes.size())
+        if (got < size)
             problem = "shorter than its size";
     }
     ::close(fd);
     if (!problem.empty())
         return refuse(why, problem);
     int64_t width = 0, height = 0;
-    if (headerSize(bytes.data(), bytes.size(), &width, &height) && (width > limitW || height > limitH))
+    if (headerSize(bytes.get(), size, &width, &height) && (width > limitW || height > limitH))
         return refuse(why, std::to_string(width) + " x " + std::to_string(height) + " pixels, larger than the " +
                                std::to_string(limitW) + " x " + std::to_string(limitH) + " it may have");
-    if (!decodeImage(bytes.data(), bytes.size(), out))
+    if (!decodeImage(bytes.get(), size, out))
         return refuse(why, "not a PNG or BMP picture that can be read");
     return true;
 }
