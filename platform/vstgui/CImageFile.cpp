@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <memory>
 
 namespace {
 
@@ -39,22 +38,74 @@ uint32_t maskedChannel(uint32_t v, uint32_t mask, uint32_t emptyValue)
     return static_cast<uint32_t>((uint64_t(x) * 255 + m / 2) / m);
 }
 
+// Where a reader takes a picture's bytes from: bytes in memory, or an open file read a
+// piece at a time (a large picture is then never held twice).
+class ByteSource {
+public:
+    explicit ByteSource(uint64_t size) : size_(size) {}
+    virtual ~ByteSource() = default;
+    uint64_t size() const { return size_; }
+    // Copies n bytes from offset `at`; false when they do not all lie within the source or
+    // cannot be read.
+    bool read(uint64_t at, size_t n, uint8_t* to)
+    {
+        return at <= size_ && n <= size_ - at && fetch(at, n, to);
+    }
+
+private:
+    virtual bool fetch(uint64_t at, size_t n, uint8_t* to) = 0;
+    uint64_t size_;
+};
+
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const uint8_t* data, size_t size) : ByteSource(size), data_(data) {}
+
+private:
+    bool fetch(uint64_t at, size_t n, uint8_t* to) override
+    {
+        if (n)
+            std::memcpy(to, data_ + at, n);
+        return true;
+    }
+    const uint8_t* data_;
+};
+
+class FileSource : public ByteSource {
+public:
+    FileSource(int fd, uint64_t size) : ByteSource(size), fd_(fd) {}
+
+private:
+    bool fetch(uint64_t at, size_t n, uint8_t* to) override
+    {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, to + got, n - got, off_t(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;  // the file changed under us, or cannot be read
+            got += size_t(r);
+        }
+        return true;
+    }
+    int fd_;
+};
+
 }  // namespace
 
 namespace {
 
 struct PNGSource {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
+    ByteSource* bytes;
+    uint64_t at;
 };
 
-void readFromMemory(png_structp png, png_bytep out, png_size_t length)
+void readFromSource(png_structp png, png_bytep out, png_size_t length)
 {
     PNGSource* src = static_cast<PNGSource*>(png_get_io_ptr(png));
-    if (length > src->size - src->at)
+    if (!src->bytes->read(src->at, length, out))
         png_error(png, "truncated");
-    std::memcpy(out, src->data + src->at, length);
     src->at += length;
 }
 
@@ -81,7 +132,7 @@ bool decodePNGRows(PNGSource* src, std::vector<uint32_t>& words, std::vector<png
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_read_fn(png, src, readFromMemory);
+    png_set_read_fn(png, src, readFromSource);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
@@ -110,12 +161,15 @@ bool decodePNGRows(PNGSource* src, std::vector<uint32_t>& words, std::vector<png
 
 }  // namespace
 
-bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out)
+namespace {
+
+bool decodePNG(ByteSource& bytes, CImagePixels& out)
 {
     out = CImagePixels();
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    uint8_t signature[8];
+    if (!bytes.read(0, 8, signature) || png_sig_cmp(signature, 0, 8) != 0)
         return false;
-    PNGSource src{data, size, 0};
+    PNGSource src{&bytes, 0};
     std::vector<png_bytep> rows;
     png_uint_32 width = 0, height = 0;
     // The rows are decoded straight into the picture's words (4 bytes a pixel either way)
@@ -134,10 +188,17 @@ bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out)
     return true;
 }
 
-bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out)
+// The BMP fields this reader uses lie within the first 70 bytes (the 14-byte file header,
+// the 40-byte info header and up to four channel masks).
+constexpr size_t kBMPHead = 70;
+
+bool decodeBMP(ByteSource& bytes, CImagePixels& out)
 {
     out = CImagePixels();
-    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+    const uint64_t size = bytes.size();
+    uint8_t data[kBMPHead] = {};
+    if (size < 14 + 12 || !bytes.read(0, size_t(std::min<uint64_t>(size, kBMPHead)), data) || data[0] != 'B' ||
+        data[1] != 'M')
         return false;
     const uint32_t pixelOffset = readLE32(data + 10);
     const uint32_t headerSize = readLE32(data + 14);
@@ -184,10 +245,11 @@ bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out)
         if (colorsUsed > 256)
             return false;
         const uint64_t paletteAt = uint64_t(14) + headerSize;
-        if (paletteAt + uint64_t(colorsUsed) * 4 > size)
+        uint8_t entries[256 * 4];
+        if (!bytes.read(paletteAt, size_t(colorsUsed) * 4, entries))
             return false;
         for (uint32_t i = 0; i < colorsUsed; ++i) {
-            const uint8_t* p = data + paletteAt + i * 4;
+            const uint8_t* p = entries + i * 4;
             palette.push_back(0xff000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
         }
     }
@@ -199,8 +261,13 @@ bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out)
     out.width = width;
     out.height = static_cast<int32_t>(height);
     out.words.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
     for (int64_t row = 0; row < height; ++row) {
-        const uint8_t* src = data + pixelOffset + rowBytes * uint64_t(row);
+        if (!bytes.read(pixelOffset + rowBytes * uint64_t(row), line.size(), line.data())) {
+            out = CImagePixels();
+            return false;
+        }
+        const uint8_t* src = line.data();
         const int64_t y = topDown ? row : height - 1 - row;
         uint32_t* dst = out.words.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int32_t x = 0; x < width; ++x) {
@@ -222,11 +289,32 @@ bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out)
     return true;
 }
 
+bool decodeFrom(ByteSource& bytes, CImagePixels& out)
+{
+    uint8_t magic[2];
+    if (bytes.read(0, 2, magic) && magic[0] == 'B' && magic[1] == 'M')
+        return decodeBMP(bytes, out);
+    return decodePNG(bytes, out);
+}
+
+}  // namespace
+
+bool decodePNGImage(const uint8_t* data, size_t size, CImagePixels& out)
+{
+    MemorySource bytes(data, data ? size : 0);
+    return decodePNG(bytes, out);
+}
+
+bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out)
+{
+    MemorySource bytes(data, data ? size : 0);
+    return decodeBMP(bytes, out);
+}
+
 bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out)
 {
-    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
-        return decodeBMPImage(data, size, out);
-    return decodePNGImage(data, size, out);
+    MemorySource bytes(data, data ? size : 0);
+    return decodeFrom(bytes, out);
 }
 
 namespace {
@@ -272,48 +360,35 @@ bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth,
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return refuse(why, errno == ENOENT ? "" : std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return refuse(why, "not a regular file");
-    }
     const int64_t limitW = std::min<int64_t>(maxWidth, kMaxImageSide);
     const int64_t limitH = std::min<int64_t>(maxHeight, kMaxImageSide);
     // The most a file of such a picture needs: stored rows twice over, and room for its
     // other chunks.
     const int64_t maxBytes = std::min<int64_t>(int64_t(1) << 30, 2 * (limitW * 4 + 1) * limitH + (int64_t(1) << 20));
-    // Read into memory left as it comes: every byte of it is then written by the reads.
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    std::string problem;
     if (st.st_size <= 0)
-        problem = "empty";
-    else if (st.st_size > maxBytes)
-        problem = std::to_string(st.st_size) + " bytes, more than a picture of " + std::to_string(limitW) + " x " +
-                  std::to_string(limitH) + " pixels needs";
-    else {
-        size = size_t(st.st_size);
-        bytes.reset(new uint8_t[size]);
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::read(fd, bytes.get() + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        if (got < size)
-            problem = "shorter than its size";
-    }
-    ::close(fd);
-    if (!problem.empty())
-        return refuse(why, problem);
+        return refuse(why, "empty");
+    if (st.st_size > maxBytes)
+        return refuse(why, std::to_string(st.st_size) + " bytes, more than a picture of " + std::to_string(limitW) +
+                               " x " + std::to_string(limitH) + " pixels needs");
+    // The file is decoded as it is read, a piece at a time: its header first, whose size is
+    // checked before anything else is read.
+    FileSource bytes(fd, uint64_t(st.st_size));
+    uint8_t head[26];
+    const size_t headBytes = size_t(std::min<int64_t>(st.st_size, int64_t(sizeof head)));
+    if (!bytes.read(0, headBytes, head))
+        return refuse(why, "shorter than its size");
     int64_t width = 0, height = 0;
-    if (headerSize(bytes.get(), size, &width, &height) && (width > limitW || height > limitH))
+    if (headerSize(head, headBytes, &width, &height) && (width > limitW || height > limitH))
         return refuse(why, std::to_string(width) + " x " + std::to_string(height) + " pixels, larger than the " +
                                std::to_string(limitW) + " x " + std::to_string(limitH) + " it may have");
-    if (!decodeImage(bytes.get(), size, out))
+    if (!decodeFrom(bytes, out))
         return refuse(why, "not a PNG or BMP picture that can be read");
     return true;
 }
