@@ -9,7 +9,7 @@ clang's errors when any source is rejected.
 
 Most of a source's time in clang is reading the headers it shares with its neighbours, so
 sources compiled with the same flags are checked several at a time, as one unit that
-includes them in turn (the test programs' units, which the build already makes of four
+includes them in turn (the test programs' units, which the build already makes of eight
 sources each, stay alone). A unit clang accepts accepts each of its sources; when a unit is
 rejected, each of its sources is checked again alone, and only a source clang rejects
 alone is reported, so that two sources that may not share a unit (a name both define) never
