@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# Times the guarded library classes (bench/lib_guards.cpp: values steady, one value swept
+# every period, every value flipped every period) against the tree before any guard, side
+# by side in one run, and prints each class's new/old ratio under each load beside its
+# target (at most 1.10 steady, 1.15 swept, 1.50 flipped), with callgrind's count of the
+# instructions one second of each load takes in either build.
+#
+# The base tree is a git worktree of BASE_COMMIT (an existing one is only read); its
+# libraries are built in a folder of the current build, configured as the test command's
+# plain build, and the current tree's benchmark source is compiled once against each tree's
+# headers and libraries with the same compiler and flags, so that the two programs differ
+# only in the library code. The timings are bench/lib_compare.sh's: each benchmark of the
+# two programs in turns on one core, the first to run alternating, the median of the
+# rounds' paired ratios, which is what keeps a machine busy with other builds from weighing
+# on one side; the instruction counts do not depend on the machine's load at all.
+#
+#   bench/guard_compare.sh [options] [BUILD_DIR]
+#     --base DIR           the base tree's checkout (default /work/base-397 when this tree
+#                          lies in /work, a temporary worktree otherwise)
+#     --commit C           the base commit (default 397a4e5, the tree before any guard)
+#     --rounds N           rounds of the timings (default 7)
+#     --core C             the core both programs run on (default 7)
+#     --min-time T         google-benchmark's minimum time per run (default 0.1)
+#     --filter REGEX       only the benchmarks matching (e.g. 'RevPelkarEco/')
+#     --no-instructions    leave out the callgrind counts
+#     --only-instructions  leave out the timings
+# BUILD_DIR (default build) is the current tree's plain build, configured if needed; the
+# base build, the two programs and the raw results go to BUILD_DIR/guard-compare.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+commit=397a4e5
+base=""
+rounds=7 core=7 min_time=0.1 filter=.
+timings=1 instructions=1
+build="$here/build"
+while [ $# -gt 0 ]; do
+    case $1 in
+    --base) base=$2; shift 2 ;;
+    --commit) commit=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --core) core=$2; shift 2 ;;
+    --min-time) min_time=$2; shift 2 ;;
+    --filter) filter=$2; shift 2 ;;
+    --no-instructions) instructions=0; shift ;;
+    --only-instructions) timings=0; shift ;;
+    -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+    esac
+done
+build="$(mkdir -p "$build" && cd "$build" && pwd)"
+work="$build/guard-compare"
+mkdir -p "$work"
+extra=(lld util-linux)
+[ $instructions = 1 ] && extra+=(valgrind)
+bash scripts/deps.sh "${extra[@]}"
+
+full=$(git rev-parse --verify "$commit^{commit}")
+temporary=""
+if [ -z "$base" ]; then
+    case $here in
+    /work/*) base=/work/base-397 ;;
+    *) base="$(mktemp -d)/base"; temporary=$base ;;
+    esac
+fi
+cleanup() {
+    if [ -n "$temporary" ]; then
+        git worktree remove --force "$temporary" >/dev/null 2>&1 || true
+        rm -rf "$(dirname "$temporary")"
+    fi
+}
+trap cleanup EXIT
+if [ -e "$base" ]; then
+    # Someone else's checkout, perhaps: read it, never write into it.
+    have=$(git -C "$base" rev-parse HEAD 2>/dev/null || echo none)
+    if [ "$have" != "$full" ]; then
+        echo "$base holds $have, not $commit: name another with --base" >&2
+        exit 1
+    fi
+else
+    git worktree add --detach "$base" "$full" >/dev/null
+fi
+
+# Configured as the test command's plain build, so that ccache finds what it compiled.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
+ld="-fuse-ld=lld"
+flags="-O2 -g1 -DNDEBUG"
+libraries="ql_foundation ql_effects ql_filters ql_delays ql_guitar ql_springreverb"
+jobs=${VYR2_JOBS:-4}
+configure() {
+    local src=$1 dir=$2
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+            -DCMAKE_EXE_LINKER_FLAGS="$ld" -DCMAKE_SHARED_LINKER_FLAGS="$ld" -DCMAKE_MODULE_LINKER_FLAGS="$ld" \
+            -DVYR2_SANITIZE=OFF >/dev/null
+    fi
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$jobs" --target $libraries >/dev/null
+}
+echo "building the libraries of the current tree ($build) and of $commit ($work/base-build)"
+configure "$here" "$build"
+configure "$base" "$work/base-build"
+
+# The benchmark's own compile: the flags the current build gives it, against each tree.
+cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+read -r -a cxxflags < <(awk '/^build CMakeFiles\/bench_lib_guards\.dir\/bench\/lib_guards\.cpp\.o:/ { on = 1; next }
+    on && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$build/build.ninja")
+[ ${#cxxflags[@]} -gt 0 ] || cxxflags=($flags -Wall -Wextra -ffp-contract=off -funsigned-char -fno-fast-math -std=c++17)
+program() {
+    local tree=$1 libs=$2 out=$3
+    mkdir -p "$out"
+    "$cxx" "${cxxflags[@]}" -I"$tree" "$here/bench/lib_guards.cpp" -o "$out/bench_lib_guards" $ld \
+        -Wl,--start-group "$libs"/lib*.a -Wl,--end-group -lbenchmark -lpthread
+}
+echo "compiling bench/lib_guards.cpp against both"
+program "$base" "$work/base-build" "$work/old" &
+program "$here" "$build" "$work/new"
+wait $!
+
+results="$work/results"
+rm -rf "$results"
+mkdir -p "$results"
+if [ $timings = 1 ]; then
+    # One comparison a load, each with its own target marked.
+    for load in steady:1.10 swept:1.15 flipped:1.50; do
+        name=${load%%:*} target=${load##*:}
+        case $name in swept) pattern='swept/' ;; *) pattern="$name\$" ;; esac
+        echo "timing: $name (rounds $rounds, core $core)"
+        "$here/bench/lib_compare.sh" "$work/old" "$work/new" --programs bench_lib_guards --rounds "$rounds" \
+            --core "$core" --min-time "$min_time" --threshold "$target" \
+            --filter "$(printf '(%s).*%s' "$filter" "$pattern")" | tee "$results/time.$name.txt"
+    done
+fi
+
+if [ $instructions = 1 ]; then
+    echo "counting instructions (callgrind, one second of each load)"
+    mapfile -t names < <("$work/new/bench_lib_guards" --benchmark_list_tests --benchmark_filter="$filter" | grep -v '^BM_Copy$')
+    count() {
+        local side=$1 name=$2 file
+        file="$results/callgrind.$side.$(echo "$name" | tr '/' '.')"
+        valgrind --tool=callgrind --toggle-collect=vyr2_guard_second --callgrind-out-file="$file" \
+            "$work/$side/bench_lib_guards" --second "$name" >/dev/null 2>&1
+        printf '%s %s %s\n' "$side" "$name" "$(sed -n 's/^\(totals\|summary\): *//p' "$file" | awk 'NR == 1 {print $1}')"
+    }
+    for name in "${names[@]}"; do
+        count old "$name" &
+        count new "$name"
+        wait $!
+    done >"$results/instructions.txt"
+fi
+
+python3 - "$results" <<'EOF'
+import os, re, sys
+from collections import defaultdict
+
+results = sys.argv[1]
+targets = {"steady": 1.10, "swept": 1.15, "flipped": 1.50}
+time = {}   # (class, load, value) -> ratio
+for load in targets:
+    path = os.path.join(results, f"time.{load}.txt")
+    if not os.path.exists(path):
+        continue
+    for line in open(path):
+        m = re.match(r"guards/(\w+)/(steady|swept|flipped)(?:/(\w+))?\s+\S+\s+\S+\s+(\S+)", line)
+        if m:
+            time[(m[1], m[2], m[3] or "")] = float(m[4])
+instr = defaultdict(dict)   # (class, load, value) -> {side: count}
+path = os.path.join(results, "instructions.txt")
+if os.path.exists(path):
+    for line in open(path):
+        side, name, n = (line.split() + ["", "", ""])[:3]
+        m = re.match(r"BM_(\w+)/(steady|swept|flipped)(?:/(\w+))?$", name)
+        if m and n:
+            instr[(m[1], m[2], m[3] or "")][side] = int(n)
+
+def worst(table, cls, load):
+    rows = [(v, k[2]) for k, v in table.items() if k[0] == cls and k[1] == load]
+    return max(rows) if rows else None
+
+ratios = {k: v["new"] / v["old"] for k, v in instr.items() if "new" in v and "old" in v}
+classes = list(dict.fromkeys(k[0] for k in list(time) + list(ratios)))
+print()
+print("new/old per class: the time ratio (median of paired rounds; swept: its dearest value) and the")
+print("instruction ratio of one second, against each load's target")
+head = f"{'class':18}"
+for load, t in targets.items():
+    head += f" | {load + ' <= ' + format(t, '.2f'):>28}"
+print(head)
+failed = []
+for cls in classes:
+    line = f"{cls:18}"
+    for load, t in targets.items():
+        tw, iw = worst(time, cls, load), worst(ratios, cls, load)
+        cell = ""
+        cell += f"{tw[0]:5.2f}x" if tw else "     -"
+        cell += f" {iw[0]:5.2f}xI" if iw else "       -"
+        value = (tw or iw or (0, ""))[1]
+        cell += f" {value[:10]:10}" if load == "swept" else " " * 11
+        over = tw and tw[0] > t
+        line += f" | {cell:>26}{' *' if over else '  '}"
+        if over:
+            failed.append(f"{cls} {load}")
+    print(line)
+if ratios:
+    print()
+    print(f"{'instructions per second of audio':42} {'old':>12} {'new':>12} {'new/old':>8}")
+    for k in sorted(instr, key=lambda k: (classes.index(k[0]), list(targets).index(k[1]), k[2])):
+        v = instr[k]
+        if "old" in v and "new" in v:
+            label = "/".join(x for x in k if x)
+            print(f"{label:42} {v['old']:12,d} {v['new']:12,d} {v['new'] / v['old']:8.3f}")
+print()
+print("past the target (time): " + (", ".join(failed) if failed else "none"))
+EOF
