@@ -12,7 +12,10 @@
 # only in the library code. The timings are bench/lib_compare.sh's: each benchmark of the
 # two programs in turns on one core, the first to run alternating, the median of the
 # rounds' paired ratios, which is what keeps a machine busy with other builds from weighing
-# on one side; the instruction counts do not depend on the machine's load at all.
+# on one side; by default each process's CPU time is compared, which leaves out the turns
+# other work takes on the core (but not what it does to the caches). The instruction counts
+# do not depend on the machine's load at all. Beside them stands whether one second of each
+# load's output has the same bits in both builds.
 #
 #   bench/guard_compare.sh [options] [BUILD_DIR]
 #     --base DIR           the base tree's checkout (default /work/base-397 when this tree
@@ -21,6 +24,7 @@
 #     --rounds N           rounds of the timings (default 7)
 #     --core C             the core both programs run on (default 7)
 #     --min-time T         google-benchmark's minimum time per run (default 0.1)
+#     --wall-time          time by the wall clock rather than by each process's CPU time
 #     --filter REGEX       only the benchmarks matching (e.g. 'RevPelkarEco/')
 #     --no-instructions    leave out the callgrind counts
 #     --only-instructions  leave out the timings
@@ -32,7 +36,7 @@ cd "$here"
 commit=397a4e5
 base=""
 rounds=7 core=7 min_time=0.1 filter=.
-timings=1 instructions=1
+timings=1 instructions=1 clock=--cpu-time
 build="$here/build"
 while [ $# -gt 0 ]; do
     case $1 in
@@ -42,9 +46,10 @@ while [ $# -gt 0 ]; do
     --core) core=$2; shift 2 ;;
     --min-time) min_time=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
+    --wall-time) clock=""; shift ;;
     --no-instructions) instructions=0; shift ;;
     --only-instructions) timings=0; shift ;;
-    -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) build=$1; shift ;;
     esac
@@ -123,13 +128,15 @@ results="$work/results"
 rm -rf "$results"
 mkdir -p "$results"
 if [ $timings = 1 ]; then
-    # One comparison a load, each with its own target marked.
+    # One comparison a load, each with its own target marked; the comparer is read from a
+    # copy, so that the tree may change while this runs.
+    cp "$here/bench/lib_compare.sh" "$work/lib_compare.sh"
     for load in steady:1.10 swept:1.15 flipped:1.50; do
         name=${load%%:*} target=${load##*:}
         case $name in swept) pattern='swept/' ;; *) pattern="$name\$" ;; esac
         echo "timing: $name (rounds $rounds, core $core)"
-        "$here/bench/lib_compare.sh" "$work/old" "$work/new" --programs bench_lib_guards --rounds "$rounds" \
-            --core "$core" --min-time "$min_time" --threshold "$target" \
+        bash "$work/lib_compare.sh" "$work/old" "$work/new" --programs bench_lib_guards --rounds "$rounds" \
+            --core "$core" --min-time "$min_time" --threshold "$target" $clock \
             --filter "$(printf '(%s).*%s' "$filter" "$pattern")" | tee "$results/time.$name.txt"
     done
 fi
@@ -142,7 +149,8 @@ if [ $instructions = 1 ]; then
         file="$results/callgrind.$side.$(echo "$name" | tr '/' '.')"
         valgrind --tool=callgrind --toggle-collect=vyr2_guard_second --callgrind-out-file="$file" \
             "$work/$side/bench_lib_guards" --second "$name" >/dev/null 2>&1
-        printf '%s %s %s\n' "$side" "$name" "$(sed -n 's/^\(totals\|summary\): *//p' "$file" | awk 'NR == 1 {print $1}')"
+        printf '%s %s %s %s\n' "$side" "$name" "$(sed -n 's/^\(totals\|summary\): *//p' "$file" | awk 'NR == 1 {print $1}')" \
+            "$("$work/$side/bench_lib_guards" --hash "$name")"
     }
     for name in "${names[@]}"; do
         count old "$name" &
@@ -170,10 +178,11 @@ instr = defaultdict(dict)   # (class, load, value) -> {side: count}
 path = os.path.join(results, "instructions.txt")
 if os.path.exists(path):
     for line in open(path):
-        side, name, n = (line.split() + ["", "", ""])[:3]
+        side, name, n, bits = (line.split() + ["", "", "", ""])[:4]
         m = re.match(r"BM_(\w+)/(steady|swept|flipped)(?:/(\w+))?$", name)
         if m and n:
             instr[(m[1], m[2], m[3] or "")][side] = int(n)
+            instr[(m[1], m[2], m[3] or "")][side + " bits"] = bits
 
 def worst(table, cls, load):
     rows = [(v, k[2]) for k, v in table.items() if k[0] == cls and k[1] == load]
@@ -205,12 +214,13 @@ for cls in classes:
     print(line)
 if ratios:
     print()
-    print(f"{'instructions per second of audio':42} {'old':>12} {'new':>12} {'new/old':>8}")
+    print(f"{'instructions per second of audio':42} {'old':>12} {'new':>12} {'new/old':>8}  output")
     for k in sorted(instr, key=lambda k: (classes.index(k[0]), list(targets).index(k[1]), k[2])):
         v = instr[k]
         if "old" in v and "new" in v:
             label = "/".join(x for x in k if x)
-            print(f"{label:42} {v['old']:12,d} {v['new']:12,d} {v['new'] / v['old']:8.3f}")
+            same = "same bits" if v["old bits"] == v["new bits"] else "differs"
+            print(f"{label:42} {v['old']:12,d} {v['new']:12,d} {v['new'] / v['old']:8.3f}  {same} ({v['new bits']})")
 print()
 print("past the target (time): " + (", ".join(failed) if failed else "none"))
 EOF

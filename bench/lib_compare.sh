@@ -13,15 +13,18 @@
 #     --threshold R     mark ratios above R (default 1.10)
 #     --programs "a b"  programs to compare (default: every bench_lib_* that times audio)
 #     --filter REGEX    passed on as --benchmark_filter
+#     --cpu-time        compare the processes' CPU time rather than the wall-clock time
+#                       (on a busy machine, what the other work's turns on the core add
+#                       to the wall-clock time is left out)
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 old=$1 new=$2
 shift 2
-rounds=5 core=7 min_time=0.1 threshold=1.10 filter=.
+rounds=5 core=7 min_time=0.1 threshold=1.10 filter=. clock=real_time
 programs="bench_lib_effects bench_lib_delays bench_lib_filters bench_lib_guitar bench_lib_loopers bench_lib_reverbs"
 while [ $# -gt 0 ]; do
     case $1 in
@@ -31,6 +34,7 @@ while [ $# -gt 0 ]; do
     --threshold) threshold=$2; shift 2 ;;
     --programs) programs=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
+    --cpu-time) clock=cpu_time; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -59,10 +63,10 @@ for p in $programs; do
     done
 done
 
-python3 - "$out" "$threshold" $programs <<'EOF'
+python3 - "$out" "$threshold" "$clock" $programs <<'EOF'
 import glob, json, os, re, statistics, sys
 
-out, threshold, programs = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+out, threshold, clock, programs = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
 print(f"{'benchmark':40} {'old ns':>9} {'new ns':>9} {'new/old':>8} {'best':>6} {'rounds':>12}")
 marked = []
 for p in programs:
@@ -74,7 +78,7 @@ for p in programs:
             for b in json.load(fh)["benchmarks"]:
                 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
                 names[int(k)] = b["name"]
-                times.setdefault(int(k), {}).setdefault(side, {})[int(r)] = b["real_time"] * scale / 32.0
+                times.setdefault(int(k), {}).setdefault(side, {})[int(r)] = b[clock] * scale / 32.0
     for k in sorted(times):
         t = times[k]
         rounds = sorted(set(t.get("old", {})) & set(t.get("new", {})))

@@ -14,9 +14,11 @@
 //   bench_lib_guards --second NAME   plays one second of the named benchmark's load once,
 //                                    untimed, inside vyr2_guard_second (for an instruction
 //                                    count under callgrind's --toggle-collect)
+//   bench_lib_guards --hash NAME     prints a hash of the output of that second's frames
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -125,7 +127,20 @@ public:
         }
         fx->clock();
         fx->blockprocess(host.l.data() + at, host.r.data() + at, kPeriod);
+        played = at;
         at = (at + kPeriod) % kBlock;
+    }
+
+    // The bits of the period just played, folded into an FNV-1a hash.
+    void fold(uint64_t& hash) const
+    {
+        for (const std::vector<float>* ch : {&host.l, &host.r}) {
+            for (int i = played; i < played + kPeriod; ++i) {
+                uint32_t bits;
+                std::memcpy(&bits, &(*ch)[(size_t)i], sizeof bits);
+                hash = (hash ^ bits) * 1099511628211ull;
+            }
+        }
     }
 
     void block()
@@ -142,6 +157,7 @@ private:
     int swept;
     int phase = 0;
     int at = 0;  // the period's frame in the block
+    int played = 0;
     std::vector<float> usual, other, sweep;
 };
 
@@ -194,13 +210,23 @@ extern "C" __attribute__((noinline)) void vyr2_guard_second(void* player)
 int main(int argc, char** argv)
 {
     const std::vector<Case> all = cases();
-    if (argc == 3 && std::strcmp(argv[1], "--second") == 0) {
+    const bool second = argc == 3 && std::strcmp(argv[1], "--second") == 0;
+    if (second || (argc == 3 && std::strcmp(argv[1], "--hash") == 0)) {
         for (const Case& c : all) {
-            if (c.name == argv[2]) {
-                Player player(*c.g, c.load, c.swept);
+            if (c.name != argv[2])
+                continue;
+            Player player(*c.g, c.load, c.swept);
+            if (second) {
                 vyr2_guard_second(&player);
                 return 0;
             }
+            uint64_t hash = 14695981039346656037ull;
+            for (int period = 0; period < kSecondPeriods; ++period) {
+                player.step();
+                player.fold(hash);
+            }
+            std::printf("%016llx\n", (unsigned long long)hash);
+            return 0;
         }
         std::fprintf(stderr, "no benchmark %s\n", argv[2]);
         return 2;
