@@ -95,6 +95,10 @@ libraries="ql_foundation ql_effects ql_filters ql_delays ql_guitar ql_springreve
 jobs=${VYR2_JOBS:-4}
 configure() {
     local src=$1 dir=$2
+    # A build left from another checkout of the base is made anew.
+    if [ -f "$dir/CMakeCache.txt" ] && [ "$(cached CMAKE_HOME_DIRECTORY "$dir")" != "$(cd "$src" && pwd)" ]; then
+        rm -rf "$dir"
+    fi
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
@@ -104,12 +108,21 @@ configure() {
     # shellcheck disable=SC2086
     cmake --build "$dir" -j "$jobs" --target $libraries >/dev/null
 }
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$2/CMakeCache.txt"; }
 echo "building the libraries of the current tree ($build) and of $commit ($work/base-build)"
 configure "$here" "$build"
 configure "$base" "$work/base-build"
+# Both libraries must come from the same configuration, or the ratios measure that.
+for key in CMAKE_CXX_COMPILER CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_RELWITHDEBINFO VYR2_SANITIZE; do
+    if [ "$(cached $key "$build")" != "$(cached $key "$work/base-build")" ]; then
+        echo "$build is not configured as the test command's plain build ($key: '$(cached $key "$build")'," \
+            "'$(cached $key "$work/base-build")' in the base build): name a plain build as BUILD_DIR" >&2
+        exit 1
+    fi
+done
 
 # The benchmark's own compile: the flags the current build gives it, against each tree.
-cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+cxx=$(cached CMAKE_CXX_COMPILER "$build")
 read -r -a cxxflags < <(awk '/^build CMakeFiles\/bench_lib_guards\.dir\/bench\/lib_guards\.cpp\.o:/ { on = 1; next }
     on && /^  FLAGS = / { sub(/^  FLAGS = /, ""); print; exit }' "$build/build.ninja")
 [ ${#cxxflags[@]} -gt 0 ] || cxxflags=($flags -Wall -Wextra -ffp-contract=off -funsigned-char -fno-fast-math -std=c++17)
@@ -222,5 +235,6 @@ if ratios:
             same = "same bits" if v["old bits"] == v["new bits"] else "differs"
             print(f"{label:42} {v['old']:12,d} {v['new']:12,d} {v['new'] / v['old']:8.3f}  {same} ({v['new bits']})")
 print()
-print("past the target (time): " + (", ".join(failed) if failed else "none"))
+if time:
+    print("past the target (time): " + (", ".join(failed) if failed else "none"))
 EOF
