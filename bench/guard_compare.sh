@@ -178,16 +178,16 @@ from collections import defaultdict
 
 results = sys.argv[1]
 targets = {"steady": 1.10, "swept": 1.15, "flipped": 1.50}
-time = {}   # (class, load, value) -> ratio
+time = {}   # (class, load, value) -> (median ratio, best ratio)
 for load in targets:
     path = os.path.join(results, f"time.{load}.txt")
     if not os.path.exists(path):
         continue
     for line in open(path):
-        m = re.match(r"guards/(\w+)/(steady|swept|flipped)(?:/(\w+))?\s+\S+\s+\S+\s+(\S+)", line)
+        m = re.match(r"guards/(\w+)/(steady|swept|flipped)(?:/(\w+))?\s+\S+\s+\S+\s+(\S+)\s+(\S+)", line)
         if m:
-            time[(m[1], m[2], m[3] or "")] = float(m[4])
-instr = defaultdict(dict)   # (class, load, value) -> {side: count}
+            time[(m[1], m[2], m[3] or "")] = (float(m[4]), float(m[5]))
+instr = defaultdict(dict)   # (class, load, value) -> {side: count, side bits: hash}
 path = os.path.join(results, "instructions.txt")
 if os.path.exists(path):
     for line in open(path):
@@ -196,35 +196,32 @@ if os.path.exists(path):
         if m and n:
             instr[(m[1], m[2], m[3] or "")][side] = int(n)
             instr[(m[1], m[2], m[3] or "")][side + " bits"] = bits
-
-def worst(table, cls, load):
-    rows = [(v, k[2]) for k, v in table.items() if k[0] == cls and k[1] == load]
-    return max(rows) if rows else None
-
 ratios = {k: v["new"] / v["old"] for k, v in instr.items() if "new" in v and "old" in v}
 classes = list(dict.fromkeys(k[0] for k in list(time) + list(ratios)))
+
+def dearest(cls, load):
+    """The value of a load that costs the most: by the median time, else by instructions."""
+    keys = [k for k in set(time) | set(ratios) if k[0] == cls and k[1] == load]
+    return max(keys, key=lambda k: (time.get(k, (0, 0))[0], ratios.get(k, 0)), default=None)
+
 print()
-print("new/old per class: the time ratio (median of paired rounds; swept: its dearest value) and the")
-print("instruction ratio of one second, against each load's target")
-head = f"{'class':18}"
-for load, t in targets.items():
-    head += f" | {load + ' <= ' + format(t, '.2f'):>28}"
-print(head)
+print("new/old per class and load (swept: the value that costs the most): the median of the paired")
+print("rounds' time ratios and their fastest rounds' ratio, and the ratio of the instructions one")
+print("second takes; * marks a median time past the target, i an instruction ratio past it")
+print(f"{'class':18} {'load':8} {'target':>6} {'time':>6} {'best':>6} {'instr':>6}  value")
 failed = []
 for cls in classes:
-    line = f"{cls:18}"
-    for load, t in targets.items():
-        tw, iw = worst(time, cls, load), worst(ratios, cls, load)
-        cell = ""
-        cell += f"{tw[0]:5.2f}x" if tw else "     -"
-        cell += f" {iw[0]:5.2f}xI" if iw else "       -"
-        value = (tw or iw or (0, ""))[1]
-        cell += f" {value[:10]:10}" if load == "swept" else " " * 11
-        over = tw and tw[0] > t
-        line += f" | {cell:>26}{' *' if over else '  '}"
-        if over:
+    for load, target in targets.items():
+        k = dearest(cls, load)
+        if k is None:
+            continue
+        med, best = time.get(k, (None, None))
+        ins = ratios.get(k)
+        show = lambda x: f"{x:6.2f}" if x is not None else f"{'-':>6}"
+        mark = (" *" if med is not None and med > target else "  ") + ("i" if ins is not None and ins > target else "")
+        print(f"{cls:18} {load:8} {target:6.2f} {show(med)} {show(best)} {show(ins)}  {k[2]:12}{mark}")
+        if med is not None and med > target:
             failed.append(f"{cls} {load}")
-    print(line)
 if ratios:
     print()
     print(f"{'instructions per second of audio':42} {'old':>12} {'new':>12} {'new/old':>8}  output")
