@@ -22,7 +22,7 @@
 #                          lies in /work, a temporary worktree otherwise)
 #     --commit C           the base commit (default 397a4e5, the tree before any guard)
 #     --rounds N           rounds of the timings (default 9)
-#     --core C             the core both programs run on (default 7)
+#     --core C             the core both programs run on (default the last one)
 #     --min-time T         google-benchmark's minimum time per run (default 0.1)
 #     --wall-time          time by the wall clock rather than by each process's CPU time
 #     --filter REGEX       only the benchmarks matching (e.g. 'RevPelkarEco/')
@@ -35,7 +35,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 commit=397a4e5
 base=""
-rounds=9 core=7 min_time=0.1 filter=.
+rounds=9 core=$(( $(nproc) - 1 )) min_time=0.1 filter=.
 timings=1 instructions=1 clock=--cpu-time
 build="$here/build"
 while [ $# -gt 0 ]; do
