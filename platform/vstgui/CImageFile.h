@@ -33,6 +33,10 @@ bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out);
 bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth = kMaxImageSide,
                    int32_t maxHeight = kMaxImageSide, std::string* why = nullptr);
 
+// Called before each read a picture file's reader makes of the file, with the piece's
+// offset and length (tests count the reads, or change the file there); null in use.
+extern void (*gImageFileReadHook)(uint64_t at, size_t n);
+
 // Writes rows of `stride` words; with alpha the PNG is RGBA, otherwise RGB.
 bool writePNGImage(const std::string& path, const uint32_t* words, int32_t width, int32_t height,
                    int32_t stride, bool withAlpha);
