@@ -343,3 +343,24 @@ TEST(ImageFiles, BMPChangedWhileItIsReadIsRefusedAndLeavesNoPicture)
     ASSERT_TRUE(readImageFile(path, image));
     EXPECT_EQ(image.words[0], placeColour(1, 0));
 }
+
+// A PNG is read within the length it is handed, to its end chunk: the bytes of a whole
+// file handed over one byte short (or shorter, down to its signature) never decode, though
+// the bytes after the length are there and make the file whole.
+TEST(ImageFiles, PNGIsReadWithinTheLengthItIsHanded)
+{
+    testsupport::TempDir dir;
+    std::vector<uint32_t> px(3 * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = 0xff000000u | uint32_t(i * 0x10305u);
+    ASSERT_TRUE(writePNGImage(dir.file("p.png"), px.data(), 3, 3, 3, false));
+    const std::vector<uint8_t> png = guitest::readAll(dir.file("p.png"));
+    ASSERT_EQ(png.size(), 96u);
+    CImagePixels image;
+    ASSERT_TRUE(decodePNGImage(png.data(), png.size(), image));
+    EXPECT_EQ(image.words, px);
+    for (size_t n = png.size() - 1; n >= 8; --n) {
+        EXPECT_FALSE(decodePNGImage(png.data(), n, image)) << "handed " << n << " of " << png.size() << " bytes";
+        EXPECT_TRUE(image.words.empty()) << n;
+    }
+}
