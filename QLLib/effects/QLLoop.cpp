@@ -297,7 +297,12 @@ void QLLoop::blockprocess(float* left, float* right, int n)
             // r below 1; the lead-in's last sample is then the one that adjoins.
             if (r < 1)
                 r = 1;
-            const float t = (x - (float)r) / x;
+            // A crossfade shorter than the frame's distance to the end (under a frame,
+            // or rounded into the compare above) does not reach this frame: its weight
+            // would fall below 0, towards -1/x, and lift the frame by as many times.
+            float t = (x - (float)r) / x;
+            if (t < 0.0f)
+                t = 0.0f;
             oL = (1.0f - t) * loopL[idx] + t * leadInL[b - r];
             oR = (1.0f - t) * loopR[idx] + t * leadInR[b - r];
         } else if (readPos < x && speed < 0.0f) {
@@ -309,9 +314,12 @@ void QLLoop::blockprocess(float* left, float* right, int n)
             oR = loopR[idx];
         }
         if (jumpFade > 0.0f) {
+            // In single precision the 101st step leaves the weight at -0.01: that frame
+            // takes the new output alone instead of 1.01 times it less a share of the old.
             jumpFade -= 0.01f;
-            oL = jumpFade * lastOutL + (1.0f - jumpFade) * oL;
-            oR = jumpFade * lastOutR + (1.0f - jumpFade) * oR;
+            const float w = jumpFade > 0.0f ? jumpFade : 0.0f;
+            oL = w * lastOutL + (1.0f - w) * oL;
+            oR = w * lastOutR + (1.0f - w) * oR;
         }
         lastOutL = oL;
         lastOutR = oR;

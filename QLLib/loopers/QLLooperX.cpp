@@ -273,7 +273,11 @@ void QLLooperX::blockprocess(float* left, float* right, int frames)
             // Distance to the loop end, kept on the pre-roll (1 .. N) whatever shortened the loop.
             int k = loopLength - index;
             k = k < 1 ? 1 : (k > N ? N : k);
-            const float g = (xfadeLength - (float)k) / xfadeLength;
+            // A cross-fade shorter than this frame's distance to the end (under a frame,
+            // or rounded into the compare above) does not reach it: its weight would leave
+            // 0..1, towards -1/x, and lift the frame by as many times.
+            float g = (xfadeLength - (float)k) / xfadeLength;
+            g = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
             sl = (1.0f - g) * sl + g * pl[N - k];
             sr = (1.0f - g) * sr + g * pr[N - k];
         }

@@ -86,12 +86,14 @@ CMouseEventResult QLAudioSliceView::onMouseMoved(CPoint& where, const long&)
         return kMouseEventNotHandled;
     const int64_t f = std::max<int64_t>(0, frameAt(where.x));
     uint32_t* b = boundaries();
+    // A fast move may pass several neighbours at once: each passed one moves up (or down)
+    // a place, so that the boundaries stay in order and none is lost.
     int k = selectedBoundary;
-    if (k > 0 && (int64_t)b[k - 1] >= f) {
+    while (k > 0 && (int64_t)b[k - 1] >= f) {
         b[k] = b[k - 1];
         --k;
     }
-    if (k <= 15 && f >= (int64_t)b[k + 1]) {
+    while (k <= 15 && f >= (int64_t)b[k + 1]) {
         b[k] = b[k + 1];
         ++k;
     }

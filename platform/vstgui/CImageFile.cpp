@@ -78,6 +78,8 @@ public:
 private:
     bool fetch(uint64_t at, size_t n, uint8_t* to) override
     {
+        if (gImageFileReadHook)
+            gImageFileReadHook(at, n);
         size_t got = 0;
         while (got < n) {
             const ssize_t r = ::pread(fd_, to + got, n - got, off_t(at + got));
@@ -93,6 +95,8 @@ private:
 };
 
 }  // namespace
+
+void (*gImageFileReadHook)(uint64_t at, size_t n) = nullptr;
 
 namespace {
 
@@ -191,6 +195,8 @@ bool decodePNG(ByteSource& bytes, CImagePixels& out)
 // The BMP fields this reader uses lie within the first 70 bytes (the 14-byte file header,
 // the 40-byte info header and up to four channel masks).
 constexpr size_t kBMPHead = 70;
+// The most the BMP reader reads at once.
+constexpr uint64_t kBMPPiece = uint64_t(1) << 20;
 
 bool decodeBMP(ByteSource& bytes, CImagePixels& out)
 {
@@ -261,13 +267,20 @@ bool decodeBMP(ByteSource& bytes, CImagePixels& out)
     out.width = width;
     out.height = static_cast<int32_t>(height);
     out.words.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
+    // The rows are read as many at a time as fit a piece of kBMPPiece bytes (a row at the
+    // least): a large film strip takes a few reads, not one a row.
+    const int64_t rowsPerPiece = std::max<int64_t>(1, int64_t(kBMPPiece / rowBytes));
+    std::vector<uint8_t> piece(static_cast<size_t>(rowBytes * uint64_t(std::min(rowsPerPiece, height))));
     for (int64_t row = 0; row < height; ++row) {
-        if (!bytes.read(pixelOffset + rowBytes * uint64_t(row), line.size(), line.data())) {
-            out = CImagePixels();
-            return false;
+        const int64_t inPiece = row % rowsPerPiece;
+        if (inPiece == 0) {
+            const int64_t rows = std::min(rowsPerPiece, height - row);
+            if (!bytes.read(pixelOffset + rowBytes * uint64_t(row), size_t(rowBytes * uint64_t(rows)), piece.data())) {
+                out = CImagePixels();
+                return false;
+            }
         }
-        const uint8_t* src = line.data();
+        const uint8_t* src = piece.data() + size_t(rowBytes * uint64_t(inPiece));
         const int64_t y = topDown ? row : height - 1 - row;
         uint32_t* dst = out.words.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int32_t x = 0; x < width; ++x) {
@@ -390,6 +403,21 @@ bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth,
                                std::to_string(limitW) + " x " + std::to_string(limitH) + " it may have");
     if (!decodeFrom(bytes, out))
         return refuse(why, "not a PNG or BMP picture that can be read");
+    // A file written while it was read would give a mix of old and new rows: it is refused.
+    // Every write stamps the file's change time, and a truncation its size. Reading the
+    // stamp above marks it as seen, and Linux since 6.13 then stamps the next change on its
+    // fine clock on the file systems that support it (ext4, XFS, Btrfs, tmpfs), so that no
+    // write after the first look goes unseen there; elsewhere a write within one clock tick
+    // of the file's previous change can. What a writer left half-written before the first
+    // look is the file's content and is taken as it stands.
+    struct stat after;
+    if (fstat(fd, &after) != 0 || after.st_size != st.st_size || after.st_ino != st.st_ino ||
+        after.st_dev != st.st_dev || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != st.st_mtim.tv_nsec || after.st_ctim.tv_sec != st.st_ctim.tv_sec ||
+        after.st_ctim.tv_nsec != st.st_ctim.tv_nsec) {
+        out = CImagePixels();
+        return refuse(why, "changed while it was read");
+    }
     return true;
 }
 

@@ -28,10 +28,15 @@ bool decodeBMPImage(const uint8_t* data, size_t size, CImagePixels& out);
 bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out);
 // Reads a picture file. Only a regular file is read (a fifo or device under a picture's
 // name would wait or never end), and only one whose header gives at most maxWidth x
-// maxHeight pixels: the size is checked before the file is read whole or decoded. On a
+// maxHeight pixels: the size is checked before the file is read whole or decoded. A file
+// written while it is read is refused (see readImageFile's source for what is seen). On a
 // refusal *why, when given, says why ("" for a file that is not there).
 bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth = kMaxImageSide,
                    int32_t maxHeight = kMaxImageSide, std::string* why = nullptr);
+
+// Called before each read a picture file's reader makes of the file, with the piece's
+// offset and length (tests count the reads, or change the file there); null in use.
+extern void (*gImageFileReadHook)(uint64_t at, size_t n);
 
 // Writes rows of `stride` words; with alpha the PNG is RGBA, otherwise RGB.
 bool writePNGImage(const std::string& path, const uint32_t* words, int32_t width, int32_t height,

@@ -174,6 +174,37 @@ TEST(EffectCallPatternsKnownRows, SVFFilterRampedInQuarterStepsOnShortCalls)
 
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as
 // it was: the next long call still holds each ramp at its target after one control period.
+// The looper's read-straight reference at work: Size, XFade and Direction flipped together
+// on 512-frame calls, note-based Size. Each XFade is set while the loop still has the size
+// of the set before, then the Size moves: the loop is read straight at the input's level
+// (0.4965 of half-scale noise), where every set the draw visits, held, crossfades into its
+// silent lead-in (0.049). The judge passes it only with the loop read straight as a
+// reference, and the output stays within the level of the recorded input.
+TEST(EffectCallPatternsKnownRows, LoopReadStraightIsTheLoopersReference)
+{
+    using namespace fxtest::search;
+    Subject loop;
+    for (const Subject& s : fxtest::effects::subjects())
+        if (s.name == "Loop2")
+            loop = s;
+    ASSERT_EQ(loop.name, "Loop2");
+    const Draw row{44100.0f, Lengths::Fixed, 512, 64, 1, true, 44100, 1659871881u,
+                   {{1, Move::Flip, Pace::Periods, 0.578125f, 0.984375f, 5, 1},
+                    {2, Move::Flip, Pace::Periods, 0.578125f, 0.984375f, 5, 1},
+                    {0, Move::Flip, Pace::Periods, 0.578125f, 0.984375f, 5, 1}}};
+    const CallPatternPlan plan = contractPlanFor(loop);
+    ASSERT_FALSE(plan.alsoHeld.empty());
+    const Verdict with = verdictOf(loop, row, plan);
+    EXPECT_TRUE(with.passes) << with.why;
+    CallPatternPlan without = plan;
+    without.alsoHeld.clear();
+    const Verdict alone = verdictOf(loop, row, without);
+    EXPECT_FALSE(alone.passes);
+    const fxtest::detail::Outcome o = detail::runDraw(loop, row, plan, nullptr);
+    EXPECT_GT(o.peak, 0.45);
+    EXPECT_LE(o.peak, 0.5);
+}
+
 TEST(EffectCallPatternsRamps, ACallOfNegativeLengthLeavesTheCountdown)
 {
     struct Row {

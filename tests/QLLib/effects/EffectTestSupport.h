@@ -91,6 +91,18 @@ inline bool allFinite(const std::vector<float>& v)
     return true;
 }
 
+// The loudest of n frames of both channels raises `peak`; `worst` takes its frame, `at` + i.
+inline void trackPeak(const float* l, const float* r, int n, int at, float& peak, int& worst)
+{
+    for (int i = 0; i < n; ++i) {
+        const float m = std::fabs(l[i]) > std::fabs(r[i]) ? std::fabs(l[i]) : std::fabs(r[i]);
+        if (!(m <= peak)) {
+            peak = m;
+            worst = at + i;
+        }
+    }
+}
+
 // Full-scale white noise in -1..1 from a small local generator (no shared state).
 inline std::vector<float> noise(size_t n, uint32_t seed)
 {

@@ -95,7 +95,9 @@ const pins::Row kEffectPins[] = {
     {"Delay0", 0x5d4a71e7182c5215ull},  // RMS 0.2757
     {"Loop0", 0x1b303a633923e52bull},  // RMS 0.2601
     {"Delay1", 0x3e0ba1412675db03ull},  // RMS 0.3376
-    {"Loop1", 0x33cc1714575e4c4eull},  // RMS 0.2342
+    // Renewed: the 101st frame of each Size jump no longer weighs the old output by -0.01
+    // and the new one by 1.01 (before, 0x33cc1714575e4c4e).
+    {"Loop1", 0xd98e21e54cea5ac3ull},  // RMS 0.2342
     {"Delay2", 0x6571fbc4c7726c8eull},  // RMS 0.3239
     {"Loop2", 0xe03d8854dd0d3be5ull},  // RMS 0.2667
     {"Delay0_Abrupt", 0x221731a13b306d8aull},  // RMS 0.3007

@@ -2,6 +2,8 @@
 // time changes, resizing with the tempo, and the delay's echoes against sox.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -155,6 +157,83 @@ TEST(QLLoop, SizeJumpFadeAndShrinkingRebuild)
     fx.update(true);
     EXPECT_EQ(fx.barLength, 35280);
     EXPECT_EQ(fx.status, 0);
+}
+
+// The boundary crossfades weigh two of the loop's samples, so no wet frame passes the
+// level of what was recorded, whatever XFade and the read position are. Size, Direction
+// and XFade move on their own seeded random processes between calls of random length,
+// with triggers at random frames, in every Size mode and at two rates: a backward pass
+// that wraps onto the loop's end and turns forward there meets a crossfade shorter than
+// a frame (XFade 1e-7 to 1e-4 of a loop), whose weight once reached about -1/x and
+// lifted single frames by thousands of times. The allowance over the level is rounding
+// (a few ulps) and the Size-jump smoothing's last weight, a hair below 0.
+TEST(QLLoop, NoFramePassesTheLevelOfTheLoopForAnyCrossfade)
+{
+    std::vector<float> notes(129);
+    for (int k = 0; k < 129; ++k)
+        notes[k] = 440.0f * std::pow(2.0f, (float)(k - 69) / 12.0f);
+    struct Range {
+        const char* name;
+        float lo, hi;
+        bool logarithmic;
+    } ranges[] = {{"shorter than a frame", 1e-7f, 1e-4f, true}, {"anywhere", 0.0f, 1.0f, false}};
+    const float level = 0.5f;
+    for (float rate : {44100.0f, 96000.0f})
+        for (int attribute : {0, 1, 2})
+            for (const Range& range : ranges) {
+                // A short bar (a fast tempo) wraps often; note-based loops run down to a few frames.
+                TimeBase tb(rate, 480.0);
+                QLLoop fx(1, notes.data(), tb.info);
+                fx.setAttribute(0, attribute);
+                fx.setdrywet(1.0f);
+                ASSERT_EQ(fx.dryGain, 0.0f);
+                uint32_t seed = 7000u + (uint32_t)attribute * 31u + (uint32_t)rate + (range.logarithmic ? 1u : 0u);
+                auto draw = [&seed]() {
+                    seed = seed * 1664525u + 1013904223u;
+                    return (float)(seed >> 8) / 16777216.0f;
+                };
+                auto xfade = [&]() {
+                    const float u = draw();
+                    return range.logarithmic ? range.lo * std::pow(range.hi / range.lo, u)
+                                             : (u < 0.05f ? 0.0f : u > 0.95f ? 1.0f : u);
+                };
+                fx.setParameter(0, draw());
+                fx.setParameter(1, draw());
+                fx.setParameter(2, xfade());
+                const int total = (int)rate * 12;
+                const std::vector<float> in = fxtest::noise((size_t)total, seed);
+                std::vector<float> l(512), r(512);
+                float peak = 0.0f;
+                int worst = -1;
+                for (int at = 0; at < total;) {
+                    // Half the Directions lie just beside the middle (1e-8 to 1e-2 off, either
+                    // side): so slow a backward pass from a position at 0 (after a trigger
+                    // or a shorter Size) wraps onto the loop's end and stays there, until
+                    // Direction turns forward.
+                    if (draw() < 0.3f)
+                        fx.setParameter(0, draw());
+                    if (draw() < 0.5f) {
+                        const float d = draw();
+                        const float off = 1e-8f * std::pow(1e6f, draw());
+                        fx.setParameter(1, d < 0.25f ? 0.5f - off : d < 0.5f ? 0.5f + off : d);
+                    }
+                    if (draw() < 0.2f)
+                        fx.setParameter(2, xfade());
+                    if (draw() < 0.002f)
+                        fx.prepare();
+                    int n = 1 + (int)(draw() * (draw() < 0.8f ? 8.0f : 512.0f));
+                    n = n > 512 ? 512 : (n > total - at ? total - at : n);
+                    for (int i = 0; i < n; ++i)
+                        l[i] = r[i] = level * in[at + i];
+                    fx.blockcontinuescall(l.data(), r.data(), n);
+                    fx.blockprocess(l.data(), r.data(), n);
+                    fxtest::trackPeak(l.data(), r.data(), n, at, peak, worst);
+                    at += n;
+                }
+                EXPECT_LE(peak, level * (1.0f + 1e-6f))
+                    << "rate " << rate << " attribute " << attribute << " XFade " << range.name << ": frame "
+                    << worst;
+            }
 }
 
 TEST(QLDelay, TimesInTheThreeModes)

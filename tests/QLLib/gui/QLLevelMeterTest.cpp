@@ -2,6 +2,7 @@
 // peak, and the gradient bar pictured and recomputed by numpy.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "QLLib/gui/QLLevelMeter.h"
 #include "tests/QLLib/gui/ControlTestKit.h"
@@ -56,6 +57,36 @@ TEST_F(LevelMeter, PeakFallsPerDraw)
     level = std::numeric_limits<float>::quiet_NaN();
     m->update(nullptr);
     m->draw(screen());
+    strip->forget();
+}
+
+// The peak of a level over full scale is held from the top of the meter (the square root
+// at most 1.414), however far over the level was: after silence it falls through the over
+// frames and down to 0 in the same 26 draws for a level just at the top, 4, 100 or an
+// infinity, showing the same frames on the way.
+TEST_F(LevelMeter, OverLevelsHoldTheirPeakFromTheTopOfTheMeter)
+{
+    CBitmap* strip = controltest::indexedStrip(4, 10, 60);
+    auto fall = [&](float over) {
+        float level = over;
+        auto* m = add(new QLLevelMeterPic(CRect(0, 0, 4, 10), nullptr, 0, frame, strip, 60, &level));
+        m->unityFrame = 40;  // frames 40 to 59 show the levels over full scale
+        m->update(nullptr);
+        m->draw(screen());
+        std::vector<uint32_t> frames = {m->lastFrame};
+        level = 0.0f;
+        m->update(nullptr);
+        while (m->lastFrame != 0 && frames.size() < 200) {
+            m->draw(screen());
+            frames.push_back(m->lastFrame);
+        }
+        return frames;
+    };
+    const std::vector<uint32_t> top = fall(1.414f * 1.414f);
+    EXPECT_EQ(top.front(), 59u);
+    EXPECT_EQ(top.size(), 27u);  // the first draw, then 26 falling
+    for (float over : {4.0f, 100.0f, std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(fall(over), top) << over;
     strip->forget();
 }
 

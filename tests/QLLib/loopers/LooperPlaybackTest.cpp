@@ -3,7 +3,9 @@
 // decays, re-triggers and the states after a stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -118,6 +120,105 @@ TEST(QLLooperX, SizeTakesEffectAtTheBoundary)
     near.setParameter(0, 1.0f);
     near.setParameter(0, 0.6f);
     EXPECT_EQ(near.syncedSize, 88200);
+}
+
+// The loopers whose wet signal cross-fades recorded samples (the looper into its pre-roll,
+// the reversers' slice windows, the stretcher's grain tails) put out no frame past the
+// level of what they recorded, whatever XFade and the read position are. The looper's
+// low-pass may lift its samples by the sum of its impulse response's magnitudes (computed
+// here for the coefficients that Directions within +-1 give; a quarter more for a
+// coefficient that moves between calls, which lifts these runs by up to 6 %). Every value
+// moves on a seeded random process between calls of random length, one clock a period,
+// gates at random frames, at two rates; XFade either 1e-7 to 1e-4 or anywhere in 0..1.
+// Half the looper's Directions creep: a slow backward pass from the gate wraps onto the
+// loop's end and stays there until Direction turns forward, where a cross-fade shorter
+// than a frame once weighed the pre-roll by about -1/x (thousands of times the level).
+TEST(Loopers, NoFramePassesTheLevelOfTheirRecordingForAnyCrossfade)
+{
+    double gain = 0.0;
+    for (int step = 0; step <= 90; ++step) {
+        const double f = 0.1 + 0.01 * step;
+        double bp = 0.0, lp = 0.0, sum = 0.0;
+        for (int n = 0; n < 20000; ++n) {
+            const double hp = (n == 0 ? 1.0 : 0.0) - 0.73 * bp - lp;
+            bp += f * hp;
+            lp += f * bp;
+            sum += std::fabs(lp);
+        }
+        gain = std::max(gain, sum);
+    }
+    ASSERT_LT(gain, 2.0);
+    struct Row {
+        const char* name;
+        int xfade, gate, direction;  // parameter indices (-1: none)
+        double lift;                 // the most the wet path may lift a recorded sample
+    } rows[] = {{"QLLooperX", 2, 4, 1, gain * 1.25},
+                {"QLReverserX", 1, 3, -1, 1.0 + 1e-6},
+                {"QLReverserX2", 1, 3, -1, 1.0 + 1e-6},
+                {"QLBeatStretcher", 2, 3, -1, 1.0 + 1e-6}};
+    const float level = 0.5f;
+    for (const Row& row : rows)
+        for (float rate : {44100.0f, 96000.0f})
+            for (bool shortFades : {true, false}) {
+                TimeBase tb(rate, 480.0);
+                std::unique_ptr<QLEffect> fx;
+                for (const looptest::Maker& m : looptest::makers())
+                    if (m.name == row.name)
+                        fx.reset(m.make(tb.info, nullptr));
+                ASSERT_TRUE(fx);
+                fx->setdrywet(1.0f);
+                uint32_t seed = 9100u + (uint32_t)rate + (shortFades ? 1u : 0u);
+                auto draw = [&seed]() {
+                    seed = seed * 1664525u + 1013904223u;
+                    return (float)(seed >> 8) / 16777216.0f;
+                };
+                auto xfade = [&]() {
+                    const float u = draw();
+                    return shortFades ? 1e-7f * std::pow(1e3f, u) : (u < 0.05f ? 0.0f : u > 0.95f ? 1.0f : u);
+                };
+                const int total = (int)rate * 12;
+                // The mix ramps from its starting share to fully wet, equal-power, summing
+                // the input and the wet signal on the way; it is judged once there.
+                const int settled = (int)rate / 10;
+                const std::vector<float> in = fxtest::noise((size_t)total, seed);
+                std::vector<float> l(16), r(16);
+                float peak = 0.0f, gate = 0.0f;
+                int worst = -1;
+                for (int at = 0; at < total;) {
+                    if (at % 16 == 0)
+                        fx->clock();
+                    for (int i = 0; i < fx->numParams; ++i) {
+                        if (i == row.gate || draw() >= 0.3f)
+                            continue;
+                        if (i == row.xfade) {
+                            fx->setParameter((unsigned)i, xfade());
+                        } else if (i == row.direction) {
+                            // Half the Directions creep, 1e-8 to 1e-2 either way.
+                            const float d = draw();
+                            const float slow = 1e-8f * std::pow(1e6f, draw());
+                            fx->setParameter((unsigned)i, d < 0.25f ? -slow : d < 0.5f ? slow : 2.0f * d - 1.0f);
+                        } else {
+                            fx->setParameter((unsigned)i, draw());
+                        }
+                    }
+                    if (draw() < 0.01f) {
+                        gate = gate == 0.0f ? 0.5f + 0.5f * draw() : (draw() < 0.3f ? 0.0f : 0.5f + 0.5f * draw());
+                        fx->setParameter((unsigned)row.gate, gate);
+                    }
+                    const int left = 16 - at % 16;
+                    int n = 1 + (int)(draw() * (float)left);
+                    n = n > left ? left : (n > total - at ? total - at : n);
+                    for (int i = 0; i < n; ++i)
+                        l[i] = r[i] = level * in[at + i];
+                    fx->blockprocess(l.data(), r.data(), n);
+                    if (at >= settled)
+                        fxtest::trackPeak(l.data(), r.data(), n, at, peak, worst);
+                    at += n;
+                }
+                EXPECT_LE(peak, level * row.lift) << row.name << " at " << rate
+                                                  << (shortFades ? " Hz, XFade 1e-7 to 1e-4" : " Hz, XFade 0..1")
+                                                  << ": frame " << worst;
+            }
 }
 
 // Repeat looper: the first repeat starts in step with the input, the next ones at the

@@ -2,6 +2,8 @@
 // default names each operation offers, the folders remembered under preference
 // keys, the key-grab flag around save dialogs, and loading and saving objects.
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +188,45 @@ TEST_F(FileChooser, DialogsThatCannotRunOrAnswerTooLong)
         std::string p;
         EXPECT_EQ(c.save(p, "notset", "Save File", nullptr), 1);
         EXPECT_EQ(p, "/a/b.vyr");
+    }
+}
+
+// A chosen path goes into the caller's buffer of kPathBufferSize bytes only with its
+// terminator: 1,023 characters fill it, 1,024 or more count as no choice. A guard row
+// after the buffer (inside one record, where a sanitizer sees nothing) must keep its bytes.
+TEST_F(FileChooser, ChosenPathsKeepToTheCallersBuffer)
+{
+    constexpr size_t kRoom = QLFileChooser::kPathBufferSize;
+    struct Caller {
+        char path[kRoom];
+        unsigned char guard[64];
+    };
+    QLFileChooser chooser(&effect, "Preset File", "vyr");
+    char ext[] = "vyr", title[] = "Pick";
+    const std::function<int(char*)> ops[] = {
+        [&](char* p) { return chooser.load(p, "vyr"); },
+        [&](char* p) { return chooser.save(p, ext, nullptr); },
+        [&](char* p) { return chooser.dir(p, title); },
+    };
+    for (size_t length : {kRoom - 2, kRoom - 1, kRoom, kRoom + 1, 4 * kRoom}) {
+        const std::string answer = "/" + std::string(length - 1, 'x');
+        for (size_t op = 0; op < std::size(ops); ++op) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", operation " + std::to_string(op));
+            Caller caller;
+            std::memset(&caller, 0xa5, sizeof caller);
+            std::strcpy(caller.path, "/keep");
+            CNewFileSelector::pushAnswer(answer);
+            const int chosen = ops[op](caller.path);
+            for (unsigned char g : caller.guard)
+                ASSERT_EQ(g, 0xa5) << "written past the caller's buffer";
+            if (length < kRoom) {
+                EXPECT_EQ(chosen, 1);
+                EXPECT_EQ(std::string(caller.path), answer);
+            } else {
+                EXPECT_EQ(chosen, 0);
+                EXPECT_STREQ(caller.path, "/keep");
+            }
+        }
     }
 }
 

@@ -1,6 +1,10 @@
 // The slice sampler's editor: loading through a click beside the two views, the zoom
 // strip's range drags, the slice view's boundary grabs and drags (kept in the sampler's
 // chunk), the waveform renderer and the drawing of markers and boundaries.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "QLLib/foundation/QLChunk.h"
 #include "QLLib/sampler/QLSliceSampler.h"
 #include "QLLib/views/QLAudioDraw.h"
@@ -92,6 +96,80 @@ TEST_F(SliceViews, BoundariesFollowTheMouseAndTheChunk)
     QLSliceSampler back(time.system);
     back.read(c, false);
     EXPECT_EQ(std::vector<uint32_t>(back.slices[1], back.slices[1] + 17), row(1));
+}
+
+// Drags of the zoom strip end within the sample wherever the mouse goes, past the strip's
+// ends as well: a range dragged by its middle against the right edge, an end marker dragged
+// past the strip, a start marker past its left; then seeded drags of every kind.
+TEST_F(SliceViews, RangeDragsEndWithinTheSample)
+{
+    std::string path = file;
+    ASSERT_EQ(sampler.loadFile(&path[0], false), 1);
+    ASSERT_EQ(sampler.frames, 5000);
+    struct Drag {
+        const char* name;
+        uint32_t start, end;  // the range before
+        int from, to;         // strip pixels (25 frames each); the strip spans 5 .. 205
+        uint32_t startAfter, endAfter;
+    } drags[] = {
+        {"middle to the right edge", 2000, 5000, 5 + 120, 5 + 199, 3975, 5000},
+        {"middle to the left edge", 0, 3000, 5 + 60, 5 + 1, 0, 1525},
+        {"end past the strip", 1000, 4000, 5 + 150, 5 + 230, 1000, 5000},
+        {"start past the strip", 1000, 4000, 5 + 45, 5 - 30, 0, 4000},
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        sampler.rangeStart = d.start;
+        sampler.rangeEnd = d.end;
+        down(d.from, 110);
+        move(d.to, 110);
+        up(d.to, 110);
+        EXPECT_EQ(sampler.rangeStart, d.startAfter);
+        EXPECT_EQ(sampler.rangeEnd, d.endAfter);
+    }
+    uint32_t seed = 0x20ce;
+    auto draw = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int gesture = 0; gesture < 300; ++gesture) {
+        down(5 + draw(201), 110);
+        for (int m = 0, moves = 1 + draw(6); m < moves; ++m) {
+            move(5 - 100 + draw(401), 110);
+            ASSERT_LE(sampler.rangeStart, sampler.rangeEnd) << "gesture " << gesture;
+            ASSERT_LE(sampler.rangeEnd, 5000u) << "gesture " << gesture;
+        }
+        up(5 + draw(201), 110);
+    }
+}
+
+// A grabbed boundary follows the mouse past any number of neighbours, one at a time or in
+// one move: the boundaries stay in order and every other boundary keeps its frame, so that
+// the dragged one only changes its own.
+TEST_F(SliceViews, BoundaryDraggedPastItsNeighboursLosesNone)
+{
+    std::string path = file;
+    ASSERT_EQ(sampler.loadFile(&path[0], false), 1);
+    sampler.currentSlot = 0;
+    uint32_t seed = 0x51ce;
+    auto draw = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int gesture = 0; gesture < 300; ++gesture) {
+        SCOPED_TRACE("gesture " + std::to_string(gesture));
+        down(5 + draw(201), 150);
+        for (int m = 0, moves = 1 + draw(5); m < moves && slices->selectedBoundary >= 0; ++m) {
+            std::vector<uint32_t> expected = row(0);
+            expected.erase(expected.begin() + slices->selectedBoundary);
+            const int x = 5 + draw(201);
+            move(x, 150);
+            expected.push_back((uint32_t)slices->frameAt(x));
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(row(0), expected);
+        }
+        up(5, 150);
+    }
 }
 
 TEST_F(SliceViews, RendererAndDrawing)

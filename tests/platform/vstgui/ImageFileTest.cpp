@@ -1,9 +1,15 @@
 // Picture files: PNG (every colour type, interlaced) and BMP (24-, 32- and 8-bit, either row
 // order) written by PIL, or by libpng itself, decode to the pixels PIL reads from them; bad
 // files give nothing.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "platform/vstgui/CImageFile.h"
 #include "tests/QLLib/gui/GuiTestSupport.h"
@@ -175,4 +181,186 @@ TEST(ImageFiles, RefuseFilesThatLackWhatTheirHeadersAnnounce)
     EXPECT_FALSE(decodePNGImage(png.data(), png.size() / 2, image));
     const uint8_t junk[] = {'B', 'M', 1, 2, 3};
     EXPECT_FALSE(decodeImage(junk, sizeof junk, image));
+}
+
+namespace {
+
+// A 24-bit BMP of w x h pixels whose colour tells its place, rows bottom-up or top-down.
+uint32_t placeColour(int x, int y) { return 0xff000000u | uint32_t((x * 7 + y) & 0xff) << 16 | uint32_t(y & 0xff) << 8 | uint32_t((x ^ (y >> 3)) & 0xff); }
+
+std::vector<uint8_t> placeBMP(int w, int h, bool topDownRows, int shift = 0)
+{
+    const size_t rowBytes = ((size_t(w) * 24 + 31) / 32) * 4;
+    std::vector<uint8_t> bmp(54 + rowBytes * size_t(h), 0);
+    auto le32 = [&bmp](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    le32(2, uint32_t(bmp.size()));
+    le32(10, 54);
+    le32(14, 40);
+    le32(18, uint32_t(w));
+    le32(22, uint32_t(topDownRows ? -h : h));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int y = 0; y < h; ++y) {
+        const size_t row = size_t(topDownRows ? y : h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = placeColour(x + shift, y);
+            uint8_t* p = &bmp[54 + row * rowBytes + size_t(x) * 3];
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    }
+    return bmp;
+}
+
+// What the read hook does: counts the reads and, at the read of `at`, runs `action`.
+struct ReadWatch {
+    int reads = 0;
+    uint64_t at = UINT64_MAX;
+    std::function<void()> action;
+};
+ReadWatch* gWatch = nullptr;
+
+void watchRead(uint64_t at, size_t)
+{
+    ++gWatch->reads;
+    if (at == gWatch->at && gWatch->action) {
+        auto action = std::move(gWatch->action);
+        gWatch->action = nullptr;
+        action();
+    }
+}
+
+struct WatchedReads {
+    ReadWatch watch;
+    WatchedReads()
+    {
+        gWatch = &watch;
+        gImageFileReadHook = watchRead;
+    }
+    ~WatchedReads()
+    {
+        gImageFileReadHook = nullptr;
+        gWatch = nullptr;
+    }
+};
+
+// A picture file not written within the last clock tick, as a picture on disk is: its
+// times are set back, so that any write during a read moves them.
+void writeSettled(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    testsupport::writeFile(path, bytes);
+    const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
+
+}  // namespace
+
+// A BMP's rows are read a piece of up to 1 MiB at a time (a large film strip in a few
+// reads, not one a row) and decode to the same pixels, in either row order, with pieces
+// that end inside the picture.
+TEST(ImageFiles, BMPRowsAreReadInFewPiecesToTheSamePixels)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        int w, h;
+        bool topDown;
+        int mostReads;  // header and magic, info header, then the row pieces
+    } cases[] = {{160, 160 * 129, false, 3 + 10}, {160, 160 * 129, true, 3 + 10}, {1000, 1001, false, 3 + 3},
+                 {3, 5, true, 3 + 1}, {32768, 40, false, 3 + 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.topDown ? " top-down" : ""));
+        ASSERT_NO_FATAL_FAILURE(writeSettled(dir.file("p.bmp"), placeBMP(c.w, c.h, c.topDown)));
+        CImagePixels image;
+        int reads = 0;
+        {
+            WatchedReads watched;
+            ASSERT_TRUE(readImageFile(dir.file("p.bmp"), image));
+            reads = watched.watch.reads;
+        }
+        EXPECT_LE(reads, c.mostReads);
+        ASSERT_EQ(image.width, c.w);
+        ASSERT_EQ(image.height, c.h);
+        size_t wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                wrong += image.words[size_t(y) * size_t(c.w) + size_t(x)] != placeColour(x, y);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A BMP rewritten in place while its rows are read (the same size, other rows) is refused,
+// not taken as a mix of old and new rows; one cut short under the reader leaves no
+// picture behind (the size and rows it had set are cleared).
+TEST(ImageFiles, BMPChangedWhileItIsReadIsRefusedAndLeavesNoPicture)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("p.bmp");
+    const int w = 1000, h = 1200;  // 349 rows a piece: the second piece starts at row 349
+    const uint64_t secondPiece = 54 + 3000 * 349;
+    const std::vector<uint8_t> before = placeBMP(w, h, false), after = placeBMP(w, h, false, 1);
+    ASSERT_EQ(before.size(), after.size());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string why;
+    } cases[] = {
+        {"rewritten in place",
+         [&] {
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, after.data(), after.size(), 0), ssize_t(after.size()));
+             ::close(fd);
+         },
+         "changed while it was read"},
+        {"cut short", [&] { ASSERT_EQ(::truncate(path.c_str(), off_t(secondPiece)), 0); },
+         "not a PNG or BMP picture that can be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(writeSettled(path, before));
+        CImagePixels image;
+        std::string why;
+        WatchedReads watched;
+        watched.watch.at = secondPiece;
+        watched.watch.action = c.change;
+        EXPECT_FALSE(readImageFile(path, image, kMaxImageSide, kMaxImageSide, &why));
+        EXPECT_TRUE(watched.watch.action == nullptr);  // the change was made
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(image.width, 0);
+        EXPECT_EQ(image.height, 0);
+        EXPECT_TRUE(image.words.empty());
+    }
+    // Left alone, the rewritten file reads as itself.
+    CImagePixels image;
+    ASSERT_NO_FATAL_FAILURE(writeSettled(path, after));
+    ASSERT_TRUE(readImageFile(path, image));
+    EXPECT_EQ(image.words[0], placeColour(1, 0));
+}
+
+// A PNG is read within the length it is handed, to its end chunk: the bytes of a whole
+// file handed over one byte short (or shorter, down to its signature) never decode, though
+// the bytes after the length are there and make the file whole.
+TEST(ImageFiles, PNGIsReadWithinTheLengthItIsHanded)
+{
+    testsupport::TempDir dir;
+    std::vector<uint32_t> px(3 * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = 0xff000000u | uint32_t(i * 0x10305u);
+    ASSERT_TRUE(writePNGImage(dir.file("p.png"), px.data(), 3, 3, 3, false));
+    const std::vector<uint8_t> png = guitest::readAll(dir.file("p.png"));
+    ASSERT_EQ(png.size(), 96u);
+    CImagePixels image;
+    ASSERT_TRUE(decodePNGImage(png.data(), png.size(), image));
+    EXPECT_EQ(image.words, px);
+    for (size_t n = png.size() - 1; n >= 8; --n) {
+        EXPECT_FALSE(decodePNGImage(png.data(), n, image)) << "handed " << n << " of " << png.size() << " bytes";
+        EXPECT_TRUE(image.words.empty()) << n;
+    }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tools/vyr2-host/io/ProgressBar.h"
@@ -43,6 +45,38 @@ TEST(ProgressBar, DrawsEachPercentOnceAndEndsTheLine)
     EXPECT_EQ(s.back(), '\n');
     EXPECT_NE(s.find("render [" + std::string(40, '#') + "] 100%\n"), std::string::npos);
     EXPECT_NE(s.find("render [##" + std::string(38, '-') + "]   5%"), std::string::npos);
+}
+
+// A render that runs past the frames it expected (an input longer than its header says)
+// holds the bar at 100 %: no percent drawn passes it, and the bar never fills past its width.
+TEST(ProgressBar, HeldAt100PercentWhenTheRenderRunsPastItsTotal)
+{
+    const int64_t pastTotal[] = {1001, 1200, 2000, 5000, int64_t(1) << 60};
+    for (int64_t past : pastTotal) {
+        SCOPED_TRACE(past);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        {
+            ProgressBar bar("render", 1000, f, true);
+            for (int64_t done = 0; done < past; done += std::max<int64_t>(1, past / 7))
+                bar.update(done);
+            bar.update(past);
+            bar.finish();
+        }
+        const std::string s = contents(f);
+        std::fclose(f);
+        int most = -1, draws = 0;
+        for (size_t at = s.find('\r'); at != std::string::npos; at = s.find('\r', at + 1)) {
+            const size_t open = s.find('[', at), close = s.find(']', at);
+            ASSERT_NE(close, std::string::npos);
+            EXPECT_EQ(close - open - 1, 40u);
+            most = std::max(most, std::atoi(s.c_str() + close + 1));
+            ++draws;
+        }
+        EXPECT_EQ(most, 100);
+        EXPECT_EQ(s.find("100%", s.find("100%") + 1), s.rfind("100%"));  // drawn at 100 % once and then finished
+        EXPECT_GE(draws, 2);
+    }
 }
 
 TEST(ProgressBar, SilentWhenNotShownAndLeavesAFreshLineWhenCutShort)
