@@ -166,9 +166,9 @@ void QLVYRClassic::readUpperHalf()
 // ran pairs that settle (held to kMostCredit), from which every frame of the unsettled
 // pair pays the most it can raise their energy (read by the last settling pair's form), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
-// sweep meets between clocks, costs little and plays as it always did; one whose growth
-// until the clock the credit cannot pay (a lone jump of the resonance) has its reading
-// completed at once, so that the stages run the pair the next clock would give them.
+// sweep meets between clocks, costs little and plays as it always did; a jump, or a pair
+// whose growth until the clock the credit cannot pay, has its reading completed at once,
+// so that the stages run the pair the next clock would give them.
 void QLVYRClassic::switchStages(int frames, bool changed)
 {
     // Only a reading the clock has still to complete can leave a pair that does not settle.
@@ -180,8 +180,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         const double grow = 2.0 * std::fmax(qlStageGrowthPerFrame(frequencyCoeff, lowpassDamping),
                                             qlStageGrowthPerFrame(frequencyCoeff, bandpassDamping));
         const int ahead = frames > rampFramesLeft ? frames : rampFramesLeft;
-        // A move at a player's pace may spend all the credit; a jump, a factor of 4.
-        const double spendable = movedSinceClock <= kPacedMove ? settleCredit : std::fmin(settleCredit, kJumpCredit);
+        // A move at a player's pace may spend the credit; a jump nothing.
+        const double spendable = movedSinceClock <= kPacedMove ? settleCredit : 0.0;
         if (grow * (double)ahead <= spendable) {
             settleCredit -= grow * (double)frames;
             unsettledPaid += grow * (double)frames;

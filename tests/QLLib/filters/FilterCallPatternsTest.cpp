@@ -44,28 +44,10 @@ TEST_P(FilterCallPatterns, KeepToTheWholeContract)
 // Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
 // period or a call, the owner's periods out of phase with a class's own tick, values on
 // their own paces and duties, stepped ramps, at every rate (CallSearch.h).
-// The search's plan for a class: the family's, with the bound a class's own law needs where
-// the search's free timing finds peaks past the family's.
-fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
+// The search's plan: the family's, every class held to the same bound.
+fxtest::CallPatternPlan searchPlan(const fxtest::Subject&)
 {
-    fxtest::CallPatternPlan plan = familyPlan();
-    // The classic's f set between clocks meets the dampings the last clock read while its
-    // stages and response change at once. f flipped between 0.47 and 0.94 every few calls
-    // whose lengths cut the control periods (17 and 56 frames at 22.05 kHz, type at 0) peaks
-    // at 19 to 25 times the held level; the same flips made at the clocks peak at the held
-    // level. f, res and type flipped every period or call find the stages still ringing from
-    // the flip before: 4 to 8.5 times (one jump between the same sets at a player's pace,
-    // 3.3). Over 12,978 searched draws (two seeds, 15 minutes of one core) the peak was within
-    // 4.2 times the held level in 99 draws of 100, within 10.7 in 999 of 1,000, and 19.2 at
-    // most. It is the filter's law, not the switch allowance: with the credits unlimited every
-    // such draw peaks exactly as it does now, with no credit at all the period flips still
-    // peak at 4.1 to 6.4 times and the between-clock flips at up to 19.2, and none grows over
-    // runs of 15 to 20 s. The loudest rows (19.2, 18.6 and 16.2 times) play bit for bit as
-    // the filter played them before it had a switch allowance (45c8670), also run four times
-    // as long. A runaway passes any bound; the enumerated patterns keep 4.
-    if (s.name == "VYRClassic")
-        plan.few = 26.0;
-    return plan;
+    return familyPlan();
 }
 
 TEST_P(FilterCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
