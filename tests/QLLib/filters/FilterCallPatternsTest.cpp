@@ -166,3 +166,22 @@ TEST(FilterCallPatternsKnown, ClassicValuesFlippedOnCallsOfAnyTimingPumpNoStage)
 }
 
 }  // namespace
+
+namespace {
+
+// The classic's f and resonance flipped together between 0.234375 and 0.953125 on every
+// call of random length (1 to 64 frames) at 96 kHz: a jump of f between clocks met the
+// dampings of the low resonance and ran the pair that does not settle on credit (a factor
+// of 4 a jump), switch after switch, to 16.5 times the loudest set held (127 against 7.7).
+TEST(FilterCallPatternsKnown, ClassicJumpsBetweenClocksRunNoUnsettledPair)
+{
+    using namespace fxtest::search;
+    const Draw draw = {96000.0f, Lengths::Random64, 4096, 2, 0, false, 44100, 3980320357u,
+                       {{0, Move::Flip, Pace::Calls, 0.234375f, 0.953125f, 1, 1},
+                        {2, Move::Flip, Pace::Calls, 0.234375f, 0.953125f, 1, 1}}};
+    const fxtest::Subject& s = flttest::familySubject("VYRClassic");
+    const Verdict v = verdictOf(s, draw, searchPlan(s));
+    EXPECT_TRUE(v.passes) << describeDraw(draw) << " " << v.why;
+}
+
+}  // namespace
