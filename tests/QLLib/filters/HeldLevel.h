@@ -4,10 +4,12 @@
 // one). A test that pins an output to its bits bounds the output's peak by a few times that
 // level, so that no pin can keep a runaway: `Watched` plays an effect for a pin and keeps
 // the input, the sets of values it played with and its peak; `HeldCache` measures (once
-// for each set) and compares.
+// for each set) and compares; `expectPinnedNearHeld` does both for a seeded output pin.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include "QLLib/effects/QLEffect.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/effects/OutputPins.h"
 
 namespace heldlevel {
 
@@ -148,5 +151,24 @@ private:
     Watch& watch;
     float mix = 1.0f;
 };
+
+// Plays the pin `p` (its maker `make`) through Watched, compares its hash with its row, and
+// holds its peak within kFew times the loudest level of the sets of values it played,
+// each held over the same input.
+template <size_t N>
+void expectPinnedNearHeld(const pins::Pin& p, const Maker& make, const pins::Row (&rows)[N])
+{
+    Watch watch;
+    pins::Pin watched = p;
+    watched.make = [&](QLSystemInfo& i) { return new Watched(i, make(i), watch); };
+    pins::expectPinned(watched, rows);
+    HeldCache cache;
+    const double held = cache.loudest(make, p.sampleRate, watch.sets, watch.inL, watch.inR, 0u);
+    if (std::getenv("VYR2_PRINT_PINS"))
+        std::printf("    %s: peak %.4g, %zu sets held at %.4g at most\n", p.name.c_str(), watch.peak, watch.sets.size(),
+                    held);
+    EXPECT_LE(watch.peak, kFew * held) << p.name << ": the pinned run peaks at " << watch.peak << ", its "
+                                       << watch.sets.size() << " sets of values held at " << held << " at most";
+}
 
 }  // namespace heldlevel
