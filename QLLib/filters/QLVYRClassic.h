@@ -133,7 +133,14 @@ public:
     // The credit (a logarithm of energy) a switch of each group of stages may spend (first
     // low-pass, second low-pass, band-pass, high-pass), the least each group's energy falls
     // per frame under the pair it runs (as a logarithm), the share of that a frame earns,
-    // and the most credit a stay lends (a reading about 55 times larger, 7 in level).
+    // and the most credit a stay lends (a reading about 55 times larger, 7 in level). That
+    // is no more than a lone in-range move asks of a group after a stay: f and resonance
+    // moved from and to every point of a grid of 1/8 at every rate, after 0.1 s of
+    // half-scale noise, the switch's own reading unlimited, ask up to 3.5 (first low-pass),
+    // 4.3 (second low-pass), 4.5 (band-pass) and 4.4 (high-pass) when set at a clock, and up
+    // to 5.9 when f is set within a period. A stay followed by a dense burst (values flipped
+    // every period or call) then stays within 4 times the held level; with no cap, f and
+    // resonance flipped on calls of random length after a stay reach 7.4 times.
     double switchCredit[4] = {0.0, 0.0, 0.0, 0.0};
     double groupDecay[4] = {0.0, 0.0, 0.0, 0.0};
     static constexpr double kEarnedShare = 0.5;

@@ -6,6 +6,8 @@
 // pumps no energy into a resonator and no ramp runs past its target in a long call.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,52 @@ TEST(FilterCallPatternsKnown, ClassicJumpsBetweenClocksRunNoUnsettledPair)
     const fxtest::Subject& s = flttest::familySubject("VYRClassic");
     const Verdict v = verdictOf(s, draw, searchPlan(s));
     EXPECT_TRUE(v.passes) << describeDraw(draw) << " " << v.why;
+}
+
+}  // namespace
+
+namespace {
+
+// The classic's values held for a stay (which fills each group's switch credit to its cap,
+// kMostSwitchCredit), then flipped between 0 and 1 in a dense burst: every period or every
+// 2 periods (a clock each), or before every call of 1, 7, 16 or 64 frames or of random
+// lengths up to 64, f, response and resonance together, and f and resonance alone on
+// random lengths, at every rate. Each stays within four times the larger level of its
+// values held. The cap is what holds f and resonance on random lengths at 44.1 kHz to 2.8
+// times (without it, 6.3).
+TEST(FilterCallPatternsKnown, ClassicStayThenBurstStaysNearItsHeldLevel)
+{
+    using classictest::OwnerPattern;
+    std::vector<OwnerPattern> rows;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (int burst = 0; burst < 8; ++burst) {
+            OwnerPattern p{rate, {}, false, {0, 1, 2}, 5.0};
+            p.stay = 3.0;
+            if (burst < 2) {
+                p.calls = {16};
+                p.dutyHigh = p.dutyLow = burst + 1;
+            } else if (burst < 6) {
+                p.calls = {std::vector<int>{1, 7, 16, 64}[(size_t)burst - 2]};
+            } else if (burst == 7) {
+                p.indices = {0, 2};
+            }
+            rows.push_back(p);
+        }
+    for (size_t k = 0; k < rows.size(); ++k) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (k % 4 != 3)
+            continue;  // the sanitized build plays f and resonance on random lengths at each rate
+#endif
+        const OwnerPattern& p = rows[k];
+        const classictest::Verdict v = classictest::judge(p);
+        const std::string calls = p.calls.empty() ? "random" : std::to_string(p.calls[0]);
+        if (std::getenv("VYR2_PRINT_BURSTS"))
+            std::printf("%.0f Hz, %s-frame calls, duty %d/%d, %zu values: peak %.2f, held %.2f (%.2fx)\n", p.rate,
+                        calls.c_str(), p.dutyHigh, p.dutyLow, p.indices.size(), v.peak, v.held, v.peak / v.held);
+        EXPECT_TRUE(v.peak <= 4.0 * v.held + 0.05 && v.grew <= 1.5)
+            << p.rate << " Hz, " << calls << "-frame calls, " << p.dutyHigh << "/" << p.dutyLow << " periods, "
+            << p.indices.size() << " values: peak " << v.peak << " at frame " << v.where << ", held " << v.held;
+    }
 }
 
 }  // namespace
