@@ -434,9 +434,19 @@ struct QLStageAllowance {
 // (high = input - (band * q + low) with the old q): it is formed again with the new q, so
 // that the next sample runs the new pair's recursion on it, and keeps that input whatever
 // the scaling of the two states.
+inline void qlKeepStageEnergy(float& band, float& low, float& high, const QLStageEnergyForm& before,
+                              const QLStageEnergyForm& after, float oldQ, float newQ);
+
 inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, float oldQ, float newF, float newQ)
 {
-    const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+    qlKeepStageEnergy(band, low, high, QLStageEnergyForm(oldF, oldQ), QLStageEnergyForm(newF, newQ), oldQ, newQ);
+}
+
+// The same with the forms of the two pairs at hand (an owner that switches many stages
+// between the same pairs reads each form once).
+inline void qlKeepStageEnergy(float& band, float& low, float& high, const QLStageEnergyForm& before,
+                              const QLStageEnergyForm& after, float oldQ, float newQ)
+{
     double scale = 1.0;
     if (before.stable && after.stable) {
         const double was = before(band, low), is = after(band, low);
@@ -454,9 +464,16 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
 // The least the form of a settling pair (f, q) falls in one sample without input, as a
 // logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
 // of it. 0 for a pair that does not settle.
+inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q);
+
 inline double qlStageDecayPerFrame(double f, double q)
 {
-    const QLStageEnergyForm e(f, q);
+    return qlStageDecayPerFrame(QLStageEnergyForm(f, q), f, q);
+}
+
+// The same with the pair's form at hand.
+inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q)
+{
     if (!e.stable)
         return 0.0;
     const double half = 0.5 * (e.bb - e.ll);

@@ -149,6 +149,21 @@ void QLVYRClassic::readUpperHalf()
     highpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
 }
 
+const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
+{
+    for (const PairForm& p : pairForms)
+        if (p.valid && p.f == f && p.q == q)
+            return p;
+    PairForm& p = pairForms[nextPairForm];
+    nextPairForm = (nextPairForm + 1) % kPairForms;
+    p.f = f;
+    p.q = q;
+    p.valid = true;
+    p.form = QLStageEnergyForm(f, q);
+    p.decay = qlStageDecayPerFrame(p.form, f, q);
+    return p;
+}
+
 // A switch of the stages' coefficients may leave them reading (by the new pair's energy
 // form) more than the old pair read in them only by a credit each group of stages earns
 // by its own decay: every frame adds half of what the free decay of the pair it runs takes
@@ -204,17 +219,16 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     ClassicSvfStage* const highs[4] = {&highStageL1, &highStageL2, &highStageR1, &highStageR2};
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
     if (fast) {
-        const auto keep = [](ClassicSvfStage& s, float oldF, float oldQ, float newF, float newQ) {
-            qlKeepStageEnergy(s.band, s.low, s.high, oldF, oldQ, newF, newQ);
+        const auto keep = [this](ClassicSvfStage* const* group, int count, float oldF, float oldQ, float newF,
+                                 float newQ) {
+            const QLStageEnergyForm before = pairForm(oldF, oldQ).form, after = pairForm(newF, newQ).form;
+            for (int k = 0; k < count; ++k)
+                qlKeepStageEnergy(group[k]->band, group[k]->low, group[k]->high, before, after, oldQ, newQ);
         };
-        for (ClassicSvfStage* s : firstLows)
-            keep(*s, ranF1, 0.45f, f1, 0.45f);
-        for (ClassicSvfStage* s : secondLows)
-            keep(*s, ranFrequency, ranLowpassDamping, f, lq);
-        for (ClassicSvfStage* s : bands)
-            keep(*s, ranFrequency, ranBandpassDamping, f, bq);
-        for (ClassicSvfStage* s : highs)
-            keep(*s, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+        keep(firstLows, 2, ranF1, 0.45f, f1, 0.45f);
+        keep(secondLows, 2, ranFrequency, ranLowpassDamping, f, lq);
+        keep(bands, 4, ranFrequency, ranBandpassDamping, f, bq);
+        keep(highs, 4, ranHighpassFrequency, ranHighpassDamping, hf, hq);
     } else {
         // Each group of stages (first low-pass, second low-pass, band-pass, high-pass) spends
         // its own credit; the channels of a group spend what the most asking one asks.
@@ -223,10 +237,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             // The comparison reads the states after the new pair's first frame, which takes
             // out at least `first`: that much more is asked of the credit, and the frame
             // earns its share of it as any other.
-            const double first = qlStageDecayPerFrame(newF, newQ);
+            const PairForm& to = pairForm(newF, newQ);
+            const double first = to.decay;
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
-            const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+            const QLStageEnergyForm after = to.form, before = pairForm(oldF, oldQ).form;
             double asked = 0.0;
             for (int k = 0; k < count; ++k)
                 asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ, newF,
@@ -239,14 +254,15 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         limit(bands, 4, 2, ranFrequency, ranBandpassDamping, f, bq);
         limit(highs, 4, 3, ranHighpassFrequency, ranHighpassDamping, hf, hq);
     }
-    groupDecay[0] = qlStageDecayPerFrame(f1, 0.45f);
-    groupDecay[1] = qlStageDecayPerFrame(f, lq);
-    groupDecay[2] = qlStageDecayPerFrame(f, bq);
-    groupDecay[3] = qlStageDecayPerFrame(hf, hq);
+    groupDecay[0] = pairForm(f1, 0.45f).decay;
+    groupDecay[1] = pairForm(f, lq).decay;
+    groupDecay[2] = pairForm(f, bq).decay;
+    groupDecay[3] = pairForm(hf, hq).decay;
     if (unsettledRun && settles) {
         // The end of an unsettled run: what the new pair reads over what the last settling
         // pair read is paid from the credit; beyond it, the stages are scaled down.
-        const QLStageEnergyForm ref(settledF, settledQ), lowForm(f, lq), bandForm(f, bq);
+        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form, lowForm = pairForm(f, lq).form,
+                                bandForm = pairForm(f, bq).form;
         // The growth the run has paid for already is part of what it may read more.
         const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
         double spent = 1.0;
@@ -263,7 +279,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     if (settles) {
         settledF = f;
         settledQ = lq > bq ? bq : lq;
-        settledDecay = std::fmin(qlStageDecayPerFrame(f, lq), qlStageDecayPerFrame(f, bq));
+        settledDecay = std::fmin(groupDecay[1], groupDecay[2]);
     } else {
         settledDecay = 0.0;
     }

@@ -146,7 +146,21 @@ public:
     static constexpr double kEarnedShare = 0.5;
     static constexpr double kMostSwitchCredit = 4.0;
 
+    // The energy forms and per-frame decays of the last pairs the switches read: a form is a
+    // function of its pair alone, the groups share pairs, and a switch reads the pairs the
+    // one before switched to.
+    struct PairForm {
+        float f = 0.0f, q = 0.0f;
+        bool valid = false;
+        QLStageEnergyForm form{0.0, 0.0};
+        double decay = 0.0;
+    };
+    static constexpr int kPairForms = 8;
+    PairForm pairForms[kPairForms];
+    int nextPairForm = 0;
+
 private:
+    const PairForm& pairForm(float f, float q);
     void readLowerHalf();
     void readUpperHalf();
     void switchStages(int frames, bool changed);
