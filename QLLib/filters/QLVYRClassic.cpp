@@ -36,6 +36,26 @@ inline void ramp(float& value, float& step, float target, float inv)
     }
 }
 
+// The most one frame of a stage running (f, q) without input multiplies the reading of the
+// form `p` by, as a logarithm: the larger root of det(A'PA - l P) = 0, A the stage's
+// recursion of (band, low). Where the form is missing (no settling pair ran yet), the
+// spectral radius's square.
+double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
+{
+    if (!p.stable)
+        return 2.0 * qlStageGrowthPerFrame(f, q);
+    const double a11 = 1.0 - f * q, a12 = -f, a21 = f * (1.0 - f * q), a22 = 1.0 - f * f;
+    // M = A'PA.
+    const double pa11 = p.bb * a11 + p.bl * a21, pa12 = p.bb * a12 + p.bl * a22;
+    const double pa21 = p.bl * a11 + p.ll * a21, pa22 = p.bl * a12 + p.ll * a22;
+    const double m11 = a11 * pa11 + a21 * pa21, m12 = a11 * pa12 + a21 * pa22, m22 = a12 * pa12 + a22 * pa22;
+    const double detP = p.bb * p.ll - p.bl * p.bl, detA = a11 * a22 - a12 * a21;
+    const double t = m11 * p.ll + m22 * p.bb - 2.0 * m12 * p.bl;
+    const double disc = t * t - 4.0 * detP * detP * detA * detA;
+    const double top = (t + std::sqrt(disc > 0.0 ? disc : 0.0)) / (2.0 * detP);
+    return top > 0.0 ? std::log(top) : 0.0;
+}
+
 }  // namespace
 
 QLVYRClassic::QLVYRClassic(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
@@ -179,7 +199,8 @@ const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
 // settle (the high f of full resonance with the damping of none). Such a pair runs only on
 // credit: a quarter of what the low-pass and band-pass stages' decay took out while they
 // ran pairs that settle (held to kMostCredit), from which every frame of the unsettled
-// pair pays the most it can raise their energy (read by the last settling pair's form), and
+// pair pays the most it can raise their energy (read by the last settling pair's form: the
+// most one frame raises it, which near the edge passes the pair's long-run growth by far), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
 // sweep meets between clocks, costs little and plays as it always did; a jump, or a pair
 // whose growth until the clock the credit cannot pay, has its reading completed at once,
@@ -191,9 +212,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const bool complete = lowpassDamping == dampingSumTop + (d10 * weight10 + d11 * weight11);
     if (!complete &&
         (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
-        // Energy grows by the square of the spectral radius each frame.
-        const double grow = 2.0 * std::fmax(qlStageGrowthPerFrame(frequencyCoeff, lowpassDamping),
-                                            qlStageGrowthPerFrame(frequencyCoeff, bandpassDamping));
+        // What a frame of the pair may raise the stages' energy by at most, as the last
+        // settling pair's form reads it.
+        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form;
+        const double grow = std::fmax(stageGrowthIn(ref, frequencyCoeff, lowpassDamping),
+                                      stageGrowthIn(ref, frequencyCoeff, bandpassDamping));
         const int ahead = frames > rampFramesLeft ? frames : rampFramesLeft;
         // A move at a player's pace may spend the credit; a jump nothing.
         const double spendable = movedSinceClock <= kPacedMove ? settleCredit : 0.0;

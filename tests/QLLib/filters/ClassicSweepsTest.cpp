@@ -58,6 +58,10 @@ TEST(ClassicSweeps, SweepsThatRanAwayStayNearTheirHeldLevel)
         {{Shape::Walk, 0.002, 0.3f, 1.0f}, 22050.0f, 1, 1.0f, 0.5f, Feed::Noise, 1.25},
         {{Shape::Walk, 0.004, 0.3f, 1.0f}, 22050.0f, 1, 1.0f, 0.5f, Feed::Noise, 1.25},
         {{Shape::Sine, 3.0}, 22050.0f, 1, 1.0f, 0.0f, Feed::Noise, 1.25},
+        // Faster than a player: each run short, but its growth read by the spectral radius
+        // alone, which a run's first frames pass many times over (6.2 and 5.5 times held).
+        {{Shape::Sine, 15.0, 0.0f, 1.0f, 0.4}, 22050.0f, 7, 1.0f, 0.5f, Feed::Noise, 0.5},
+        {{Shape::Walk, 0.015, 0.3f, 1.0f}, 22050.0f, 7, 1.0f, 0.5f, Feed::Noise, 1.0},
     };
     for (const SweepRow& row : rows)
         expectNearHeld(row, cache);
