@@ -116,10 +116,10 @@ public:
     // The credit gathers this share of every frame's decay, up to kMostCredit: 2 nats, so
     // that an unsettled run raises the stages' energy at most e^2 (7.4) times, their level
     // e (2.7) times, over what the last settling pair read. A sweep's own ringing peaks at up
-    // to 2 times the loudest f held (a 0.5 Hz sine of f at full resonance); with the run's
-    // growth the output stays within 4 times it. A larger cap let a long unsettled stretch
-    // run away (16 nats: a 3 Hz sine of f in 1-frame calls at 22.05 kHz peaked at 435 times
-    // the loudest f held).
+    // to 2 times the loudest f held (a 0.5 Hz sine of f at full resonance); with the runs'
+    // growth, sines, sawtooths and walks of f over noise stay within 3.2 times it at every
+    // rate and call length. A larger cap let a long unsettled stretch run away (16 nats: a
+    // 3 Hz sine of f in 1-frame calls at 22.05 kHz peaked at 435 times the loudest f held).
     static constexpr double kCreditShare = 0.25;
     static constexpr double kMostCredit = 2.0;
     // How far f and resonance moved (in value) since the last clock; a move of at most
