@@ -434,9 +434,11 @@ struct QLStageAllowance {
 // (high = input - (band * q + low) with the old q): it is formed again with the new q, so
 // that the next sample runs the new pair's recursion on it, and keeps that input whatever
 // the scaling of the two states.
-inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, float oldQ, float newF, float newQ)
+// The forms of the two pairs are handed in (an owner that switches many stages between the
+// same pairs reads each form once); the form after this one reads them itself.
+inline void qlKeepStageEnergy(float& band, float& low, float& high, const QLStageEnergyForm& before,
+                              const QLStageEnergyForm& after, float oldQ, float newQ)
 {
-    const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
     double scale = 1.0;
     if (before.stable && after.stable) {
         const double was = before(band, low), is = after(band, low);
@@ -451,18 +453,28 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
     high = (float)(input - ((double)band * newQ + (double)low));
 }
 
+inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, float oldQ, float newF, float newQ)
+{
+    qlKeepStageEnergy(band, low, high, QLStageEnergyForm(oldF, oldQ), QLStageEnergyForm(newF, newQ), oldQ, newQ);
+}
+
 // The least the form of a settling pair (f, q) falls in one sample without input, as a
 // logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
-// of it. 0 for a pair that does not settle.
-inline double qlStageDecayPerFrame(double f, double q)
+// of it. 0 for a pair that does not settle. `e` is the pair's form (the form below reads it
+// itself).
+inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q)
 {
-    const QLStageEnergyForm e(f, q);
     if (!e.stable)
         return 0.0;
     const double half = 0.5 * (e.bb - e.ll);
     const double top = 0.5 * (e.bb + e.ll) + std::sqrt(half * half + e.bl * e.bl);
     const double share = f * q / top;
     return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+}
+
+inline double qlStageDecayPerFrame(double f, double q)
+{
+    return qlStageDecayPerFrame(QLStageEnergyForm(f, q), f, q);
 }
 
 // How fast a stage running (f, q) that does not settle grows over many samples without

@@ -36,6 +36,26 @@ inline void ramp(float& value, float& step, float target, float inv)
     }
 }
 
+// The most one frame of a stage running (f, q) without input multiplies the reading of the
+// form `p` by, as a logarithm: the larger root of det(A'PA - l P) = 0, A the stage's
+// recursion of (band, low). Where the form is missing (no settling pair ran yet), the
+// spectral radius's square.
+double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
+{
+    if (!p.stable)
+        return 2.0 * qlStageGrowthPerFrame(f, q);
+    const double a11 = 1.0 - f * q, a12 = -f, a21 = f * (1.0 - f * q), a22 = 1.0 - f * f;
+    // M = A'PA.
+    const double pa11 = p.bb * a11 + p.bl * a21, pa12 = p.bb * a12 + p.bl * a22;
+    const double pa21 = p.bl * a11 + p.ll * a21, pa22 = p.bl * a12 + p.ll * a22;
+    const double m11 = a11 * pa11 + a21 * pa21, m12 = a11 * pa12 + a21 * pa22, m22 = a12 * pa12 + a22 * pa22;
+    const double detP = p.bb * p.ll - p.bl * p.bl, detA = a11 * a22 - a12 * a21;
+    const double t = m11 * p.ll + m22 * p.bb - 2.0 * m12 * p.bl;
+    const double disc = t * t - 4.0 * detP * detP * detA * detA;
+    const double top = (t + std::sqrt(disc > 0.0 ? disc : 0.0)) / (2.0 * detP);
+    return top > 0.0 ? std::log(top) : 0.0;
+}
+
 }  // namespace
 
 QLVYRClassic::QLVYRClassic(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
@@ -149,6 +169,21 @@ void QLVYRClassic::readUpperHalf()
     highpassDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
 }
 
+const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
+{
+    for (const PairForm& p : pairForms)
+        if (p.valid && p.f == f && p.q == q)
+            return p;
+    PairForm& p = pairForms[nextPairForm];
+    nextPairForm = (nextPairForm + 1) % kPairForms;
+    p.f = f;
+    p.q = q;
+    p.valid = true;
+    p.form = QLStageEnergyForm(f, q);
+    p.decay = qlStageDecayPerFrame(p.form, f, q);
+    return p;
+}
+
 // A switch of the stages' coefficients may leave them reading (by the new pair's energy
 // form) more than the old pair read in them only by a credit each group of stages earns
 // by its own decay: every frame adds half of what the free decay of the pair it runs takes
@@ -164,11 +199,12 @@ void QLVYRClassic::readUpperHalf()
 // settle (the high f of full resonance with the damping of none). Such a pair runs only on
 // credit: a quarter of what the low-pass and band-pass stages' decay took out while they
 // ran pairs that settle (held to kMostCredit), from which every frame of the unsettled
-// pair pays the most it can raise their energy (read by the last settling pair's form), and
+// pair pays the most it can raise their energy (read by the last settling pair's form: the
+// most one frame raises it, which near the edge passes the pair's long-run growth by far), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
-// sweep meets between clocks, costs little and plays as it always did; one whose growth
-// until the clock the credit cannot pay (a lone jump of the resonance) has its reading
-// completed at once, so that the stages run the pair the next clock would give them.
+// sweep meets between clocks, costs little and plays as it always did; a jump, or a pair
+// whose growth until the clock the credit cannot pay, has its reading completed at once,
+// so that the stages run the pair the next clock would give them.
 void QLVYRClassic::switchStages(int frames, bool changed)
 {
     // Only a reading the clock has still to complete can leave a pair that does not settle.
@@ -176,12 +212,14 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const bool complete = lowpassDamping == dampingSumTop + (d10 * weight10 + d11 * weight11);
     if (!complete &&
         (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
-        // Energy grows by the square of the spectral radius each frame.
-        const double grow = 2.0 * std::fmax(qlStageGrowthPerFrame(frequencyCoeff, lowpassDamping),
-                                            qlStageGrowthPerFrame(frequencyCoeff, bandpassDamping));
+        // What a frame of the pair may raise the stages' energy by at most, as the last
+        // settling pair's form reads it.
+        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form;
+        const double grow = std::fmax(stageGrowthIn(ref, frequencyCoeff, lowpassDamping),
+                                      stageGrowthIn(ref, frequencyCoeff, bandpassDamping));
         const int ahead = frames > rampFramesLeft ? frames : rampFramesLeft;
-        // A move at a player's pace may spend all the credit; a jump, a factor of 4.
-        const double spendable = movedSinceClock <= kPacedMove ? settleCredit : std::fmin(settleCredit, kJumpCredit);
+        // A move at a player's pace may spend the credit; a jump nothing.
+        const double spendable = movedSinceClock <= kPacedMove ? settleCredit : 0.0;
         if (grow * (double)ahead <= spendable) {
             settleCredit -= grow * (double)frames;
             unsettledPaid += grow * (double)frames;
@@ -204,17 +242,16 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     ClassicSvfStage* const highs[4] = {&highStageL1, &highStageL2, &highStageR1, &highStageR2};
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
     if (fast) {
-        const auto keep = [](ClassicSvfStage& s, float oldF, float oldQ, float newF, float newQ) {
-            qlKeepStageEnergy(s.band, s.low, s.high, oldF, oldQ, newF, newQ);
+        const auto keep = [this](ClassicSvfStage* const* group, int count, float oldF, float oldQ, float newF,
+                                 float newQ) {
+            const QLStageEnergyForm before = pairForm(oldF, oldQ).form, after = pairForm(newF, newQ).form;
+            for (int k = 0; k < count; ++k)
+                qlKeepStageEnergy(group[k]->band, group[k]->low, group[k]->high, before, after, oldQ, newQ);
         };
-        for (ClassicSvfStage* s : firstLows)
-            keep(*s, ranF1, 0.45f, f1, 0.45f);
-        for (ClassicSvfStage* s : secondLows)
-            keep(*s, ranFrequency, ranLowpassDamping, f, lq);
-        for (ClassicSvfStage* s : bands)
-            keep(*s, ranFrequency, ranBandpassDamping, f, bq);
-        for (ClassicSvfStage* s : highs)
-            keep(*s, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+        keep(firstLows, 2, ranF1, 0.45f, f1, 0.45f);
+        keep(secondLows, 2, ranFrequency, ranLowpassDamping, f, lq);
+        keep(bands, 4, ranFrequency, ranBandpassDamping, f, bq);
+        keep(highs, 4, ranHighpassFrequency, ranHighpassDamping, hf, hq);
     } else {
         // Each group of stages (first low-pass, second low-pass, band-pass, high-pass) spends
         // its own credit; the channels of a group spend what the most asking one asks.
@@ -223,10 +260,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             // The comparison reads the states after the new pair's first frame, which takes
             // out at least `first`: that much more is asked of the credit, and the frame
             // earns its share of it as any other.
-            const double first = qlStageDecayPerFrame(newF, newQ);
+            const PairForm& to = pairForm(newF, newQ);
+            const double first = to.decay;
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
-            const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+            const QLStageEnergyForm after = to.form, before = pairForm(oldF, oldQ).form;
             double asked = 0.0;
             for (int k = 0; k < count; ++k)
                 asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ, newF,
@@ -239,14 +277,15 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         limit(bands, 4, 2, ranFrequency, ranBandpassDamping, f, bq);
         limit(highs, 4, 3, ranHighpassFrequency, ranHighpassDamping, hf, hq);
     }
-    groupDecay[0] = qlStageDecayPerFrame(f1, 0.45f);
-    groupDecay[1] = qlStageDecayPerFrame(f, lq);
-    groupDecay[2] = qlStageDecayPerFrame(f, bq);
-    groupDecay[3] = qlStageDecayPerFrame(hf, hq);
+    groupDecay[0] = pairForm(f1, 0.45f).decay;
+    groupDecay[1] = pairForm(f, lq).decay;
+    groupDecay[2] = pairForm(f, bq).decay;
+    groupDecay[3] = pairForm(hf, hq).decay;
     if (unsettledRun && settles) {
         // The end of an unsettled run: what the new pair reads over what the last settling
         // pair read is paid from the credit; beyond it, the stages are scaled down.
-        const QLStageEnergyForm ref(settledF, settledQ), lowForm(f, lq), bandForm(f, bq);
+        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form, lowForm = pairForm(f, lq).form,
+                                bandForm = pairForm(f, bq).form;
         // The growth the run has paid for already is part of what it may read more.
         const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
         double spent = 1.0;
@@ -263,7 +302,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     if (settles) {
         settledF = f;
         settledQ = lq > bq ? bq : lq;
-        settledDecay = std::fmin(qlStageDecayPerFrame(f, lq), qlStageDecayPerFrame(f, bq));
+        settledDecay = std::fmin(groupDecay[1], groupDecay[2]);
     } else {
         settledDecay = 0.0;
     }

@@ -3,9 +3,12 @@
 // that follows silence), jumps every quarter second, ramps, sines up to 3 Hz and sawtooths
 // up to 0.5 Hz of each value, at every rate a host runs, set before every call of 1, 7, 16,
 // 64 or 512 frames with one clock a control period, over steady noise or onsets after
-// silence. Each row's run hashes every output sample. The lone jumps of the resonance to
-// full at a high cutoff are the exception: the law would ring up to millions within a
-// period there, and those rows pin the guarded output (marked).
+// silence. Each row's run hashes every output sample, and its peak stays within four times
+// the loudest level of the values it visits held (HeldLevel.h), so that no row can pin a
+// runaway. The lone jumps of the resonance to full at a high cutoff are the exception: the
+// law would ring up to millions within a period there, and those rows pin the guarded
+// output (marked), as do the fast sines of f at 22.05 kHz whose f set between clocks met
+// dampings that do not settle (marked, with their old peaks).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "QLLib/filters/QLVYRClassic.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
+#include "tests/QLLib/filters/HeldLevel.h"
 
 namespace {
 
@@ -66,8 +70,13 @@ uint64_t fnv(uint64_t h, const float* x, int n)
     return h;
 }
 
+struct Played {
+    uint64_t hash;
+    double peak, held;  // the run's peak, and the loudest of the values it visits held
+};
+
 // One second and a quarter; the other values at f 0.8, response 0.5, resonance 1, fully wet.
-uint64_t play(const Row& row)
+Played play(const Row& row, heldlevel::HeldCache& cache)
 {
     flttest::TimeBase tb(row.rate);
     QLVYRClassic fx(1, tb.info, nullptr);
@@ -85,6 +94,7 @@ uint64_t play(const Row& row)
         l[(size_t)i] *= g;
         r[(size_t)i] *= g;
     }
+    const std::vector<float> inL = l, inR = r;
     uint64_t h = 1469598103934665603ull;
     for (int at = 0; at < frames;) {
         if (at % row.every == 0)
@@ -97,7 +107,20 @@ uint64_t play(const Row& row)
         h = fnv(h, &r[(size_t)at], n);
         at += n;
     }
-    return h;
+    // The values the course visits: its two ends, and for a course that passes between
+    // them, a grid of 1/16 over its reach.
+    const bool between = row.course != Move && row.course != MoveAfterOnset && row.course != Jumps;
+    std::vector<float> visited = between ? heldlevel::gridOver(row.lo, row.hi, 16) : std::vector<float>{row.lo, row.hi};
+    std::vector<heldlevel::Set> sets;
+    for (float v : visited) {
+        heldlevel::Set set = {{-1, 1.0f}};
+        for (int i = 0; i < 3; ++i)
+            set.push_back({i, i == row.index ? v : others[i]});
+        sets.push_back(set);
+    }
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    const double held = cache.loudest(make, row.rate, sets, inL, inR, row.onsets ? 1u : 0u);
+    return {h, heldlevel::peakOf(l, r), held};
 }
 
 // Hashed on the code before the earned allowances (but the marked rows).
@@ -105,9 +128,11 @@ const Row kRows[] = {
     // f: the sines the early completion of the reading once changed, at 22.05 kHz.
     {Sine05, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xfa58ead9c99b1c69ull},
     {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x9652b3595b3f9316ull},
-    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x190772d2173b954cull},
-    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0xdebf2894ad1ad581ull},
-    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0xcc286c37c4c14866ull},
+    // Renewed (marked): these three ran away on a pair that does not settle until the clock
+    // (peaks 16,713, 2,160 and 5,515 against 38.4, 38.4 and 48.9 held); now 113, 87 and 64.
+    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x27f646874b130a8cull},  // renewed: was 16,713
+    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x8dc3f45f28669c58ull},  // renewed: was 2,160
+    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0xcf4e9ce8198cb542ull},   // renewed: was 5,515
     // f: every course at the other rates and call lengths.
     {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0x02130afb4b056303ull},
     {Move, 0, 48000.0f, 512, false, 0.9f, 0.2f, 0x0ea958c039a8d245ull},
@@ -151,12 +176,19 @@ const Row kRows[] = {
 TEST(ClassicAutomationPins, PlayerPacedAutomationPlaysAsPinned)
 {
     const bool print = std::getenv("VYR2_PRINT_PINS") != nullptr;
+    heldlevel::HeldCache cache;
     for (const Row& row : kRows) {
-        const uint64_t got = play(row);
+        const Played played = play(row, cache);
+        const uint64_t got = played.hash;
         if (print)
-            std::printf("    {%s, %d, %.1ff, %d, %s, %.1ff, %.1ff, 0x%016llxull},\n", kCourseNames[row.course], row.index,
-                        row.rate, row.every, row.onsets ? "true" : "false", row.lo, row.hi,
-                        (unsigned long long)got);
+            std::printf("    {%s, %d, %.1ff, %d, %s, %.1ff, %.1ff, 0x%016llxull},  // peak %.1f, held %.1f\n",
+                        kCourseNames[row.course], row.index, row.rate, row.every, row.onsets ? "true" : "false", row.lo,
+                        row.hi, (unsigned long long)got, played.peak, played.held);
+        // A pin keeps no runaway: its peak stays within a few times the loudest held level.
+        EXPECT_LE(played.peak, heldlevel::kFew * played.held)
+            << kCourseNames[row.course] << " of value " << row.index << " at " << row.rate << " Hz in " << row.every
+            << "-frame calls" << (row.onsets ? " over onsets" : "") << ": peak " << played.peak << " against "
+            << played.held << " held";
         EXPECT_EQ(got, row.hash) << kCourseNames[row.course] << " of value " << row.index << " at " << row.rate
                                  << " Hz in " << row.every << "-frame calls" << (row.onsets ? " over onsets" : "");
     }

@@ -3,9 +3,9 @@
 // between 0 and 1 before every call of a repeating list of lengths (or of seeded random
 // lengths), or held `dutyHigh` periods at 1 and `dutyLow` at 0, one clock at every control
 // period's boundary with the calls cut there, or a clock before every call; over half-scale
-// noise. The verdict compares the peak with the
-// larger peak of the values held at 0 and at 1 (16-frame calls) and each second with the
-// one before.
+// noise, from the start or after a stay of the first values (`stay`). The verdict compares
+// the peak with the larger peak of the values held at 0 and at 1 (16-frame calls) and each
+// second with the one before.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +28,7 @@ struct OwnerPattern {
     uint32_t seed = 1u;
     int firstCall = 0;             // a first call of this length (0: as the list has it)
     int dutyHigh = 0, dutyLow = 0; // periods at 1 and at 0 in turn (0: flipped every call)
+    double stay = 0.0;             // seconds the first values are held (16-frame calls) before the flips
 };
 
 struct Verdict {
@@ -63,7 +64,13 @@ inline Verdict playOwner(const OwnerPattern& p, bool flip, float held, std::vect
         setValue(fx, i, value);
     std::mt19937 draw(p.seed);
     std::uniform_int_distribution<int> length(1, p.randomMax);
-    for (int at = 0, k = 0; at < frames; ++k) {
+    int at = 0;
+    if (flip)
+        for (const int stay = (int)std::lround(p.stay * p.rate) / 16 * 16; at < stay; at += 16) {
+            fx.clock();
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], 16);
+        }
+    for (int k = 0; at < frames; ++k) {
         int call = flip ? (p.calls.empty() ? length(draw) : p.calls[(size_t)k % p.calls.size()]) : 16;
         if (flip && k == 0 && p.firstCall > 0)
             call = p.firstCall;

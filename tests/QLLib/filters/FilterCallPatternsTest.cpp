@@ -6,6 +6,8 @@
 // pumps no energy into a resonator and no ramp runs past its target in a long call.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,28 +46,10 @@ TEST_P(FilterCallPatterns, KeepToTheWholeContract)
 // Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
 // period or a call, the owner's periods out of phase with a class's own tick, values on
 // their own paces and duties, stepped ramps, at every rate (CallSearch.h).
-// The search's plan for a class: the family's, with the bound a class's own law needs where
-// the search's free timing finds peaks past the family's.
-fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
+// The search's plan: the family's, every class held to the same bound.
+fxtest::CallPatternPlan searchPlan(const fxtest::Subject&)
 {
-    fxtest::CallPatternPlan plan = familyPlan();
-    // The classic's f set between clocks meets the dampings the last clock read while its
-    // stages and response change at once. f flipped between 0.47 and 0.94 every few calls
-    // whose lengths cut the control periods (17 and 56 frames at 22.05 kHz, type at 0) peaks
-    // at 19 to 25 times the held level; the same flips made at the clocks peak at the held
-    // level. f, res and type flipped every period or call find the stages still ringing from
-    // the flip before: 4 to 8.5 times (one jump between the same sets at a player's pace,
-    // 3.3). Over 12,978 searched draws (two seeds, 15 minutes of one core) the peak was within
-    // 4.2 times the held level in 99 draws of 100, within 10.7 in 999 of 1,000, and 19.2 at
-    // most. It is the filter's law, not the switch allowance: with the credits unlimited every
-    // such draw peaks exactly as it does now, with no credit at all the period flips still
-    // peak at 4.1 to 6.4 times and the between-clock flips at up to 19.2, and none grows over
-    // runs of 15 to 20 s. The loudest rows (19.2, 18.6 and 16.2 times) play bit for bit as
-    // the filter played them before it had a switch allowance (45c8670), also run four times
-    // as long. A runaway passes any bound; the enumerated patterns keep 4.
-    if (s.name == "VYRClassic")
-        plan.few = 26.0;
-    return plan;
+    return familyPlan();
 }
 
 TEST_P(FilterCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
@@ -180,6 +164,71 @@ TEST(FilterCallPatternsKnown, ClassicValuesFlippedOnCallsOfAnyTimingPumpNoStage)
             << (p.clockEveryCall ? ", a clock each call" : ", a clock a period") << ", " << p.indices.size()
             << " values" << (p.dutyHigh > 0 ? " held in turn" : "") << ": peak " << v.peak << " at frame " << v.where
             << ", held " << v.held << ", last second " << v.grew << " times the one before";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The classic's f and resonance flipped together between 0.234375 and 0.953125 on every
+// call of random length (1 to 64 frames) at 96 kHz: a jump of f between clocks met the
+// dampings of the low resonance and ran the pair that does not settle on credit (a factor
+// of 4 a jump), switch after switch, to 16.5 times the loudest set held (127 against 7.7).
+TEST(FilterCallPatternsKnown, ClassicJumpsBetweenClocksRunNoUnsettledPair)
+{
+    using namespace fxtest::search;
+    const Draw draw = {96000.0f, Lengths::Random64, 4096, 2, 0, false, 44100, 3980320357u,
+                       {{0, Move::Flip, Pace::Calls, 0.234375f, 0.953125f, 1, 1},
+                        {2, Move::Flip, Pace::Calls, 0.234375f, 0.953125f, 1, 1}}};
+    const fxtest::Subject& s = flttest::familySubject("VYRClassic");
+    const Verdict v = verdictOf(s, draw, searchPlan(s));
+    EXPECT_TRUE(v.passes) << describeDraw(draw) << " " << v.why;
+}
+
+}  // namespace
+
+namespace {
+
+// The classic's values held for a stay (which fills each group's switch credit to its cap,
+// kMostSwitchCredit), then flipped between 0 and 1 in a dense burst: every period or every
+// 2 periods (a clock each), or before every call of 1, 7, 16 or 64 frames or of random
+// lengths up to 64, f, response and resonance together, and f and resonance alone on
+// random lengths, at every rate. Each stays within four times the larger level of its
+// values held. The cap is what holds f and resonance on random lengths at 44.1 kHz to 2.8
+// times (without it, 6.3).
+TEST(FilterCallPatternsKnown, ClassicStayThenBurstStaysNearItsHeldLevel)
+{
+    using classictest::OwnerPattern;
+    std::vector<OwnerPattern> rows;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (int burst = 0; burst < 8; ++burst) {
+            OwnerPattern p{rate, {}, false, {0, 1, 2}, 5.0};
+            p.stay = 3.0;
+            if (burst < 2) {
+                p.calls = {16};
+                p.dutyHigh = p.dutyLow = burst + 1;
+            } else if (burst < 6) {
+                p.calls = {std::vector<int>{1, 7, 16, 64}[(size_t)burst - 2]};
+            } else if (burst == 7) {
+                p.indices = {0, 2};
+            }
+            rows.push_back(p);
+        }
+    for (size_t k = 0; k < rows.size(); ++k) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (k % 4 != 3)
+            continue;  // the sanitized build plays f and resonance on random lengths at each rate
+#endif
+        const OwnerPattern& p = rows[k];
+        const classictest::Verdict v = classictest::judge(p);
+        const std::string calls = p.calls.empty() ? "random" : std::to_string(p.calls[0]);
+        if (std::getenv("VYR2_PRINT_BURSTS"))
+            std::printf("%.0f Hz, %s-frame calls, duty %d/%d, %zu values: peak %.2f, held %.2f (%.2fx)\n", p.rate,
+                        calls.c_str(), p.dutyHigh, p.dutyLow, p.indices.size(), v.peak, v.held, v.peak / v.held);
+        EXPECT_TRUE(v.peak <= 4.0 * v.held + 0.05 && v.grew <= 1.5)
+            << p.rate << " Hz, " << calls << "-frame calls, " << p.dutyHigh << "/" << p.dutyLow << " periods, "
+            << p.indices.size() << " values: peak " << v.peak << " at frame " << v.where << ", held " << v.held;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "QLLib/filters/QLVYRFilter.h"
 #include "tests/QLLib/effects/OutputPins.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
+#include "tests/QLLib/filters/HeldLevel.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ const pins::Row kFilterPins[] = {
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
     pins::expectPinned(GetParam(), kFilterPins);
+}
+
+// The classic's pinned run keeps no runaway: its peak stays within a few times the loudest
+// level of the sets of values it plays, each held.
+TEST(OutputPinLevels, ClassicPinStaysNearItsHeldLevel)
+{
+    const heldlevel::Maker classic = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    heldlevel::expectPinnedNearHeld(pins::Pin{"VYRClassic", classic}, classic, kFilterPins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, OutputPins, ::testing::ValuesIn(filterPins()), pins::pinName);

@@ -1,0 +1,139 @@
+#pragma once
+// An owner sweeping the classic filter's f as a player's automation does: a sine, a
+// sawtooth or a random walk of f set before every call of a fixed length, one clock a
+// control period (the calls cut at its boundaries), over half-scale noise, a sine or DC.
+// The verdict compares the peak with the loudest peak of the values the sweep visits, each
+// held in 16-frame calls over the same input (heldPeak, HeldLevel.h).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "QLLib/filters/QLVYRClassic.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+#include "tests/QLLib/filters/HeldLevel.h"
+
+namespace classictest {
+
+enum class Shape { Sine, Saw, Walk };
+enum class Feed { Noise, Tone, Dc };
+
+struct Sweep {
+    Shape shape;
+    double rate;  // cycles a second (Sine, Saw) or the walk's step a call (Walk)
+    float lo = 0.0f, hi = 1.0f;
+    double phase = 0.0;  // the cycle's start (Sine: 0 is lo, 0.5 hi)
+};
+
+struct SweepRow {
+    Sweep sweep;
+    float sampleRate;
+    int call;         // frames per call (f set before each)
+    float res, typ;   // held
+    Feed feed;
+    double seconds;
+};
+
+// The row's input: half-scale noise, a 0.5 sine at 220 Hz, or 0.5 held (both channels).
+inline void feedOf(Feed feed, float rate, int frames, std::vector<float>& l, std::vector<float>& r)
+{
+    if (feed == Feed::Noise) {
+        l = flttest::noise((size_t)frames, 0x5e1u);
+        r = flttest::noise((size_t)frames, 0x5e2u);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] *= 0.5f;
+            r[i] *= 0.5f;
+        }
+        return;
+    }
+    l.assign((size_t)frames, 0.5f);
+    if (feed == Feed::Tone)
+        for (int i = 0; i < frames; ++i)
+            l[(size_t)i] = (float)(0.5 * std::sin(2.0 * 3.14159265358979323846 * 220.0 * i / rate));
+    r = l;
+}
+
+// The sweep's value for the call starting at frame `at` (Walk: drawn from `walk`).
+inline float sweepValue(const Sweep& s, int at, float sampleRate, float& walked, std::mt19937& walk)
+{
+    const double t = at / (double)sampleRate;
+    double u = 0.0;
+    switch (s.shape) {
+    case Shape::Sine: u = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (s.rate * t + s.phase)); break;
+    case Shape::Saw: u = std::fmod(s.rate * t + s.phase, 1.0); break;
+    case Shape::Walk: {
+        if (at > 0) {
+            const float step = (walk() & 1u) ? (float)s.rate : -(float)s.rate;
+            walked += step;
+            if (walked > s.hi || walked < s.lo)
+                walked -= 2.0f * step;
+        }
+        return walked;
+    }
+    }
+    return s.lo + (s.hi - s.lo) * (float)u;
+}
+
+struct SweepVerdict {
+    double peak = 0.0, held = 0.0;
+    double settling = 0.0;  // the peak with every pair that does not settle refused (if asked)
+    float least = 1.0f, most = 0.0f;  // the reach of f the sweep visited
+};
+
+// Plays the row: its peak, and with `settling`, the peak where no pair that does not settle
+// may run (the unsettled credit held at 0, so that every such f has its reading completed
+// at once).
+inline SweepVerdict playSweep(const SweepRow& row, bool settling = false)
+{
+    const int frames = (int)std::lround(row.seconds * row.sampleRate);
+    std::vector<float> l, r;
+    feedOf(row.feed, row.sampleRate, frames, l, r);
+    flttest::TimeBase tb(row.sampleRate);
+    QLVYRClassic fx(1, tb.info, nullptr);
+    fx.prepare();
+    std::mt19937 walk(0x3a1u);
+    // A walk starts high in its reach, where the pairs that do not settle lie.
+    float walked = row.sweep.lo + 0.85f * (row.sweep.hi - row.sweep.lo);
+    const float first = sweepValue(row.sweep, 0, row.sampleRate, walked, walk);
+    fx.setParameter(0, first);
+    fx.setParameter(1, row.typ);
+    fx.setParameter(2, row.res);
+    fx.setdrywet(1.0f);
+    SweepVerdict v;
+    for (int at = 0; at < frames;) {
+        if (at % row.call == 0) {
+            const float f = sweepValue(row.sweep, at, row.sampleRate, walked, walk);
+            fx.setParameter(0, f);
+            v.least = std::min(v.least, f);
+            v.most = std::max(v.most, f);
+        }
+        if (at % 16 == 0)
+            fx.clock();
+        const int n = std::min({frames - at, row.call - at % row.call, 16 - at % 16});
+        if (settling)
+            fx.settleCredit = 0.0;
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        at += n;
+    }
+    v.peak = heldlevel::peakOf(l, r);
+    return v;
+}
+
+// The row's verdict: its peak, and the loudest held level of the f it visited (on a grid
+// of 1/16 over its reach, the reach's own ends among them).
+inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache)
+{
+    SweepVerdict v = playSweep(row);
+    const int frames = (int)std::lround(row.seconds * row.sampleRate);
+    std::vector<float> inL, inR;
+    feedOf(row.feed, row.sampleRate, frames, inL, inR);
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    std::vector<heldlevel::Set> sets;
+    for (float f : heldlevel::gridOver(v.least, v.most, 16))
+        sets.push_back({{-1, 1.0f}, {0, f}, {1, row.typ}, {2, row.res}});
+    v.held = cache.loudest(make, row.sampleRate, sets, inL, inR, (uint32_t)row.feed);
+    return v;
+}
+
+}  // namespace classictest
