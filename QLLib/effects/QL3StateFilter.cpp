@@ -117,8 +117,9 @@ inline double stableStep(double f, double q)
 // curves, at 22.05, 44.1, 48 and 96 kHz); jumps of the Cutoff between its ends every quarter
 // second at Resonance 1, where the stage hardly decays between them, draw up to 0.72 of it
 // each and keep their law from a hold at 0.9 on. Four times the peak let the Cutoff drawn
-// among quarter steps on every 2-frame call at Resonance 1 ring a third louder than any of
-// its values held (17.2 against 12.8 at 96 kHz); once over keeps it at their level.
+// among quarter steps on every 2-frame call at Resonance 1 ring a fifth louder than the
+// loudest of its values held (15.4 against 12.8 at 44.1 kHz); once over keeps it at their
+// level.
 constexpr double kCreditCap = 1.0;
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_P(EffectCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
 // judged against the held peaks of the pairs the course visits, and the last half second
 // against the one before. The drawn Cutoff, whose switches live on what the stage carries
 // from one to the next, stays within a tenth over its loudest setting held: what is carried
-// is held to the recent peak reading once over (0.91 to 1.0 of that setting here; 1.04 to
+// is held to the recent peak reading once over (0.85 to 1.0 of that setting here; 1.04 to
 // 1.2 when four times the peak were carried, and past 1e38 with no hold).
 TEST(EffectCallPatternsKnownRows, SVFFilterRampedInQuarterStepsOnShortCalls)
 {
