@@ -369,7 +369,8 @@ double stayAndBurst(float rate, int stay, int burst, int length, int offset, flo
     // The delay ticks on its first frame and every 16 after.
     if (offset > 0)
         call(offset);
-    for (int k = 0; at < frames;) {
+    int k = 0;
+    while (at < frames) {
         p.set(stayValue, stayValue);
         for (int left = stay; left > 0 && at < frames; left -= 16)
             call(std::min(left, 16));

@@ -233,7 +233,8 @@ TEST(EffectCallPatternsKnownRows, SVFFilterStayAndBurst)
             return peak;
         }
         call(row.offset);
-        for (int k = 0; at < frames;) {
+        int k = 0;
+        while (at < frames) {
             set(row.a);
             call(row.stay);
             for (int c = 0; c < row.burst && at < frames; ++c, ++k) {
