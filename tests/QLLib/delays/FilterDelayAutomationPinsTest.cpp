@@ -48,7 +48,8 @@ void valuesAt(const std::string& pattern, double t, double length, float& tone, 
 }
 
 // The pairs of Tone and Resonance a pattern visits: its own for the moves and jumps, the
-// quarters of each value's course for the others.
+// quarters of the ramps' course, and the ends and middle of each value's course for the
+// sines and sawtooths.
 std::vector<std::pair<float, float>> visitedBy(const std::string& pattern)
 {
     if (pattern == "single")
@@ -61,6 +62,8 @@ std::vector<std::pair<float, float>> visitedBy(const std::string& pattern)
             const float x = (float)a / 4.0f, y = (float)b / 4.0f;
             if (pattern == "ramps" && b == 0)
                 pairs.emplace_back(x, 1.0f - x);
+            else if (a % 2 != 0 || b % 2 != 0)
+                continue;
             else if (pattern == "sines")
                 pairs.emplace_back(x, y);
             else if (pattern == "saws")
@@ -111,9 +114,10 @@ TEST(FilterDelayAutomationPins, PlayerPacedMovesPlayAsBefore)
         // Bursts after silence where a move follows an onset; steady noise for every pattern.
         const bool afterOnsets = pattern == "single" || pattern == "jumps";
         double peak = 0.0, held = 0.0;
-        // steady < 0: the pattern's run; else the pair visited[steady] held throughout.
+        // steady < 0: the pattern's run; else the pair visited[steady] held throughout, each
+        // until the pairs held so far bound the run's peak.
         const std::vector<std::pair<float, float>> visited = visitedBy(pattern);
-        for (int steady = -1; steady < (int)visited.size(); ++steady)
+        for (int steady = -1; steady < (int)visited.size() && (steady < 0 || peak > 4.0 * held); ++steady)
             for (bool bursts : {false, true})
                 for (int length : {1, 7, 16, 64, 512}) {
                     if ((bursts && !afterOnsets) || (steady >= 0 && length != 16))

@@ -117,12 +117,16 @@ uint64_t playedHash(uint64_t h, float rate, int attribute, int length, bool onse
 }
 
 // The loudest level of the values a course visits, each held over both inputs in 16-frame
-// calls (a pair of Cutoff and Resonance; remembered per rate and curve).
-double heldLevel(float rate, int attribute, float seconds, const std::vector<std::pair<float, float>>& visited)
+// calls (a pair of Cutoff and Resonance; remembered per rate and curve), taken pair by pair
+// until it reaches `enough`.
+double heldLevel(float rate, int attribute, float seconds, const std::vector<std::pair<float, float>>& visited,
+                 double enough)
 {
     static std::map<std::tuple<float, int, float, float, float>, double> known;
     double level = 0.0;
     for (const auto& v : visited) {
+        if (level >= enough)
+            break;
         const auto key = std::make_tuple(rate, attribute, seconds, v.first, v.second);
         auto it = known.find(key);
         if (it == known.end()) {
@@ -152,7 +156,7 @@ std::vector<float> wholeRange()
 void expectWithinHeld(float rate, int attribute, float seconds, const std::vector<std::pair<float, float>>& visited,
                       const char* what)
 {
-    const double held = heldLevel(rate, attribute, seconds, visited);
+    const double held = heldLevel(rate, attribute, seconds, visited, loudest / 4.0);
     EXPECT_LE(loudest, 4.0 * held) << what << " at " << rate << " Hz: a peak of " << loudest << " against " << held
                                    << " held";
     loudest = 0.0;
