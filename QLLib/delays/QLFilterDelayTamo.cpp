@@ -259,10 +259,10 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     // the states hold (read by the pair that runs next against the pair that ran) only by
     // what the stages earned by their own decay: a quarter of what the pairs they ran took
     // out, frame by frame, less what the switches since spent, and never more than the most
-    // one move asks. A move after a stay keeps its law (its own switch and the tick's that
-    // completes it ask less than the stay earned), while moves in quick succession, at any
-    // distance from the tick, the calls or each other, give back a quarter of what the
-    // stages lost between them at most, so that they fall on balance. Frames are counted as
+    // one move asks, which only one switch may spend. A move after a stay keeps its law (its
+    // own switch and the tick's that completes it ask less than the stay earned), while moves
+    // in quick succession, at any distance from the tick, the calls or each other, give back
+    // a quarter of what the stages lost between them at most, so that they fall on balance. Frames are counted as
     // run, wherever the calls and ticks fall.
     const QLStageEnergyForm next(stageFrequency, stageDamping);
     int frames = framesOnRunPair;
@@ -273,7 +273,11 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     };
     for (Channel c : {Channel{bandL, lowL, highL, allowanceL}, Channel{bandR, lowR, highR, allowanceR}}) {
         c.allowance.earn(runLogDecay, frames, kMostAMoveAsks);
+        const double had = c.allowance.nats;
         const double scale = c.allowance.scaleFor(runForm, next, c.band, c.low);
+        // What a stay earned past kCarriedOn is lent to the one switch that spends first.
+        if (c.allowance.nats < had && c.allowance.nats > kCarriedOn)
+            c.allowance.nats = kCarriedOn;
         if (scale == 1.0)
             continue;
         // high holds the input still to come in, formed with the damping that ran: it keeps

@@ -83,12 +83,20 @@ public:
     QLStageEnergyForm runForm{0.0, 0.0};
     double runLogDecay = 0.0;
     int framesOnRunPair = qlswitch::kLongAgo;
-    // What a stay earns the stages at most: a little more than the most one move of values
-    // in 0..1 can ask at any rate (12.4 nats over a fine grid of values, at 48 kHz: its own
-    // switch to the new frequency with the last tick's damping, a pair by the edge, and the
-    // tick's from there, each read in the states' worst direction). What each channel's
-    // switches may still add; a fresh delay has earned nothing yet.
-    static constexpr double kMostAMoveAsks = 13.0;
+    // What a stay earns the stages at most, lent to the one switch that next spends: a little
+    // more than the most one move of values in 0..1 asked of its own switch (to the new
+    // frequency with the last tick's damping) over some 400,000 random lone moves on noise at the
+    // four rates a host runs, each after a stay of 50 to 250 ms: 11.2 nats, at 96 kHz (the
+    // states' worst direction reads up to 15.6 over a 1/64 grid, a pair by the edge, so that
+    // no cap covers every direction). What is left once a switch has spent is held to
+    // kCarriedOn: a little more than the most the tick that completes a move asks (1.044
+    // nats, at 22.05 kHz, in the states' worst direction over the same grid). A stay then
+    // lends a burst of moves what one move asks and no more (13 nats carried from switch to
+    // switch let a stay and 64 flips of both values on 16-frame calls ring 17 times their
+    // level held at 22.05 kHz). What each channel's switches may still add; a fresh delay
+    // has earned nothing yet.
+    static constexpr double kMostAMoveAsks = 12.0;
+    static constexpr double kCarriedOn = 1.05;
     QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
     // The frames of mixed pairs (a move's new frequency with the last tick's damping, run
     // until the tick completes it) that moves a period or more apart may still run: a stay

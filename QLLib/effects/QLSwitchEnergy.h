@@ -694,8 +694,10 @@ struct QLStageEarnings {
 // a switch draws is taken out of that share, and a switch never raises it (the new pair's
 // reading of it is held to the old one's), so that it only holds what the input gave and
 // rings down with the stage: switches spending it give the stage at most the input's own
-// energy again, and the stage still falls on balance wherever the input stops.
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run)
+// energy again, and the stage still falls on balance wherever the input stops. An owner may
+// hold what is carried tighter than kStageCreditCap times the peak (`creditCap`).
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
+                          double creditCap = kStageCreditCap)
 {
     const QLStageSwitchForm &before = run.before, &after = run.after;
     if (!before.stable || !after.stable) {
@@ -731,8 +733,8 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, co
     if (!(is > was)) {
         earned.credit += was - is;
     } else {
-        if (earned.credit > kStageCreditCap * earned.peak)
-            earned.credit = kStageCreditCap * earned.peak;
+        if (earned.credit > creditCap * earned.peak)
+            earned.credit = creditCap * earned.peak;
         const double rise = is - was;
         if (rise <= earned.credit) {
             earned.credit -= rise;

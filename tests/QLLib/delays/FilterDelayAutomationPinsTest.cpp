@@ -3,7 +3,9 @@
 // an onset that follows a second of silence), jumps every quarter second, ramps, sines up to
 // 3 Hz and sawtooths up to 0.5 Hz, set before every call of 1, 7, 16, 64 or 512 frames, on
 // steady noise (and the moves and jumps also on bursts after silence), at every rate a host
-// runs. The hashes were taken from the unguarded delay's code.
+// runs. The hashes were taken from the unguarded delay's code. Each row's peak also stays
+// within four times the loudest level of the values it visits held, so that no pin keeps a
+// runaway.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,14 +13,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/delays/FilterDelayPlay.h"
 #include "tests/QLLib/effects/OutputPins.h"
 
 namespace {
 
-using fxtest::TimeBase;
 
 // Tone and Resonance at time t (seconds) for each pattern.
 void valuesAt(const std::string& pattern, double t, double length, float& tone, float& resonance)
@@ -42,6 +45,31 @@ void valuesAt(const std::string& pattern, double t, double length, float& tone, 
         tone = (float)(0.2 + 0.6 * x);
         resonance = (float)y;
     }
+}
+
+// The pairs of Tone and Resonance a pattern visits: its own for the moves and jumps, the
+// quarters of the ramps' course, and the ends and middle of each value's course for the
+// sines and sawtooths.
+std::vector<std::pair<float, float>> visitedBy(const std::string& pattern)
+{
+    if (pattern == "single")
+        return {{0.2f, 0.3f}, {1.0f, 1.0f}, {0.0f, 0.1f}};
+    if (pattern == "jumps")
+        return {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    std::vector<std::pair<float, float>> pairs;
+    for (int a = 0; a <= 4; ++a)
+        for (int b = 0; b <= 4; ++b) {
+            const float x = (float)a / 4.0f, y = (float)b / 4.0f;
+            if (pattern == "ramps" && b == 0)
+                pairs.emplace_back(x, 1.0f - x);
+            else if (a % 2 != 0 || b % 2 != 0)
+                continue;
+            else if (pattern == "sines")
+                pairs.emplace_back(x, y);
+            else if (pattern == "saws")
+                pairs.emplace_back(0.2f + 0.6f * x, y);
+        }
+    return pairs;
 }
 
 TEST(FilterDelayAutomationPins, PlayerPacedMovesPlayAsBefore)
@@ -85,41 +113,51 @@ TEST(FilterDelayAutomationPins, PlayerPacedMovesPlayAsBefore)
         uint64_t h = 1469598103934665603ull;
         // Bursts after silence where a move follows an onset; steady noise for every pattern.
         const bool afterOnsets = pattern == "single" || pattern == "jumps";
-        for (bool bursts : {false, true})
-            for (int length : {1, 7, 16, 64, 512}) {
-                if (bursts && !afterOnsets)
-                    continue;
-                TimeBase tb(row.rate, 480.0);
-                QLFilterDelayTamo fx(1, tb.info, nullptr);
-                fx.prepare();
-                fx.setdrywet(1.0f);
-                fx.setParameter(0, 0.9f);
-                fx.setParameter(1, 0.6f);
-                const int frames = (int)(seconds * row.rate);
-                std::vector<float> l = fxtest::noise((size_t)frames, 41), r = fxtest::noise((size_t)frames, 42);
-                for (int i = 0; i < frames; ++i) {
-                    // Bursts: a second of silence, then an onset every 0.75 s that
-                    // sounds for a quarter second.
-                    const double t = (double)i / row.rate;
-                    const bool sounding = !bursts || (t >= 1.0 && std::fmod(t - 1.0, 0.75) < 0.25);
-                    const float gain = sounding ? (bursts ? 0.9f : 0.5f) : 0.0f;
-                    l[(size_t)i] *= gain;
-                    r[(size_t)i] *= gain;
+        double peak = 0.0, held = 0.0;
+        // steady < 0: the pattern's run; else the pair visited[steady] held throughout, each
+        // until the pairs held so far bound the run's peak.
+        const std::vector<std::pair<float, float>> visited = visitedBy(pattern);
+        for (int steady = -1; steady < (int)visited.size() && (steady < 0 || peak > 4.0 * held); ++steady)
+            for (bool bursts : {false, true})
+                for (int length : {1, 7, 16, 64, 512}) {
+                    if ((bursts && !afterOnsets) || (steady >= 0 && length != 16))
+                        continue;
+                    delaytest::FilterDelayPlay p(row.rate);
+                    const int frames = (int)(seconds * row.rate);
+                    std::vector<float> l = fxtest::noise((size_t)frames, 41), r = fxtest::noise((size_t)frames, 42);
+                    for (int i = 0; i < frames; ++i) {
+                        // Bursts: a second of silence, then an onset every 0.75 s that
+                        // sounds for a quarter second.
+                        const double t = (double)i / row.rate;
+                        const bool sounding = !bursts || (t >= 1.0 && std::fmod(t - 1.0, 0.75) < 0.25);
+                        const float gain = sounding ? (bursts ? 0.9f : 0.5f) : 0.0f;
+                        l[(size_t)i] *= gain;
+                        r[(size_t)i] *= gain;
+                    }
+                    for (int at = 0; at < frames; at += length) {
+                        const int n = std::min(length, frames - at);
+                        float tone, resonance;
+                        valuesAt(pattern, (double)at / row.rate, seconds, tone, resonance);
+                        if (steady >= 0) {
+                            tone = visited[(size_t)steady].first;
+                            resonance = visited[(size_t)steady].second;
+                        }
+                        p.set(tone, resonance);
+                        p.fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+                    }
+                    double& loudest = steady < 0 ? peak : held;
+                    for (int i = 0; i < frames; ++i)
+                        loudest = std::max({loudest, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
+                    if (steady >= 0)
+                        continue;
+                    h = pins::fnv(h, l.data(), frames);
+                    h = pins::fnv(h, r.data(), frames);
                 }
-                for (int at = 0; at < frames; at += length) {
-                    const int n = std::min(length, frames - at);
-                    float tone, resonance;
-                    valuesAt(pattern, (double)at / row.rate, seconds, tone, resonance);
-                    fx.setParameter(2, tone);
-                    fx.setParameter(3, resonance);
-                    fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
-                }
-                h = pins::fnv(h, l.data(), frames);
-                h = pins::fnv(h, r.data(), frames);
-            }
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)h);
         EXPECT_EQ(h, row.hash) << row.pattern << " at " << row.rate << " Hz hashes to " << text;
+        EXPECT_LE(peak, 4.0 * held) << row.pattern << " at " << row.rate << " Hz: a peak of " << peak << " against "
+                                    << held << " held";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/delays/FilterDelayPlay.h"
 #include "tests/QLLib/effects/OutputPins.h"
 
 namespace {
@@ -181,12 +182,8 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
             continue;
 #endif
         const std::string pattern = row.pattern;
-        TimeBase tb(row.rate, 480.0);
-        QLFilterDelayTamo fx(1, tb.info, nullptr);
-        fx.prepare();
-        fx.setdrywet(1.0f);
-        fx.setParameter(0, 1.0f);
-        fx.setParameter(1, 0.5f);
+        delaytest::FilterDelayPlay p(row.rate, 1.0f, 0.5f);
+        QLFilterDelayTamo& fx = p.fx;
         const int frames = (int)row.rate / 2;
         std::vector<float> l = fxtest::noise((size_t)frames, 31), r = fxtest::noise((size_t)frames, 32);
         uint64_t h = 1469598103934665603ull;
@@ -331,6 +328,174 @@ TEST(FilterDelayStages, SwitchesPlayAlikeHoweverTheCallsAreCut)
         for (size_t i = 0; i < out[0].size(); ++i)
             differ += out[0][i] != out[1][i];
         EXPECT_EQ(differ, 0) << rate;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using delaytest::FilterDelayPlay;
+
+// A stay and a burst, again and again: Tone and Resonance held at `stayValue` for `stay`
+// frames, then flipped between 0 and 1 before each of `burst` calls of `length` frames, the
+// first call `offset` frames after the delay's tick; or (`held` at 0 or more) held there
+// throughout in 16-frame calls. Half-scale noise for `seconds`: the peak of the output.
+double stayAndBurst(float rate, int stay, int burst, int length, int offset, float stayValue, double seconds,
+                    float held = -1.0f)
+{
+    FilterDelayPlay p(rate);
+    const int frames = (int)(seconds * rate);
+    std::vector<float> l = fxtest::noise((size_t)frames, 101), r = fxtest::noise((size_t)frames, 102);
+    double peak = 0.0;
+    int at = 0;
+    const auto call = [&](int n) {
+        n = std::min(n, frames - at);
+        for (int i = at; i < at + n; ++i) {
+            l[(size_t)i] *= 0.5f;
+            r[(size_t)i] *= 0.5f;
+        }
+        p.fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+        for (int i = at; i < at + n; ++i)
+            peak = std::max(peak, (double)std::max(std::fabs(l[(size_t)i]), std::fabs(r[(size_t)i])));
+        at += n;
+    };
+    if (held >= 0.0f) {
+        p.set(held, held);
+        while (at < frames)
+            call(16);
+        return peak;
+    }
+    // The delay ticks on its first frame and every 16 after.
+    if (offset > 0)
+        call(offset);
+    int k = 0;
+    while (at < frames) {
+        p.set(stayValue, stayValue);
+        for (int left = stay; left > 0 && at < frames; left -= 16)
+            call(std::min(left, 16));
+        for (int c = 0; c < burst && at < frames; ++c, ++k) {
+            const float v = k % 2 == 0 ? 0.0f : 1.0f;
+            p.set(v, v);
+            call(length);
+        }
+    }
+    return peak;
+}
+
+// What a stay earns the stages is lent to one switch: a burst of moves that follows it lives
+// on what its own frames earn, past the little a tick completing a move asks. Tone and
+// Resonance held, then flipped between 0 and 1 before each call, one frame after the tick
+// and on the tick, on 16- and 1-frame calls, again and again: within 4 times the louder end
+// held at every rate (a stay of 20,000 frames and 64 flips rang 16.9 times it at 22.05 kHz,
+// 5,000 and 256 flips 5.4 times at 44.1 kHz, when the stay's whole earnings were carried from
+// switch to switch).
+TEST(FilterDelayStages, AStayLendsABurstOfMovesNoMoreThanOneMoveAsks)
+{
+    struct Row {
+        float rate;
+        int stay, burst, length, offset;
+        float stayValue;
+    };
+    const Row rows[] = {
+        {22050.0f, 20000, 64, 16, 1, 0.0f},  {22050.0f, 100000, 64, 16, 1, 1.0f}, {22050.0f, 5000, 16, 16, 1, 0.0f},
+        {44100.0f, 5000, 256, 16, 1, 1.0f},  {44100.0f, 20000, 64, 16, 1, 0.0f},  {44100.0f, 5000, 64, 1, 0, 1.0f},
+        {48000.0f, 20000, 64, 16, 1, 0.0f},  {48000.0f, 5000, 4, 16, 1, 0.0f},    {96000.0f, 20000, 64, 16, 1, 1.0f},
+        {96000.0f, 2000, 4, 16, 1, 0.0f},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    const double seconds = 5.0;
+#else
+    const double seconds = 12.0;
+#endif
+    for (const Row& row : rows) {
+        const double held = std::max(stayAndBurst(row.rate, 0, 0, 16, 0, 0.0f, 2.0, 0.0f),
+                                     stayAndBurst(row.rate, 0, 0, 16, 0, 0.0f, 2.0, 1.0f));
+        const double peak = stayAndBurst(row.rate, row.stay, row.burst, row.length, row.offset, row.stayValue, seconds);
+        EXPECT_LE(peak, 4.0 * held) << row.rate << " Hz, a stay of " << row.stay << " and " << row.burst << " flips on "
+                                    << row.length << "-frame calls: " << peak / held << " times the held level";
+    }
+}
+
+// A lone move after a stay keeps its law, though its own switch, to the new frequency with
+// the last tick's damping, reads in the states up to several hundred times what the old
+// pair read: between 4 and 13 nats here (what a stay lends must cover it). Half a second
+// held, then one move; the hashes were taken from the delay with no switch guard.
+TEST(FilterDelayStages, ALoneMoveAfterAStayPlaysTheLaw)
+{
+    struct Row {
+        float rate;
+        float tone0, resonance0, tone1, resonance1;
+        int at;
+        double asks;  // nats, for the record
+        uint64_t hash;
+    };
+    const Row rows[] = {
+        {48000.0f, 0.628f, 0.031f, 0.959f, 0.540f, 23997, 6.15, 0x16ab92981162475cull},
+        {22050.0f, 0.712f, 0.286f, 1.000f, 0.987f, 23976, 6.11, 0x28f2b1b9a3ad548cull},
+        {48000.0f, 1.000f, 0.000f, 0.843f, 1.000f, 23997, 4.73, 0x108b88711142eaddull},
+    };
+    for (const Row& row : rows) {
+        FilterDelayPlay p(row.rate);
+        QLFilterDelayTamo& fx = p.fx;
+        const int frames = row.at + 4096;
+        std::vector<float> l = fxtest::noise((size_t)frames, 91), r = fxtest::noise((size_t)frames, 92);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] *= 0.5f;
+            r[i] *= 0.5f;
+        }
+        p.set(row.tone0, row.resonance0);
+        int i = 0;
+        for (; i + 64 <= row.at; i += 64)
+            fx.blockprocess(&l[(size_t)i], &r[(size_t)i], 64);
+        fx.blockprocess(&l[(size_t)i], &r[(size_t)i], row.at - i);
+        p.set(row.tone1, row.resonance1);
+        for (i = row.at; i < frames; i += 64)
+            fx.blockprocess(&l[(size_t)i], &r[(size_t)i], std::min(64, frames - i));
+        uint64_t h = pins::fnv(1469598103934665603ull, l.data(), frames);
+        h = pins::fnv(h, r.data(), frames);
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)h);
+        EXPECT_EQ(h, row.hash) << row.rate << " Hz, a move asking " << row.asks << " nats hashes to " << text;
+    }
+}
+
+// Values flipped between 0 and 1 on every period, a few frames after the delay's tick: each
+// flip runs its mixed pair for the rest of the period, and what the switches give back is a
+// quarter of what the stages lost between them. They ring at most 1.27 times the RMS of the
+// louder end held (1.22 to 1.23 here; 1.31 to 1.36 when half of it was given back).
+TEST(FilterDelayStages, FlipsOffTheTickGiveBackAQuarterOfTheDecay)
+{
+    const auto rms = [](int after, float low, int mode) {
+        FilterDelayPlay p(22050.0f);
+        const int frames = 4 * 22050;
+        std::vector<float> l = fxtest::noise((size_t)frames, 81), r = fxtest::noise((size_t)frames, 82);
+        double sum = 0.0;
+        for (int at = 0; at < frames;) {
+            const int period = at < after ? -1 : (at - after) / 16;
+            const float v = mode == 1 ? low : mode == 2 ? 1.0f : (period & 1) ? 1.0f : low;
+            p.set(v, v);
+            const int next = std::min(frames, (period + 1) * 16 + after);
+            for (int i = at; i < next; ++i) {
+                l[(size_t)i] *= 0.5f;
+                r[(size_t)i] *= 0.5f;
+            }
+            p.fx.blockprocess(&l[(size_t)at], &r[(size_t)at], next - at);
+            for (int i = std::max(at, frames / 2); i < next; ++i)
+                sum += (double)l[(size_t)i] * l[(size_t)i] + (double)r[(size_t)i] * r[(size_t)i];
+            at = next;
+        }
+        return std::sqrt(sum / frames);
+    };
+    const struct {
+        int after;
+        float low;
+    } rows[] = {{3, 0.0f}, {8, 0.0f}, {3, 0.1f}};
+    for (const auto& row : rows) {
+        const double held = std::max(rms(row.after, row.low, 1), rms(row.after, row.low, 2));
+        const double flips = rms(row.after, row.low, 0);
+        EXPECT_LT(flips, 1.27 * held) << row.after << " frames after the tick, " << row.low << " and 1: "
+                                      << flips / held << " times the held RMS";
     }
 }
 

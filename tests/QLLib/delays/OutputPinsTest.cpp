@@ -4,11 +4,13 @@
 // guard that fires inside the range changes the hash.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/effects/WatchedPin.h"
 
 namespace {
 
@@ -52,5 +54,21 @@ TEST_P(OutputPins, SeededRunHashesAsPinned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, OutputPins, ::testing::ValuesIn(delayPins()), pins::pinName);
+
+// The filter delay's pinned runs keep no runaway: each peaks within four times the loudest
+// level of the values it visits, held.
+TEST(OutputPinsHeld, FilterDelayPeaksNearItsValuesHeld)
+{
+    static delaytest::Lists lists;
+    for (const Pin& p : delayPins()) {
+        if (p.name != "FilterDelay" && p.name != "FilterDelaySynced")
+            continue;
+        QLPowerSyncList* list = p.name == "FilterDelay" ? nullptr : &lists.power;
+        pins::expectPeakWithinHeld(p, [list](QLSystemInfo& i, const std::shared_ptr<pins::Visited>& record,
+                                             const std::vector<float>* hold) {
+            return new pins::Watched<QLFilterDelayTamo>(record, hold, 1, i, list);
+        });
+    }
+}
 
 }  // namespace

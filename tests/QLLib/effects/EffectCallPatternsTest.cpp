@@ -110,7 +110,10 @@ TEST_P(EffectCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
 // from the quarter steps on every 2-frame call at Resonance 1 (3e38 at 22.05 kHz). Steps
 // every second or third call, and 7-frame calls, did not, and must stay so. The peak is
 // judged against the held peaks of the pairs the course visits, and the last half second
-// against the one before.
+// against the one before. The drawn Cutoff, whose switches live on what the stage carries
+// from one to the next, stays within a tenth over its loudest setting held: what is carried
+// is held to the recent peak reading once over (0.85 to 1.0 of that setting here; 1.04 to
+// 1.2 when four times the peak were carried, and past 1e38 with no hold).
 TEST(EffectCallPatternsKnownRows, SVFFilterRampedInQuarterStepsOnShortCalls)
 {
     const float steps[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f};
@@ -169,6 +172,82 @@ TEST(EffectCallPatternsKnownRows, SVFFilterRampedInQuarterStepsOnShortCalls)
             << row.rate << " Hz, " << row.length << "-frame calls, a step every " << row.everyCalls
             << (row.drawn ? ", drawn" : "");
         EXPECT_LE(halves[1], 1.5 * std::max(halves[0], held) + 0.05) << row.rate << " Hz, grows";
+        if (row.drawn) {
+            EXPECT_LE(std::max(halves[0], halves[1]), 1.1 * held) << row.rate << " Hz, drawn";
+        }
+    }
+}
+
+// Cutoff and Resonance held for a stay, then flipped between two settings before each of a
+// burst of calls, again and again for ten seconds, on half-scale noise with one clock a
+// period (calls cut where a period ends): what the stay lent the stage is held to the recent
+// peak reading once over, so that a burst spends no more than a lone move asks. Within four
+// times the loudest of the settings held, at every rate, with 16-frame calls one frame past
+// the clock and 1- and 2-frame calls.
+TEST(EffectCallPatternsKnownRows, SVFFilterStayAndBurst)
+{
+    struct Row {
+        float rate;
+        int stay, burst, length, offset;
+        float a[2], b[2];  // the two settings, Cutoff and Resonance (the stay holds `a`)
+    };
+    const Row rows[] = {
+        {22050.0f, 20000, 64, 16, 1, {0.0f, 0.0f}, {1.0f, 1.0f}}, {44100.0f, 20000, 64, 16, 1, {0.0f, 0.0f}, {1.0f, 1.0f}},
+        {48000.0f, 5000, 256, 16, 1, {1.0f, 1.0f}, {0.0f, 0.0f}}, {96000.0f, 100000, 64, 16, 1, {0.0f, 0.0f}, {1.0f, 1.0f}},
+        {22050.0f, 5000, 512, 1, 0, {0.0f, 1.0f}, {1.0f, 1.0f}},  {44100.0f, 20000, 256, 2, 0, {0.25f, 1.0f}, {1.0f, 1.0f}},
+        {48000.0f, 2000, 64, 1, 0, {1.0f, 0.9f}, {0.0f, 0.9f}},   {96000.0f, 20000, 512, 2, 0, {0.0f, 1.0f}, {0.5f, 1.0f}},
+    };
+    // The peak of a run; `held` plays setting a or b throughout in 16-frame calls.
+    const auto run = [](const Row& row, int held) {
+        fxtest::TimeBase tb(row.rate);
+        QL3StateFilter fx(1, tb.info);
+        fx.setParameter(2, 0.4f);
+        fx.setdrywet(1.0f);
+        const int frames = (int)(10.0f * row.rate);
+        std::vector<float> l = fxtest::noise((size_t)frames, 0x5b1u), r = fxtest::noise((size_t)frames, 0x5b2u);
+        double peak = 0.0;
+        int at = 0;
+        const auto set = [&fx](const float* v) {
+            fx.setParameter(0, v[0]);
+            fx.setParameter(1, v[1]);
+        };
+        const auto call = [&](int n) {
+            for (const int end = std::min(at + n, frames); at < end;) {
+                const int m = std::min(end - at, 16 - at % 16);
+                if (at % 16 == 0)
+                    fx.clock();
+                for (int i = at; i < at + m; ++i) {
+                    l[(size_t)i] *= 0.5f;
+                    r[(size_t)i] *= 0.5f;
+                }
+                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], m);
+                for (int i = at; i < at + m; ++i)
+                    peak = std::max({peak, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
+                at += m;
+            }
+        };
+        if (held >= 0) {
+            set(held == 0 ? row.a : row.b);
+            while (at < frames)
+                call(16);
+            return peak;
+        }
+        call(row.offset);
+        int k = 0;
+        while (at < frames) {
+            set(row.a);
+            call(row.stay);
+            for (int c = 0; c < row.burst && at < frames; ++c, ++k) {
+                set(k % 2 == 0 ? row.b : row.a);
+                call(row.length);
+            }
+        }
+        return peak;
+    };
+    for (const Row& row : rows) {
+        const double held = std::max(run(row, 0), run(row, 1)), peak = run(row, -1);
+        EXPECT_LE(peak, 4.0 * held) << row.rate << " Hz, a stay of " << row.stay << " and " << row.burst << " flips on "
+                                    << row.length << "-frame calls: " << peak / held << " times the held level";
     }
 }
 

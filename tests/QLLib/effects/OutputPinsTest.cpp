@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "QLLib/effects/QLReverb2.h"
 #include "tests/QLLib/effects/RecordingLoop.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/effects/WatchedPin.h"
 
 namespace {
 
@@ -110,5 +112,19 @@ TEST_P(OutputPins, SeededRunHashesAsPinned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, OutputPins, ::testing::ValuesIn(effectPins()), pins::pinName);
+
+// The state-variable filter's pinned runs keep no runaway: each peaks within four times the
+// loudest level of the values it visits, held.
+TEST(OutputPinsHeld, SVFFilterPeaksNearItsValuesHeld)
+{
+    for (const Pin& p : effectPins()) {
+        if (p.name.rfind("SVFFilter", 0) != 0)
+            continue;
+        pins::expectPeakWithinHeld(
+            p, [](QLSystemInfo& i, const std::shared_ptr<pins::Visited>& record, const std::vector<float>* hold) {
+                return new pins::Watched<QL3StateFilter>(record, hold, 1, i);
+            });
+    }
+}
 
 }  // namespace

@@ -4,7 +4,9 @@
 // sawtooths of 0.5 Hz, of Cutoff, Resonance or both, at every rate a host uses, set at the
 // start of every call of 1, 7, 16, 64 and 512 frames (cut where a control period ends, with
 // one clock a period), on steady noise and on onsets after silence. Each row's hash covers
-// all those runs; the hashes were taken from the filter before it had a switch guard.
+// all those runs; the hashes were taken from the filter before it had a switch guard. Each
+// row's peak also stays within four times the loudest level of the values it visits held,
+// so that no pin keeps a runaway.
 //
 // VYR2_PRINT_PINS=1 prints each row's hash as it stands.
 #include <gtest/gtest.h>
@@ -14,6 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "QLLib/effects/QL3StateFilter.h"
@@ -78,6 +83,11 @@ std::vector<float> input(float rate, bool onset, uint32_t seed)
     return x;
 }
 
+constexpr uint64_t kHashStart = 14695981039346656037ull, kHashStartHeld = 0;
+
+// The loudest sample played since it was last reset, over every run below.
+double loudest = 0.0;
+
 // Plays the filter (fully wet, type 0.4) over two stereo inputs of `seconds` in calls of
 // `length` frames, cut where a control period ends, with one clock a period; `set` sets the
 // values at the start of every call (from its frame). Adds the output to the hash `h`.
@@ -100,11 +110,71 @@ uint64_t playedHash(uint64_t h, float rate, int attribute, int length, bool onse
         fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
         at += n;
     }
+    for (int i = 0; i < frames; ++i)
+        loudest = std::max({loudest, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
     h = pins::fnv(h, l.data(), frames);
     return pins::fnv(h, r.data(), frames);
 }
 
-constexpr uint64_t kHashStart = 14695981039346656037ull;
+// The loudest level of the values a course visits, each held over both inputs in 16-frame
+// calls (a pair of Cutoff and Resonance; remembered per rate and curve), taken pair by pair
+// until it reaches `enough`.
+double heldLevel(float rate, int attribute, float seconds, const std::vector<std::pair<float, float>>& visited,
+                 double enough)
+{
+    static std::map<std::tuple<float, int, float, float, float>, double> known;
+    double level = 0.0;
+    for (const auto& v : visited) {
+        if (level >= enough)
+            break;
+        const auto key = std::make_tuple(rate, attribute, seconds, v.first, v.second);
+        auto it = known.find(key);
+        if (it == known.end()) {
+            const double before = loudest;
+            loudest = 0.0;
+            for (bool onset : {false, true})
+                playedHash(kHashStartHeld, rate, attribute, 16, onset, seconds, [&v](QL3StateFilter& fx, int) {
+                    fx.setParameter(0, v.first);
+                    fx.setParameter(1, v.second);
+                });
+            it = known.emplace(key, loudest).first;
+            loudest = before;
+        }
+        level = std::max(level, it->second);
+    }
+    return level;
+}
+
+// The values a course over the whole range visits: its quarters.
+std::vector<float> wholeRange()
+{
+    return {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+}
+
+// No pinned output may keep a runaway: its peak stays within a few times the loudest level
+// of the values it visits held. Resets the loudest sample seen.
+void expectWithinHeld(float rate, int attribute, float seconds, const std::vector<std::pair<float, float>>& visited,
+                      const char* what)
+{
+    const double held = heldLevel(rate, attribute, seconds, visited, loudest / 4.0);
+    EXPECT_LE(loudest, 4.0 * held) << what << " at " << rate << " Hz: a peak of " << loudest << " against " << held
+                                   << " held";
+    loudest = 0.0;
+}
+
+
+// The pairs of Cutoff and Resonance a row's course visits.
+std::vector<std::pair<float, float>> visitedBy(const Row& row)
+{
+    std::vector<float> values = row.course == kSingle ? std::vector<float>{0.2f, 0.95f}
+                                : row.course == kJumps ? std::vector<float>{0.1f, 0.9f}
+                                : row.course == kJumpsFull ? std::vector<float>{0.0f, 1.0f}
+                                                           : wholeRange();
+    std::vector<std::pair<float, float>> pairs;
+    for (float v : values)
+        pairs.emplace_back(row.index == 1 ? row.other : v, row.index == 0 ? row.other : v);
+    return pairs;
+}
 
 uint64_t playedHash(const Row& row)
 {
@@ -167,6 +237,7 @@ TEST(SVFPlayerPins, APlayersAutomationPlaysAsTheLawDoes)
                         courses[row.course], (double)row.other, (unsigned long long)h);
         EXPECT_EQ(row.hash, h) << row.rate << " Hz, attribute " << row.attribute << ", index " << row.index
                                << ", course " << (int)row.course << ", other " << row.other;
+        expectWithinHeld(row.rate, row.attribute, 2.0f, visitedBy(row), courses[row.course]);
     }
 }
 
@@ -215,6 +286,43 @@ TEST(SVFPlayerPins, ACutoffSnappedBackJustAfterAnOnsetPlaysAsTheLawDoes)
             std::printf("        {%.1ff, %d, %.1ff, 0x%016llxull},\n", (double)row.rate, row.attribute,
                         (double)row.resonance, (unsigned long long)h);
         EXPECT_EQ(row.hash, h) << row.rate << " Hz, attribute " << row.attribute << ", Resonance " << row.resonance;
+        std::vector<std::pair<float, float>> visited;
+        for (float v : wholeRange())
+            visited.emplace_back(v, row.resonance);
+        expectWithinHeld(row.rate, row.attribute, 1.5f, visited, "the snap-back");
+    }
+}
+
+// The Cutoff rocked between its ends on every call of 1 or 2 frames at Resonance 0.9: each
+// switch to the top reads more in the states than the foot did, far more than the stage's
+// decay earns in a frame or two, and each switch back reads as much less. A switch that
+// reads less gives back what it took, so that rocking to and fro plays the law bit for bit;
+// without it the stage fell to two thirds of that level. The hashes were taken from the filter with no switch guard.
+TEST(SVFPlayerPins, ACutoffRockedToAndFroPlaysAsTheLawDoes)
+{
+    struct RockRow {
+        float rate;
+        uint64_t hash;
+    };
+    const RockRow rows[] = {
+        {22050.0f, 0x30ff5e3d87a47322ull},
+        {44100.0f, 0x0d13c49180d895daull},
+        {48000.0f, 0x3abb9c8d28ff2154ull},
+        {96000.0f, 0x416b20c71184d81bull},
+    };
+    const bool print = std::getenv("VYR2_PRINT_PINS") != nullptr;
+    for (const RockRow& row : rows) {
+        uint64_t h = kHashStart;
+        for (int length : {1, 2})
+            for (bool onset : {false, true})
+                h = playedHash(h, row.rate, 0, length, onset, 1.0f, [length](QL3StateFilter& fx, int at) {
+                    fx.setParameter(0, (at / length) % 2 == 0 ? 0.0f : 1.0f);
+                    fx.setParameter(1, 0.9f);
+                });
+        if (print)
+            std::printf("        {%.1ff, 0x%016llxull},\n", (double)row.rate, (unsigned long long)h);
+        EXPECT_EQ(row.hash, h) << row.rate << " Hz";
+        expectWithinHeld(row.rate, 0, 1.0f, {{0.0f, 0.9f}, {1.0f, 0.9f}}, "the Cutoff rocked");
     }
 }
 
