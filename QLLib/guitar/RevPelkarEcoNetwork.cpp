@@ -244,17 +244,20 @@ void RevPelkarEcoNetwork::startPayingReads()
 
 // A lane whose damping reaches 1 (a short decay with a low reflectivity) takes nothing in:
 // its input gain is 0. With a feedback of 1 its state would hand back its last value with
-// the sign flipped on every sample, a tone at half the sample rate that never ends. Such a
-// lane lets its state go instead, 60 dB over the room's decay time, so that it falls silent
-// with the rest of the room; every lane whose damping stays below 1 plays as before.
+// the sign flipped on every sample, a tone at half the sample rate that never ends; a
+// feedback a hair below 1 takes almost nothing in and rings there all the same, falling
+// 60 dB only after 6.9 / (1 - feedback) frames, long after the room. So no lane's state
+// rings longer than the room: its pole is held to the one that falls 60 dB over the room's
+// decay time (the closed lanes take that pole, and the pole follows the values without a
+// step). Every lane whose damping falls at least that fast plays as before.
 void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback) const
 {
-    const QLEcoLaneInts closed = feedback >= 1.0f;
-    if (!(closed[0] | closed[1] | closed[2] | closed[3]))
-        return;
     const float fade = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    const QLEcoLaneInts slow = feedback > fade;
+    if (!(slow[0] | slow[1] | slow[2] | slow[3]))
+        return;
     for (int k = 0; k < 4; ++k)
-        if (closed[k])
+        if (slow[k])
             feedback[k] = fade;
 }
 

@@ -79,7 +79,10 @@ const Reverb kReverbs[] = {
 // renewed when a closed lane let its state fade instead of holding it for good; the first
 // reverb's ramp of "Reflectivity" down into the closed lanes again when a switch of the
 // damping had to be paid for by what the lanes lost: near the closed corner the pole's step
-// on every frame asks more than those lanes earn.
+// on every frame asks more than those lanes earn. Those rows and the ramps up of "Reverb
+// Time" with the lowest "Reflectivity" were renewed again when no lane's pole may ring
+// longer than the room: the sweeps pass the lanes just below closing, whose poles rang at
+// half the sample rate for thousands of decay times.
 struct Sweep {
     int index;
     int otherIndex;  // -1: none
@@ -93,15 +96,15 @@ const uint64_t kReverbPins[2][5][4] = {
         {0xd889f60f25612eafull, 0xff3bad3a88ae0de8ull, 0x7b13e4c40835e200ull, 0x9c450d77e0d18969ull},
         {0x601754ebddcec2f6ull, 0x8d45e004638f3e83ull, 0x89c25d83b6e72cf2ull, 0x4ea4e0ba6f71808cull},
         {0xd98d9f42c754f701ull, 0xa5ed116705cbea0dull, 0x546cc39cbab24199ull, 0x0bd32d9764a8f4a6ull},
-        {0x795be4fac9e968e0ull, 0x474c675ea4aa7ed5ull, 0xc5e43fb7f202d67bull, 0x798105e67ef74af4ull},
-        {0xa7680ebe1662c342ull, 0x07267479e0b28318ull, 0x44f87a5376d3566eull, 0xbbb7f3c7612c0ea9ull},
+        {0x795be4fac9e968e0ull, 0x32068afc7c078066ull, 0xc5e43fb7f202d67bull, 0xfb62481fc55ed185ull},
+        {0xd4d9adb4a339fef6ull, 0x2cf107c0d68416c5ull, 0x44f87a5376d3566eull, 0x0d7b077e2afd08feull},
     },
     {
         {0xb643bf2928d39768ull, 0xc68c5cd07d1b2101ull, 0x6d571c334c0283aeull, 0xe93287043a78bc04ull},
         {0xcff0fde10c0e7b68ull, 0x277c209b1bdbbd12ull, 0x0c9cbb1ec05131d1ull, 0xa3d9d1e47f734c5full},
         {0x06fc6e771eadae60ull, 0xc690e6ee570355ffull, 0xef03f91af2af6193ull, 0xdfba3d8f01f2b707ull},
         {0xb618c96c65c71f26ull, 0xbb90dc9877754b82ull, 0xd307fde442309328ull, 0xf3ce54420073060dull},
-        {0xc90723471ee3d04bull, 0x8eff5e2d5dcc4051ull, 0xed943231748f37efull, 0xd683dc19868e4d98ull},
+        {0x54f48f4553761967ull, 0xd20da5f3f8562ce4ull, 0xed943231748f37efull, 0x8ace287b5a5d13abull},
     },
 };
 
