@@ -18,6 +18,7 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace sweepstest {
 
@@ -39,7 +40,9 @@ const Course kCourses[] = {
 // Runs `frames` of seeded stereo noise at half scale through fx, the value at `index`
 // following `course` and set every `every` frames, one clock() at the start of each control
 // period, calls cut where a value is set and where a period ends; the hash of the output.
-uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int frames, float rate)
+// `peak` takes the loudest sample (and `visits` the values the course visits) when given.
+uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int frames, float rate,
+                   double* peak = nullptr, heldlevels::Visits* visits = nullptr)
 {
     const std::vector<float> in = fxtest::noise(2 * (size_t)frames, 71);
     std::vector<float> l(in.begin(), in.begin() + frames), r(in.begin() + frames, in.end());
@@ -49,14 +52,20 @@ uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int
         x *= 0.5f;
     uint64_t h = 1469598103934665603ull;
     for (int at = 0; at < frames;) {
-        if (at % every == 0)
-            fx.setParameter((unsigned int)index, course.at(at / (double)rate));
+        if (at % every == 0) {
+            const float v = course.at(at / (double)rate);
+            fx.setParameter((unsigned int)index, v);
+            if (visits)
+                visits->noteSwept({{index, v}});
+        }
         if (at % 16 == 0)
             fx.clock();
         const int n = std::min({frames - at, every - at % every, 16 - at % 16});
         fx.blockprocess(&l[at], &r[at], n);
         h = pins::fnv(h, &l[at], n);
         h = pins::fnv(h, &r[at], n);
+        if (peak)
+            *peak = heldlevels::peakOf(&l[at], n, heldlevels::peakOf(&r[at], n, *peak));
         at += n;
     }
     return h;
@@ -108,9 +117,24 @@ const uint64_t kReverbPins[2][5][4] = {
     },
 };
 
+// A fresh reverb at 44.1 kHz as the sweeps play it: mix 0.8, the sweep's other value set.
+std::unique_ptr<QLEffect> sweptReverb(fxtest::TimeBase& tb, int v, int s)
+{
+    std::unique_ptr<QLEffect> fx(kReverbs[v].make(tb.info));
+    fx->update(false);
+    EXPECT_TRUE(fx->prepare());
+    fx->setdrywet(0.8f);
+    if (kSweeps[s].otherIndex >= 0)
+        fx->setParameter((unsigned int)kSweeps[s].otherIndex, kSweeps[s].other);
+    return fx;
+}
+
+// Each run also stays within a few times the loudest of the values it passes, held (two
+// seconds each).
 TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
 {
     const int frames = 44100 * 3;
+    heldlevels::Cache cache;
     for (int v = 0; v < 2; ++v)
         for (int s = 0; s < 5; ++s)
             for (int c = 0; c < 4; ++c) {
@@ -119,19 +143,33 @@ TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
                     continue;  // the sanitized build plays the first reverb's 0.5 Hz sweeps
 #endif
                 uint64_t h = 1469598103934665603ull;
+                double peak = 0.0;
+                heldlevels::Visits visits;
                 for (int every : {1, 7, 16}) {
                     fxtest::TimeBase tb(44100.0f);
-                    std::unique_ptr<QLEffect> fx(kReverbs[v].make(tb.info));
-                    fx->update(false);
-                    ASSERT_TRUE(fx->prepare());
-                    fx->setdrywet(0.8f);
-                    if (kSweeps[s].otherIndex >= 0)
-                        fx->setParameter((unsigned int)kSweeps[s].otherIndex, kSweeps[s].other);
-                    const uint64_t run = sweptHash(*fx, kSweeps[s].index, kCourses[c], every, frames, 44100.0f);
+                    std::unique_ptr<QLEffect> fx = sweptReverb(tb, v, s);
+                    if (!fx)
+                        return;
+                    const uint64_t run =
+                        sweptHash(*fx, kSweeps[s].index, kCourses[c], every, frames, 44100.0f, &peak, &visits);
                     h = (h ^ run) * 1099511628211ull;
                 }
                 EXPECT_EQ(kReverbPins[v][s][c], h) << kReverbs[v].name << " value " << kSweeps[s].index << " "
                                                    << kCourses[c].name;
+                const std::string name = std::string(kReverbs[v].name) + " value " +
+                                         std::to_string(kSweeps[s].index) + " " + kCourses[c].name;
+                heldlevels::expectWithinHeld(
+                    peak, visits,
+                    [&](const heldlevels::Set& set) {
+                        fxtest::TimeBase tb(44100.0f);
+                        std::unique_ptr<QLEffect> fx = sweptReverb(tb, v, s);
+                        const float value = set[0].second;
+                        const Course held{"held", [value](double) { return value; }};
+                        double p = 0.0;
+                        sweptHash(*fx, kSweeps[s].index, held, 16, 2 * 44100, 44100.0f, &p);
+                        return p;
+                    },
+                    name, cache, std::to_string(v) + " " + std::to_string(s));
             }
 }
 
@@ -154,9 +192,12 @@ const PlayerCourse kPlayerCourses[] = {
 
 // 2.5 s of half-scale noise at `rate` in calls of `length` frames, the value set before each
 // call, one clock() a control period (calls of 16 frames or more: one each); the output's hash.
-uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int length, float rate)
+// `peak` and `visits` take the loudest sample and the values visited; `held` plays that value
+// throughout, for two seconds.
+uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int length, float rate,
+                    double* peak = nullptr, heldlevels::Visits* visits = nullptr, const float* held = nullptr)
 {
-    const int frames = (int)(2.5 * rate);
+    const int frames = (int)((held ? 2.0 : 2.5) * rate);
     std::vector<float> l = fxtest::noise((size_t)frames, 0x9a11u), r = fxtest::noise((size_t)frames, 0x9a12u);
     const int silent = course.onset ? (int)(0.5 * rate) : 0;
     for (int i = 0; i < frames; ++i) {
@@ -166,31 +207,52 @@ uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int len
     uint64_t h = 1469598103934665603ull;
     for (int at = 0; at < frames;) {
         const int n = std::min({length, frames - at, length < 16 ? 16 - at % 16 : length});
-        fx.setParameter((unsigned int)index, course.at(at / (double)rate));
+        const float v = held ? *held : course.at(at / (double)rate);
+        fx.setParameter((unsigned int)index, v);
+        if (visits)
+            visits->noteSwept({{index, v}});
         if (length >= 16 || at % 16 == 0)
             fx.clock();
         fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
         h = pins::fnv(h, &l[(size_t)at], n);
         h = pins::fnv(h, &r[(size_t)at], n);
+        if (peak)
+            *peak = heldlevels::peakOf(&l[(size_t)at], n, heldlevels::peakOf(&r[(size_t)at], n, *peak));
         at += n;
     }
     return h;
 }
 
-// One hash per reverb, value and course over the four rates and the five call lengths.
-uint64_t playerPin(int reverb, int index, const PlayerCourse& course)
+// One hash per reverb, value and course over the four rates and the five call lengths; each
+// rate's runs also stay within a few times the loudest of the values they visit, held.
+uint64_t playerPin(int reverb, int index, const PlayerCourse& course, heldlevels::Cache& cache)
 {
     uint64_t h = 1469598103934665603ull;
-    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
-        for (int length : {1, 7, 16, 64, 512}) {
-            fxtest::TimeBase tb(rate);
-            std::unique_ptr<QLEffect> fx(kReverbs[reverb].make(tb.info));
-            fx->update(false);
-            if (!fx->prepare())
-                return 0;
-            fx->setdrywet(0.8f);
-            h = (h ^ playedHash(*fx, index, course, length, rate)) * 1099511628211ull;
-        }
+    const auto play = [&](float rate, int length, double* peak, heldlevels::Visits* visits, const float* held) {
+        fxtest::TimeBase tb(rate);
+        std::unique_ptr<QLEffect> fx(kReverbs[reverb].make(tb.info));
+        fx->update(false);
+        if (!fx->prepare())
+            return (uint64_t)0;
+        fx->setdrywet(0.8f);
+        return playedHash(*fx, index, course, length, rate, peak, visits, held);
+    };
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        double peak = 0.0;
+        heldlevels::Visits visits;
+        for (int length : {1, 7, 16, 64, 512})
+            h = (h ^ play(rate, length, &peak, &visits, nullptr)) * 1099511628211ull;
+        heldlevels::expectWithinHeld(
+            peak, visits,
+            [&](const heldlevels::Set& set) {
+                double p = 0.0;
+                play(rate, 16, &p, nullptr, &set[0].second);
+                return p;
+            },
+            std::string(kReverbs[reverb].name) + " value " + std::to_string(index) + " " + course.name + " at " +
+                std::to_string(rate),
+            cache, std::to_string(reverb) + " " + std::to_string(rate) + (course.onset ? " onset" : ""));
+    }
     return h;
 }
 
@@ -217,6 +279,7 @@ const uint64_t kPlayerPins[2][3][6] = {
 
 TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
 {
+    heldlevels::Cache cache;
     for (int v = 0; v < 2; ++v)
         for (int i = 0; i < 3; ++i)
             for (int c = 0; c < 6; ++c) {
@@ -224,7 +287,7 @@ TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
                 if (v != 0 || c != 5)
                     continue;  // the sanitized build plays the first reverb's sawtooths
 #endif
-                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i, kPlayerCourses[c]))
+                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i, kPlayerCourses[c], cache))
                     << kReverbs[v].name << " value " << i << " " << kPlayerCourses[c].name;
             }
 }

@@ -8,6 +8,7 @@
 
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ const pins::Row kSpringPins[] = {
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
     pins::expectPinned(GetParam(), kSpringPins);
+}
+
+// The pinned runs keep no runaway: each peak stands within a few times the loudest set of
+// values the run visits, held.
+TEST(OutputPinsHeld, SpringRunsStayWithinTheirValuesHeld)
+{
+    for (const Pin& p : springPins())
+        heldlevels::expectPinWithinHeld(
+            p, [](QLEffect& fx) { return heldlevels::standing(fx, static_cast<QLSpringTime&>(fx).mixValue); });
 }
 
 INSTANTIATE_TEST_SUITE_P(SpringReverb, OutputPins, ::testing::ValuesIn(springPins()), pins::pinName);
