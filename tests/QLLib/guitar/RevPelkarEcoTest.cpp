@@ -17,6 +17,7 @@
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
 #include "tests/QLLib/guitar/ReverbMeasureSupport.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace {
 
@@ -1057,6 +1058,25 @@ TEST(RevPelkarEco, TheTwentiethSecondOfSilenceHasFallenWithTheRoom)
     };
     judge(std::common_type<RevPelkarEco>{}, "RevPelkarEco");
     judge(std::common_type<RevPelkarEcoShot>{}, "RevPelkarEcoShot");
+}
+
+// A stay fills what the guards lend (the lanes' damping credit, the moving reads' account)
+// and a burst spends it: every value held for two seconds of noise, then flipped between its
+// ends on every control period or every second one for a second, at the four rates and in
+// calls of 1 to 64 frames. The burst stays within four times the louder of its two sets held
+// (measured at 1.07 at most over three seconds of each, a room flipped between its ends every
+// period at 96 kHz).
+TEST(RevPelkarEco, AStayThenABurstStaysWithinItsValuesHeld)
+{
+    const std::vector<heldlevels::BurstPair> pairs = {
+        {"every value from 1 to 0", {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 1.0f}}, {{-1, 1.0f}, {0, 0.0f}, {1, 0.0f}, {2, 0.0f}}},
+        {"Reverb Time and Reflectivity from 0 to 1", {{-1, 1.0f}, {1, 0.0f}, {2, 0.0f}}, {{-1, 1.0f}, {1, 1.0f}, {2, 1.0f}}},
+        {"Room Size from 1 to 0", {{-1, 1.0f}, {0, 1.0f}}, {{-1, 1.0f}, {0, 0.0f}}},
+    };
+    heldlevels::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); },
+                                       "RevPelkarEco", pairs);
+    heldlevels::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); },
+                                       "RevPelkarEcoShot", pairs);
 }
 
 }  // namespace
