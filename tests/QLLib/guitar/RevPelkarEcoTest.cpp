@@ -1079,4 +1079,39 @@ TEST(RevPelkarEco, AStayThenABurstStaysWithinItsValuesHeld)
                                        "RevPelkarEcoShot", pairs);
 }
 
+// The moving reads' account holds what a lone move over the whole room asks, and no more: a
+// room moved after two seconds of noise never empties it (the move plays the law), and the
+// move from 0 to 1 uses nearly all of it (2.27 nats of ln 10 at most; an account of 3 left a
+// quarter of itself to lend beyond any lone move).
+TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
+{
+    double used = 0.0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (const std::pair<float, float>& move : {std::pair<float, float>{0.0f, 1.0f}, {0.61f, 1.0f}}) {
+            TimeBase tb(rate);
+            std::unique_ptr<RevPelkarEco> fx = wetReverb<RevPelkarEco>(tb);
+            fx->setParameter(0, move.first);
+            const int stay = (int)(2.0f * rate), moving = (int)(0.2f * rate);
+            std::vector<float> l = fxtest::noise((size_t)(stay + moving), 1), r = fxtest::noise(l.size(), 2);
+            for (size_t i = 0; i < l.size(); ++i) {
+                l[i] *= 0.5f;
+                r[i] *= 0.5f;
+            }
+            fxtest::run(*fx, l.data(), r.data(), stay);
+            const qlEco::ReadAccount& account = fx->net.reads;
+            EXPECT_EQ(account.credit, qlEco::ReadAccount::kCap) << rate;
+            fx->setParameter(0, move.second);
+            double low = account.credit;
+            for (int i = stay; i < stay + moving; ++i) {
+                if ((i - stay) % 16 == 0)
+                    fx->clock();
+                fx->blockprocess(&l[(size_t)i], &r[(size_t)i], 1);
+                low = std::min(low, account.credit);
+            }
+            EXPECT_GT(low, 0.0) << rate << " Hz, room " << move.first << " to " << move.second;
+            used = std::max(used, qlEco::ReadAccount::kCap - low);
+        }
+    EXPECT_GT(used, 0.95 * qlEco::ReadAccount::kCap);
+}
+
 }  // namespace
