@@ -991,8 +991,14 @@ void lanesNextToClosingFallWithTheRoom(const char* name, unsigned int index, flo
             fx.setParameter(index, open);
             const float e = 1.0f - rawDamping(n, lane);
             EXPECT_TRUE(e > 0.0f && e < 1e-6f) << name << " lane " << lane << " opens at " << e;
-            const float points[] = {closed, open, crossing(1.0f - 1e-5f, nullptr), crossing(1.0f - 1e-4f, nullptr)};
-            for (float v : points) {
+            const float points[] = {open, crossing(1.0f - 1e-5f, nullptr), closed, crossing(1.0f - 1e-4f, nullptr)};
+#if defined(__SANITIZE_ADDRESS__)
+            const int played = 2;  // the sanitized build plays the lane a hair below closing and at 1e-5
+#else
+            const int played = 4;
+#endif
+            for (int at = 0; at < played; ++at) {
+                const float v = points[at];
                 fx.setParameter(index, v);
                 const double decay = n.decayTime;
                 const TailLevels t =
@@ -1036,7 +1042,7 @@ TEST(RevPelkarEco, TheTwentiethSecondOfSilenceHasFallenWithTheRoom)
         for (float reflectivity : {0.0135f, 0.0135487f})
             grid.push_back({0.61f, 0.0f, reflectivity, rate});
 #if defined(__SANITIZE_ADDRESS__)
-    grid.erase(grid.begin(), grid.begin() + 24);  // the sanitized build plays the ringing point and its neighbour
+    grid = {{0.61f, 0.0f, 0.0135487f, 44100.0f}};  // the sanitized build plays the ringing point
 #endif
     const auto judge = [&](auto tag, const char* name) {
         using Reverb = typename decltype(tag)::type;
