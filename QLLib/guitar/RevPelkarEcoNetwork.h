@@ -310,6 +310,10 @@ public:
     QLEcoLanes dampCreditL = {}, dampCreditR = {};
     QLEcoLanes dampEarnInL = {}, dampEarnInR = {}, dampEarnStateL = {}, dampEarnStateR = {};
     float creditFade = 0.0f;
+    // The pole no lane's damping rings slower than (see closeLanes), and the decay time and
+    // sample period the two fades were worked out for.
+    float slowestPole = 0.0f;
+    float fadesDecayTime = -1.0f, fadesSampleTime = -1.0f;
     // What the moving reads owe (see qlEco::ReadAccount): whether it is kept (from the first
     // frame the offsets move until a tick finds them at rest), the account, and where each
     // read last stood.
@@ -339,6 +343,7 @@ private:
     void sizeLines(const QLSystemInfo& info);
     // What each lane earns against a switch of its damping, from the gains and poles it runs with.
     void setDampingEarnings();
+    void setDecayFades();
     // Before the states run with damping feedback that moved since they last ran: a pole that
     // reads more energy in a state than the old one may raise it by no more than the lane's
     // credit (qlswitch::keepOnePoleEnergyOnCredit). Otherwise poles flipped between a lane
