@@ -127,17 +127,25 @@ struct ReadAccount {
         }
     }
 
-    // What four lines hold between the reads at `at` and the write before pos.
+    // What four lines hold between the reads at `at` and the write before pos: each line's
+    // samples after its read up to that write, in line order, in at most two straight runs.
     static double held(float* const (&lines)[4], int pos, int length, QLEcoLaneInts at)
     {
         double e = 0.0;
         const int last = pos > 0 ? pos - 1 : length - 1;
-        for (int k = 0; k < 4; ++k)
-            for (int j = at[k]; j >= 0 && j < length && j != last;) {
-                if (++j >= length)
-                    j = 0;
-                e += (double)lines[k][j] * (double)lines[k][j];
+        for (int k = 0; k < 4; ++k) {
+            const float* line = lines[k];
+            int j = at[k];
+            if (j < 0 || j >= length || j == last)
+                continue;
+            if (j > last) {
+                for (int i = j + 1; i < length; ++i)
+                    e += (double)line[i] * (double)line[i];
+                j = -1;
             }
+            for (int i = j + 1; i <= last; ++i)
+                e += (double)line[i] * (double)line[i];
+        }
         return e;
     }
 };
