@@ -182,6 +182,7 @@ void RevPelkarEcoNetwork::applyDamping()
     dampFbComplementR = 1.0f - dampFbR;
     dampInL = lineGainL * dampFbComplementL;
     dampInR = lineGainR * dampFbComplementR;
+    setDecayFades();
     closeLanes(dampFbL);
     closeLanes(dampFbR);
     setDampingEarnings();
@@ -201,11 +202,23 @@ void RevPelkarEcoNetwork::setDampingEarnings()
         dampEarnStateL[k] = share * std::fabs(dampFbL[k]);
         dampEarnStateR[k] = share * std::fabs(dampFbR[k]);
     }
-    const double fade = std::pow(10.0, -6.0 * (double)sampleTime / (double)decayTime);
-    creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
     // A quarter of the nats the loops' free decay takes out each frame.
     const double nats = 6.0 * 2.302585092994046 * (double)sampleTime / (double)decayTime;
     reads.earn = nats > 0.0 && nats < HUGE_VAL ? 0.25 * nats : 0.0;
+}
+
+// The fades that follow the decay time alone, worked out again only when it or the sample
+// period moved (a Reflectivity move leaves them as they are): the credit's, 60 dB over the
+// decay time in energy, and the slowest pole a lane may ring with, 60 dB in amplitude.
+void RevPelkarEcoNetwork::setDecayFades()
+{
+    if (decayTime == fadesDecayTime && sampleTime == fadesSampleTime)
+        return;
+    fadesDecayTime = decayTime;
+    fadesSampleTime = sampleTime;
+    const double fade = std::pow(10.0, -6.0 * (double)sampleTime / (double)decayTime);
+    creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
+    slowestPole = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
 }
 
 // A step too small to change its offset (below half the offset's last place, as the ramps
@@ -244,17 +257,20 @@ void RevPelkarEcoNetwork::startPayingReads()
 
 // A lane whose damping reaches 1 (a short decay with a low reflectivity) takes nothing in:
 // its input gain is 0. With a feedback of 1 its state would hand back its last value with
-// the sign flipped on every sample, a tone at half the sample rate that never ends. Such a
-// lane lets its state go instead, 60 dB over the room's decay time, so that it falls silent
-// with the rest of the room; every lane whose damping stays below 1 plays as before.
+// the sign flipped on every sample, a tone at half the sample rate that never ends; a
+// feedback a hair below 1 takes almost nothing in and rings there all the same, falling
+// 60 dB only after 6.9 / (1 - feedback) frames, long after the room. So no lane's state
+// rings longer than the room: its pole is held to the one that falls 60 dB over the room's
+// decay time (the closed lanes take that pole, and the pole follows the values without a
+// step). Every lane whose damping falls at least that fast plays as before.
 void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback) const
 {
-    const QLEcoLaneInts closed = feedback >= 1.0f;
-    if (!(closed[0] | closed[1] | closed[2] | closed[3]))
+    const float fade = slowestPole;
+    const QLEcoLaneInts slow = feedback > fade;
+    if (!(slow[0] | slow[1] | slow[2] | slow[3]))
         return;
-    const float fade = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
     for (int k = 0; k < 4; ++k)
-        if (closed[k])
+        if (slow[k])
             feedback[k] = fade;
 }
 

@@ -64,7 +64,13 @@ inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoL
 // it shrinks, never ask more than they earned and play the unguarded law bit for bit;
 // in-range moves in quick succession, at any timing, leave the loops falling on balance.
 struct ReadAccount {
-    static constexpr double kCap = 3.0;  // a move over the whole room asks ln(10)
+    // What a lone move over the whole room asks: its reads come back over ten times the
+    // room's shortest lengths, ln(10) nats. Measured, a room moved from 0 to 1 after three
+    // seconds of noise takes at most 2.27 nats from a full account (Reverb Time 0.5, all four
+    // rates, every frame's earnings counted; 1.05 from 0.61 to 1, 2.22 from 0 to 0.61, a
+    // fall next to nothing). The account holds no more (it held 3), so that a long stay
+    // lends a burst of moves no more than that one move asks.
+    static constexpr double kCap = 2.302585092994046;
 
     double energy = 0.0;  // what the lines hold between their reads and writes
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
@@ -121,17 +127,25 @@ struct ReadAccount {
         }
     }
 
-    // What four lines hold between the reads at `at` and the write before pos.
+    // What four lines hold between the reads at `at` and the write before pos: each line's
+    // samples after its read up to that write, in line order, in at most two straight runs.
     static double held(float* const (&lines)[4], int pos, int length, QLEcoLaneInts at)
     {
         double e = 0.0;
         const int last = pos > 0 ? pos - 1 : length - 1;
-        for (int k = 0; k < 4; ++k)
-            for (int j = at[k]; j >= 0 && j < length && j != last;) {
-                if (++j >= length)
-                    j = 0;
-                e += (double)lines[k][j] * (double)lines[k][j];
+        for (int k = 0; k < 4; ++k) {
+            const float* line = lines[k];
+            int j = at[k];
+            if (j < 0 || j >= length || j == last)
+                continue;
+            if (j > last) {
+                for (int i = j + 1; i < length; ++i)
+                    e += (double)line[i] * (double)line[i];
+                j = -1;
             }
+            for (int i = j + 1; i <= last; ++i)
+                e += (double)line[i] * (double)line[i];
+        }
         return e;
     }
 };
@@ -304,6 +318,10 @@ public:
     QLEcoLanes dampCreditL = {}, dampCreditR = {};
     QLEcoLanes dampEarnInL = {}, dampEarnInR = {}, dampEarnStateL = {}, dampEarnStateR = {};
     float creditFade = 0.0f;
+    // The pole no lane's damping rings slower than (see closeLanes), and the decay time and
+    // sample period the two fades were worked out for.
+    float slowestPole = 0.0f;
+    float fadesDecayTime = -1.0f, fadesSampleTime = -1.0f;
     // What the moving reads owe (see qlEco::ReadAccount): whether it is kept (from the first
     // frame the offsets move until a tick finds them at rest), the account, and where each
     // read last stood.
@@ -333,6 +351,7 @@ private:
     void sizeLines(const QLSystemInfo& info);
     // What each lane earns against a switch of its damping, from the gains and poles it runs with.
     void setDampingEarnings();
+    void setDecayFades();
     // Before the states run with damping feedback that moved since they last ran: a pole that
     // reads more energy in a state than the old one may raise it by no more than the lane's
     // credit (qlswitch::keepOnePoleEnergyOnCredit). Otherwise poles flipped between a lane

@@ -108,7 +108,7 @@ QLSpringTime::QLSpringTime(int idIn, QLSystemInfo& info, QLPowerSyncList* syncLi
     }
     framesSinceRise = framesSinceFall = kLongAgo;
     fallReversedRise = false;
-    loCutCredit = qlswitch::kCutCredit;
+    loCutCredit = loCutCreditCap;
 }
 
 // The buffers are members declared line 1 first, so line 4 is released first.
@@ -231,7 +231,7 @@ void QLSpringTime::setParameter(unsigned int index, float v)
     case 2: {
         const float was = loCutCoefficient;
         loCutValue = v;
-        loCutNote = v * 52.0f + 2.0f;
+        loCutNote = v * (kLoCutTopNote - kLoCutBottomNote) + kLoCutBottomNote;
         loCutFrequency = noteFrequency(loCutNote);
         loCutCoefficient = cutCoefficient(loCutFrequency, loCutTerms);
         loCutCreditPerFrame = qlswitch::cutCreditPerFrame(loCutCoefficient);
@@ -310,6 +310,17 @@ void QLSpringTime::update(bool)
     dispersionCoefficient = -dispersionA;
     twoPi = 6.283186f;
     angularStep = 6.283186f / sr;
+    // The most a lone move of LoCut within 0..1 asks of the low cut's credit: the fall from
+    // the top to the bottom, which raises what the state reads by the most, as keepCutEnergy
+    // reckons it (3.04 nats at 22.05 kHz, 3.03 at 44.1, 3.02 at 48, 2.87 at 96). The credit
+    // holds no more (it was held to 12 before), so that a long stay lends a burst of moves
+    // no more than that one move asks.
+    float terms[8];
+    const double top = cutCoefficient(noteFrequency(kLoCutTopNote), terms);
+    const double bottom = cutCoefficient(noteFrequency(kLoCutBottomNote), terms);
+    const double growth = std::log((1.0 - bottom) / bottom * top / (1.0 - top));
+    loCutCreditCap = bottom > 0.0 && bottom < top && top < 1.0 && growth < qlswitch::kCutCredit ? growth : 0.0;
+    loCutCredit = std::fmin(loCutCredit, loCutCreditCap);
 }
 
 void QLSpringTime::getParameterValueString(unsigned int, float, char* text)
@@ -478,6 +489,8 @@ void QLSpringTime::blockprocess(float* left, float* right, int frames)
     for (int* count : {&framesSinceRise, &framesSinceFall})
         qlswitch::countFrames(*count, frames);
     qlswitch::earnCutCredit(loCutCredit, loCutCreditPerFrame, frames);
+    if (loCutCredit > loCutCreditCap)
+        loCutCredit = loCutCreditCap;
     // An input sample that is not finite plays as silence: it would reach every line and
     // state, and the whole reverb would have to start again from silence.
     if (!qlEffectFinite(left, frames))

@@ -120,6 +120,10 @@ public:
     // What a fall of the low cut may still raise its state's energy by (the logarithm of the
     // growth), and what each frame under the present cut adds to that.
     double loCutCredit = 0.0, loCutCreditPerFrame = 0.0;
+    // What the credit may hold at the present rate: what the largest lone move asks (update).
+    double loCutCreditCap = 0.0;
+    // LoCut's notes at 0 and 1.
+    static constexpr float kLoCutBottomNote = 2.0f, kLoCutTopNote = 54.0f;
     float loCutLowpassIn = 0.0f, loCutLowpass = 0.0f, loCutOut = 0.0f;
     float hiCutTerms[8] = {};
     float hiCutCoefficient = 0.0f;

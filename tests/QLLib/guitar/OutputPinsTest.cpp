@@ -11,6 +11,7 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/OutputPins.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace {
 
@@ -53,6 +54,20 @@ const pins::Row kGuitarPins[] = {
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
     pins::expectPinned(GetParam(), kGuitarPins);
+}
+
+// The echo reverbs' pinned runs keep no runaway: each peak stands within a few times the
+// loudest set of values the run visits, held.
+TEST(OutputPinsHeld, EchoReverbRunsStayWithinTheirValuesHeld)
+{
+    const auto mixOf = [](QLEffect& fx) {
+        if (RevPelkarEco* e = dynamic_cast<RevPelkarEco*>(&fx))
+            return e->net.drywetValue;
+        return dynamic_cast<RevPelkarEcoShot&>(fx).net.drywetValue;
+    };
+    for (const Pin& p : guitarPins())
+        if (p.name.rfind("RevPelkarEco", 0) == 0)
+            heldlevels::expectPinWithinHeld(p, [&](QLEffect& fx) { return heldlevels::standing(fx, mixOf(fx)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Guitar, OutputPins, ::testing::ValuesIn(guitarPins()), pins::pinName);

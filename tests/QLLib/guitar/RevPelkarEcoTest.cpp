@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "QLLib/effects/QLDSPWindow.h"
@@ -15,6 +17,7 @@
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
 #include "tests/QLLib/guitar/ReverbMeasureSupport.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace {
 
@@ -815,6 +818,74 @@ TEST(RevPelkarEco, AnInputSampleThatIsNotFiniteLeavesNoLineBehindItsBlock)
 }
 
 
+// Half-scale noise for a second through a reverb, in control periods of 16 frames; the
+// loudest sample of its last tenth (the ringing).
+double ringOfNoise(QLEffect& fx, float rate)
+{
+    const int second = (int)rate;
+    std::vector<float> l = fxtest::noise((size_t)second, 3), r = fxtest::noise((size_t)second, 4);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] *= 0.5f;
+        r[i] *= 0.5f;
+    }
+    fxtest::run(fx, l.data(), r.data(), second);
+    double ring = 0.0;
+    for (int i = second - second / 10; i < second; ++i)
+        ring = std::max({ring, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
+    return ring;
+}
+
+// Silence through a reverb up to `to` seconds, in control periods of 16 frames: the loudest
+// sample and the RMS from `from` seconds on.
+struct TailLevels {
+    double ring = 0.0, peak = 0.0, rms = 0.0;
+};
+
+void silenceFrom(QLEffect& fx, float rate, double from, double to, TailLevels& t)
+{
+    const int begin = (int)(from * rate), end = (int)(to * rate);
+    std::vector<float> ol(16), orr(16);
+    double sum = 0.0;
+    for (int at = 0; at < end; at += 16) {
+        std::fill(ol.begin(), ol.end(), 0.0f);
+        std::fill(orr.begin(), orr.end(), 0.0f);
+        fx.clock();
+        fx.blockprocess(ol.data(), orr.data(), 16);
+        for (int i = 0; i < 16; ++i)
+            if (at + i >= begin && at + i < end) {
+                t.peak = std::max({t.peak, (double)std::fabs(ol[(size_t)i]), (double)std::fabs(orr[(size_t)i])});
+                sum += (double)ol[(size_t)i] * ol[(size_t)i] + (double)orr[(size_t)i] * orr[(size_t)i];
+            }
+    }
+    t.rms = std::sqrt(sum / (2.0 * std::max(1, end - begin)));
+}
+
+// A fresh reverb, fully wet.
+template <class Reverb>
+std::unique_ptr<Reverb> wetReverb(TimeBase& tb)
+{
+    std::unique_ptr<Reverb> fx(new Reverb(11, tb.info, nullptr));
+    fx->update(false);
+    EXPECT_TRUE(fx->prepare());
+    fx->setdrywet(1.0f);
+    return fx;
+}
+
+// The reverb with its values set, through a second of noise and then silence (see above).
+template <class Reverb>
+TailLevels tailAfterNoise(float rate, std::initializer_list<std::pair<unsigned int, float>> values, double from,
+                          double to)
+{
+    TimeBase tb(rate);
+    std::unique_ptr<Reverb> fx = wetReverb<Reverb>(tb);
+    for (const auto& v : values)
+        fx->setParameter(v.first, v.second);
+    TailLevels t;
+    t.ring = ringOfNoise(*fx, rate);
+    silenceFrom(*fx, rate, from, to, t);
+    return t;
+}
+
 // Reverb Time and Reflectivity set low while the room rings (the defaults through a second
 // of noise, then both at once): where the decay law takes a lane's damping to 1 and its
 // input gain to 0, the lane lets go of what it holds, and over the third of the room's decay
@@ -834,24 +905,9 @@ void closedLanesFallSilent(const char* name)
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
         for (const Corner& c : corners) {
             TimeBase tb(rate);
-            std::unique_ptr<Reverb> made(new Reverb(11, tb.info, nullptr));
+            std::unique_ptr<Reverb> made = wetReverb<Reverb>(tb);
             Reverb& fx = *made;
-            fx.update(false);
-            ASSERT_TRUE(fx.prepare());
-            fx.setdrywet(1.0f);
-            const int second = (int)rate;
-            std::vector<float> l = fxtest::noise((size_t)second, 3), r = fxtest::noise((size_t)second, 4);
-            for (size_t i = 0; i < l.size(); ++i) {
-                l[i] *= 0.5f;
-                r[i] *= 0.5f;
-            }
-            for (int at = 0; at < second; at += 16) {
-                fx.clock();
-                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], std::min(16, second - at));
-            }
-            double ring = 0.0;
-            for (int i = second - second / 10; i < second; ++i)
-                ring = std::max({ring, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
+            const double ring = ringOfNoise(fx, rate);
             fx.setParameter(1, c.time);
             fx.setParameter(2, c.reflectivity);
             const RevPelkarEcoNetwork& n = fx.net;
@@ -860,18 +916,9 @@ void closedLanesFallSilent(const char* name)
                 closes = closes || n.dampRawL[k] >= 1.0f || n.dampRawR[k] >= 1.0f;
             ASSERT_EQ(c.closes, closes) << c.time << " " << c.reflectivity << " at " << rate << " Hz";
             // Over the third decay time after the change, in silence.
-            const int decay = (int)std::ceil(n.decayTime * rate);
-            std::vector<float> ol(16), orr(16);
-            double late = 0.0;
-            for (int at = 0; at < 3 * decay; at += 16) {
-                std::fill(ol.begin(), ol.end(), 0.0f);
-                std::fill(orr.begin(), orr.end(), 0.0f);
-                fx.clock();
-                fx.blockprocess(ol.data(), orr.data(), 16);
-                if (at >= 2 * decay)
-                    for (int i = 0; i < 16; ++i)
-                        late = std::max({late, (double)std::fabs(ol[(size_t)i]), (double)std::fabs(orr[(size_t)i])});
-            }
+            TailLevels t;
+            silenceFrom(fx, rate, 2.0 * n.decayTime, 3.0 * n.decayTime, t);
+            const double late = t.peak;
             EXPECT_LT(late, 1e-3 * ring) << name << " time " << c.time << " reflectivity " << c.reflectivity
                                          << " at " << rate << " Hz: ringing at " << ring;
         }
@@ -881,6 +928,196 @@ TEST(RevPelkarEco, ClosedLanesFallSilentWithTheRoom)
 {
     closedLanesFallSilent<RevPelkarEco>("RevPelkarEco");
     closedLanesFallSilent<RevPelkarEcoShot>("RevPelkarEcoShot");
+}
+
+// What the channel mix's constant 1e-18 keeps circulating in a silent room, with room to spare.
+constexpr double kMixFloor = 1e-15;
+
+// Each of the eight lanes (left 0..3, right 0..3) as its damping stands before the limit.
+float rawDamping(const RevPelkarEcoNetwork& n, int lane)
+{
+    return lane < 4 ? n.dampRawL[lane] : n.dampRawR[lane - 4];
+}
+
+// Next to every setting where a lane closes lie settings a hair below, where the lane
+// takes almost nothing in and its pole, -(1 - e), would ring at half the sample rate for
+// 6.9 / e frames (an echo reverb at a decay of 1.2 s still sounded at 2.6e-3 in the tenth
+// second). For each lane, the value where its damping reaches 1 is found by bisection to
+// the adjacent floats (RevPelkarEco's Reflectivity at Reverb Time 0, the Shot's Reverb Time
+// at Reflectivity 0.005, whose cut to 0.001 leaves the time the only continuous value),
+// and the reverb is played there on both sides and where the damping stands 1e-5 and 1e-4
+// below 1: over the room's fifth decay time after the input stops each is 120 dB below its
+// ringing, as a room falling 60 dB in two decay times would be (here at most 5.2e-7 of it;
+// a lane left ringing there leaves 1.1e-6 to 1.3 times it).
+template <class Reverb>
+void lanesNextToClosingFallWithTheRoom(const char* name, unsigned int index, float fixedIndexValue, float low,
+                                       float high)
+{
+    const unsigned int fixed = index == 2 ? 1u : 2u;
+#if defined(__SANITIZE_ADDRESS__)
+    for (float rate : {44100.0f}) {  // the sanitized build bisects at one rate
+#else
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+#endif
+        TimeBase tb(rate);
+        std::unique_ptr<Reverb> made(new Reverb(11, tb.info, nullptr));
+        Reverb& fx = *made;
+        fx.update(false);
+        ASSERT_TRUE(fx.prepare());
+        fx.setParameter(fixed, fixedIndexValue);
+        settle(fx, (int)(rate / 10));  // the room's glide ends
+        const RevPelkarEcoNetwork& n = fx.net;
+        for (int lane = 0; lane < 8; ++lane) {
+            // The value (on the lane's open side) where its damping passes below `level`.
+            const auto crossing = [&](float level, float* closedSide) {
+                float lo = low, hi = high;
+                fx.setParameter(index, lo);
+                EXPECT_GE(rawDamping(n, lane), level) << name << " lane " << lane;
+                fx.setParameter(index, hi);
+                EXPECT_LT(rawDamping(n, lane), level) << name << " lane " << lane;
+                while (std::nextafter(lo, hi) != hi) {
+                    const float mid = lo + (hi - lo) * 0.5f;
+                    const float m = mid > lo && mid < hi ? mid : std::nextafter(lo, hi);
+                    fx.setParameter(index, m);
+                    (rawDamping(n, lane) >= level ? lo : hi) = m;
+                }
+                if (closedSide)
+                    *closedSide = lo;
+                return hi;
+            };
+            float closed = 0.0f;
+            const float open = crossing(1.0f, &closed);
+            EXPECT_LE(open - closed, 1e-7f) << name << " lane " << lane;
+            fx.setParameter(index, open);
+            const float e = 1.0f - rawDamping(n, lane);
+            EXPECT_TRUE(e > 0.0f && e < 1e-6f) << name << " lane " << lane << " opens at " << e;
+            const float points[] = {open, crossing(1.0f - 1e-5f, nullptr), closed, crossing(1.0f - 1e-4f, nullptr)};
+#if defined(__SANITIZE_ADDRESS__)
+            const int played = 2;  // the sanitized build plays the lane a hair below closing and at 1e-5
+#else
+            const int played = 4;
+#endif
+            for (int at = 0; at < played; ++at) {
+                const float v = points[at];
+                fx.setParameter(index, v);
+                const double decay = n.decayTime;
+                const TailLevels t =
+                    tailAfterNoise<Reverb>(rate, {{fixed, fixedIndexValue}, {index, v}}, 4.0 * decay, 5.0 * decay);
+                EXPECT_LT(t.peak, std::max(1e-6 * t.ring, kMixFloor)) << name << " at " << rate << " Hz, lane " << lane << ", value "
+                                                 << num(v) << " (damping " << num(rawDamping(n, lane))
+                                                 << "): ringing at " << t.ring;
+            }
+        }
+    }
+}
+
+TEST(RevPelkarEco, LanesNextToTheirClosingPointFallWithTheRoom)
+{
+    lanesNextToClosingFallWithTheRoom<RevPelkarEco>("RevPelkarEco", 2, 0.0f, -0.0989f, 1.0f);
+    lanesNextToClosingFallWithTheRoom<RevPelkarEcoShot>("RevPelkarEcoShot", 1, 0.005f, -1.0f, 1.0f);
+}
+
+// The twentieth second after a second of noise, over a grid of every value, both classes:
+// the room has fallen 60 dB for each of its decay times (allowing it half the pace), down to
+// what the channel mix keeps circulating. Each point of the grid plays at one of the four
+// rates in turn and at one of three rooms (the rooms change the lines and the decay time
+// alike, which leaves their ratio and so the dampings nearly as they are); the point an
+// echo reverb was found ringing at (Reverb Time 0, Reflectivity 0.0135487) and its
+// neighbours play at all four rates.
+TEST(RevPelkarEco, TheTwentiethSecondOfSilenceHasFallenWithTheRoom)
+{
+    struct Point {
+        float room, time, reflectivity, rate;
+    };
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    const float rooms[] = {0.61f, 0.0f, 1.0f};
+    std::vector<Point> grid;
+    int i = 0;
+    for (float time : {0.0f, 0.0407f, 0.5f, 1.0f})
+        for (float reflectivity : {0.0f, 0.005f, 0.0135487f, 0.2f, 0.5489f, 1.0f}) {
+            grid.push_back({rooms[i % 3], time, reflectivity, rates[i % 4]});
+            ++i;
+        }
+    for (float rate : rates)
+        for (float reflectivity : {0.0135f, 0.0135487f})
+            grid.push_back({0.61f, 0.0f, reflectivity, rate});
+#if defined(__SANITIZE_ADDRESS__)
+    grid = {{0.61f, 0.0f, 0.0135487f, 44100.0f}};  // the sanitized build plays the ringing point
+#endif
+    const auto judge = [&](auto tag, const char* name) {
+        using Reverb = typename decltype(tag)::type;
+        for (const Point& p : grid) {
+            TimeBase tb(p.rate);
+            std::unique_ptr<Reverb> probe(new Reverb(11, tb.info, nullptr));
+            probe->update(false);
+            probe->setParameter(0, p.room);
+            probe->setParameter(1, p.time);
+            settle(*probe, (int)(p.rate / 10));
+            const double decay = probe->net.decayTime;
+            const TailLevels t =
+                tailAfterNoise<Reverb>(p.rate, {{0, p.room}, {1, p.time}, {2, p.reflectivity}}, 19.0, 20.0);
+            const double bound = std::max(t.ring * std::pow(10.0, -3.0 * 19.0 / (2.0 * decay)), kMixFloor);
+            EXPECT_LT(t.rms, bound) << name << " at " << p.rate << " Hz, room " << p.room << ", time " << p.time
+                                    << ", reflectivity " << p.reflectivity << ": decay " << decay
+                                    << " s, ringing at " << t.ring;
+        }
+    };
+    judge(std::common_type<RevPelkarEco>{}, "RevPelkarEco");
+    judge(std::common_type<RevPelkarEcoShot>{}, "RevPelkarEcoShot");
+}
+
+// A stay fills what the guards lend (the lanes' damping credit, the moving reads' account)
+// and a burst spends it: every value held for two seconds of noise, then flipped between its
+// ends on every control period or every second one for a second, at the four rates and in
+// calls of 1 to 64 frames. The burst stays within four times the louder of its two sets held
+// (measured at 1.07 at most over three seconds of each, a room flipped between its ends every
+// period at 96 kHz).
+TEST(RevPelkarEco, AStayThenABurstStaysWithinItsValuesHeld)
+{
+    const std::vector<heldlevels::BurstPair> pairs = {
+        {"every value from 1 to 0", {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 1.0f}}, {{-1, 1.0f}, {0, 0.0f}, {1, 0.0f}, {2, 0.0f}}},
+        {"Reverb Time and Reflectivity from 0 to 1", {{-1, 1.0f}, {1, 0.0f}, {2, 0.0f}}, {{-1, 1.0f}, {1, 1.0f}, {2, 1.0f}}},
+        {"Room Size from 1 to 0", {{-1, 1.0f}, {0, 1.0f}}, {{-1, 1.0f}, {0, 0.0f}}},
+    };
+    heldlevels::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); },
+                                       "RevPelkarEco", pairs);
+    heldlevels::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); },
+                                       "RevPelkarEcoShot", pairs);
+}
+
+// The moving reads' account holds what a lone move over the whole room asks, and no more: a
+// room moved after two seconds of noise never empties it (the move plays the law), and the
+// move from 0 to 1 uses nearly all of it (2.27 nats of ln 10 at most; an account of 3 left a
+// quarter of itself to lend beyond any lone move).
+TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
+{
+    double used = 0.0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (const std::pair<float, float>& move : {std::pair<float, float>{0.0f, 1.0f}, {0.61f, 1.0f}}) {
+            TimeBase tb(rate);
+            std::unique_ptr<RevPelkarEco> fx = wetReverb<RevPelkarEco>(tb);
+            fx->setParameter(0, move.first);
+            const int stay = (int)(2.0f * rate), moving = (int)(0.2f * rate);
+            std::vector<float> l = fxtest::noise((size_t)(stay + moving), 1), r = fxtest::noise(l.size(), 2);
+            for (size_t i = 0; i < l.size(); ++i) {
+                l[i] *= 0.5f;
+                r[i] *= 0.5f;
+            }
+            fxtest::run(*fx, l.data(), r.data(), stay);
+            const qlEco::ReadAccount& account = fx->net.reads;
+            EXPECT_EQ(account.credit, qlEco::ReadAccount::kCap) << rate;
+            fx->setParameter(0, move.second);
+            double low = account.credit;
+            for (int i = stay; i < stay + moving; ++i) {
+                if ((i - stay) % 16 == 0)
+                    fx->clock();
+                fx->blockprocess(&l[(size_t)i], &r[(size_t)i], 1);
+                low = std::min(low, account.credit);
+            }
+            EXPECT_GT(low, 0.0) << rate << " Hz, room " << move.first << " to " << move.second;
+            used = std::max(used, qlEco::ReadAccount::kCap - low);
+        }
+    EXPECT_GT(used, 0.95 * qlEco::ReadAccount::kCap);
 }
 
 }  // namespace

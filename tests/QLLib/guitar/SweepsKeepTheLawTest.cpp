@@ -18,6 +18,7 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace sweepstest {
 
@@ -39,7 +40,9 @@ const Course kCourses[] = {
 // Runs `frames` of seeded stereo noise at half scale through fx, the value at `index`
 // following `course` and set every `every` frames, one clock() at the start of each control
 // period, calls cut where a value is set and where a period ends; the hash of the output.
-uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int frames, float rate)
+// `peak` takes the loudest sample (and `visits` the values the course visits) when given.
+uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int frames, float rate,
+                   double* peak = nullptr, heldlevels::Visits* visits = nullptr)
 {
     const std::vector<float> in = fxtest::noise(2 * (size_t)frames, 71);
     std::vector<float> l(in.begin(), in.begin() + frames), r(in.begin() + frames, in.end());
@@ -49,14 +52,20 @@ uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int
         x *= 0.5f;
     uint64_t h = 1469598103934665603ull;
     for (int at = 0; at < frames;) {
-        if (at % every == 0)
-            fx.setParameter((unsigned int)index, course.at(at / (double)rate));
+        if (at % every == 0) {
+            const float v = course.at(at / (double)rate);
+            fx.setParameter((unsigned int)index, v);
+            if (visits)
+                visits->noteSwept({{index, v}});
+        }
         if (at % 16 == 0)
             fx.clock();
         const int n = std::min({frames - at, every - at % every, 16 - at % 16});
         fx.blockprocess(&l[at], &r[at], n);
         h = pins::fnv(h, &l[at], n);
         h = pins::fnv(h, &r[at], n);
+        if (peak)
+            *peak = heldlevels::peakOf(&l[at], n, heldlevels::peakOf(&r[at], n, *peak));
         at += n;
     }
     return h;
@@ -79,7 +88,10 @@ const Reverb kReverbs[] = {
 // renewed when a closed lane let its state fade instead of holding it for good; the first
 // reverb's ramp of "Reflectivity" down into the closed lanes again when a switch of the
 // damping had to be paid for by what the lanes lost: near the closed corner the pole's step
-// on every frame asks more than those lanes earn.
+// on every frame asks more than those lanes earn. Those rows and the ramps up of "Reverb
+// Time" with the lowest "Reflectivity" were renewed again when no lane's pole may ring
+// longer than the room: the sweeps pass the lanes just below closing, whose poles rang at
+// half the sample rate for thousands of decay times.
 struct Sweep {
     int index;
     int otherIndex;  // -1: none
@@ -93,21 +105,36 @@ const uint64_t kReverbPins[2][5][4] = {
         {0xd889f60f25612eafull, 0xff3bad3a88ae0de8ull, 0x7b13e4c40835e200ull, 0x9c450d77e0d18969ull},
         {0x601754ebddcec2f6ull, 0x8d45e004638f3e83ull, 0x89c25d83b6e72cf2ull, 0x4ea4e0ba6f71808cull},
         {0xd98d9f42c754f701ull, 0xa5ed116705cbea0dull, 0x546cc39cbab24199ull, 0x0bd32d9764a8f4a6ull},
-        {0x795be4fac9e968e0ull, 0x474c675ea4aa7ed5ull, 0xc5e43fb7f202d67bull, 0x798105e67ef74af4ull},
-        {0xa7680ebe1662c342ull, 0x07267479e0b28318ull, 0x44f87a5376d3566eull, 0xbbb7f3c7612c0ea9ull},
+        {0x795be4fac9e968e0ull, 0x32068afc7c078066ull, 0xc5e43fb7f202d67bull, 0xfb62481fc55ed185ull},
+        {0xd4d9adb4a339fef6ull, 0x2cf107c0d68416c5ull, 0x44f87a5376d3566eull, 0x0d7b077e2afd08feull},
     },
     {
         {0xb643bf2928d39768ull, 0xc68c5cd07d1b2101ull, 0x6d571c334c0283aeull, 0xe93287043a78bc04ull},
         {0xcff0fde10c0e7b68ull, 0x277c209b1bdbbd12ull, 0x0c9cbb1ec05131d1ull, 0xa3d9d1e47f734c5full},
         {0x06fc6e771eadae60ull, 0xc690e6ee570355ffull, 0xef03f91af2af6193ull, 0xdfba3d8f01f2b707ull},
         {0xb618c96c65c71f26ull, 0xbb90dc9877754b82ull, 0xd307fde442309328ull, 0xf3ce54420073060dull},
-        {0xc90723471ee3d04bull, 0x8eff5e2d5dcc4051ull, 0xed943231748f37efull, 0xd683dc19868e4d98ull},
+        {0x54f48f4553761967ull, 0xd20da5f3f8562ce4ull, 0xed943231748f37efull, 0x8ace287b5a5d13abull},
     },
 };
 
+// A fresh reverb at 44.1 kHz as the sweeps play it: mix 0.8, the sweep's other value set.
+std::unique_ptr<QLEffect> sweptReverb(fxtest::TimeBase& tb, int v, int s)
+{
+    std::unique_ptr<QLEffect> fx(kReverbs[v].make(tb.info));
+    fx->update(false);
+    EXPECT_TRUE(fx->prepare());
+    fx->setdrywet(0.8f);
+    if (kSweeps[s].otherIndex >= 0)
+        fx->setParameter((unsigned int)kSweeps[s].otherIndex, kSweeps[s].other);
+    return fx;
+}
+
+// Each run also stays within a few times the loudest of the values it passes, held (two
+// seconds each).
 TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
 {
     const int frames = 44100 * 3;
+    heldlevels::Cache cache;
     for (int v = 0; v < 2; ++v)
         for (int s = 0; s < 5; ++s)
             for (int c = 0; c < 4; ++c) {
@@ -116,19 +143,33 @@ TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
                     continue;  // the sanitized build plays the first reverb's 0.5 Hz sweeps
 #endif
                 uint64_t h = 1469598103934665603ull;
+                double peak = 0.0;
+                heldlevels::Visits visits;
                 for (int every : {1, 7, 16}) {
                     fxtest::TimeBase tb(44100.0f);
-                    std::unique_ptr<QLEffect> fx(kReverbs[v].make(tb.info));
-                    fx->update(false);
-                    ASSERT_TRUE(fx->prepare());
-                    fx->setdrywet(0.8f);
-                    if (kSweeps[s].otherIndex >= 0)
-                        fx->setParameter((unsigned int)kSweeps[s].otherIndex, kSweeps[s].other);
-                    const uint64_t run = sweptHash(*fx, kSweeps[s].index, kCourses[c], every, frames, 44100.0f);
+                    std::unique_ptr<QLEffect> fx = sweptReverb(tb, v, s);
+                    if (!fx)
+                        return;
+                    const uint64_t run =
+                        sweptHash(*fx, kSweeps[s].index, kCourses[c], every, frames, 44100.0f, &peak, &visits);
                     h = (h ^ run) * 1099511628211ull;
                 }
                 EXPECT_EQ(kReverbPins[v][s][c], h) << kReverbs[v].name << " value " << kSweeps[s].index << " "
                                                    << kCourses[c].name;
+                const std::string name = std::string(kReverbs[v].name) + " value " +
+                                         std::to_string(kSweeps[s].index) + " " + kCourses[c].name;
+                heldlevels::expectWithinHeld(
+                    peak, visits,
+                    [&](const heldlevels::Set& set) {
+                        fxtest::TimeBase tb(44100.0f);
+                        std::unique_ptr<QLEffect> fx = sweptReverb(tb, v, s);
+                        const float value = set[0].second;
+                        const Course held{"held", [value](double) { return value; }};
+                        double p = 0.0;
+                        sweptHash(*fx, kSweeps[s].index, held, 16, 2 * 44100, 44100.0f, &p);
+                        return p;
+                    },
+                    name, cache, std::to_string(v) + " " + std::to_string(s));
             }
 }
 
@@ -151,9 +192,12 @@ const PlayerCourse kPlayerCourses[] = {
 
 // 2.5 s of half-scale noise at `rate` in calls of `length` frames, the value set before each
 // call, one clock() a control period (calls of 16 frames or more: one each); the output's hash.
-uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int length, float rate)
+// `peak` and `visits` take the loudest sample and the values visited; `held` plays that value
+// throughout, for two seconds.
+uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int length, float rate,
+                    double* peak = nullptr, heldlevels::Visits* visits = nullptr, const float* held = nullptr)
 {
-    const int frames = (int)(2.5 * rate);
+    const int frames = (int)((held ? 2.0 : 2.5) * rate);
     std::vector<float> l = fxtest::noise((size_t)frames, 0x9a11u), r = fxtest::noise((size_t)frames, 0x9a12u);
     const int silent = course.onset ? (int)(0.5 * rate) : 0;
     for (int i = 0; i < frames; ++i) {
@@ -163,31 +207,52 @@ uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int len
     uint64_t h = 1469598103934665603ull;
     for (int at = 0; at < frames;) {
         const int n = std::min({length, frames - at, length < 16 ? 16 - at % 16 : length});
-        fx.setParameter((unsigned int)index, course.at(at / (double)rate));
+        const float v = held ? *held : course.at(at / (double)rate);
+        fx.setParameter((unsigned int)index, v);
+        if (visits)
+            visits->noteSwept({{index, v}});
         if (length >= 16 || at % 16 == 0)
             fx.clock();
         fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
         h = pins::fnv(h, &l[(size_t)at], n);
         h = pins::fnv(h, &r[(size_t)at], n);
+        if (peak)
+            *peak = heldlevels::peakOf(&l[(size_t)at], n, heldlevels::peakOf(&r[(size_t)at], n, *peak));
         at += n;
     }
     return h;
 }
 
-// One hash per reverb, value and course over the four rates and the five call lengths.
-uint64_t playerPin(int reverb, int index, const PlayerCourse& course)
+// One hash per reverb, value and course over the four rates and the five call lengths; each
+// rate's runs also stay within a few times the loudest of the values they visit, held.
+uint64_t playerPin(int reverb, int index, const PlayerCourse& course, heldlevels::Cache& cache)
 {
     uint64_t h = 1469598103934665603ull;
-    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
-        for (int length : {1, 7, 16, 64, 512}) {
-            fxtest::TimeBase tb(rate);
-            std::unique_ptr<QLEffect> fx(kReverbs[reverb].make(tb.info));
-            fx->update(false);
-            if (!fx->prepare())
-                return 0;
-            fx->setdrywet(0.8f);
-            h = (h ^ playedHash(*fx, index, course, length, rate)) * 1099511628211ull;
-        }
+    const auto play = [&](float rate, int length, double* peak, heldlevels::Visits* visits, const float* held) {
+        fxtest::TimeBase tb(rate);
+        std::unique_ptr<QLEffect> fx(kReverbs[reverb].make(tb.info));
+        fx->update(false);
+        if (!fx->prepare())
+            return (uint64_t)0;
+        fx->setdrywet(0.8f);
+        return playedHash(*fx, index, course, length, rate, peak, visits, held);
+    };
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        double peak = 0.0;
+        heldlevels::Visits visits;
+        for (int length : {1, 7, 16, 64, 512})
+            h = (h ^ play(rate, length, &peak, &visits, nullptr)) * 1099511628211ull;
+        heldlevels::expectWithinHeld(
+            peak, visits,
+            [&](const heldlevels::Set& set) {
+                double p = 0.0;
+                play(rate, 16, &p, nullptr, &set[0].second);
+                return p;
+            },
+            std::string(kReverbs[reverb].name) + " value " + std::to_string(index) + " " + course.name + " at " +
+                std::to_string(rate),
+            cache, std::to_string(reverb) + " " + std::to_string(rate) + (course.onset ? " onset" : ""));
+    }
     return h;
 }
 
@@ -214,6 +279,7 @@ const uint64_t kPlayerPins[2][3][6] = {
 
 TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
 {
+    heldlevels::Cache cache;
     for (int v = 0; v < 2; ++v)
         for (int i = 0; i < 3; ++i)
             for (int c = 0; c < 6; ++c) {
@@ -221,7 +287,7 @@ TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
                 if (v != 0 || c != 5)
                     continue;  // the sanitized build plays the first reverb's sawtooths
 #endif
-                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i, kPlayerCourses[c]))
+                EXPECT_EQ(kPlayerPins[v][i][c], playerPin(v, i, kPlayerCourses[c], cache))
                     << kReverbs[v].name << " value " << i << " " << kPlayerCourses[c].name;
             }
 }

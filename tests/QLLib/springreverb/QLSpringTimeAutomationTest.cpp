@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace springautomation {
 
@@ -34,6 +36,7 @@ struct Automation {
 };
 
 constexpr double kRunSeconds = 6.0;
+constexpr double kHeldSeconds = 2.0;
 constexpr int kCall = 16;
 
 // The value a ramp or a sine has at a time.
@@ -46,8 +49,10 @@ float shaped(const Automation& a, double t)
 }
 
 // The run: the longest decay, the other values at their middle, fully wet, half-scale noise
-// in calls of a control period with a clock() each.
-uint64_t play(const Automation& a)
+// in calls of a control period with a clock() each. With `held` its values stay at that set
+// throughout; `peak` and `visits` take the loudest sample and the sets the run visits.
+uint64_t play(const Automation& a, double* peak = nullptr, heldlevels::Visits* visits = nullptr,
+              const heldlevels::Set* held = nullptr)
 {
     fxtest::TimeBase tb(a.rate);
     auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
@@ -61,7 +66,8 @@ uint64_t play(const Automation& a)
         else
             fx->setParameter((unsigned int)index, v);
     };
-    const int frames = (int)(kRunSeconds * a.rate);
+    // A held set's level shows within two seconds of its start.
+    const int frames = (int)((held ? kHeldSeconds : kRunSeconds) * a.rate);
     std::vector<float> l = fxtest::noise((size_t)frames, 0x5a11u), r = fxtest::noise((size_t)frames, 0x5a12u);
     for (int i = 0; i < frames; ++i) {
         l[(size_t)i] *= 0.5f;
@@ -70,9 +76,14 @@ uint64_t play(const Automation& a)
     const int every = a.shape == Shape::Steps ? (int)(a.seconds * a.rate) : a.every;
     uint32_t seed = 0x57e95u;
     uint64_t h = 1469598103934665603ull;
+    double loudest = 0.0;
     for (int at = 0; at < frames; at += kCall) {
         const int n = std::min(kCall, frames - at);
-        if (at == 0 || at / every != (at - kCall) / every)
+        if (held && at == 0)
+            for (const auto& v : *held)
+                set(v.first, v.second);
+        if (!held && (at == 0 || at / every != (at - kCall) / every)) {
+            heldlevels::Set now;
             for (int index : a.indices) {
                 float v;
                 if (a.shape == Shape::Steps)
@@ -80,12 +91,19 @@ uint64_t play(const Automation& a)
                 else
                     v = shaped(a, (double)at / a.rate);
                 set(index, v);
+                now.push_back({index, v});
             }
+            if (visits)
+                visits->noteSwept(now);
+        }
         fx->clock();
         fx->blockprocess(l.data() + at, r.data() + at, n);
         h = pins::fnv(h, l.data() + at, n);
         h = pins::fnv(h, r.data() + at, n);
+        loudest = heldlevels::peakOf(l.data() + at, n, heldlevels::peakOf(r.data() + at, n, loudest));
     }
+    if (peak)
+        *peak = loudest;
     return h;
 }
 
@@ -142,12 +160,23 @@ TEST(QLSpringTimeAutomation, APlayersPaceHashesAsTheLawPlaysIt)
 {
     const char* print = std::getenv("VYR2_PRINT_PINS");
     const bool printing = print && std::strcmp(print, "1") == 0;
+    heldlevels::Cache cache;
     for (size_t k = 0; k < sizeof kAutomations / sizeof kAutomations[0]; k += kStride) {
         const Automation& a = kAutomations[k];
-        const uint64_t got = play(a);
+        double peak = 0.0;
+        heldlevels::Visits visits;
+        const uint64_t got = play(a, &peak, &visits);
         if (printing)
             std::printf("%s: 0x%016llxull\n", a.name, (unsigned long long)got);
         EXPECT_EQ(got, a.hash) << a.name;
+        heldlevels::expectWithinHeld(
+            peak, visits,
+            [&](const heldlevels::Set& set) {
+                double p = 0.0;
+                play(a, &p, nullptr, &set);
+                return p;
+            },
+            a.name, cache, std::to_string(a.rate));
     }
 }
 
@@ -213,7 +242,8 @@ float playerValue(const Player& p, double t, uint32_t& seed, float last)
     return last;
 }
 
-uint64_t play(const Player& p)
+uint64_t play(const Player& p, double* peak = nullptr, heldlevels::Visits* visits = nullptr,
+              const heldlevels::Set* held = nullptr)
 {
     fxtest::TimeBase tb(p.rate);
     auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
@@ -221,11 +251,12 @@ uint64_t play(const Player& p)
     fx->setdrywet(1.0f);
     for (unsigned int i = 0; i < 4; ++i)
         fx->setParameter(i, i == 0 ? 1.0f : 0.5f);
-    const int frames = (int)(kPlayerSeconds * p.rate);
+    const int frames = (int)((held ? kHeldSeconds : kPlayerSeconds) * p.rate);
     std::vector<float> l = playerInput(p.input, p.rate, frames), r(l);
     uint32_t seed = 0x57e95u;
     std::vector<float> values(p.indices.size(), 0.0f);
     uint64_t h = 1469598103934665603ull;
+    double loudest = 0.0;
     for (int at = 0, period = -1; at < frames;) {
         int n = std::min(p.call, frames - at);
         const bool clock = n >= 16 || at / 16 != period;
@@ -233,20 +264,31 @@ uint64_t play(const Player& p)
             n = std::min(n, 16 - at % 16);
             period = at / 16;
         }
+        heldlevels::Set now;
         for (size_t k = 0; k < p.indices.size(); ++k) {
-            values[k] = playerValue(p, (double)at / p.rate, seed, values[k]);
+            values[k] = held ? (*held)[k].second : playerValue(p, (double)at / p.rate, seed, values[k]);
             if (p.indices[k] < 0)
                 fx->setdrywet(values[k]);
             else
                 fx->setParameter((unsigned int)p.indices[k], values[k]);
+            now.push_back({p.indices[k], values[k]});
         }
+        if (visits && p.move == Move::Once && now != visits->last) {
+            visits->last = now;
+            visits->note(now);
+        }
+        else if (visits)
+            visits->noteSwept(now);
         if (clock)
             fx->clock();
         fx->blockprocess(l.data() + at, r.data() + at, n);
         h = pins::fnv(h, l.data() + at, n);
         h = pins::fnv(h, r.data() + at, n);
+        loudest = heldlevels::peakOf(l.data() + at, n, heldlevels::peakOf(r.data() + at, n, loudest));
         at += n;
     }
+    if (peak)
+        *peak = loudest;
     return h;
 }
 
@@ -306,12 +348,25 @@ TEST(QLSpringTimeAutomation, APlayersMovesOnEveryRateAndCallLengthPlayTheLaw)
 {
     const char* print = std::getenv("VYR2_PRINT_PINS");
     const bool printing = print && std::strcmp(print, "1") == 0;
+    heldlevels::Cache cache;
     for (size_t k = 0; k < sizeof kPlayers / sizeof kPlayers[0]; k += kStride) {
         const Player& p = kPlayers[k];
-        const uint64_t got = play(p);
+        double peak = 0.0;
+        heldlevels::Visits visits;
+        const uint64_t got = play(p, &peak, &visits);
         if (printing)
             std::printf("%s: 0x%016llxull\n", p.name, (unsigned long long)got);
         EXPECT_EQ(got, p.hash) << p.name;
+        heldlevels::expectWithinHeld(
+            peak, visits,
+            [&](const heldlevels::Set& set) {
+                Player steady = p;
+                steady.call = 16;
+                double held = 0.0;
+                play(steady, &held, nullptr, &set);
+                return held;
+            },
+            p.name, cache, std::to_string(p.rate) + (p.input == Input::Noise ? " noise" : " onsets"));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/CallSearch.h"
+#include "tests/QLLib/guitar/HeldLevels.h"
 
 namespace springcallpatterns {
 
@@ -129,7 +130,8 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
 // then runs a share of the frames a full fall needs, in calls of 7, and falls from 1 to 0:
 // past the frames needed the state plays as the law has it, short of them it is scaled to
 // what they earned. A rise spends and restores nothing: a fall right after the rise that
-// follows the first fall finds only what was left.
+// follows the first fall finds only what was left, and however long the frames ran, no more
+// than what the full fall asks was ever kept (the cap), so nothing is left.
 TEST(QLSpringTimeCallPatterns, LoCutFallsLiveOnWhatTheirFramesEarned)
 {
     const std::vector<float> noise = fxtest::noise(44100, 5);
@@ -164,10 +166,26 @@ TEST(QLSpringTimeCallPatterns, LoCutFallsLiveOnWhatTheirFramesEarned)
         fx->setParameter(2, 1.0f);
         const float again = fx->loCutLowpass;
         fx->setParameter(2, 0.0f);
-        const double left = std::max(0.0, perFrame * frames - growth);
+        EXPECT_NEAR(fx->loCutCreditCap, growth, 1e-9);
+        const double left = std::max(0.0, std::min(perFrame * frames, fx->loCutCreditCap) - growth);
         EXPECT_NEAR((double)fx->loCutLowpass / again, std::min(1.0, std::exp(0.5 * (left - growth))), 1e-4)
             << share << " of the frames a fall needs, a fall after the rise";
     }
+}
+
+// A stay fills the low cut's credit and a burst spends it: values held for two seconds of
+// noise, then flipped between their ends on every control period or every second one for a
+// second, at the four rates and in calls of 1 to 64 frames. The burst stays within four times
+// the louder of its two sets held (measured at 1.03 at most over three seconds of each, with
+// LoCut flipped from 0 to 1 at 22.05 kHz).
+TEST(QLSpringTimeCallPatterns, AStayThenABurstStaysWithinItsValuesHeld)
+{
+    heldlevels::expectBurstsWithinHeld(
+        [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, "QLSpringTime",
+        {{"every value from 1 to 0", {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}},
+          {{-1, 1.0f}, {0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}},
+         {"LoCut from 1 to 0", {{-1, 1.0f}, {0, 1.0f}, {2, 1.0f}}, {{-1, 1.0f}, {0, 1.0f}, {2, 0.0f}}},
+         {"Len from 0 to 1", {{-1, 1.0f}, {0, 1.0f}, {1, 0.0f}}, {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}}}});
 }
 
 // Every rate and flip interval, and slow growth over three seconds, with all values flipped
