@@ -17,8 +17,9 @@
 // a clock each, the same rate and input, as long a run; each set also at the wettest mix the
 // draw visits) plus slack, no sample may be other than a number, and a run of three seconds
 // (one draw in three) may not end on a second louder than plan.growth times every second
-// before it, nor rise second after second along a line of more than kSlowGrowth a second,
-// nor do so again when run on to four times its length.
+// before it, nor rise second after second by more than kSlowGrowth, unless the draw run on
+// to four times its length ends on a second that is not so loud, or whose seconds do not
+// rise along a line of more than kSlowGrowth a second.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
@@ -819,6 +820,10 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         j = judge(longer, true);
         const std::vector<double>& sec = j.played.outcome.seconds;
         grew = fxtest::detail::lastSecondGrowth(sec, j.held, plan.slack);
+        // A loop that grows rises along a line over the run on; a crest of the moves that
+        // happens to fall on its last second does not.
+        if (!(detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth))
+            grew = std::min(grew, plan.growth);
         double early = j.held;
         for (size_t i = 0; i < sec.size() / 4; ++i)
             early = std::max(early, sec[i]);

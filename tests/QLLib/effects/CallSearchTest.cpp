@@ -222,9 +222,9 @@ TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
 // by the owner's mix; `Pumps`: every move also pumps it a little, growing from move to move.
 // `Crests`: the gain is 2.5 times in the third second from its first move and 1 otherwise.
 // `Grows`: from its first move the gain grows 1.6 times a second.
-// `GrowsSlowly`: as `Grows`, 1.2 times a second. `CrestsTwice`: 2 times in the third second
-// and 3.3 times in the ninth.
-enum class Wet { Glides, Pumps, Crests, Grows, GrowsSlowly, CrestsTwice };
+// `GrowsSlowly`: as `Grows`, 1.2 times a second. `RisesThenFalls`: 2 times in the third
+// second, then from 1 up 1.25 times a second until 8.5 s, then 1 again.
+enum class Wet { Glides, Pumps, Crests, Grows, GrowsSlowly, RisesThenFalls };
 
 class WetGain : public QLEffect {
 public:
@@ -255,9 +255,9 @@ public:
             float g = gain + pumped;
             if (firstMove >= 0 && kind == Wet::Crests && (frames + i - firstMove) / second == 2)
                 g *= 2.5f;
-            if (firstMove >= 0 && kind == Wet::CrestsTwice) {
-                const int at = (frames + i - firstMove) / second;
-                g *= at == 2 ? 2.0f : at == 8 ? 3.3f : 1.0f;
+            if (firstMove >= 0 && kind == Wet::RisesThenFalls) {
+                const float t = (float)(frames + i - firstMove) / (float)second;
+                g *= t >= 2.0f && t < 3.0f ? 2.0f : t >= 3.0f && t < 8.5f ? std::pow(1.25f, t - 3.0f) : 1.0f;
             }
             if (firstMove >= 0 && (kind == Wet::Grows || kind == Wet::GrowsSlowly))
                 grown *= perSample;
@@ -308,10 +308,11 @@ TEST(CallSearchJudge, GrowthIsALoudestSecondThatStaysTheLastOnALongerRun)
     EXPECT_TRUE(crest.passes) << crest.why;
     const Verdict grows = verdictOf(wetSubject(Wet::Grows), threeSeconds, {});
     EXPECT_FALSE(grows.passes);
-    // The run on is four times the draw: a second crest in the ninth second, 1.65 times the
-    // first, is not the last second of the run on (run on three times, it would be).
-    const Verdict twice = verdictOf(wetSubject(Wet::CrestsTwice), threeSeconds, {});
-    EXPECT_TRUE(twice.passes) << twice.why;
+    // The run on is four times the draw: a level that rises along a line until 8.5 s and
+    // falls back has fallen by the run on's last second (run on three times, it would still
+    // rise there).
+    const Verdict falls = verdictOf(wetSubject(Wet::RisesThenFalls), threeSeconds, {});
+    EXPECT_TRUE(falls.passes) << falls.why;
     // Slower growth, 1.2 times a second, never passes 1.5 from one second to the next: the
     // line through the seconds' peaks rises, on the run on as well.
     const Verdict slowly = verdictOf(wetSubject(Wet::GrowsSlowly), threeSeconds, {});

@@ -44,33 +44,9 @@ TEST_P(FilterCallPatterns, KeepToTheWholeContract)
 // Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
 // period or a call, the owner's periods out of phase with a class's own tick, values on
 // their own paces and duties, stepped ramps, at every rate (CallSearch.h).
-// The search's plan for a class: the family's, with the bound a class's own law needs where
-// the search's free timing finds peaks past the family's.
-fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
-{
-    fxtest::CallPatternPlan plan = familyPlan();
-    // The classic's f set between clocks meets the dampings the last clock read while its
-    // stages and response change at once. f flipped between 0.47 and 0.94 every few calls
-    // whose lengths cut the control periods (17 and 56 frames at 22.05 kHz, type at 0) peaks
-    // at 19 to 25 times the held level; the same flips made at the clocks peak at the held
-    // level. f, res and type flipped every period or call find the stages still ringing from
-    // the flip before: 4 to 8.5 times (one jump between the same sets at a player's pace,
-    // 3.3). Over 12,978 searched draws (two seeds, 15 minutes of one core) the peak was within
-    // 4.2 times the held level in 99 draws of 100, within 10.7 in 999 of 1,000, and 19.2 at
-    // most. It is the filter's law, not the switch allowance: with the credits unlimited every
-    // such draw peaks exactly as it does now, with no credit at all the period flips still
-    // peak at 4.1 to 6.4 times and the between-clock flips at up to 19.2, and none grows over
-    // runs of 15 to 20 s. The loudest rows (19.2, 18.6 and 16.2 times) play bit for bit as
-    // the filter played them before it had a switch allowance (45c8670), also run four times
-    // as long. A runaway passes any bound; the enumerated patterns keep 4.
-    if (s.name == "VYRClassic")
-        plan.few = 26.0;
-    return plan;
-}
-
 TEST_P(FilterCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
 {
-    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), searchPlan(GetParam())));
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), flttest::searchPlan(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::filterSubjects()),
@@ -105,6 +81,41 @@ TEST(FilterCallPatternsKnown, SwitchesOnShortCallsPumpNoStage)
         plan.indices = row.indices;
         plan.lengths = row.lengths;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.subject;
+    }
+}
+
+// The direct filter's band-pass switched between a narrow peak (Cutoff 0.047, Resonance 1)
+// and a wide low band (0 and 0): on every 1-frame call at each rate, and once a period six
+// periods in seven on calls of random length (the search's seed 11101 draw 693). Each rings
+// the narrow band with the noise the alternating input weights mix down into it, within the
+// search's bound for the class and not within the common 4 where it is loud (22.05 to
+// 48 kHz), and does not grow over 20 s.
+TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing)
+{
+    using namespace fxtest::search;
+    const fxtest::Subject s = flttest::familySubject("DirectFilter_mode1");
+    const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
+    const Lane cutoff{0, Move::Flip, Pace::Calls, 0.047f, 0.0f, 1, 1}, res{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1};
+    const struct {
+        Draw w;
+        bool pastCommon;
+    } rows[] = {
+        {{22050.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
+        {{44100.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
+        {{48000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
+        {{96000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, false},
+        {{48000.0f, Lengths::Random64, 2, 2, 2, false, 132300, 3211760860u,
+          {{0, Move::Flip, Pace::Periods, 0.046875f, 0.0f, 6, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 6, 1}}},
+         true},
+    };
+    for (const auto& row : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (row.w.frames > 3 * 44100)
+            continue;  // the sanitized build plays the searched row only
+#endif
+        const Verdict v = verdictOf(s, row.w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(row.w) << " " << v.why;
+        EXPECT_EQ(verdictOf(s, row.w, fxtest::CallPatternPlan{}).passes, !row.pastCommon) << describeDraw(row.w);
     }
 }
 
