@@ -1,6 +1,7 @@
 // The calling contract searched from a fuzzer's bytes: the first byte picks a class (the
-// filters, the delays, the guitar effects and echo reverbs, the spring reverb, and the
-// basic effects that the search judges with the common bounds), the rest is read as the
+// filters and the delays, each with its search's plan, the guitar effects and echo reverbs,
+// the spring reverb, and the basic effects that the search judges with the common bounds),
+// the rest is read as the
 // numbers of one draw of CallSearch.h (rate, call lengths, clocking, lead, the values'
 // schedules). The verdict is the search's: a draw that runs past its held level, grows or
 // hands out a sample that is no number aborts. Runs are kept to two seconds of audio, so
@@ -13,7 +14,7 @@
 
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "fuzz/FuzzSupport.h"
-#include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/delays/DelaySubjects.h"
 #include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/effects/EffectSubjects.h"
 #include "tests/QLLib/filters/FilterSubjects.h"
@@ -34,32 +35,31 @@ bool skipped(const std::string& name)
     return list.find("," + name + ",") != std::string::npos;
 }
 
-// The classes whose search test judges them with the common plan (the others' tests give
-// them bounds or duties of their own).
-const std::vector<fxtest::Subject>& subjects()
+// A class and the plan its search test judges it with.
+struct Searched {
+    fxtest::Subject subject;
+    fxtest::CallPatternPlan plan;
+};
+
+// The classes, each with its search's plan (the guitar family's amps and wah whose search
+// tests give them bounds of their own are left to those tests).
+const std::vector<Searched>& subjects()
 {
-    static const std::vector<fxtest::Subject> all = [] {
-        std::vector<fxtest::Subject> v = flttest::filterSubjects();
-        // The classic filter's and the filter delay's search tests give them bounds of their
-        // own (their laws peak past the common bound without growing).
-        v.erase(std::remove_if(v.begin(), v.end(), [](const fxtest::Subject& s) { return s.name == "VYRClassic"; }),
-                v.end());
-        for (const delaytest::Maker& m : delaytest::everyDelay()) {
-            if (m.name == "FilterDelay")
-                continue;
-            fxtest::Subject s{m.name, -1000, m.make, {}, true};
-            s.bpm = 480.0;
-            v.push_back(s);
-        }
+    static const std::vector<Searched> all = [] {
+        std::vector<Searched> v;
+        for (const fxtest::Subject& s : flttest::filterSubjects())
+            v.push_back({s, flttest::searchPlan(s)});
+        for (const fxtest::Subject& s : delaytest::callSubjects())
+            v.push_back({s, delaytest::searchPlanFor(s)});
         for (const fxtest::Subject& s : guitartest::guitarSubjects())
-            if (s.name != "QLMetalAmp" && s.name != "QLCryBaby")
-                v.push_back(s);
-        v.push_back({"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, {}, true});
+            if (s.name != "QLMetalAmp" && s.name != "QLCryBaby" && s.name != "QLModelAmpA")
+                v.push_back({s, {}});
+        v.push_back({{"QLSpringTime", -1000, [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, {}, true},
+                     {}});
         for (const fxtest::Subject& s : fxtest::effects::subjects())
             if (!s.plan.onPeriod && s.name.rfind("Delay", 0) != 0)
-                v.push_back(s);
-        v.erase(std::remove_if(v.begin(), v.end(), [](const fxtest::Subject& s) { return skipped(s.name); }),
-                v.end());
+                v.push_back({s, {}});
+        v.erase(std::remove_if(v.begin(), v.end(), [](const Searched& s) { return skipped(s.subject.name); }), v.end());
         return v;
     }();
     return all;
@@ -71,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const fxtest::Subject& s = subjects()[data[0] % subjects().size()];
+    const Searched& c = subjects()[data[0] % subjects().size()];
+    const fxtest::Subject& s = c.subject;
     ByteDice dice(data + 1, size - 1);
-    Draw w = drawOf(dice, fxtest::indicesOf(s));
+    Draw w = shortestCalls(drawOf(dice, fxtest::indicesOf(s)), c.plan);
     w.frames = std::min(w.frames, 2 * 44100);
-    const Verdict v = verdictOf(s, w, {});
+    w.stay = std::min(w.stay, w.frames * 4 / 5);
+    const Verdict v = verdictOf(s, w, c.plan);
     if (!v.passes) {
         std::fprintf(stderr, "%s: %s %s\n    %s\n", s.name.c_str(), describeDraw(w).c_str(), v.why.c_str(),
                      literal(w).c_str());
@@ -94,7 +96,7 @@ extern "C" int VYR2FuzzSeeds(const char* dir)
         for (uint32_t k = 0; k < 2; ++k) {
             std::vector<uint8_t> bytes;
             for (size_t i = 0; i < subjects().size(); ++i)
-                if (subjects()[i].name == name)
+                if (subjects()[i].subject.name == name)
                     bytes.push_back((uint8_t)i);
             if (bytes.empty())
                 continue;

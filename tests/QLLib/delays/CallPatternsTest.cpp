@@ -12,24 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/QLLib/delays/DelaySubjects.h"
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/CallSearch.h"
 
 namespace delaycallpatterns {
 
-std::vector<fxtest::Subject> subjects()
-{
-    std::vector<fxtest::Subject> v;
-    for (const delaytest::Maker& m : delaytest::everyDelay()) {
-        fxtest::Subject s{m.name, -1000, m.make, {}, true};
-        // A fast tempo keeps the synchronised lines short, so that echoes (and whatever a
-        // flip fed into them) come round several times within the frames judged.
-        s.bpm = 480.0;
-        v.push_back(s);
-    }
-    return v;
-}
+using delaytest::callSubjects;
 
 class DelayCallPatterns : public ::testing::TestWithParam<fxtest::Subject> {};
 
@@ -74,7 +64,7 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
         {"FilterDelay", 44100.0f, 2}, {"FilterDelay", 48000.0f, 1}, {"FilterDelay", 48000.0f, 2},
         {"FilterDelaySynced", 22050.0f, 1}, {"FilterDelaySynced", 22050.0f, 2},
     };
-    const std::vector<fxtest::Subject> all = subjects();
+    const std::vector<fxtest::Subject> all = callSubjects();
     for (const Row& row : rows) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitized build runs the rows of the lowest rate, the cheapest to run.
@@ -100,41 +90,13 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
 // The free-running filter delay, as the rows below play it.
 fxtest::Subject filterDelay()
 {
-    for (const fxtest::Subject& s : subjects())
+    for (const fxtest::Subject& s : callSubjects())
         if (s.name == "FilterDelay")
             return s;
     throw std::runtime_error("no FilterDelay subject");
 }
 
-// The plan of the seeded search (CallSearch.h).
-fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
-{
-    fxtest::CallPatternPlan p = plan();
-    if (s.name.rfind("FilterDelay", 0) == 0) {
-        // "Size" moved glides the line through every length between its ends, the shortest
-        // echo among them, and a draw that plays wet there with the feedback high hears that
-        // echo come round many times within a second, where its held ends (a long line, or
-        // the dry signal) have barely begun to sound: the shortest echo at top feedback,
-        // wet, joins the held reference.
-        p.alsoHeld = {{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {-1, 1.0f}}};
-    }
-    if (s.name == "FilterDelay") {
-        // Size, Tone, Resonance and the mix flipped together every few calls of random
-        // length: each Size move glides the read across the line within a period, and the
-        // read, no longer white noise, drives the resonant filter (switched to its narrow
-        // peak at the same moment) harder than the steady noise of any held set. The peak is
-        // 5 to 11 at every rate; the held level of the shortest echo wet is lowest at 48 kHz
-        // (1.15 against 2.1 at 44.1 and 5.9 at 96 kHz), so the ratio is highest there. Over
-        // 160 runs of such flips (four rates, five duties, both random call lengths) it is
-        // up to 6.1 within 12 s (the longest the search runs a draw), and one crest in 20 s
-        // reaches 9.1 (10.5 against 1.15); 1,550 drawn patterns of 10 minutes of search
-        // stay within 3.7. The same with the feedback at 0, and the same with no switch
-        // allowance: neither the loop nor the switch guard's credit. It does not grow (20 s
-        // runs swing from second to second with no trend); a runaway passes any bound.
-        p.few = 10.0;
-    }
-    return p;
-}
+using delaytest::searchPlanFor;
 
 // Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
 // period or a call, the owner's periods out of phase with a class's own tick, values on
@@ -144,19 +106,31 @@ TEST_P(DelayCallPatterns, SearchedPatternsStayNearTheHeldLevel)
     EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), searchPlanFor(GetParam())));
 }
 
-// The search's row of that read: every value and the mix 0 for four calls and 1 for two,
-// calls of random length at 48 kHz, run for 20 s. Its peak crests at 9.1 times the held
-// level in the 15th second and swings below half of that after, with no trend.
+// The search's rows of that read, each within the search's bound. Every value and the mix 0
+// for four calls and 1 for two, calls of random length at 48 kHz, run for 20 s: its peak
+// crests at 9.1 times the held level in the 15th second and swings below half of that
+// after, with no trend. A draw of seed 11102 (draw 14), every value and the mix flipped once
+// a period on calls of random length, whose run on to 12 s ended on a crest 1.65 times the
+// loudest second before it: 60 s of it swing from second to second with no trend, and the
+// judge's run on, whose seconds do not rise along a line, passes it.
 TEST(DelayCallPatternsKnownRows, FilterDelayAllFlippedRingsWithoutGrowing)
 {
     using namespace fxtest::search;
-    const Draw w{48000.0f, Lengths::Random4096, 1, 4, 0, true, 20 * 44100, 189781556u,
-                 {{3, Move::Flip, Pace::Calls, 0.0f, 1.0f, 4, 2}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 4, 2},
-                  {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 4, 2}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 4, 2},
-                  {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 4, 2}}};
+    auto all = [](std::vector<int> order, Pace pace, float low, float high, int first, int second) {
+        std::vector<Lane> v;
+        for (int i : order)
+            v.push_back({i, Move::Flip, pace, low, high, first, second});
+        return v;
+    };
+    const Draw rows[] = {
+        {48000.0f, Lengths::Random4096, 1, 4, 0, true, 20 * 44100, 189781556u, all({3, 1, 2, -1, 0}, Pace::Calls, 0.0f, 1.0f, 4, 2)},
+        {44100.0f, Lengths::Random4096, 17, 18, 0, true, 132300, 1809498910u, all({3, 2, 0, -1, 1}, Pace::Periods, 1.0f, 0.0f, 1, 1)},
+    };
     const fxtest::Subject s = filterDelay();
-    const Verdict v = verdictOf(s, w, searchPlanFor(s));
-    EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    for (const Draw& w : rows) {
+        const Verdict v = verdictOf(s, w, searchPlanFor(s));
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    }
 }
 
 // A draw of the search that rang at 6 times the held level and stayed there: all values
@@ -233,7 +207,7 @@ OffTheTickRun runOffTheTick(const fxtest::Subject& s, const OffTheTick& row, int
 
 ::testing::AssertionResult staysNearTheHeldLevel(const OffTheTick& row)
 {
-    const std::vector<fxtest::Subject> all = subjects();
+    const std::vector<fxtest::Subject> all = callSubjects();
     const auto s = std::find_if(all.begin(), all.end(), [&row](const fxtest::Subject& x) { return x.name == row.subject; });
     if (s == all.end())
         return ::testing::AssertionFailure() << "no subject " << row.subject;
@@ -279,7 +253,7 @@ TEST(DelayCallPatternsKnownRows, FilterDelayMovedOffItsTick)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, DelayCallPatterns, ::testing::ValuesIn(subjects()),
+INSTANTIATE_TEST_SUITE_P(Library, DelayCallPatterns, ::testing::ValuesIn(callSubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });
 
 }  // namespace delaycallpatterns

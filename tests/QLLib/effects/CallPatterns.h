@@ -55,6 +55,9 @@ struct CallPatternPlan {
     // times the larger of every second before and the held peak, plus slack (a loop that
     // grows 1.7 times a second shows here before it passes `few`).
     double growth = 1.5;
+    // The search (CallSearch.h) bounds each stretch of a draw by the values that played in it
+    // and this many seconds before it: as long as the class rings on with values it had.
+    double ringsOn = 0.25;
 };
 
 // Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.

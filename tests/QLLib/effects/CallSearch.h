@@ -8,18 +8,25 @@
 // own, or stepped ramps on short calls. A value flips between two values drawn in 0..1,
 // held some calls or periods at one and some at the other (an unequal duty as often as not);
 // a ramp walks up and down in quarter or eighth steps, one step per call or period.
-// The verdict is the one of CallPatterns.h: the peak may be at most plan.few times the
-// largest peak of the value sets the draw visits held steady (16-frame calls, a clock each,
-// the same rate, as long a run; each set also at the wettest mix the draw visits) plus
-// slack, no sample may be other than a number, and a run of three seconds (one draw in
-// three) may not end on a second louder than plan.growth times every second before it, nor
-// do so again when run on to four times its length.
+// Now and then a draw also plays another input (onsets after silence, an impulse train, a
+// tone, silence), takes its ends anywhere in 0..1 (off the grid of 1/64, a narrow pair as
+// often as a wide one), walks its values at random, or rests long enough to fill a credit
+// cap and then moves in dense bursts.
+// The verdict: each twentieth of a second may peak at most plan.few times the largest held
+// peak of the value sets that played in it or within plan.ringsOn before it (16-frame calls,
+// a clock each, the same rate and input, as long a run; each set also at the wettest mix the
+// draw visits) plus slack, no sample may be other than a number, and a run of three seconds
+// (one draw in three) may not end on a second louder than plan.growth times every second
+// before it, nor rise second after second by more than kSlowGrowth, unless the draw run on
+// to four times its length ends on a second that is not so loud, or whose seconds do not
+// rise along a line of more than kSlowGrowth a second.
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +42,19 @@ namespace fxtest {
 namespace search {
 
 enum class Lengths { Fixed, InTurn, Random64, Random4096 };
-enum class Move { Flip, Ramp };
+enum class Move { Flip, Ramp, Walk };
 enum class Pace { Calls, Periods };
+
+// What the draw plays into the class: half-scale noise, onsets (noise after `inputParam` ms
+// of silence, for a third as long, again and again), an impulse of 0.5 every `inputParam`
+// frames, a half-scale tone of `inputParam` Hz, or silence.
+enum class Input { Noise, Onsets, Impulses, Tone, Silence };
 
 // One value's schedule, counted in the owner's calls or in its control periods. A flip is
 // held `first` units at `low`, then `second` at `high`, again and again; a ramp walks from
-// `low` to `high` and back in `first` steps each way, a step every `second` units.
+// `low` to `high` and back in `first` steps each way, a step every `second` units; a walk
+// takes a step of (high - low) / first up or down at random every `second` units, within
+// `low` and `high` (every walking value of a draw on the same path, from its `callSeed`).
 struct Lane {
     int index;  // -1 for the mix
     Move move;
@@ -51,7 +65,10 @@ struct Lane {
 
 // One drawn pattern. `frames` counts at 44.1 kHz (as many seconds at other rates); `lead`
 // is the length of a first call (0: none) that puts the owner's periods that many frames
-// after the class's own tick; `callSeed` draws random lengths.
+// after the class's own tick; `callSeed` draws random lengths and the walks' paths. With a
+// `stay` (frames at 44.1 kHz, as `frames`), the values rest that long, then move as the
+// lanes say for `burst` frames (0: to the end), again and again: a stay that fills a credit
+// cap, then a dense burst that spends it.
 struct Draw {
     float rate;
     Lengths lengths;
@@ -61,6 +78,9 @@ struct Draw {
     int frames;
     uint32_t callSeed;
     std::vector<Lane> lanes;
+    Input input = Input::Noise;
+    int inputParam = 0;
+    int stay = 0, burst = 0;
 };
 
 // Where a draw's numbers come from: a seed, or the bytes of a fuzzer's input.
@@ -161,6 +181,70 @@ inline void pickEnds(Dice& d, float& low, float& high)
         std::swap(low, high);
 }
 
+// A value anywhere in 0..1, off the grid: 16 bits of the dice (a fuzzer's word).
+inline float pickOffGrid(Dice& d) { return (float)(d.next() & 0xffffu) / 65535.0f; }
+
+// The axes drawn after the rest of a draw (so that a seed's draws keep the patterns they had
+// without them and gain one now and then): an input other than noise; ends off the grid,
+// some of them a narrow pair; the moving values walked at random on one path; a stay that
+// fills a credit cap, then dense bursts.
+inline void drawFurtherAxes(Dice& d, Draw& w, uint32_t kind)
+{
+    if (d.below(3) == 1) {
+        w.input = (Input)(1 + d.below(4));
+        switch (w.input) {
+        case Input::Onsets:
+            w.inputParam = 200 + (int)d.below(1101);
+            break;
+        case Input::Impulses:
+            w.inputParam = 16 + (int)d.below(4081);
+            break;
+        case Input::Tone:
+            w.inputParam = 20 + (int)d.below(8000);
+            break;
+        default:
+            break;
+        }
+    }
+    if (d.below(3) == 1)
+        for (Lane& l : w.lanes) {
+            l.low = pickOffGrid(d);
+            // A narrow pair as often as a wide one: small moves near any value.
+            if (d.below(2) == 0)
+                l.high = std::min(1.0f, l.low + (float)(1 + d.below(3276)) / 65535.0f);
+            else
+                l.high = pickOffGrid(d);
+            if (l.high == l.low)
+                l.high = l.low < 0.5f ? l.low + 0.25f : l.low - 0.25f;
+        }
+    if (kind != 2 && d.below(4) == 1) {
+        // A walk over 5 to 16 steps: few enough value sets that each is held for reference.
+        const int steps = 5 + (int)d.below(12), every = 1 + (int)d.below(4);
+        const Pace pace = d.below(2) == 0 ? Pace::Calls : Pace::Periods;
+        for (Lane& l : w.lanes) {
+            l.move = Move::Walk;
+            l.pace = pace;
+            l.first = steps;
+            l.second = every;
+        }
+    }
+    if (d.below(5) == 1) {
+        // The stay fills half to four fifths of the draw; the burst flips every call or
+        // period, on calls no longer than 64 frames.
+        w.stay = w.frames / 2 + (int)d.below((uint32_t)(w.frames * 3 / 10));
+        w.burst = d.below(2) == 0 ? 0 : 64 * (1 + (int)d.below(128));
+        for (Lane& l : w.lanes)
+            if (l.move == Move::Flip)
+                l.first = l.second = 1;
+        if (w.lengths == Lengths::Random4096)
+            w.lengths = Lengths::Random64;
+        w.a = std::min(w.a, 64);
+        w.b = std::min(w.b, 64);
+        if (w.lengths == Lengths::InTurn && w.b == w.a)
+            w.b = w.a == 1 ? 2 : w.a - 1;
+    }
+}
+
 }  // namespace detail
 
 // A draw for a subject whose movable values are `indices`.
@@ -219,14 +303,43 @@ inline Draw drawOf(Dice& d, const std::vector<int>& indices)
         }
         w.lanes.push_back(l);
     }
+    detail::drawFurtherAxes(d, w, kind);
     return w;
 }
 
-// The value of a lane in its unit `u` (a call or a period counted from 0).
-inline float valueOf(const Lane& l, int u)
+// The path every walking value of a draw takes: its position (0..steps) after each step,
+// from the middle, a step up or down at random, turned back at either end.
+class WalkPath {
+public:
+    WalkPath(uint32_t seed, int steps) : state(seed ^ 0x3a1c5e9du), steps(std::max(1, steps)) { at.push_back(this->steps / 2); }
+    int position(int k)
+    {
+        while ((int)at.size() <= k) {
+            state = state * 1664525u + 1013904223u;
+            int p = at.back() + ((state >> 16 & 1u) != 0 ? 1 : -1);
+            if (p < 0 || p > steps)
+                p = at.back() + (p < 0 ? 1 : -1);
+            at.push_back(std::max(0, std::min(steps, p)));
+        }
+        return at[(size_t)k];
+    }
+
+private:
+    uint32_t state;
+    int steps;
+    std::vector<int> at;
+};
+
+// The value of a lane in its unit `u` (a call or a period counted from 0); a walk reads the
+// draw's path.
+inline float valueOf(const Lane& l, int u, WalkPath* path = nullptr)
 {
     if (l.move == Move::Flip)
         return u % (l.first + l.second) < l.first ? l.low : l.high;
+    if (l.move == Move::Walk) {
+        const int at = path ? path->position(u / l.second) : l.first / 2;
+        return l.low + (l.high - l.low) * (float)at / (float)l.first;
+    }
     const int step = (u / l.second) % (2 * l.first);
     const int at = step <= l.first ? step : 2 * l.first - step;
     return l.low + (l.high - l.low) * (float)at / (float)l.first;
@@ -321,9 +434,29 @@ inline std::string describeDraw(const Draw& w)
             o << " " << l.low << " for " << l.first << " and " << l.high << " for " << l.second << " "
               << detail::paceName(l.pace) << "(s);";
         else
-            o << " ramped " << l.low << " -> " << l.high << " and back in " << l.first << " steps, one every "
-              << l.second << " " << detail::paceName(l.pace) << "(s);";
+            o << (l.move == Move::Ramp ? " ramped " : " walked at random between ") << l.low << " -> " << l.high
+              << (l.move == Move::Ramp ? " and back" : "") << " in " << l.first << " steps, one every " << l.second
+              << " " << detail::paceName(l.pace) << "(s);";
     }
+    switch (w.input) {
+    case Input::Onsets:
+        o << " onsets of noise after " << w.inputParam << " ms of silence;";
+        break;
+    case Input::Impulses:
+        o << " an impulse every " << w.inputParam << " frames;";
+        break;
+    case Input::Tone:
+        o << " a tone of " << w.inputParam << " Hz;";
+        break;
+    case Input::Silence:
+        o << " silence;";
+        break;
+    default:
+        break;
+    }
+    if (w.stay > 0)
+        o << " the values rest " << w.stay << " frames, then move for " << w.burst << " frames"
+          << (w.burst > 0 ? ", again and again;" : " (to the end);");
     return o.str();
 }
 
@@ -349,11 +482,18 @@ inline std::string literal(const Draw& w)
       << "u, {";
     for (size_t i = 0; i < w.lanes.size(); ++i) {
         const Lane& l = w.lanes[i];
-        o << (i ? ", " : "") << "{" << l.index << ", Move::" << (l.move == Move::Flip ? "Flip" : "Ramp")
+        o << (i ? ", " : "") << "{" << l.index << ", Move::"
+          << (l.move == Move::Flip ? "Flip" : l.move == Move::Ramp ? "Ramp" : "Walk")
           << ", Pace::" << (l.pace == Pace::Calls ? "Calls" : "Periods") << ", " << floatLiteral(l.low) << ", "
           << floatLiteral(l.high) << ", " << l.first << ", " << l.second << "}";
     }
-    o << "}}";
+    o << "}";
+    static const char* inputs[] = {"Noise", "Onsets", "Impulses", "Tone", "Silence"};
+    if (w.input != Input::Noise || w.stay > 0)
+        o << ", Input::" << inputs[(int)w.input] << ", " << w.inputParam;
+    if (w.stay > 0)
+        o << ", " << w.stay << ", " << w.burst;
+    o << "}";
     return o.str();
 }
 
@@ -361,51 +501,164 @@ namespace detail {
 
 using ValueSet = std::vector<float>;
 
-// Plays a draw over half-scale noise. `visited` gathers the values of the lanes after each move.
-inline fxtest::detail::Outcome runDraw(const Subject& s, const Draw& w, const CallPatternPlan& plan, std::set<ValueSet>* visited)
+// The draw's input on both channels, `frames` long.
+inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vector<float>& r)
+{
+    l = fxtest::detail::halfNoise(frames, 0xca11u);
+    r = fxtest::detail::halfNoise(frames, 0xca12u);
+    switch (w.input) {
+    case Input::Onsets: {
+        const int gap = std::max(1, (int)std::lround(w.inputParam * 1e-3 * w.rate)), on = std::max(1, gap / 3);
+        for (int i = 0; i < frames; ++i)
+            if (i % (gap + on) < gap)
+                l[(size_t)i] = r[(size_t)i] = 0.0f;
+        break;
+    }
+    case Input::Impulses:
+        for (int i = 0; i < frames; ++i)
+            l[(size_t)i] = r[(size_t)i] = i % std::max(1, w.inputParam) == 0 ? 0.5f : 0.0f;
+        break;
+    case Input::Tone:
+        for (int i = 0; i < frames; ++i) {
+            const double phase = 2.0 * M_PI * w.inputParam * (double)i / w.rate;
+            l[(size_t)i] = (float)(0.5 * std::sin(phase));
+            r[(size_t)i] = (float)(0.5 * std::cos(phase));
+        }
+        break;
+    case Input::Silence:
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+// What a draw played: its outcome, the value sets it played (in the order it first played
+// them), and for each stretch of a twentieth of a second its peak (HUGE_VAL where a sample
+// is no number) and the sets that played in it.
+struct Played {
+    fxtest::detail::Outcome outcome;
+    std::vector<ValueSet> sets;
+    int stretch = 1;
+    std::vector<double> peaks;
+    std::vector<int> at;  // the frame of each stretch's peak
+    std::vector<std::vector<int>> playing;
+};
+
+// Plays a draw over its input; `track` keeps the sets and stretches.
+inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& plan, bool track)
 {
     TimeBase tb(w.rate, s.bpm);
     std::unique_ptr<QLEffect> fx = fxtest::detail::readiedAtBase(s, tb.info);
-    const int frames = (int)std::lround((double)w.frames * w.rate / 44100.0);
-    std::vector<float> l = fxtest::detail::halfNoise(frames, 0xca11u), r = fxtest::detail::halfNoise(frames, 0xca12u);
+    auto atRate = [&w](int f) { return (int)std::lround((double)f * w.rate / 44100.0); };
+    const int frames = atRate(w.frames), stay = atRate(w.stay), burst = atRate(w.burst);
+    std::vector<float> l, r;
+    inputOf(w, frames, l, r);
+    int steps = 1;
+    for (const Lane& lane : w.lanes)
+        if (lane.move == Move::Walk)
+            steps = lane.first;
+    WalkPath path(w.callSeed, steps);
+    Played p;
+    p.stretch = std::max(1, (int)(w.rate / 20.0f));
+    if (track)
+        p.playing.resize((size_t)((frames + p.stretch - 1) / p.stretch));
+    std::map<ValueSet, int> ids;
+    int current = 0;
     ValueSet now(w.lanes.size());
+    auto note = [&] {
+        if (!track)
+            return;
+        auto it = ids.find(now);
+        if (it == ids.end()) {
+            it = ids.emplace(now, (int)p.sets.size()).first;
+            p.sets.push_back(now);
+        }
+        current = it->second;
+    };
     for (size_t i = 0; i < w.lanes.size(); ++i) {
-        now[i] = valueOf(w.lanes[i], 0);
+        now[i] = valueOf(w.lanes[i], 0, &path);
         apply(*fx, {w.lanes[i].index, now[i]});
     }
-    if (visited)
-        visited->insert(now);
+    note();
     const bool clocked = fx->needsClock();
     eachPiece(w, frames, [&](int at, int n, int call, int period, bool clock) {
+        const bool moving = stay == 0 || (burst == 0 ? at >= stay : at % (stay + burst) >= stay);
         bool moved = false;
-        for (size_t i = 0; i < w.lanes.size(); ++i) {
-            const float v = valueOf(w.lanes[i], w.lanes[i].pace == Pace::Calls ? call : period);
+        for (size_t i = 0; i < w.lanes.size() && moving; ++i) {
+            const float v = valueOf(w.lanes[i], w.lanes[i].pace == Pace::Calls ? call : period, &path);
             if (v != now[i]) {
                 now[i] = v;
                 apply(*fx, {w.lanes[i].index, v});
                 moved = true;
             }
         }
-        if (moved && visited)
-            visited->insert(now);
+        if (moved)
+            note();
+        if (track)
+            for (int k = at / p.stretch; k <= (at + n - 1) / p.stretch; ++k) {
+                std::vector<int>& in = p.playing[(size_t)k];
+                if (std::find(in.begin(), in.end(), current) == in.end())
+                    in.push_back(current);
+            }
         if (plan.onCall)
             plan.onCall(*fx, at);
         if (clocked && clock)
             fx->clock();
         fx->blockprocess(l.data() + at, r.data() + at, n);
     });
-    return fxtest::detail::outcomeOf(l, r, w.rate);
+    p.outcome = fxtest::detail::outcomeOf(l, r, w.rate);
+    if (track) {
+        p.peaks.assign(p.playing.size(), -1.0);
+        p.at.assign(p.playing.size(), 0);
+        for (int i = 0; i < frames; ++i) {
+            const double a = std::fabs((double)l[(size_t)i]), b = std::fabs((double)r[(size_t)i]);
+            const double m = std::isnan(a) || std::isnan(b) ? HUGE_VAL : std::max(a, b);
+            const size_t k = (size_t)(i / p.stretch);
+            if (m > p.peaks[k]) {
+                p.peaks[k] = m;
+                p.at[k] = i;
+            }
+        }
+    }
+    return p;
 }
 
-// The held peak of one set of values: 16-frame calls with a clock each, at the draw's rate
-// and for as long as the draw (a reverb held steady builds up for seconds, a vinyl's
-// crackle crests now and then: a second of it is not its level over three).
+// The held peak of one set of values: 16-frame calls with a clock each, on the draw's input
+// at its rate and for as long as the draw (a reverb held steady builds up for seconds, a
+// vinyl's crackle crests now and then: a second of it is not its level over three). Onsets
+// are also held on steady noise: a loop or a line whose moves read elsewhere in what it
+// took in may play a burst where the held values play the silence before it.
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
-    Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}};
+    Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i)
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, values[i], values[i], 1, 1});
-    return runDraw(s, held, plan, nullptr).peak;
+    double peak = runDraw(s, held, plan, false).outcome.peak;
+    if (w.input == Input::Onsets) {
+        held.input = Input::Noise;
+        peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
+    }
+    return peak;
+}
+
+// The growth a second of the line that fits the logarithm of each second's peak (plus
+// slack) from second `from` on, least squares: 1 for fewer than two seconds.
+inline double trendOf(const std::vector<double>& seconds, size_t from, double slack)
+{
+    if (seconds.size() < from + 2)
+        return 1.0;
+    double n = 0.0, st = 0.0, sy = 0.0, stt = 0.0, sty = 0.0;
+    for (size_t i = from; i < seconds.size(); ++i) {
+        const double t = (double)i, y = std::log(std::min(seconds[i], 1e30) + slack);
+        n += 1.0;
+        st += t;
+        sy += y;
+        stt += t * t;
+        sty += t * y;
+    }
+    return std::exp((n * sty - st * sy) / (n * stt - st * st));
 }
 
 }  // namespace detail
@@ -420,89 +673,185 @@ struct Verdict {
 // that grows from a crest its moves bring once.
 constexpr int kGrowthRuns = 4;
 
+// Growth slower than the plan's: a draw of three seconds or more whose every second peaks
+// more than kSlowGrowth times the one before is run on as well,
+// and grows when the run on rises so over its last three quarters and ends on its loudest
+// second, kSlowRise times louder than its held level and every second of its first quarter
+// (a level that builds up and stays, or onsets that leave whole seconds silent, do not).
+constexpr double kSlowGrowth = 1.1;
+constexpr double kSlowRise = 1.5;
+
 // Judges one draw. `heldCache` keeps the held peaks of a search's value sets by rate.
+// Each stretch of a twentieth of a second is bounded by plan.few times the held peak of the
+// value sets that played in it or within plan.ringsOn before it (a filter, a loop, a reverb
+// rings on with the values it had), and of the plan's further references, plus slack.
 inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan& plan,
-                     std::map<std::pair<float, detail::ValueSet>, double>* heldCache = nullptr)
+                         std::map<std::pair<float, detail::ValueSet>, double>* heldCache = nullptr)
 {
     std::map<std::pair<float, detail::ValueSet>, double> own;
     std::map<std::pair<float, detail::ValueSet>, double>& cache = heldCache ? *heldCache : own;
-    std::set<detail::ValueSet> visited;
-    const fxtest::detail::Outcome o = detail::runDraw(s, w, plan, &visited);
-    // The wet path runs on the other values whatever the mix: what it builds while the mix
-    // hides it is heard once the mix turns up, and never louder than at the wettest mix the
-    // draw visits. So each value set is also held at that mix.
-    for (size_t m = 0; m < w.lanes.size(); ++m) {
-        if (w.lanes[m].index >= 0)
-            continue;
-        float wettest = 0.0f;
-        for (const detail::ValueSet& v : visited)
-            wettest = std::max(wettest, v[m]);
-        std::set<detail::ValueSet> heard = visited;
-        for (detail::ValueSet v : visited) {
-            v[m] = wettest;
-            heard.insert(v);
-        }
-        visited.swap(heard);
-    }
-    // The held peak of every set visited and of the plan's further references, each held as
-    // long as `run`. The lanes' indices and the run's length in the cache key: two draws
-    // moving other values, or running longer, differ.
-    auto heldOver = [&](const Draw& run) {
-        double held = 0.0;
-        for (const detail::ValueSet& v : visited) {
-            detail::ValueSet key = v;
-            for (const Lane& l : run.lanes)
-                key.push_back((float)l.index);
-            key.push_back((float)run.frames);
-            auto it = cache.find({run.rate, key});
-            if (it == cache.end())
-                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(s, run, v, plan)).first;
-            held = std::max(held, it->second);
-        }
+    // The held peak of a set held as long as `run`, on its input. The lanes' indices, the
+    // run's length and its input in the cache key: two draws moving other values, running
+    // longer or on another input, differ.
+    auto heldOf = [&](const Draw& run, const detail::ValueSet& v) {
+        detail::ValueSet key = v;
+        for (const Lane& l : run.lanes)
+            key.push_back((float)l.index);
+        key.push_back((float)run.frames);
+        key.push_back((float)run.input);
+        key.push_back((float)run.inputParam);
+        auto it = cache.find({run.rate, key});
+        if (it == cache.end())
+            it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(s, run, v, plan)).first;
+        return it->second;
+    };
+    // The plan's further references, held as long as `run`.
+    auto alsoOf = [&](const Draw& run) {
+        double also = 0.0;
         for (size_t i = 0; i < plan.alsoHeld.size(); ++i) {
-            const detail::ValueSet key = {-1000.0f, (float)i, (float)run.frames};
+            const detail::ValueSet key = {-1000.0f, (float)i, (float)run.frames, (float)run.input, (float)run.inputParam};
             auto it = cache.find({run.rate, key});
             if (it == cache.end()) {
                 Subject steady = s;
                 steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
-                const Draw still{run.rate, Lengths::Fixed, 16, 16, 0, true, run.frames, 0u, {}};
+                const Draw still{run.rate, Lengths::Fixed, 16, 16, 0, true, run.frames, 0u, {}, run.input, run.inputParam};
                 it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
             }
-            held = std::max(held, it->second);
+            also = std::max(also, it->second);
         }
-        return held;
+        return also;
     };
-    double held = heldOver(w);
-    double bound = plan.few * held + plan.slack;
-    fxtest::detail::Outcome judged = o;
-    double grew = fxtest::detail::lastSecondGrowth(o.seconds, held, plan.slack);
-    if (!(grew <= plan.growth) && o.peak <= bound) {
+    struct Judged {
+        detail::Played played;
+        double held = 0.0;       // the loudest set's held peak (and the further references')
+        double worst = 0.0;      // the stretch that passes its bound furthest: its peak ...
+        double worstHeld = 0.0;  // ... and its held level
+        int where = 0;
+        bool runsAway = false;
+    };
+    auto judge = [&](const Draw& run, bool everySet) {
+        Judged j;
+        j.played = detail::runDraw(s, run, plan, true);
+        const detail::Played& p = j.played;
+        const std::vector<detail::ValueSet>& sets = p.sets;
+        // The wet path runs on the other values whatever the mix: what it builds while the
+        // mix hides it is heard once the mix turns up, and never louder than at the wettest
+        // mix the draw visits. So each value set is also held at that mix.
+        std::vector<double> level(sets.size(), -1.0);
+        auto levelOf = [&](size_t i) {
+            if (level[i] >= 0.0)
+                return level[i];
+            level[i] = heldOf(run, sets[i]);
+            for (size_t m = 0; m < run.lanes.size(); ++m) {
+                if (run.lanes[m].index >= 0)
+                    continue;
+                float wettest = 0.0f;
+                for (const detail::ValueSet& v : sets)
+                    wettest = std::max(wettest, v[m]);
+                detail::ValueSet wet = sets[i];
+                wet[m] = wettest;
+                level[i] = std::max(level[i], heldOf(run, wet));
+            }
+            return level[i];
+        };
+        const double also = alsoOf(run);
+        const size_t back = (size_t)std::ceil(plan.ringsOn * run.rate / (double)p.stretch);
+        // The stretches from the loudest down, each against the sets that played in it and
+        // shortly before; a set is held only when the stretch needs it (the sets held so far
+        // leave it above its bound), so a draw whose loud sets bound every stretch holds no
+        // other.
+        std::vector<size_t> order(p.peaks.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&p](size_t x, size_t y) { return p.peaks[x] > p.peaks[y]; });
+        double worstRatio = 0.0;
+        std::vector<int> window;
+        for (size_t k : order) {
+            window.clear();
+            for (size_t b = k >= back ? k - back : 0; b <= k; ++b)
+                for (int id : p.playing[b])
+                    if (std::find(window.begin(), window.end(), id) == window.end())
+                        window.push_back(id);
+            const double peak = p.peaks[k];
+            double held = also;
+            for (int id : window)
+                if (level[(size_t)id] >= 0.0)
+                    held = std::max(held, level[(size_t)id]);
+            for (size_t w = 0; w < window.size() && !(peak <= plan.few * held + plan.slack); ++w)
+                held = std::max(held, levelOf((size_t)window[w]));
+            const double bound = plan.few * held + plan.slack;
+            const double ratio = peak == HUGE_VAL ? HUGE_VAL : peak / bound;
+            if (!(peak <= bound) && !(ratio <= worstRatio)) {
+                j.runsAway = true;
+                worstRatio = ratio;
+                j.worst = peak;
+                j.worstHeld = held;
+                j.where = p.at[k];
+            }
+        }
+        // The loudest set held, for the growth of the last second: only when the run may grow
+        // (a last second louder than plan.growth times every second before and the sets held
+        // so far), or on a run on, is every set held.
+        j.held = also;
+        for (double v : level)
+            j.held = std::max(j.held, v);
+        if (everySet || !(fxtest::detail::lastSecondGrowth(p.outcome.seconds, j.held, plan.slack) <= plan.growth))
+            for (size_t i = 0; i < sets.size(); ++i)
+                j.held = std::max(j.held, levelOf(i));
+        return j;
+    };
+    Judged j = judge(w, false);
+    double grew = fxtest::detail::lastSecondGrowth(j.played.outcome.seconds, j.held, plan.slack);
+    // A slow loop rises second after second from the first: each second more than
+    // kSlowGrowth times the one before.
+    bool rising = j.played.outcome.seconds.size() >= 3;
+    for (size_t i = 1; i < j.played.outcome.seconds.size() && rising; ++i)
+        rising = j.played.outcome.seconds[i] > kSlowGrowth * j.played.outcome.seconds[i - 1];
+    bool slowly = false;
+    const size_t shortSeconds = j.played.outcome.seconds.size();
+    if ((!(grew <= plan.growth) || rising) && !j.runsAway) {
         // Calls of random length bring fast stretches of moves now and then, and one may
         // crest in the last second of a short run. A loop that grows keeps setting new highs:
         // the same draw run on to kGrowthRuns times its length must still end on its
-        // loudest second, and stay within the bound of its values held as long.
+        // loudest second, and stay within the bound of its values held as long. A loop that
+        // grows slowly keeps rising along its line.
         Draw longer = w;
         longer.frames = kGrowthRuns * w.frames;
-        judged = detail::runDraw(s, longer, plan, nullptr);
-        held = heldOver(longer);
-        bound = plan.few * held + plan.slack;
-        grew = fxtest::detail::lastSecondGrowth(judged.seconds, held, plan.slack);
+        j = judge(longer, true);
+        const std::vector<double>& sec = j.played.outcome.seconds;
+        grew = fxtest::detail::lastSecondGrowth(sec, j.held, plan.slack);
+        // A loop that grows rises along a line over the run on; a crest of the moves that
+        // happens to fall on its last second does not.
+        if (!(detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth))
+            grew = std::min(grew, plan.growth);
+        double early = j.held;
+        for (size_t i = 0; i < sec.size() / 4; ++i)
+            early = std::max(early, sec[i]);
+        slowly = detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth &&
+                 fxtest::detail::lastSecondGrowth(sec, 0.0, 0.0) >= 1.0 &&
+                 sec.back() > kSlowRise * (early + plan.slack);
     }
     Verdict v;
-    const bool runsAway = !(judged.peak <= bound), grows = !(grew <= plan.growth);
-    if (!runsAway && !grows)
+    const bool grows = !(grew <= plan.growth) || slowly;
+    if (!j.runsAway && !grows)
         return v;
     v.passes = false;
     std::ostringstream t;
-    if (judged.peak == HUGE_VAL)
-        t << "a sample that is no number at frame " << judged.where;
+    const fxtest::detail::Outcome& o = j.played.outcome;
+    if (j.runsAway && j.worst == HUGE_VAL)
+        t << "a sample that is no number at frame " << j.where;
+    else if (j.runsAway)
+        t << "peak " << j.worst << " at frame " << j.where;
     else
-        t << "peak " << judged.peak << " at frame " << judged.where;
-    if (judged.seconds.size() > o.seconds.size())
-        t << " of the draw run on for " << judged.seconds.size() << " s";
-    if (grows)
+        t << "peak " << o.peak << " at frame " << o.where;
+    if (o.seconds.size() > shortSeconds)
+        t << " of the draw run on for " << o.seconds.size() << " s";
+    if (!(grew <= plan.growth))
         t << ", the last second " << grew << " times the loudest before it";
-    t << ", held steady " << held;
+    if (slowly)
+        t << ", its seconds rising " << detail::trendOf(o.seconds, o.seconds.size() / 4, plan.slack)
+          << " times a second";
+    t << ", held steady " << (j.runsAway ? j.worstHeld : j.held);
     v.why = t.str();
     return v;
 }

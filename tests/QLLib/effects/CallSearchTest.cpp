@@ -4,6 +4,7 @@
 // by the test command's budget of draws from its seed, and its twin without the fault passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,12 +23,17 @@ enum class Axis {
     Stepped,      // a small move in the direction of the move before it pumps
     HighRate,     // every move pumps, above 90 kHz only
     RateKick,     // the held level falls with the rate; above 90 kHz a move kicks 6 times that level
+    // The axes a draw reaches since: each fault pumps hard (a few dozen moves run it away).
+    StayBurst,    // a move within 256 frames of the last, after a rest of 0.4 s or more, pumps (30 of them)
+    AfterSilence, // a move while the input is silent pumps
+    OffGrid,      // a move to a value off the grid of 1/512 pumps
+    Walked,       // a move that turns back after two or three moves the other way pumps
 };
 
 class AxisGain : public QLEffect {
 public:
     AxisGain(QLSystemInfo& info, Axis a)
-        : QLEffect(9004, 1, info, nullptr), axis(a), high(info.sampleRate > 90000.0f),
+        : QLEffect(9004, 1, info, nullptr), axis(a), high(info.sampleRate > 90000.0f), rate(info.sampleRate),
           gain(a == Axis::RateKick ? 44100.0f / info.sampleRate : 1.0f)
     {
         values[0] = 0.5f;
@@ -60,11 +66,27 @@ public:
         case Axis::RateKick:
             kick = high;
             break;
+        case Axis::StayBurst:
+            if (sinceLast >= (int)(0.4f * rate))
+                charged = 30;
+            pumps = charged > 0 && sinceLast <= 256;
+            charged -= pumps ? 1 : 0;
+            break;
+        case Axis::AfterSilence:
+            pumps = silent;
+            break;
+        case Axis::OffGrid:
+            pumps = value * 512.0f != std::floor(value * 512.0f);
+            break;
+        case Axis::Walked:
+            pumps = step * lastStep < 0.0f && (run == 2 || run == 3);
+            break;
         case Axis::None:
             break;
         }
+        run = step * lastStep > 0.0f ? run + 1 : 1;
         if (pumps)
-            pumped = pumped * 1.05f + 0.001f;
+            pumped = axis >= Axis::StayBurst ? pumped * 1.2f + 0.01f : pumped * 1.05f + 0.001f;
         held = sinceLast;
         lastMove = frames;
         lastStep = step;
@@ -72,6 +94,9 @@ public:
 
     void blockprocess(float* l, float* r, int n) override
     {
+        silent = true;
+        for (int i = 0; i < n; ++i)
+            silent = silent && l[i] == 0.0f && r[i] == 0.0f;
         const float g = gain + pumped;
         for (int i = 0; i < n; ++i) {
             l[i] *= g;
@@ -90,11 +115,12 @@ public:
 private:
     Axis axis;
     bool high;
+    float rate;
     float gain;
     float pumped = 0.0f, lastStep = 0.0f;
     int calls[4] = {0, 0, 0, 0};
-    int frames = 0, lastMove = 0, held = 0;
-    bool kick = false, running = false;
+    int frames = 0, lastMove = 0, held = 0, charged = 0, run = 0;
+    bool kick = false, running = false, silent = false;
 };
 
 fxtest::Subject subject(Axis a)
@@ -114,6 +140,10 @@ TEST(CallSearchJudge, FindsAGainThatPumpsOnlyUnderOneAxisAndPassesItsTwin)
         {"stepped ramps", Axis::Stepped},
         {"above 90 kHz", Axis::HighRate},
         {"a kick seen against the held level at 96 kHz", Axis::RateKick},
+        {"a stay, then a dense burst", Axis::StayBurst},
+        {"moves while the input is silent", Axis::AfterSilence},
+        {"values off the grid", Axis::OffGrid},
+        {"a random walk", Axis::Walked},
     };
     // The sanitized build runs a tenth of the draws: the same seed's first draws.
     const int draws = kTestDraws;
@@ -152,6 +182,34 @@ TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
          {96000.0f, Lengths::Fixed, 7, 7, 0, false, 44100, 0u, {everyPeriod}},
          {48000.0f, Lengths::Fixed, 7, 7, 0, false, 44100, 0u, {everyPeriod}}},
     };
+    const Lane offGrid{0, Move::Flip, Pace::Calls, 0.3f, 0.7f, 1, 1};
+    const Lane onGrid{0, Move::Flip, Pace::Calls, 0.25f, 0.75f, 1, 1};
+    const Lane walked{0, Move::Walk, Pace::Calls, 0.0f, 1.0f, 8, 1};
+    const Draw burst{44100.0f, Lengths::Fixed, 16, 16, 0, true, 3 * 44100, 0u, {everyCall}, Input::Noise, 0, 44100, 0};
+    const Draw onsets{44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {everyCall}, Input::Onsets, 300};
+    const struct {
+        const char* name;
+        Axis axis;
+        Draw with, without;
+    } further[] = {
+        {"a stay, then a dense burst", Axis::StayBurst, burst,
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 3 * 44100, 0u, {everyCall}}},
+        {"onsets after silence", Axis::AfterSilence, onsets,
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {everyCall}}},
+        {"an impulse train", Axis::AfterSilence,
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {everyCall}, Input::Impulses, 1000},
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {everyCall}, Input::Tone, 1000}},
+        {"values off the grid", Axis::OffGrid, {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {offGrid}},
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {onGrid}}},
+        {"a random walk", Axis::Walked, {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 7u, {walked}},
+         {44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 7u, {quarters}}},
+    };
+    for (const auto& row : further) {
+        const fxtest::Subject s = subject(row.axis);
+        const Verdict with = verdictOf(s, row.with, {}), without = verdictOf(s, row.without, {});
+        EXPECT_FALSE(with.passes) << row.name << ": " << describeDraw(row.with);
+        EXPECT_TRUE(without.passes) << row.name << ": " << describeDraw(row.without) << " " << without.why;
+    }
     for (const auto& row : rows) {
         const fxtest::Subject s = subject(row.axis);
         const Verdict with = verdictOf(s, row.with, {}), without = verdictOf(s, row.without, {});
@@ -164,14 +222,16 @@ TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
 // by the owner's mix; `Pumps`: every move also pumps it a little, growing from move to move.
 // `Crests`: the gain is 2.5 times in the third second from its first move and 1 otherwise.
 // `Grows`: from its first move the gain grows 1.6 times a second.
-enum class Wet { Glides, Pumps, Crests, Grows };
+// `GrowsSlowly`: as `Grows`, 1.2 times a second. `RisesThenFalls`: 2 times in the third
+// second, then from 1 up 1.25 times a second until 8.5 s, then 1 again.
+enum class Wet { Glides, Pumps, Crests, Grows, GrowsSlowly, RisesThenFalls };
 
 class WetGain : public QLEffect {
 public:
     WetGain(QLSystemInfo& info, Wet k)
         : QLEffect(9005, 1, info, nullptr), kind(k), second((int)info.sampleRate),
           glide(1.0f - std::exp(-1.0f / (0.02f * info.sampleRate))),
-          perSample((float)std::pow(1.6, 1.0 / (double)info.sampleRate))
+          perSample((float)std::pow(k == Wet::GrowsSlowly ? 1.2 : 1.6, 1.0 / (double)info.sampleRate))
     {
         values[0] = 0.0f;
     }
@@ -195,7 +255,11 @@ public:
             float g = gain + pumped;
             if (firstMove >= 0 && kind == Wet::Crests && (frames + i - firstMove) / second == 2)
                 g *= 2.5f;
-            if (firstMove >= 0 && kind == Wet::Grows)
+            if (firstMove >= 0 && kind == Wet::RisesThenFalls) {
+                const float t = (float)(frames + i - firstMove) / (float)second;
+                g *= t >= 2.0f && t < 3.0f ? 2.0f : t >= 3.0f && t < 8.5f ? std::pow(1.25f, t - 3.0f) : 1.0f;
+            }
+            if (firstMove >= 0 && (kind == Wet::Grows || kind == Wet::GrowsSlowly))
                 grown *= perSample;
             g *= grown;
             l[i] *= dryGain + wetGain * g;
@@ -244,6 +308,109 @@ TEST(CallSearchJudge, GrowthIsALoudestSecondThatStaysTheLastOnALongerRun)
     EXPECT_TRUE(crest.passes) << crest.why;
     const Verdict grows = verdictOf(wetSubject(Wet::Grows), threeSeconds, {});
     EXPECT_FALSE(grows.passes);
+    // The run on is four times the draw: a level that rises along a line until 8.5 s and
+    // falls back has fallen by the run on's last second (run on three times, it would still
+    // rise there).
+    const Verdict falls = verdictOf(wetSubject(Wet::RisesThenFalls), threeSeconds, {});
+    EXPECT_TRUE(falls.passes) << falls.why;
+    // Slower growth, 1.2 times a second, never passes 1.5 from one second to the next: the
+    // line through the seconds' peaks rises, on the run on as well.
+    const Verdict slowly = verdictOf(wetSubject(Wet::GrowsSlowly), threeSeconds, {});
+    EXPECT_FALSE(slowly.passes);
+    const Verdict still = verdictOf(wetSubject(Wet::Glides), threeSeconds, {});
+    EXPECT_TRUE(still.passes) << still.why;
+}
+
+// A gain of 1 + spread v that, once its value has stayed 0.3 s after a move, sets one
+// sample to `kick` (0: never).
+class LevelKick : public QLEffect {
+public:
+    LevelKick(QLSystemInfo& info, float spread, float kick)
+        : QLEffect(9006, 1, info, nullptr), spread(spread), kick(kick), quiet((int)(0.3f * info.sampleRate))
+    {
+        values[0] = 0.0f;
+    }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        storeValue(index, value);
+        moved = running;
+        still = 0;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        const float g = 1.0f + spread * values[0];
+        for (int i = 0; i < n; ++i) {
+            l[i] *= g;
+            r[i] *= g;
+        }
+        still += n;
+        if (moved && kick > 0.0f && still >= quiet && n > 0) {
+            l[n - 1] = kick;
+            moved = false;
+        }
+        running = true;
+    }
+
+private:
+    float spread, kick;
+    int quiet, still = 0;
+    bool moved = false, running = false;
+};
+
+fxtest::Subject kickSubject(float spread, float kick)
+{
+    return {"LevelKick", -1000, [=](QLSystemInfo& info) { return (QLEffect*)new LevelKick(info, spread, kick); }, {},
+            false};
+}
+
+// Each stretch is bounded by the values that played in it and shortly before: a kick of six
+// times the quiet set's level, 0.3 s into that set, passes the loud set's bound (eight times
+// the quiet level) and not its own. Without the kick, the same draw passes.
+TEST(CallSearchJudge, BoundsEachStretchByTheValuesPlayingThen)
+{
+    const Draw w{44100.0f, Lengths::Fixed, 4096, 4096, 0, true, 3 * 44100, 0u,
+                 {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 8}}};
+    const Verdict kicked = verdictOf(kickSubject(7.0f, 3.0f), w, {});
+    EXPECT_FALSE(kicked.passes);
+    const Verdict plain = verdictOf(kickSubject(7.0f, 0.0f), w, {});
+    EXPECT_TRUE(plain.passes) << plain.why;
+}
+
+// The bound is plan.few times the held level, plus the slack: 4 x 0.49999 + 0.05 over the
+// half-scale noise, so a kick of 2.04 passes and one of 2.07 or 2.15 does not (with the
+// slack multiplied too, the bound would be 2.2).
+TEST(CallSearchJudge, TheBoundIsFewTimesTheHeldLevelPlusTheSlack)
+{
+    const Draw w{44100.0f, Lengths::Fixed, 4096, 4096, 0, true, 44100, 0u,
+                 {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 8}}};
+    const struct {
+        float kick;
+        bool passes;
+    } rows[] = {{2.04f, true}, {2.07f, false}, {2.15f, false}};
+    for (const auto& row : rows) {
+        const Verdict v = verdictOf(kickSubject(0.0f, row.kick), w, {});
+        EXPECT_EQ(v.passes, row.passes) << row.kick << ": " << v.why;
+    }
+}
+
+// Calls of random length run from 1 to 4096 frames, and the search draws them.
+TEST(CallSearchJudge, RandomCallsRunUpTo4096Frames)
+{
+    const Draw w{44100.0f, Lengths::Random4096, 1, 1, 0, true, 4000 * 4096, 12345u, {}};
+    int least = 1 << 30, most = 0;
+    detail::eachPiece(w, 4000 * 2048, [&](int, int n, int, int, bool) {
+        least = std::min(least, n);
+        most = std::max(most, n);
+    });
+    EXPECT_LE(least, 8);
+    EXPECT_GE(most, 4080);
+    EXPECT_LE(most, 4096);
+    int drawn = 0;
+    for (int k = 0; k < 200; ++k)
+        drawn += drawNumber(subject(Axis::None), {0}, 1u, k).lengths == Lengths::Random4096 ? 1 : 0;
+    EXPECT_GT(drawn, 10);
 }
 
 // How the owner hands a draw over: a lead call puts its periods that many frames after the

@@ -46,15 +46,9 @@ TEST_P(FilterCallPatterns, KeepToTheWholeContract)
 // Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
 // period or a call, the owner's periods out of phase with a class's own tick, values on
 // their own paces and duties, stepped ramps, at every rate (CallSearch.h).
-// The search's plan: the family's, every class held to the same bound.
-fxtest::CallPatternPlan searchPlan(const fxtest::Subject&)
-{
-    return familyPlan();
-}
-
 TEST_P(FilterCallPatterns, SearchedPatternsStayNearTheirSteadyLevel)
 {
-    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), searchPlan(GetParam())));
+    EXPECT_TRUE(fxtest::search::searchesClean(GetParam(), flttest::searchPlan(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, FilterCallPatterns, ::testing::ValuesIn(flttest::filterSubjects()),
@@ -89,6 +83,41 @@ TEST(FilterCallPatternsKnown, SwitchesOnShortCallsPumpNoStage)
         plan.indices = row.indices;
         plan.lengths = row.lengths;
         EXPECT_TRUE(fxtest::staysBoundedUnderCallPatterns(s, plan)) << row.subject;
+    }
+}
+
+// The direct filter's band-pass switched between a narrow peak (Cutoff 0.047, Resonance 1)
+// and a wide low band (0 and 0): on every 1-frame call at each rate, and once a period six
+// periods in seven on calls of random length (the search's seed 11101 draw 693). Each rings
+// the narrow band with the noise the alternating input weights mix down into it, within the
+// search's bound for the class and not within the common 4 where it is loud (22.05 to
+// 48 kHz), and does not grow over 20 s.
+TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing)
+{
+    using namespace fxtest::search;
+    const fxtest::Subject s = flttest::familySubject("DirectFilter_mode1");
+    const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
+    const Lane cutoff{0, Move::Flip, Pace::Calls, 0.047f, 0.0f, 1, 1}, res{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1};
+    const struct {
+        Draw w;
+        bool pastCommon;
+    } rows[] = {
+        {{22050.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
+        {{44100.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
+        {{48000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
+        {{96000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, false},
+        {{48000.0f, Lengths::Random64, 2, 2, 2, false, 132300, 3211760860u,
+          {{0, Move::Flip, Pace::Periods, 0.046875f, 0.0f, 6, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 6, 1}}},
+         true},
+    };
+    for (const auto& row : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (row.w.frames > 3 * 44100)
+            continue;  // the sanitized build plays the searched row only
+#endif
+        const Verdict v = verdictOf(s, row.w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(row.w) << " " << v.why;
+        EXPECT_EQ(verdictOf(s, row.w, fxtest::CallPatternPlan{}).passes, !row.pastCommon) << describeDraw(row.w);
     }
 }
 

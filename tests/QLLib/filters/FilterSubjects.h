@@ -10,6 +10,7 @@
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLVYRClassic.h"
 #include "QLLib/filters/QLVYRFilter.h"
+#include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
@@ -44,6 +45,28 @@ inline std::vector<fxtest::Subject> filterSubjects()
         s.push_back({"DirectFilter_mode" + std::to_string(mode), -1000,
                      [mode](QLSystemInfo& i) { return new DirectFilterEffect(i, mode); }, filterPlan(), false});
     return s;
+}
+
+// The search's plan for a class: the family's (every class, the classic's too, held to its
+// bound), with the bound a class's own law needs where the search's free timing finds peaks
+// past the family's.
+inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
+{
+    fxtest::CallPatternPlan plan;
+    // The direct filter's resonant band-pass takes its new coefficients at once, its states
+    // kept (and scaled down where the new pair would read them as more energy). Switched
+    // between a narrow peak (Cutoff 0.047, 58 Hz, Resonance 1: a gain of about 17 over a band
+    // of 3.5 Hz) and a wide low one (0 and 0) on every call, it is a filter whose input weights
+    // alternate frame by frame: that mixes the noise near half the rate, where the band-pass's
+    // input difference is loudest, down into the narrow band, which rings it out. On 1-frame
+    // calls that is 9.6 times the narrow band's held level at 22.05 kHz, 8.1 at 44.1, 6.4 at
+    // 48 and below the held level at 96 kHz; flipped once a period for six periods in seven
+    // (seed 11101 draw 693) 4.5 times. None of it grows (60 s of each stay level from the
+    // first second), and it ends with the flips: a stable pair at every setting, moved faster
+    // than any hand moves it.
+    if (s.name == "DirectFilter_mode1")
+        plan.few = 12.0;
+    return plan;
 }
 
 // The subject of that name (the first one when there is none).

@@ -39,6 +39,14 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // would pass any bound.
     if (s.name == "QLMetalAmp")
         plan.few = 56.0;
+    // The first model amp ramps its drive and its level the same way, in straight lines of
+    // gain over one control period and in opposite directions: a move between the ends meets
+    // a drive near half its top with a level near half its top. On steady noise that stays
+    // within the common bound; on a tone or an impulse train (the search's other inputs) the
+    // drive's jump 0 <-> 1 every call or period peaks at 4.3 to 4.6 times the held level over
+    // 378 draws of seed 7 (2.5 minutes of one core) and the 24 of seed 1, and does not grow.
+    if (s.name == "QLModelAmpA")
+        plan.few = 6.0;
     // The wah's pedal jumped from the toe to the heel: the heel's narrow resonator reads the
     // toe's quick ring as one of up to five times its amplitude and rings it out slowly. One
     // such jump at a player's pace peaks at up to 5.5 times the held level (96 kHz); rocked

@@ -1,0 +1,56 @@
+#pragma once
+// Every delay and Tamo effect as a subject of the call-pattern judges, and the plan of the
+// seeded search for each (CallSearch.h): the test of the family and the fuzz target share
+// them.
+#include <vector>
+
+#include "tests/QLLib/delays/DelayTestSupport.h"
+#include "tests/QLLib/effects/CallPatterns.h"
+
+namespace delaytest {
+
+// The delays as subjects, at a tempo that keeps their lines short.
+inline std::vector<fxtest::Subject> callSubjects()
+{
+    std::vector<fxtest::Subject> v;
+    for (const delaytest::Maker& m : delaytest::everyDelay()) {
+        fxtest::Subject s{m.name, -1000, m.make, {}, true};
+        // A fast tempo keeps the synchronised lines short, so that echoes (and whatever a
+        // flip fed into them) come round several times within the frames judged.
+        s.bpm = 480.0;
+        v.push_back(s);
+    }
+    return v;
+}
+
+// The plan of the seeded search (CallSearch.h).
+inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
+{
+    fxtest::CallPatternPlan p;
+    if (s.name.rfind("FilterDelay", 0) == 0) {
+        // "Size" moved glides the line through every length between its ends, the shortest
+        // echo among them, and a draw that plays wet there with the feedback high hears that
+        // echo come round many times within a second, where its held ends (a long line, or
+        // the dry signal) have barely begun to sound: the shortest echo at top feedback,
+        // wet, joins the held reference.
+        p.alsoHeld = {{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {-1, 1.0f}}};
+    }
+    if (s.name == "FilterDelay") {
+        // Size, Tone, Resonance and the mix flipped together every few calls of random
+        // length: each Size move glides the read across the line within a period, and the
+        // read, no longer white noise, drives the resonant filter (switched to its narrow
+        // peak at the same moment) harder than the steady noise of any held set. The peak is
+        // 5 to 11 at every rate; the held level of the shortest echo wet is lowest at 48 kHz
+        // (1.15 against 2.1 at 44.1 and 5.9 at 96 kHz), so the ratio is highest there. Over
+        // 160 runs of such flips (four rates, five duties, both random call lengths) it is
+        // up to 6.1 within 12 s (the longest the search runs a draw), and one crest in 20 s
+        // reaches 9.1 (10.5 against 1.15); 1,550 drawn patterns of 10 minutes of search
+        // stay within 3.7. The same with the feedback at 0, and the same with no switch
+        // allowance: neither the loop nor the switch guard's credit. It does not grow (20 s
+        // runs swing from second to second with no trend); a runaway passes any bound.
+        p.few = 10.0;
+    }
+    return p;
+}
+
+}  // namespace delaytest
