@@ -279,7 +279,7 @@ TEST(EffectCallPatternsKnownRows, LoopReadStraightIsTheLoopersReference)
     without.alsoHeld.clear();
     const Verdict alone = verdictOf(loop, row, without);
     EXPECT_FALSE(alone.passes);
-    const fxtest::detail::Outcome o = detail::runDraw(loop, row, plan, nullptr);
+    const fxtest::detail::Outcome o = detail::runDraw(loop, row, plan, false).outcome;
     EXPECT_GT(o.peak, 0.45);
     EXPECT_LE(o.peak, 0.5);
 }

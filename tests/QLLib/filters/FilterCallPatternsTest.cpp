@@ -211,7 +211,7 @@ TEST(FilterCallPatternsKnown, ClassicJumpsBetweenClocksRunNoUnsettledPair)
                        {{0, Move::Flip, Pace::Calls, 0.234375f, 0.953125f, 1, 1},
                         {2, Move::Flip, Pace::Calls, 0.234375f, 0.953125f, 1, 1}}};
     const fxtest::Subject& s = flttest::familySubject("VYRClassic");
-    const Verdict v = verdictOf(s, draw, searchPlan(s));
+    const Verdict v = verdictOf(s, draw, flttest::searchPlan(s));
     EXPECT_TRUE(v.passes) << describeDraw(draw) << " " << v.why;
 }
 
