@@ -92,11 +92,13 @@ inline void set(QLEffect& fx, int index, float value)
         fx.setParameter((unsigned int)index, value);
 }
 
-// What a run played besides its hash: its RMS and how many samples were not finite.
+// What a run played besides its hash: its RMS, how many samples were not finite and the
+// loudest finite sample.
 struct Played {
     uint64_t hash;
     double rms;
     int nonFinite;
+    double peak;
 };
 
 // The pinned run of one class.
@@ -140,7 +142,7 @@ inline Played runPinned(const Pin& p)
         r[(size_t)i] *= scale;
     }
     uint64_t h = 1469598103934665603ull;
-    double sum = 0.0;
+    double sum = 0.0, peak = 0.0;
     int nonFinite = 0;
     for (int at = 0; at < kFrames; at += 16) {
         if (p.changing && at >= kSteadyFrames && draw(seed) % 4u == 0) {
@@ -156,13 +158,14 @@ inline Played runPinned(const Pin& p)
         h = fnv(h, r.data() + at, 16);
         for (int k = at; k < at + 16; ++k)
             for (float x : {l[(size_t)k], r[(size_t)k]}) {
-                if (std::isfinite(x))
+                if (std::isfinite(x)) {
                     sum += (double)x * x;
-                else
+                    peak = std::fabs(x) > peak ? std::fabs(x) : peak;
+                } else
                     ++nonFinite;
             }
     }
-    return {h, std::sqrt(sum / (2.0 * kFrames)), nonFinite};
+    return {h, std::sqrt(sum / (2.0 * kFrames)), nonFinite, peak};
 }
 
 // Runs the class and compares its hash with its row; with VYR2_PRINT_PINS=1 prints the row.
