@@ -199,8 +199,8 @@ inline void keepAllpassEnergy(float* memories, int stages, float oldA, float new
 // plays as the law says; a burst of moves spends it on its first jumps and then lives on what
 // its frames earn, an eighth of the loop's own decay, so the loop still falls on balance.
 //
-// The energy credit a switch may spend is held to kAllpassCreditCap times what the loop's
-// chains read before it: a loud stay's credit (half of what the gain took out over the last
+// The energy credit a switch may spend is held to kAllpassCreditCap times what the chains it
+// moves read before it: a loud stay's credit (half of what the gain took out over the last
 // second or so, many times what the chains hold) would otherwise pay for a whole burst of
 // jumps that follows it (the phaser's values held 3 s, then flipped between 0 and 1 every
 // second clocked 1-frame call at 22.05 kHz: 5.0 times its values held; with the hold, no
@@ -267,20 +267,20 @@ struct AllpassChainMove {
 inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count, int stages, double& credit,
                                        AllpassAllowance& allowance, double leastMove = 0.0)
 {
-    double before = 0.0, after = 0.0, loop = 0.0;
+    double before = 0.0, after = 0.0;
     bool moved[2] = {false, false};
     for (int k = 0; k < count && k < 2; ++k) {
         const AllpassChainMove& c = chains[k];
-        const double was = allpassChainEnergy(c.memories, stages, c.oldA);
-        loop += was;
         if (std::fabs((double)c.newA - (double)c.oldA) <= leastMove * (1.0 - (double)c.oldA * c.newA))
             continue;
         moved[k] = true;
-        before += was;
+        before += allpassChainEnergy(c.memories, stages, c.oldA);
         after += allpassChainEnergy(c.memories, stages, c.newA);
     }
-    if (credit > kAllpassCreditCap * loop)
-        credit = kAllpassCreditCap * loop;
+    if (!moved[0] && !moved[1])
+        return;
+    if (credit > kAllpassCreditCap * before)
+        credit = kAllpassCreditCap * before;
     if (after > before) {
         const double rise = after - before;
         if (rise <= credit) {
