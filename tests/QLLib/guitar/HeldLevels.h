@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,12 @@ void expectWithinHeld(double peak, const Visits& visits, Held&& held, const std:
 // effect stands at (its parameters and mix).
 inline void expectPinWithinHeld(const pins::Pin& p, const std::function<Set(QLEffect&)>& values)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Two hundred held runs a class: the plain build judges them.
+    (void)p;
+    (void)values;
+    return;
+#endif
     Visits visits;
     pins::Pin watched = p;
     watched.onPeriod = [&](QLEffect& fx, int frame) {
@@ -121,6 +128,95 @@ inline void expectPinWithinHeld(const pins::Pin& p, const std::function<Set(QLEf
             return pins::runPinned(held).peak;
         },
         p.name, cache, p.name);
+}
+
+// A stay and a burst: set `stay` held for `staySeconds` of half-scale noise, then flipped
+// between `other` and `stay` at the start of every `every` control periods of 16 frames for
+// `burstSeconds`, in calls of `call` frames (a clock at each period's start; calls of 16
+// frames or more are periods of their own). The burst's peak, and (`held`) the louder of the
+// two sets held over the same input (kept in `cache`).
+struct Burst {
+    double peak = 0.0, held = 0.0;
+};
+
+inline Burst stayAndBurst(const std::function<QLEffect*(QLSystemInfo&)>& make, float rate, int call, int every,
+                          const Set& stay, const Set& other, double staySeconds, double burstSeconds, Cache& cache)
+{
+    const int stayFrames = (int)(staySeconds * rate), frames = stayFrames + (int)(burstSeconds * rate);
+    const std::vector<float> inL = fxtest::noise((size_t)frames, 0xb057u), inR = fxtest::noise((size_t)frames, 0xb058u);
+    const auto play = [&](const Set* flipTo, const Set& first, double* peak) {
+        *peak = 0.0;
+        fxtest::TimeBase tb(rate);
+        std::unique_ptr<QLEffect> fx(make(tb.info));
+        fx->update(false);
+        fx->prepare();
+        for (const auto& v : first)
+            pins::set(*fx, v.first, v.second);
+        std::vector<float> l(inL), r(inR);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] *= 0.5f;
+            r[i] *= 0.5f;
+        }
+        int period = 0;
+        bool flipped = false;
+        for (int at = 0; at < frames;) {
+            const bool starts = call >= 16 || at % 16 == 0;
+            int n = std::min(call, frames - at);
+            if (call < 16)
+                n = std::min(n, 16 - at % 16);
+            if (starts) {
+                if (flipTo && at >= stayFrames && period % every == 0) {
+                    flipped = !flipped;
+                    for (const auto& v : flipped ? *flipTo : first)
+                        pins::set(*fx, v.first, v.second);
+                }
+                ++period;
+                fx->clock();
+            }
+            fx->blockprocess(l.data() + at, r.data() + at, n);
+            if (!flipTo || at >= stayFrames)
+                *peak = peakOf(l.data() + at, n, peakOf(r.data() + at, n, *peak));
+            at += n;
+        }
+    };
+    Burst b;
+    play(&other, stay, &b.peak);
+    for (const Set* s : {&stay, &other}) {
+        const std::string key = std::to_string(rate) + " " + std::to_string(frames) + " " + describe(*s);
+        if (cache.find(key) == cache.end())
+            play(nullptr, *s, &cache[key]);
+        b.held = std::max(b.held, cache[key]);
+    }
+    return b;
+}
+
+// Two sets a stay and its burst flip between.
+struct BurstPair {
+    const char* name;
+    Set stay, other;
+};
+
+// Each pair stayed two seconds and flipped for one, every period or every second one, at
+// the four rates in calls of 1, 7, 16 and 64 frames in turn (the sanitized build: 44.1 kHz):
+// the burst within kFactor of the louder set held.
+inline void expectBurstsWithinHeld(const std::function<QLEffect*(QLSystemInfo&)>& make, const std::string& name,
+                                   const std::vector<BurstPair>& pairs)
+{
+    const int calls[] = {1, 7, 16, 64};
+    Cache cache;
+    int row = 0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (const BurstPair& p : pairs)
+            for (int every : {1, 2}) {
+                const int call = calls[row++ % 4];
+#if defined(__SANITIZE_ADDRESS__)
+                if (rate != 44100.0f)
+                    continue;
+#endif
+                const Burst b = stayAndBurst(make, rate, call, every, p.stay, p.other, 2.0, 1.0, cache);
+                EXPECT_LE(b.peak, kFactor * b.held) << name << " at " << rate << " Hz, " << p.name << ", flipped every "
+                                                    << every << " periods in calls of " << call;
+            }
 }
 
 // The set an effect stands at: its parameters, and the mix `mix` reads.
