@@ -183,6 +183,127 @@ inline void keepAllpassEnergy(float* memories, int stages, float oldA, float new
     keepAllpassEnergyOnCredit(memories, stages, oldA, newA, none, leastMove);
 }
 
+// A lone move after a stay. What a chain's energy measure reads in its memories depends on
+// where the coefficient stands: a move from high in the range to its foot reads the same
+// memories as hundreds of times the energy (the foot's 1 / (1 - a^2) weighs the slow part of
+// what they hold), although the move plays no louder than the notes either side of it. A
+// loop that has just filled from silence (an onset, a few frames before a player's move) has
+// earned next to nothing by its losses, and the credit above, faded over the silence, cannot
+// pay for that reading. So a switch may also raise the energy by a factor, kept as an
+// allowance in its logarithm (as the low cut's credit is): every frame earns a share
+// (kAllpassMoveShare) of the least the loop's free ring loses in it over a round of the loop,
+// whatever it holds, and the allowance is held to a cap, the most one move inside the
+// values' range asks of it. A switch spends the energy credit first and the allowance for
+// the factor beyond it; one that asks more than both scales the memories down to what they
+// allow and leaves neither. A stay, silent or not, fills the allowance, and a lone move then
+// plays as the law says; a burst of moves spends it on its first jumps and then lives on what
+// its frames earn, an eighth of the loop's own decay, so the loop still falls on balance.
+//
+// The energy credit a switch may spend is held to kAllpassCreditCap times what the chains it
+// moves read before it: a loud stay's credit (half of what the gain took out over the last
+// second or so, many times what the chains hold) would otherwise pay for a whole burst of
+// jumps that follows it (the phaser's values held 3 s, then flipped between 0 and 1 every
+// second clocked 1-frame call at 22.05 kHz: 5.0 times its values held; with the hold, no
+// stay and burst of the phasers passes 1.23).
+//
+// The caps: the most one move asked of the allowance, ln(new reading / (old reading +
+// credit)), with the credit held as above, over colour and depth jumped 0.9 <-> 0.1 and
+// 0 <-> 1 with the other values at 0, 0.1, 0.5, 0.9, 1 and their defaults, 0 to 400 ms
+// after an onset that follows 1.3 s of silence (half-scale noise, a burst falling 60 dB in
+// 0.35 s, a 220 Hz sine), in calls of 1, 7 and 64 frames at 22.05, 44.1, 48 and 96 kHz:
+// 3.16 nats in the phaser, 5.04 in the phase wah (each rounded up here).
+constexpr double kPhaserMoveCap = 3.2;
+constexpr double kPhaseWahMoveCap = 5.1;
+constexpr double kAllpassMoveShare = 0.125;
+constexpr double kAllpassCreditCap = 4.0;
+
+// The least share of its energy, as a logarithm, that a loop of first-order all-passes fed
+// back through `gain` loses in one frame without input, over a round of the loop: what
+// leaves a section comes out at most (1 + |a|) / (1 - |a|) frames later (its greatest group
+// delay), so the ring goes round the loop within one frame plus the sections' delays and
+// loses 1 - gain^2 of it each time. `coefficients` holds the `count` coefficients the loop's
+// sections run, `stagesEach` stages at each.
+inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
+{
+    const double g2 = (double)gain * gain;
+    if (!(g2 < 1.0))
+        return 0.0;
+    double round = 1.0;
+    for (int k = 0; k < count; ++k) {
+        const double a = std::fabs((double)coefficients[k]);
+        if (!(a < 1.0))
+            return 0.0;
+        round += (double)stagesEach * (1.0 + a) / (1.0 - a);
+    }
+    return -std::log(g2) / round;
+}
+
+// The allowance of a loop's switches beyond its credit, in nats, held to `cap` (a stay
+// fills it; a new loop starts at rest, with it full).
+struct AllpassAllowance {
+    double cap;
+    double nats;
+
+    explicit AllpassAllowance(double most) : cap(most), nats(most) {}
+
+    // `frames` frames run where the loop's free ring lost at least `decayPerFrame` a frame.
+    void earn(double decayPerFrame, int frames)
+    {
+        if (frames > 0)
+            nats = std::fmin(cap, nats + kAllpassMoveShare * decayPerFrame * (double)frames);
+    }
+};
+
+// One chain of a loop switched: its memories ({previous input, previous output} of each
+// stage), the coefficient its last frame ran and the one its next frame runs.
+struct AllpassChainMove {
+    float* memories;
+    float oldA, newA;
+};
+
+// Switches the chains of one loop (one or two of them, `stages` stages each, moved together)
+// on the credit, held as above, and then on the allowance (see above). A chain moved by no more than
+// leastMove passes untouched and counts for nothing; the others are read and scaled as one.
+inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count, int stages, double& credit,
+                                       AllpassAllowance& allowance, double leastMove = 0.0)
+{
+    double before = 0.0, after = 0.0;
+    bool moved[2] = {false, false};
+    for (int k = 0; k < count && k < 2; ++k) {
+        const AllpassChainMove& c = chains[k];
+        if (std::fabs((double)c.newA - (double)c.oldA) <= leastMove * (1.0 - (double)c.oldA * c.newA))
+            continue;
+        moved[k] = true;
+        before += allpassChainEnergy(c.memories, stages, c.oldA);
+        after += allpassChainEnergy(c.memories, stages, c.newA);
+    }
+    if (!moved[0] && !moved[1])
+        return;
+    if (credit > kAllpassCreditCap * before)
+        credit = kAllpassCreditCap * before;
+    if (after > before) {
+        const double rise = after - before;
+        if (rise <= credit) {
+            credit -= rise;
+        } else {
+            const double asks = std::log(after / (before + credit));
+            if (asks <= allowance.nats) {
+                allowance.nats -= asks;
+                credit = 0.0;
+            } else {
+                const double ratio = (before + credit) * std::exp(allowance.nats) / after;
+                const float scale = (float)std::sqrt(ratio);
+                for (int k = 0; k < count && k < 2; ++k)
+                    if (moved[k])
+                        for (int s = 0; s < 2 * stages; ++s)
+                            chains[k].memories[s] *= scale;
+                credit = 0.0;
+                allowance.nats = 0.0;
+            }
+        }
+    }
+}
+
 // The damping one-pole y = b x + p y1 whose gain b / (1 - |p|) never passes 1 (a line's
 // gain times 1 - |p|): its state y1 holds the energy |p| / (1 - |p|) y1^2 for the samples
 // to come, a storage the filter never gives back more than it took in. In a loop of such

@@ -78,8 +78,11 @@ void QLPhaseWah::clock()
         // The coefficient follows the envelope and may move on every clock: each move spends
         // what the loop has earned by its feedback's losses since, so that no timing of
         // moves pumps it (a player's moves have earned far more than they ask).
+        allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4),
+                              allpassCredit.frames);
         allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
-        qlswitch::keepAllpassEnergyOnCredit(allpassMemories, 4, allpassCoefficient, a, allpassCredit.credit);
+        const qlswitch::AllpassChainMove chain = {allpassMemories, allpassCoefficient, a};
+        qlswitch::keepAllpassLoopOnAllowance(&chain, 1, 4, allpassCredit.credit, allpassAllowance);
     }
     allpassCoefficient = a;
 }

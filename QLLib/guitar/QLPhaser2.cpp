@@ -101,9 +101,13 @@ void QLPhaser2::clock()
     if (a != coefA || b != coefB) {
         // A jump spends what the loop has earned by its feedback's losses since, so that no
         // timing of moves pumps the chains (the sweep's own steps pass untouched).
+        // A lone move after a stay, also just after an onset into a loop that rang down in
+        // silence, may spend the allowance the stay filled.
+        const float ran[2] = {coefA, coefB};
+        allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, ran, 2, 4), allpassCredit.frames);
         allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
-        qlswitch::keepAllpassEnergyOnCredit(apStateHigh, 4, coefA, a, allpassCredit.credit, qlswitch::kFourSemitones);
-        qlswitch::keepAllpassEnergyOnCredit(apStateLow, 4, coefB, b, allpassCredit.credit, qlswitch::kFourSemitones);
+        const qlswitch::AllpassChainMove chains[2] = {{apStateHigh, coefA, a}, {apStateLow, coefB, b}};
+        qlswitch::keepAllpassLoopOnAllowance(chains, 2, 4, allpassCredit.credit, allpassAllowance, qlswitch::kFourSemitones);
     }
     coefA = a;
     coefB = b;
