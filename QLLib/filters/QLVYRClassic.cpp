@@ -315,14 +315,14 @@ void QLVYRClassic::switchStages(int frames, bool changed)
 
 namespace {
 
-// Every stage and response selector of one call at once: their values are all finite when
-// the sum of each minus itself is 0.
-bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b)
+// x - x is 0 for a finite x and not a number otherwise.
+inline float nonFinite(float x) { return x - x; }
+
+// Whether a stage ticked since its states were last set is finite: its band and low
+// outputs are finite exactly when the states they carry into (the output plus 1e-18) are.
+inline float stageNonFinite(const QLVYRClassic::ClassicSvfStage& s)
 {
-    bool ok = (a - a) + (b - b) == 0.0f;
-    for (const QLVYRClassic::ClassicSvfStage* s : stages)
-        ok = s->finite() && ok;
-    return ok;
+    return nonFinite(s.band) + nonFinite(s.low) + nonFinite(s.high);
 }
 
 }  // namespace
@@ -340,13 +340,19 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     if (changed || settledDecay == 0.0)
         switchStages(frames, changed);
     switchPace.ran(frames);
-    // The credit an unsettled pair may run on grows with what a settling pair's decay takes out.
-    settleCredit += kCreditShare * settledDecay * (double)frames;
-    if (settleCredit > kMostCredit)
-        settleCredit = kMostCredit;
+    // The credit an unsettled pair may run on grows with what a settling pair's decay takes
+    // out. The decays are never negative, so a credit at its cap stays there.
+    if (settleCredit != kMostCredit) {
+        settleCredit += kCreditShare * settledDecay * (double)frames;
+        if (settleCredit > kMostCredit)
+            settleCredit = kMostCredit;
+    }
     // What each group's decay earns for the switches to come.
-    for (int g = 0; g < 4; ++g)
-        switchCredit[g] = std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
+    if (!(switchCredit[0] == kMostSwitchCredit && switchCredit[1] == kMostSwitchCredit &&
+          switchCredit[2] == kMostSwitchCredit && switchCredit[3] == kMostSwitchCredit))
+        for (int g = 0; g < 4; ++g)
+            switchCredit[g] =
+                std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
@@ -357,15 +363,11 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     float wetL = wetSelectorL.output, wetR = wetSelectorR.output;
     float outL = outSelectorL.output, outR = outSelectorR.output;
     float lastL = inputL, lastR = inputR;
-    // The ramps move for what is left of the control period, then hold: the frames run in
-    // two stretches, the second with steps of 0.
+    // The ramps move for what is left of the control period, then hold.
     const int ramped = frames < rampFramesLeft ? frames : (rampFramesLeft > 0 ? rampFramesLeft : 0);
     rampFramesLeft -= ramped;
-    int n = 0;
-    for (int stretch = 0; stretch < 2; ++stretch) {
-        const int end = stretch == 0 ? ramped : frames;
-        const float ms = stretch == 0 ? mixStep : 0.0f, ts = stretch == 0 ? typeStep : 0.0f;
-        for (; n < end; ++n) {
+    const auto run = [&](int from, int end, float ms, float ts) __attribute__((always_inline)) {
+        for (int n = from; n < end; ++n) {
             const float xL = left[n];
             const float xR = right[n];
             m += ms;
@@ -396,13 +398,23 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
             left[n] = outL;
             right[n] = outR;
         }
-    }
+    };
+    // The frames run in two stretches, the second with steps of 0 (one where the whole call
+    // lies within the ramps).
+    run(0, ramped, mixStep, typeStep);
+    if (ramped < frames)
+        run(ramped, frames, 0.0f, 0.0f);
     mix = m;
     typePosition = tp;
     // A sample that is not finite from a state that overflowed starts the stages again from
     // silence; the output keeps only its finite samples.
-    const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
-    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR)) {
+    // Every stage (each ran at least one frame) and response selector at once: one sum of
+    // terms that are 0 when finite.
+    const float unfinished = ((nonFinite(wetL) + nonFinite(wetR)) +
+                              ((stageNonFinite(l1) + stageNonFinite(l2)) + (stageNonFinite(l3) + stageNonFinite(l4)))) +
+                             (((stageNonFinite(b1) + stageNonFinite(b2)) + (stageNonFinite(b3) + stageNonFinite(b4))) +
+                              ((stageNonFinite(h1) + stageNonFinite(h2)) + (stageNonFinite(h3) + stageNonFinite(h4))));
+    if (!qlEffectHandOut(left, right, frames) || !(unfinished == 0.0f)) {
         for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
             *s = ClassicSvfStage();
         wetL = wetR = outL = outR = lastL = lastR = 0.0f;
