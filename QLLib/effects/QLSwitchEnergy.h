@@ -444,13 +444,13 @@ inline bool qlStageSolve3(const double (&m)[3][3], const double (&r)[3], double 
     const double d = det(m);
     if (!(d != 0.0))
         return false;
-    for (int k = 0; k < 3; ++k) {
-        double c[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                c[i][j] = j == k ? r[i] : m[i][j];
-        p[k] = det(c) / d;
-    }
+    // m with its column k in place by r, for each k.
+    const double c0[3][3] = {{r[0], m[0][1], m[0][2]}, {r[1], m[1][1], m[1][2]}, {r[2], m[2][1], m[2][2]}};
+    const double c1[3][3] = {{m[0][0], r[0], m[0][2]}, {m[1][0], r[1], m[1][2]}, {m[2][0], r[2], m[2][2]}};
+    const double c2[3][3] = {{m[0][0], m[0][1], r[0]}, {m[1][0], m[1][1], r[1]}, {m[2][0], m[2][1], r[2]}};
+    p[0] = det(c0) / d;
+    p[1] = det(c1) / d;
+    p[2] = det(c2) / d;
     return true;
 }
 

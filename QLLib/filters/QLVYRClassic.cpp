@@ -56,6 +56,35 @@ double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
     return top > 0.0 ? std::log(top) : 0.0;
 }
 
+// Whether a switch of a group of stages whose credit stands at its cap, from the pair of
+// `before` to that of `after`, leaves every channel as it is and the credit back at its cap
+// after this call's `frames`, without reading what the switch spends: each channel's
+// reading rises by a ratio of at most 1 + r, r short of both what the call earns and the
+// cap by more than rounding, so that it spends (log(1 + r) + first <= r + first) less than
+// the call earns back and asks less than the cap allows (1 + r <= e^r). The channels are
+// read as qlLimitStageEnergy reads them.
+bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
+                    const QLStageEnergyForm& before, const QLStageEnergyForm& after, double first, int frames)
+{
+    if (!before.stable || !after.stable)
+        return false;
+    const double earned = QLVYRClassic::kEarnedShare * first * (double)frames;
+    const double room = (earned < QLVYRClassic::kMostSwitchCredit ? earned : QLVYRClassic::kMostSwitchCredit) - first -
+                        1e-9;
+    if (!(room > 0.0))
+        return false;
+    const double most = 1.0 + room;
+    for (int k = 0; k < count; ++k) {
+        const QLVYRClassic::ClassicSvfStage& s = *group[k];
+        const double held = (double)s.band * formedQ + (double)s.low;
+        const double band1 = (double)s.band - (double)newF * held, low1 = (double)s.low + (double)newF * band1;
+        const double was = before(s.band, s.low), is = after(band1, low1);
+        if (!(is <= was * most))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QLVYRClassic::QLVYRClassic(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
@@ -236,56 +265,71 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float ranF1 = ranFrequency < kFirstLowPassMaxF ? ranFrequency : kFirstLowPassMaxF;
     const bool settles = qlStagePairStable(f, lq) && qlStagePairStable(f, bq);
-    ClassicSvfStage* const firstLows[2] = {&lowStageL1, &lowStageR1};
-    ClassicSvfStage* const secondLows[2] = {&lowStageL2, &lowStageR2};
-    ClassicSvfStage* const bands[4] = {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2};
-    ClassicSvfStage* const highs[4] = {&highStageL1, &highStageL2, &highStageR1, &highStageR2};
+    // The forms of the pairs each group (first low-pass, second low-pass, band-pass,
+    // high-pass) ran and is to run; the groups often share them.
+    const float oldF[4] = {ranF1, ranFrequency, ranFrequency, ranHighpassFrequency};
+    const float oldQ[4] = {0.45f, ranLowpassDamping, ranBandpassDamping, ranHighpassDamping};
+    const float newF[4] = {f1, f, f, hf};
+    const float newQ[4] = {0.45f, lq, bq, hq};
+    PairForm* const ran = formSlots[ranSlot];
+    PairForm* const next = formSlots[ranSlot ^ 1];
+    const PairForm* from[4];
+    const PairForm* to[4];
+    for (int g = 0; g < 4; ++g) {
+        if (!(ran[g].valid && ran[g].f == oldF[g] && ran[g].q == oldQ[g]))
+            ran[g] = pairForm(oldF[g], oldQ[g]);
+        from[g] = &ran[g];
+        if (g > 0 && newF[g] == newF[g - 1] && newQ[g] == newQ[g - 1])
+            next[g] = next[g - 1];
+        else
+            next[g] = pairForm(newF[g], newQ[g]);
+        to[g] = &next[g];
+    }
+    ClassicSvfStage* const groups[4][4] = {{&lowStageL1, &lowStageR1},
+                                           {&lowStageL2, &lowStageR2},
+                                           {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2},
+                                           {&highStageL1, &highStageL2, &highStageR1, &highStageR2}};
+    const int counts[4] = {2, 2, 4, 4};
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
     if (fast) {
-        const auto keep = [this](ClassicSvfStage* const* group, int count, float oldF, float oldQ, float newF,
-                                 float newQ) {
-            const QLStageEnergyForm before = pairForm(oldF, oldQ).form, after = pairForm(newF, newQ).form;
-            for (int k = 0; k < count; ++k)
-                qlKeepStageEnergy(group[k]->band, group[k]->low, group[k]->high, before, after, oldQ, newQ);
-        };
-        keep(firstLows, 2, ranF1, 0.45f, f1, 0.45f);
-        keep(secondLows, 2, ranFrequency, ranLowpassDamping, f, lq);
-        keep(bands, 4, ranFrequency, ranBandpassDamping, f, bq);
-        keep(highs, 4, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+        for (int g = 0; g < 4; ++g)
+            for (int k = 0; k < counts[g]; ++k)
+                qlKeepStageEnergy(groups[g][k]->band, groups[g][k]->low, groups[g][k]->high, from[g]->form,
+                                  to[g]->form, oldQ[g], newQ[g]);
     } else {
-        // Each group of stages (first low-pass, second low-pass, band-pass, high-pass) spends
-        // its own credit; the channels of a group spend what the most asking one asks.
-        const auto limit = [this](ClassicSvfStage* const* group, int count, int g, float oldF, float oldQ, float newF,
-                                  float newQ) {
+        // Each group of stages spends its own credit; the channels of a group spend what the
+        // most asking one asks.
+        for (int g = 0; g < 4; ++g) {
+            ClassicSvfStage* const* const group = groups[g];
+            const int count = counts[g];
             // The comparison reads the states after the new pair's first frame, which takes
             // out at least `first`: that much more is asked of the credit, and the frame
             // earns its share of it as any other.
-            const PairForm& to = pairForm(newF, newQ);
-            const double first = to.decay;
+            const double first = to[g]->decay;
+            const QLStageEnergyForm& after = to[g]->form;
+            const QLStageEnergyForm& before = from[g]->form;
+            if (switchCredit[g] == kMostSwitchCredit && withinEarnings(group, count, oldQ[g], newF[g], before, after,
+                                                                       first, frames))
+                continue;
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
-            const QLStageEnergyForm after = to.form, before = pairForm(oldF, oldQ).form;
             double asked = 0.0;
             for (int k = 0; k < count; ++k)
-                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ, newF,
-                                                            before, after, allowed));
+                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ[g],
+                                                            newF[g], before, after, allowed));
             if (asked > 0.0)
                 switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
-        };
-        limit(firstLows, 2, 0, ranF1, 0.45f, f1, 0.45f);
-        limit(secondLows, 2, 1, ranFrequency, ranLowpassDamping, f, lq);
-        limit(bands, 4, 2, ranFrequency, ranBandpassDamping, f, bq);
-        limit(highs, 4, 3, ranHighpassFrequency, ranHighpassDamping, hf, hq);
+        }
     }
-    groupDecay[0] = pairForm(f1, 0.45f).decay;
-    groupDecay[1] = pairForm(f, lq).decay;
-    groupDecay[2] = pairForm(f, bq).decay;
-    groupDecay[3] = pairForm(hf, hq).decay;
+    for (int g = 0; g < 4; ++g)
+        groupDecay[g] = to[g]->decay;
+    ranSlot ^= 1;
+    ClassicSvfStage* const secondLows[2] = {&lowStageL2, &lowStageR2};
+    ClassicSvfStage* const bands[4] = {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2};
     if (unsettledRun && settles) {
         // The end of an unsettled run: what the new pair reads over what the last settling
         // pair read is paid from the credit; beyond it, the stages are scaled down.
-        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form, lowForm = pairForm(f, lq).form,
-                                bandForm = pairForm(f, bq).form;
+        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form, lowForm = to[1]->form, bandForm = to[2]->form;
         // The growth the run has paid for already is part of what it may read more.
         const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
         double spent = 1.0;
@@ -315,14 +359,14 @@ void QLVYRClassic::switchStages(int frames, bool changed)
 
 namespace {
 
-// Every stage and response selector of one call at once: their values are all finite when
-// the sum of each minus itself is 0.
-bool classicFinite(const QLVYRClassic::ClassicSvfStage* const (&stages)[12], float a, float b)
+// x - x is 0 for a finite x and not a number otherwise.
+inline float nonFinite(float x) { return x - x; }
+
+// Whether a stage ticked since its states were last set is finite: its band and low
+// outputs are finite exactly when the states they carry into (the output plus 1e-18) are.
+inline float stageNonFinite(const QLVYRClassic::ClassicSvfStage& s)
 {
-    bool ok = (a - a) + (b - b) == 0.0f;
-    for (const QLVYRClassic::ClassicSvfStage* s : stages)
-        ok = s->finite() && ok;
-    return ok;
+    return nonFinite(s.band) + nonFinite(s.low) + nonFinite(s.high);
 }
 
 }  // namespace
@@ -340,13 +384,19 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     if (changed || settledDecay == 0.0)
         switchStages(frames, changed);
     switchPace.ran(frames);
-    // The credit an unsettled pair may run on grows with what a settling pair's decay takes out.
-    settleCredit += kCreditShare * settledDecay * (double)frames;
-    if (settleCredit > kMostCredit)
-        settleCredit = kMostCredit;
+    // The credit an unsettled pair may run on grows with what a settling pair's decay takes
+    // out. The decays are never negative, so a credit at its cap stays there.
+    if (settleCredit != kMostCredit) {
+        settleCredit += kCreditShare * settledDecay * (double)frames;
+        if (settleCredit > kMostCredit)
+            settleCredit = kMostCredit;
+    }
     // What each group's decay earns for the switches to come.
-    for (int g = 0; g < 4; ++g)
-        switchCredit[g] = std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
+    if (!(switchCredit[0] == kMostSwitchCredit && switchCredit[1] == kMostSwitchCredit &&
+          switchCredit[2] == kMostSwitchCredit && switchCredit[3] == kMostSwitchCredit))
+        for (int g = 0; g < 4; ++g)
+            switchCredit[g] =
+                std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
@@ -357,15 +407,11 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     float wetL = wetSelectorL.output, wetR = wetSelectorR.output;
     float outL = outSelectorL.output, outR = outSelectorR.output;
     float lastL = inputL, lastR = inputR;
-    // The ramps move for what is left of the control period, then hold: the frames run in
-    // two stretches, the second with steps of 0.
+    // The ramps move for what is left of the control period, then hold.
     const int ramped = frames < rampFramesLeft ? frames : (rampFramesLeft > 0 ? rampFramesLeft : 0);
     rampFramesLeft -= ramped;
-    int n = 0;
-    for (int stretch = 0; stretch < 2; ++stretch) {
-        const int end = stretch == 0 ? ramped : frames;
-        const float ms = stretch == 0 ? mixStep : 0.0f, ts = stretch == 0 ? typeStep : 0.0f;
-        for (; n < end; ++n) {
+    const auto run = [&](int from, int end, float ms, float ts) __attribute__((always_inline)) {
+        for (int n = from; n < end; ++n) {
             const float xL = left[n];
             const float xR = right[n];
             m += ms;
@@ -396,13 +442,23 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
             left[n] = outL;
             right[n] = outR;
         }
-    }
+    };
+    // The frames run in two stretches, the second with steps of 0 (one where the whole call
+    // lies within the ramps).
+    run(0, ramped, mixStep, typeStep);
+    if (ramped < frames)
+        run(ramped, frames, 0.0f, 0.0f);
     mix = m;
     typePosition = tp;
     // A sample that is not finite from a state that overflowed starts the stages again from
     // silence; the output keeps only its finite samples.
-    const ClassicSvfStage* const all[12] = {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4};
-    if (!qlEffectHandOut(left, right, frames) || !classicFinite(all, wetL, wetR)) {
+    // Every stage (each ran at least one frame) and response selector at once: one sum of
+    // terms that are 0 when finite.
+    const float unfinished = ((nonFinite(wetL) + nonFinite(wetR)) +
+                              ((stageNonFinite(l1) + stageNonFinite(l2)) + (stageNonFinite(l3) + stageNonFinite(l4)))) +
+                             (((stageNonFinite(b1) + stageNonFinite(b2)) + (stageNonFinite(b3) + stageNonFinite(b4))) +
+                              ((stageNonFinite(h1) + stageNonFinite(h2)) + (stageNonFinite(h3) + stageNonFinite(h4))));
+    if (!qlEffectHandOut(left, right, frames) || !(unfinished == 0.0f)) {
         for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
             *s = ClassicSvfStage();
         wetL = wetR = outL = outR = lastL = lastR = 0.0f;

@@ -158,6 +158,10 @@ public:
     static constexpr int kPairForms = 8;
     PairForm pairForms[kPairForms];
     int nextPairForm = 0;
+    // The forms of the pairs each group of stages runs now (formSlots[ranSlot]), and room
+    // for those of the pairs a switch moves them to.
+    PairForm formSlots[2][4];
+    int ranSlot = 0;
 
 private:
     const PairForm& pairForm(float f, float q);
