@@ -96,6 +96,8 @@ void QL3StateFilter::reset()
     ranForm = QLStageSwitchForm(0.0, 0.0);
     earnedLeft = earnedRight = QLStageEarnings();
     framesSinceSwitch = qlswitch::kLongAgo;
+    for (SwitchMemo& m : memo)
+        m.frames = -1;
 }
 
 namespace {
@@ -143,7 +145,20 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     const double oldF = ranF, oldQ = ranQ;
     ranF = f;
     ranQ = q;
-    const QLStageSwitchRun run(ranForm, oldF, oldQ, f, q, frames);
+    const double key[4] = {oldF, oldQ, f, q};
+    const SwitchMemo* found = nullptr;
+    for (const SwitchMemo& m : memo)
+        if (m.frames == frames && std::memcmp(m.key, key, sizeof key) == 0)
+            found = &m;
+    if (!found) {
+        SwitchMemo& m = memo[memoNext];
+        memoNext ^= 1;
+        std::memcpy(m.key, key, sizeof key);
+        m.frames = frames;
+        m.run = QLStageSwitchRun(ranForm, oldF, oldQ, f, q, frames);
+        found = &m;
+    }
+    const QLStageSwitchRun& run = found->run;
     ranForm = run.after;
     qlStageSwitch(bandLeft, lowLeft, earnedLeft, run, kCreditCap);
     qlStageSwitch(bandRight, lowRight, earnedRight, run, kCreditCap);
