@@ -7,6 +7,10 @@
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 QL3StateFilter::QL3StateFilter(int idIn, QLSystemInfo& info) : QLEffect(idIn, 3, info, nullptr)
 {
     setEffectName("SVF Filter");
@@ -92,6 +96,8 @@ void QL3StateFilter::reset()
     ranForm = QLStageSwitchForm(0.0, 0.0);
     earnedLeft = earnedRight = QLStageEarnings();
     framesSinceSwitch = qlswitch::kLongAgo;
+    for (SwitchMemo& m : memo)
+        m.frames = -1;
 }
 
 namespace {
@@ -139,7 +145,20 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     const double oldF = ranF, oldQ = ranQ;
     ranF = f;
     ranQ = q;
-    const QLStageSwitchRun run(ranForm, oldF, oldQ, f, q, frames);
+    const double key[4] = {oldF, oldQ, f, q};
+    const SwitchMemo* found = nullptr;
+    for (const SwitchMemo& m : memo)
+        if (m.frames == frames && std::memcmp(m.key, key, sizeof key) == 0)
+            found = &m;
+    if (!found) {
+        SwitchMemo& m = memo[memoNext];
+        memoNext ^= 1;
+        std::memcpy(m.key, key, sizeof key);
+        m.frames = frames;
+        m.run = QLStageSwitchRun(ranForm, oldF, oldQ, f, q, frames);
+        found = &m;
+    }
+    const QLStageSwitchRun& run = found->run;
     ranForm = run.after;
     qlStageSwitch(bandLeft, lowLeft, earnedLeft, run, kCreditCap);
     qlStageSwitch(bandRight, lowRight, earnedRight, run, kCreditCap);
@@ -156,6 +175,47 @@ void QL3StateFilter::run(float* left, float* right, int count)
         qlswitch::countFrames(framesSinceSwitch, count);
     }
     const double hw = highWeight, lw = lowWeight, bw = bandWeight;
+#if defined(__SSE2__)
+    // Both channels at once, the left in the low lane and the right in the high one: each
+    // lane runs the very operations of the one-channel recursion below, so the bits are
+    // the same. Whether every sample handed out is finite is gathered on the way (x - x is
+    // 0 for a finite x, not a number otherwise).
+    const __m128d fv = _mm_set1_pd(f), qv = _mm_set1_pd(q);
+    const __m128d hwv = _mm_set1_pd(hw), lwv = _mm_set1_pd(lw), bwv = _mm_set1_pd(bw);
+    const __m128 tiny = _mm_set1_ps(1e-10f), wet = _mm_set1_ps(wetGain), dry = _mm_set1_ps(dryGain);
+    __m128d low = _mm_set_pd(lowRight, lowLeft), band = _mm_set_pd(bandRight, bandLeft);
+    __m128d high = _mm_set_pd(highRight, highLeft);
+    __m128 any = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i) {
+        const __m128 s = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        const __m128d x = _mm_cvtps_pd(_mm_add_ps(s, tiny));
+        high = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(qv, band)), low);
+        band = _mm_add_pd(band, _mm_mul_pd(fv, high));
+        low = _mm_add_pd(low, _mm_mul_pd(fv, band));
+        const __m128 y = _mm_cvtpd_ps(
+            _mm_add_pd(_mm_mul_pd(band, bwv), _mm_add_pd(_mm_mul_pd(high, hwv), _mm_mul_pd(low, lwv))));
+        const __m128 out = kWetOnly ? y : _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry));
+        any = _mm_or_ps(any, _mm_sub_ps(out, out));
+        _mm_store_ss(left + i, out);
+        _mm_store_ss(right + i, _mm_shuffle_ps(out, out, 1));
+    }
+    // The two lanes of every sample handed out and of every state.
+    const __m128d states = _mm_or_pd(_mm_or_pd(_mm_sub_pd(low, low), _mm_sub_pd(band, band)), _mm_sub_pd(high, high));
+    const bool finite = (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) & 0xff) == 0xff &&
+                        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(states), _mm_setzero_si128())) == 0xffff;
+    _mm_storel_pd(&lowLeft, low);
+    _mm_storeh_pd(&lowRight, low);
+    _mm_storel_pd(&bandLeft, band);
+    _mm_storeh_pd(&bandRight, band);
+    _mm_storel_pd(&highLeft, high);
+    _mm_storeh_pd(&highRight, high);
+    if (finite)
+        return;
+    // Weights far outside 0..1 can overflow the output: it is not handed out, and the
+    // stage starts over.
+    qlEffectHandOut(left, right, count);
+    lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
+#else
     double lowL = lowLeft, bandL = bandLeft, highL = highLeft;
     double lowR = lowRight, bandR = bandRight, highR = highRight;
     for (int i = 0; i < count; ++i) {
@@ -188,6 +248,7 @@ void QL3StateFilter::run(float* left, float* right, int count)
     // stage starts over.
     if (!qlEffectHandOut(left, right, count) || !qlEffectScalarsFinite(lowL, bandL, highL, lowR, bandR, highR))
         lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
+#endif
 }
 
 void QL3StateFilter::blockprocess(float* left, float* right, int count)

@@ -8,6 +8,8 @@
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 
+#include <cmath>
+
 class QL3StateFilter : public QLEffect {
 public:
     QL3StateFilter(int id, QLSystemInfo& info);
@@ -49,6 +51,16 @@ private:
     double ranQ = 0.0;
     QLStageSwitchForm ranForm{0.0, 0.0};
     int framesSinceSwitch = qlswitch::kLongAgo;
+    // The last two switches' runs, by their pairs and frames: a value flipped to and fro on
+    // calls of one length switches between the same two pairs again and again.
+    struct SwitchMemo {
+        double key[4];
+        int frames;
+        QLStageSwitchRun run;
+    };
+    SwitchMemo memo[2] = {{{NAN, NAN, NAN, NAN}, -1, QLStageSwitchRun(0.0, 0.0, 0.0, 0.0, 0)},
+                          {{NAN, NAN, NAN, NAN}, -1, QLStageSwitchRun(0.0, 0.0, 0.0, 0.0, 0)}};
+    int memoNext = 0;
     QLStageEarnings earnedLeft;
     QLStageEarnings earnedRight;
 };

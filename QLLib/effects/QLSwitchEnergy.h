@@ -434,23 +434,23 @@ inline bool qlStagePairStable(double f, double q)
     return f >= 0.0 && q >= 0.0 && f * q < 2.0 && f * f + 2.0 * f * q < 4.0;
 }
 
+// The determinant of the rows (a0 a1 a2), (b0 b1 b2), (c0 c1 c2), expanded along the first.
+inline double qlStageDet3(double a0, double a1, double a2, double b0, double b1, double b2, double c0, double c1,
+                          double c2)
+{
+    return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
+}
+
 // The solution p of the three equations m p = r by Cramer's rule; false where m is singular.
+// Written out (each column of m in turn replaced by r), as it runs on every switch.
 inline bool qlStageSolve3(const double (&m)[3][3], const double (&r)[3], double (&p)[3])
 {
-    const auto det = [](const double (&x)[3][3]) {
-        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
-               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
-    };
-    const double d = det(m);
+    const double d = qlStageDet3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
     if (!(d != 0.0))
         return false;
-    // m with its column k in place by r, for each k.
-    const double c0[3][3] = {{r[0], m[0][1], m[0][2]}, {r[1], m[1][1], m[1][2]}, {r[2], m[2][1], m[2][2]}};
-    const double c1[3][3] = {{m[0][0], r[0], m[0][2]}, {m[1][0], r[1], m[1][2]}, {m[2][0], r[2], m[2][2]}};
-    const double c2[3][3] = {{m[0][0], m[0][1], r[0]}, {m[1][0], m[1][1], r[1]}, {m[2][0], m[2][1], r[2]}};
-    p[0] = det(c0) / d;
-    p[1] = det(c1) / d;
-    p[2] = det(c2) / d;
+    p[0] = qlStageDet3(r[0], m[0][1], m[0][2], r[1], m[1][1], m[1][2], r[2], m[2][1], m[2][2]) / d;
+    p[1] = qlStageDet3(m[0][0], r[0], m[0][2], m[1][0], r[1], m[1][2], m[2][0], r[2], m[2][2]) / d;
+    p[2] = qlStageDet3(m[0][0], m[0][1], r[0], m[1][0], m[1][1], r[1], m[2][0], m[2][1], r[2]) / d;
     return true;
 }
 
@@ -729,17 +729,20 @@ struct QLStageSwitchForm : QLStageQuadratic {
 inline bool qlStagePower(double (&step)[2][2], int frames, double (&power)[2][2])
 {
     double r[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+    // r is looked at where it changes, and the step is squared only while a bit is left.
     for (unsigned n = (unsigned)frames; n != 0; n >>= 1) {
         if (n & 1u) {
             const double t[2][2] = {{r[0][0] * step[0][0] + r[0][1] * step[1][0], r[0][0] * step[0][1] + r[0][1] * step[1][1]},
                                     {r[1][0] * step[0][0] + r[1][1] * step[1][0], r[1][0] * step[0][1] + r[1][1] * step[1][1]}};
             std::memcpy(r, t, sizeof r);
+            if (!(std::fabs(r[0][0]) + std::fabs(r[0][1]) + std::fabs(r[1][0]) + std::fabs(r[1][1]) < 1e100))
+                return false;
         }
+        if (n == 1u)
+            break;
         const double t[2][2] = {{step[0][0] * step[0][0] + step[0][1] * step[1][0], step[0][0] * step[0][1] + step[0][1] * step[1][1]},
                                 {step[1][0] * step[0][0] + step[1][1] * step[1][0], step[1][0] * step[0][1] + step[1][1] * step[1][1]}};
         std::memcpy(step, t, sizeof step);
-        if (!(std::fabs(r[0][0]) + std::fabs(r[0][1]) + std::fabs(r[1][0]) + std::fabs(r[1][1]) < 1e100))
-            return false;
     }
     std::memcpy(power, r, sizeof r);
     return true;
@@ -776,13 +779,60 @@ struct QLStageSwitchRun {
         if (!before.stable || !after.stable)
             return;
         const double det = 1.0 - oldF * oldQ;
+        double m[2][2] = {{1.0 - oldF * oldQ, -oldF}, {oldF * (1.0 - oldF * oldQ), 1.0 - oldF * oldF}};
         if (det > 1e-6) {
             // The inverse of [[1 - f q, -f], [f (1 - f q), 1 - f^2]].
-            double m[2][2] = {{(1.0 - oldF * oldF) / det, oldF / det}, {-oldF, 1.0}};
-            backed = qlStagePower(m, frames, back);
+            const double inverse[2][2] = {{(1.0 - oldF * oldF) / det, oldF / det}, {-oldF, 1.0}};
+            backed = qlStagePowerPair(inverse, m, frames, back, on);
+        } else {
+            qlStagePower(m, frames, on);
         }
-        double m[2][2] = {{1.0 - oldF * oldQ, -oldF}, {oldF * (1.0 - oldF * oldQ), 1.0 - oldF * oldF}};
-        qlStagePower(m, frames, on);
+    }
+
+private:
+    // qlStagePower of `first` into `firstPower` (returned) and of `second` into
+    // `secondPower` (kept as it was where it fails), both at once: each of the two lanes
+    // runs the very operations of qlStagePower, so the bits are the same.
+    static bool qlStagePowerPair(const double (&first)[2][2], const double (&second)[2][2], int frames,
+                                 double (&firstPower)[2][2], double (&secondPower)[2][2])
+    {
+        typedef double Lanes __attribute__((vector_size(16)));
+        typedef long long Bits __attribute__((vector_size(16)));
+        Lanes s00 = {first[0][0], second[0][0]}, s01 = {first[0][1], second[0][1]};
+        Lanes s10 = {first[1][0], second[1][0]}, s11 = {first[1][1], second[1][1]};
+        Lanes r00 = {1.0, 1.0}, r01 = {0.0, 0.0}, r10 = {0.0, 0.0}, r11 = {1.0, 1.0};
+        bool firstFits = true, secondFits = true;
+        for (unsigned n = (unsigned)frames; n != 0; n >>= 1) {
+            if (n & 1u) {
+                const Lanes t00 = r00 * s00 + r01 * s10, t01 = r00 * s01 + r01 * s11;
+                const Lanes t10 = r10 * s00 + r11 * s10, t11 = r10 * s01 + r11 * s11;
+                r00 = t00, r01 = t01, r10 = t10, r11 = t11;
+                // The magnitudes by their sign bits cleared, summed in qlStagePower's order.
+                const Bits magnitude = {0x7fffffffffffffffll, 0x7fffffffffffffffll};
+                const Lanes size = (((Lanes)((Bits)r00 & magnitude) + (Lanes)((Bits)r01 & magnitude)) +
+                                    (Lanes)((Bits)r10 & magnitude)) +
+                                   (Lanes)((Bits)r11 & magnitude);
+                const Bits small = size < (Lanes){1e100, 1e100};
+                firstFits = firstFits && small[0] != 0;
+                secondFits = secondFits && small[1] != 0;
+                if (!firstFits && !secondFits)
+                    return false;
+            }
+            if (n == 1u)
+                break;
+            const Lanes t00 = s00 * s00 + s01 * s10, t01 = s00 * s01 + s01 * s11;
+            const Lanes t10 = s10 * s00 + s11 * s10, t11 = s10 * s01 + s11 * s11;
+            s00 = t00, s01 = t01, s10 = t10, s11 = t11;
+        }
+        if (secondFits) {
+            secondPower[0][0] = r00[1], secondPower[0][1] = r01[1];
+            secondPower[1][0] = r10[1], secondPower[1][1] = r11[1];
+        }
+        if (!firstFits)
+            return false;
+        firstPower[0][0] = r00[0], firstPower[0][1] = r01[0];
+        firstPower[1][0] = r10[0], firstPower[1][1] = r11[0];
+        return true;
     }
 };
 
