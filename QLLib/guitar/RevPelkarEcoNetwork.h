@@ -14,6 +14,7 @@
 // lock and do no I/O.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "QLLib/effects/QLDSPBuffer.h"
@@ -76,9 +77,12 @@ struct ReadAccount {
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
     double earn = 0.0;    // nats the decay earns a frame
 
+    // std::fmin(kCap, c) without the library call (not a number: kCap, as there).
+    static double capped(double c) { return c < kCap ? c : kCap; }
+
     void earnFrames(int frames)
     {
-        credit = std::fmin(kCap, credit + earn * (double)frames);
+        credit = capped(credit + earn * (double)frames);
     }
 
     // One group of four lines, after `written` went in at the write and the reads at p
@@ -107,12 +111,13 @@ struct ReadAccount {
                     j = length - 1;
             }
             at[k] = p[k];
-            energy = std::fmax(0.0, energy - taken);
+            const double rest = energy - taken;
+            energy = rest > 0.0 ? rest : 0.0;
             const double t = (double)tap[k];
             const double made = t * t - taken;
             if (made <= 0.0) {
                 if (energy > 0.0)
-                    credit = std::fmin(kCap, credit - made / energy);
+                    credit = capped(credit - made / energy);
                 continue;
             }
             const double ask = energy > 0.0 ? made / energy : HUGE_VAL;
@@ -139,13 +144,35 @@ struct ReadAccount {
             if (j < 0 || j >= length || j == last)
                 continue;
             if (j > last) {
-                for (int i = j + 1; i < length; ++i)
-                    e += (double)line[i] * (double)line[i];
+                e = addSquares(e, line + j + 1, line + length);
                 j = -1;
             }
-            for (int i = j + 1; i <= last; ++i)
-                e += (double)line[i] * (double)line[i];
+            e = addSquares(e, line + j + 1, line + last + 1);
         }
+        return e;
+    }
+
+    // e plus the squares of [from, to), added one by one in order. A float's square is exact
+    // in double, so squaring four at a time in pairs changes no bit of the sum; it only takes
+    // fewer instructions than converting and squaring each sample on its own.
+    static double addSquares(double e, const float* from, const float* to)
+    {
+        typedef float Floats2 __attribute__((vector_size(8)));
+        typedef double Doubles2 __attribute__((vector_size(16)));
+        for (; to - from >= 4; from += 4) {
+            Floats2 a, b;
+            std::memcpy(&a, from, sizeof a);
+            std::memcpy(&b, from + 2, sizeof b);
+            Doubles2 x = __builtin_convertvector(a, Doubles2), y = __builtin_convertvector(b, Doubles2);
+            x *= x;
+            y *= y;
+            e += x[0];
+            e += x[1];
+            e += y[0];
+            e += y[1];
+        }
+        for (; from < to; ++from)
+            e += (double)*from * (double)*from;
         return e;
     }
 };
