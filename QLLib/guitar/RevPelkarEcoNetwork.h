@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
@@ -90,46 +93,69 @@ struct ReadAccount {
     void pay(float* const (&lines)[4], int length, QLEcoLanes written, QLEcoLaneInts p, QLEcoLaneInts& at,
              QLEcoLanes& tap)
     {
+        // How far each read moved through its line, the shorter way round.
+        const int half = length / 2;
+        QLEcoLaneInts d = p - at;
+        d -= (d > half) & length;
+        d += (d < -half) & length;
+        // Mostly every read passed just the one sample it took: then that sample's square is
+        // all it took, with no walk over the line.
+        const QLEcoLaneInts one = d == 1;
+        float out[4];
+        std::memcpy(out, &tap, sizeof out);
+        if (one[0] & one[1] & one[2] & one[3]) {
+            for (int k = 0; k < 4; ++k) {
+                const double x = (double)lines[k][p[k]];
+                settle(written[k], x * x, out[k]);
+            }
+            at = p;
+            std::memcpy(&tap, out, sizeof out);
+            return;
+        }
         for (int k = 0; k < 4; ++k) {
-            energy += (double)written[k] * (double)written[k];
-            int d = p[k] - at[k];
-            if (d > length / 2)
-                d -= length;
-            else if (d < -(length / 2))
-                d += length;
+            int dk = d[k];
             // The samples the read passed (its own included), less those it came back over.
             double taken = 0.0;
             int j = at[k];
-            for (; d > 0; --d) {
+            for (; dk > 0; --dk) {
                 if (++j >= length)
                     j = 0;
                 taken += (double)lines[k][j] * (double)lines[k][j];
             }
-            for (; d < 0; ++d) {
+            for (; dk < 0; ++dk) {
                 taken -= (double)lines[k][j] * (double)lines[k][j];
                 if (--j < 0)
                     j = length - 1;
             }
-            at[k] = p[k];
-            const double rest = energy - taken;
-            energy = rest > 0.0 ? rest : 0.0;
-            const double t = (double)tap[k];
-            const double made = t * t - taken;
-            if (made <= 0.0) {
-                if (energy > 0.0)
-                    credit = capped(credit - made / energy);
-                continue;
-            }
-            const double ask = energy > 0.0 ? made / energy : HUGE_VAL;
-            if (ask <= credit) {
-                credit -= ask;
-                continue;
-            }
-            const double kept = t * t - (ask - credit) * energy;
-            const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
-            tap[k] = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
-            credit = 0.0;
+            settle(written[k], taken, out[k]);
         }
+        at = p;
+        std::memcpy(&tap, out, sizeof out);
+    }
+
+    // One read's share: `written` went in, the read took `taken` from the line and hands out
+    // `tap`, scaled down to what the credit pays when it asks more than is left.
+    void settle(float written, double taken, float& tap)
+    {
+        energy += (double)written * (double)written;
+        const double rest = energy - taken;
+        energy = rest > 0.0 ? rest : 0.0;
+        const double t = (double)tap;
+        const double made = t * t - taken;
+        if (made <= 0.0) {
+            if (energy > 0.0)
+                credit = capped(credit - made / energy);
+            return;
+        }
+        const double ask = energy > 0.0 ? made / energy : HUGE_VAL;
+        if (ask <= credit) {
+            credit -= ask;
+            return;
+        }
+        const double kept = t * t - (ask - credit) * energy;
+        const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
+        tap = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
+        credit = 0.0;
     }
 
     // What four lines hold between the reads at `at` and the write before pos: each line's
@@ -153,24 +179,29 @@ struct ReadAccount {
     }
 
     // e plus the squares of [from, to), added one by one in order. A float's square is exact
-    // in double, so squaring four at a time in pairs changes no bit of the sum; it only takes
-    // fewer instructions than converting and squaring each sample on its own.
+    // in double, so squaring them in pairs changes no bit of the sum; it only takes fewer
+    // instructions than converting and squaring each sample on its own.
     static double addSquares(double e, const float* from, const float* to)
     {
-        typedef float Floats2 __attribute__((vector_size(8)));
-        typedef double Doubles2 __attribute__((vector_size(16)));
-        for (; to - from >= 4; from += 4) {
-            Floats2 a, b;
-            std::memcpy(&a, from, sizeof a);
-            std::memcpy(&b, from + 2, sizeof b);
-            Doubles2 x = __builtin_convertvector(a, Doubles2), y = __builtin_convertvector(b, Doubles2);
-            x *= x;
-            y *= y;
-            e += x[0];
-            e += x[1];
-            e += y[0];
-            e += y[1];
+#if defined(__SSE2__)
+        for (; to - from >= 8; from += 8) {
+            const __m128 v = _mm_loadu_ps(from), u = _mm_loadu_ps(from + 4);
+            __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+            __m128d c = _mm_cvtps_pd(u), d = _mm_cvtps_pd(_mm_movehl_ps(u, u));
+            a = _mm_mul_pd(a, a);
+            b = _mm_mul_pd(b, b);
+            c = _mm_mul_pd(c, c);
+            d = _mm_mul_pd(d, d);
+            e += _mm_cvtsd_f64(a);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+            e += _mm_cvtsd_f64(b);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
+            e += _mm_cvtsd_f64(c);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
+            e += _mm_cvtsd_f64(d);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
         }
+#endif
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
         return e;
