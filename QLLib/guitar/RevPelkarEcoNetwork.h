@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -181,8 +183,35 @@ struct ReadAccount {
     // e plus the squares of [from, to), added one by one in order. A float's square is exact
     // in double, so squaring them in pairs changes no bit of the sum; it only takes fewer
     // instructions than converting and squaring each sample on its own.
+#if defined(__x86_64__)
+    // The same, four squares a step in one 256-bit register, where the machine has AVX.
+    __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
+    {
+        for (; to - from >= 16; from += 16) {
+#pragma GCC unroll 4
+            for (int h = 0; h < 16; h += 4) {
+                __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
+                v = _mm256_mul_pd(v, v);
+                const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
+                e += _mm_cvtsd_f64(lo);
+                e += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+                e += _mm_cvtsd_f64(hi);
+                e += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+            }
+        }
+        for (; from < to; ++from)
+            e += (double)*from * (double)*from;
+        return e;
+    }
+#endif
+
     static double addSquares(double e, const float* from, const float* to)
     {
+#if defined(__x86_64__)
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (avx)
+            return addSquaresAvx(e, from, to);
+#endif
 #if defined(__SSE2__)
         for (; to - from >= 8; from += 8) {
             const __m128 v = _mm_loadu_ps(from), u = _mm_loadu_ps(from + 4);
