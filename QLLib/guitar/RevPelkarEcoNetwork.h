@@ -212,6 +212,12 @@ struct ReadAccount {
         if (avx)
             return addSquaresAvx(e, from, to);
 #endif
+        return addSquaresPaired(e, from, to);
+    }
+
+    // The same, two squares at a time where there is SSE2, one by one otherwise.
+    static double addSquaresPaired(double e, const float* from, const float* to)
+    {
 #if defined(__SSE2__)
         for (; to - from >= 8; from += 8) {
             const __m128 v = _mm_loadu_ps(from), u = _mm_loadu_ps(from + 4);
