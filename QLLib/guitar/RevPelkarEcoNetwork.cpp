@@ -473,18 +473,20 @@ void RevPelkarEcoNetwork::applyReflectivity()
 
 void RevPelkarEcoNetwork::keepFinite(bool handedOutFinite)
 {
+    // Every state times 0, summed lane by lane: 0 while all are finite, not a number as
+    // soon as one is not (an infinity times 0 is not a number), so four lanes tell all.
+    const auto zeros = [](auto... v) { return ((v * 0.0f) + ...); };
+    const QLEcoLanes probe =
+        zeros(QLEcoLanes{wetL, wetR, halfSumL, halfSumR}, allpassOutL, allpassTapL, allpassTapOlderL, allpassTapOldL,
+              delayTapL, dampStateL, feedbackL, rotatedL, allpassOutR, allpassTapR, allpassTapOlderR, allpassTapOldR,
+              delayTapR, dampStateR, feedbackR, rotatedR, dampCreditL, dampCreditR);
+    if (handedOutFinite && qlEffectScalarsFinite(probe[0], probe[1], probe[2], probe[3]))
+        return;
+    unprepare();
     QLEcoLanes* const states[] = {&allpassOutL, &allpassTapL, &allpassTapOlderL, &allpassTapOldL, &delayTapL,
                                   &dampStateL,  &feedbackL,   &rotatedL,         &allpassOutR,    &allpassTapR,
                                   &allpassTapOlderR, &allpassTapOldR, &delayTapR, &dampStateR, &feedbackR,
                                   &rotatedR,    &dampCreditL, &dampCreditR};
-    // Every state times 0, summed lane by lane: 0 while all are finite, not a number as
-    // soon as one is not (an infinity times 0 is not a number), so four lanes tell all.
-    QLEcoLanes probe = QLEcoLanes{wetL, wetR, halfSumL, halfSumR} * 0.0f;
-    for (QLEcoLanes* s : states)
-        probe += *s * 0.0f;
-    if (handedOutFinite && qlEffectScalarsFinite(probe[0], probe[1], probe[2], probe[3]))
-        return;
-    unprepare();
     for (QLEcoLanes* s : states)
         *s = QLEcoLanes{};
     wetL = wetR = halfSumL = halfSumR = 0.0f;

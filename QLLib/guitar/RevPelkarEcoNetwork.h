@@ -14,7 +14,13 @@
 // lock and do no I/O.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
@@ -76,9 +82,12 @@ struct ReadAccount {
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
     double earn = 0.0;    // nats the decay earns a frame
 
+    // std::fmin(kCap, c) without the library call (not a number: kCap, as there).
+    static double capped(double c) { return c < kCap ? c : kCap; }
+
     void earnFrames(int frames)
     {
-        credit = std::fmin(kCap, credit + earn * (double)frames);
+        credit = capped(credit + earn * (double)frames);
     }
 
     // One group of four lines, after `written` went in at the write and the reads at p
@@ -86,45 +95,69 @@ struct ReadAccount {
     void pay(float* const (&lines)[4], int length, QLEcoLanes written, QLEcoLaneInts p, QLEcoLaneInts& at,
              QLEcoLanes& tap)
     {
+        // How far each read moved through its line, the shorter way round.
+        const int half = length / 2;
+        QLEcoLaneInts d = p - at;
+        d -= (d > half) & length;
+        d += (d < -half) & length;
+        // Mostly every read passed just the one sample it took: then that sample's square is
+        // all it took, with no walk over the line.
+        const QLEcoLaneInts one = d == 1;
+        float out[4];
+        std::memcpy(out, &tap, sizeof out);
+        if (one[0] & one[1] & one[2] & one[3]) {
+            for (int k = 0; k < 4; ++k) {
+                const double x = (double)lines[k][p[k]];
+                settle(written[k], x * x, out[k]);
+            }
+            at = p;
+            std::memcpy(&tap, out, sizeof out);
+            return;
+        }
         for (int k = 0; k < 4; ++k) {
-            energy += (double)written[k] * (double)written[k];
-            int d = p[k] - at[k];
-            if (d > length / 2)
-                d -= length;
-            else if (d < -(length / 2))
-                d += length;
+            int dk = d[k];
             // The samples the read passed (its own included), less those it came back over.
             double taken = 0.0;
             int j = at[k];
-            for (; d > 0; --d) {
+            for (; dk > 0; --dk) {
                 if (++j >= length)
                     j = 0;
                 taken += (double)lines[k][j] * (double)lines[k][j];
             }
-            for (; d < 0; ++d) {
+            for (; dk < 0; ++dk) {
                 taken -= (double)lines[k][j] * (double)lines[k][j];
                 if (--j < 0)
                     j = length - 1;
             }
-            at[k] = p[k];
-            energy = std::fmax(0.0, energy - taken);
-            const double t = (double)tap[k];
-            const double made = t * t - taken;
-            if (made <= 0.0) {
-                if (energy > 0.0)
-                    credit = std::fmin(kCap, credit - made / energy);
-                continue;
-            }
-            const double ask = energy > 0.0 ? made / energy : HUGE_VAL;
-            if (ask <= credit) {
-                credit -= ask;
-                continue;
-            }
-            const double kept = t * t - (ask - credit) * energy;
-            const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
-            tap[k] = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
-            credit = 0.0;
+            settle(written[k], taken, out[k]);
         }
+        at = p;
+        std::memcpy(&tap, out, sizeof out);
+    }
+
+    // One read's share: `written` went in, the read took `taken` from the line and hands out
+    // `tap`, scaled down to what the credit pays when it asks more than is left.
+    void settle(float written, double taken, float& tap)
+    {
+        energy += (double)written * (double)written;
+        const double rest = energy - taken;
+        energy = rest > 0.0 ? rest : 0.0;
+        const double t = (double)tap;
+        const double made = t * t - taken;
+        if (made <= 0.0) {
+            if (energy > 0.0)
+                credit = capped(credit - made / energy);
+            return;
+        }
+        const double ask = energy > 0.0 ? made / energy : HUGE_VAL;
+        if (ask <= credit) {
+            credit -= ask;
+            return;
+        }
+        const double kept = t * t - (ask - credit) * energy;
+        const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
+        tap = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
+        credit = 0.0;
     }
 
     // What four lines hold between the reads at `at` and the write before pos: each line's
@@ -139,13 +172,73 @@ struct ReadAccount {
             if (j < 0 || j >= length || j == last)
                 continue;
             if (j > last) {
-                for (int i = j + 1; i < length; ++i)
-                    e += (double)line[i] * (double)line[i];
+                e = addSquares(e, line + j + 1, line + length);
                 j = -1;
             }
-            for (int i = j + 1; i <= last; ++i)
-                e += (double)line[i] * (double)line[i];
+            e = addSquares(e, line + j + 1, line + last + 1);
         }
+        return e;
+    }
+
+    // e plus the squares of [from, to), added one by one in order. A float's square is exact
+    // in double, so squaring them in pairs changes no bit of the sum; it only takes fewer
+    // instructions than converting and squaring each sample on its own.
+#if defined(__x86_64__)
+    // The same, four squares a step in one 256-bit register, where the machine has AVX.
+    __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
+    {
+        for (; to - from >= 16; from += 16) {
+#pragma GCC unroll 4
+            for (int h = 0; h < 16; h += 4) {
+                __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
+                v = _mm256_mul_pd(v, v);
+                const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
+                e += _mm_cvtsd_f64(lo);
+                e += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+                e += _mm_cvtsd_f64(hi);
+                e += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+            }
+        }
+        for (; from < to; ++from)
+            e += (double)*from * (double)*from;
+        return e;
+    }
+#endif
+
+    static double addSquares(double e, const float* from, const float* to)
+    {
+#if defined(__x86_64__)
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (avx)
+            return addSquaresAvx(e, from, to);
+#endif
+        return addSquaresPaired(e, from, to);
+    }
+
+    // The same, two squares at a time where there is SSE2, one by one otherwise.
+    static double addSquaresPaired(double e, const float* from, const float* to)
+    {
+#if defined(__SSE2__)
+        for (; to - from >= 8; from += 8) {
+            const __m128 v = _mm_loadu_ps(from), u = _mm_loadu_ps(from + 4);
+            __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+            __m128d c = _mm_cvtps_pd(u), d = _mm_cvtps_pd(_mm_movehl_ps(u, u));
+            a = _mm_mul_pd(a, a);
+            b = _mm_mul_pd(b, b);
+            c = _mm_mul_pd(c, c);
+            d = _mm_mul_pd(d, d);
+            e += _mm_cvtsd_f64(a);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+            e += _mm_cvtsd_f64(b);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
+            e += _mm_cvtsd_f64(c);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
+            e += _mm_cvtsd_f64(d);
+            e += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+        }
+#endif
+        for (; from < to; ++from)
+            e += (double)*from * (double)*from;
         return e;
     }
 };

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -1118,6 +1121,41 @@ TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
             used = std::max(used, qlEco::ReadAccount::kCap - low);
         }
     EXPECT_GT(used, 0.95 * qlEco::ReadAccount::kCap);
+}
+
+// What the lines hold is summed square by square in line order, however many squares a
+// machine works out at once: every way gives the plain sum's bits, for any stretch and
+// start, over samples from the quietest to the loudest a line can hold.
+TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
+{
+    std::mt19937 rng(63);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> line(4096 + 64);
+    for (float& x : line)
+        x = unit(rng) * std::ldexp(1.0f, (int)(rng() % 200) - 140);
+    int compared = 0;
+    for (int start = 0; start < 8; ++start)
+        for (int n = 0; n < 4096; n += n < 40 ? 1 : 257) {
+            const float* from = line.data() + start;
+            const double e0 = (double)unit(rng);
+            double plain = e0;
+            for (int i = 0; i < n; ++i)
+                plain += (double)from[i] * (double)from[i];
+            const auto bits = [](double v) {
+                uint64_t b;
+                std::memcpy(&b, &v, sizeof b);
+                return b;
+            };
+            EXPECT_EQ(bits(qlEco::ReadAccount::addSquares(e0, from, from + n)), bits(plain)) << start << " " << n;
+            EXPECT_EQ(bits(qlEco::ReadAccount::addSquaresPaired(e0, from, from + n)), bits(plain)) << start << " " << n;
+#if defined(__x86_64__)
+            if (__builtin_cpu_supports("avx")) {
+                EXPECT_EQ(bits(qlEco::ReadAccount::addSquaresAvx(e0, from, from + n)), bits(plain)) << start << " " << n;
+            }
+#endif
+            ++compared;
+        }
+    EXPECT_GT(compared, 300);
 }
 
 }  // namespace
