@@ -4,6 +4,7 @@
 // calling contract: clock() when asked for, then one control period of frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,32 @@ inline bool allFinite(const std::vector<float>& v)
         if (!std::isfinite(x))
             return false;
     return true;
+}
+
+// Sets one value of an effect: an index below 0 is the mix.
+inline void setValue(QLEffect& fx, int index, float value)
+{
+    if (index < 0)
+        fx.setdrywet(value);
+    else
+        fx.setParameter((unsigned int)index, value);
+}
+
+// The largest magnitude of n samples, or `peak` where that is larger; a sample that is no
+// number counts as infinite.
+inline double peakOf(const float* x, int n, double peak = 0.0)
+{
+    for (int i = 0; i < n; ++i) {
+        const double a = std::fabs((double)x[i]);
+        peak = std::isnan(a) ? HUGE_VAL : std::max(peak, a);
+    }
+    return peak;
+}
+
+// The largest magnitude of either channel, as above.
+inline double peakOf(const std::vector<float>& l, const std::vector<float>& r)
+{
+    return peakOf(r.data(), (int)r.size(), peakOf(l.data(), (int)l.size()));
 }
 
 // The loudest of n frames of both channels raises `peak`; `worst` takes its frame, `at` + i.

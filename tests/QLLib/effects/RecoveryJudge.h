@@ -39,10 +39,7 @@ struct Setting {
 
 inline void apply(QLEffect& fx, const Setting& s)
 {
-    if (s.index < 0)
-        fx.setdrywet(s.value);
-    else
-        fx.setParameter((unsigned int)s.index, s.value);
+    setValue(fx, s.index, s.value);
 }
 
 inline std::string describe(const std::vector<Setting>& s)

@@ -120,7 +120,7 @@ Played play(const Row& row, heldlevel::HeldCache& cache)
     }
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
     const double held = cache.loudest(make, row.rate, sets, inL, inR, row.onsets ? 1u : 0u);
-    return {h, heldlevel::peakOf(l, r), held};
+    return {h, fxtest::peakOf(l, r), held};
 }
 
 // Hashed on the code before the earned allowances (but the marked rows).

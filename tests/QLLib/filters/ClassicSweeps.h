@@ -116,7 +116,7 @@ inline SweepVerdict playSweep(const SweepRow& row, bool settling = false)
         fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
         at += n;
     }
-    v.peak = heldlevel::peakOf(l, r);
+    v.peak = fxtest::peakOf(l, r);
     return v;
 }
 

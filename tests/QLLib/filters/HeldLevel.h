@@ -31,18 +31,6 @@ using Set = std::vector<std::pair<int, float>>;
 // A pinned output's peak may reach this many times the loudest held level of its values.
 constexpr double kFew = 4.0;
 
-// The largest magnitude of either channel; a sample that is no number counts as infinite.
-inline double peakOf(const std::vector<float>& l, const std::vector<float>& r)
-{
-    double peak = 0.0;
-    for (const std::vector<float>* c : {&l, &r})
-        for (float x : *c) {
-            const double a = std::fabs((double)x);
-            peak = std::isnan(a) ? HUGE_VAL : std::max(peak, a);
-        }
-    return peak;
-}
-
 // Values on the grid of 1/n that cover lo..hi, with lo and hi themselves.
 inline std::vector<float> gridOver(float lo, float hi, int n)
 {
@@ -57,25 +45,21 @@ inline std::vector<float> gridOver(float lo, float hi, int n)
     return v;
 }
 
-inline void apply(QLEffect& fx, const Set& set)
+inline void applySet(QLEffect& fx, const Set& set)
 {
-    for (const auto& s : set) {
-        if (s.first < 0)
-            fx.setdrywet(s.second);
-        else
-            fx.setParameter((unsigned int)s.first, s.second);
-    }
+    for (const auto& s : set)
+        fxtest::setValue(fx, s.first, s.second);
 }
 
 // The peak of the effect with `set` held over the input (copied), at `rate`.
-inline double heldPeak(const Maker& make, float rate, const Set& set, std::vector<float> l, std::vector<float> r)
+inline double heldLevelOf(const Maker& make, float rate, const Set& set, std::vector<float> l, std::vector<float> r)
 {
     fxtest::TimeBase tb(rate);
     std::unique_ptr<QLEffect> fx(make(tb.info));
     fx->prepare();
-    apply(*fx, set);
+    applySet(*fx, set);
     fxtest::run(*fx, l.data(), r.data(), (int)l.size());
-    return peakOf(l, r);
+    return fxtest::peakOf(l, r);
 }
 
 // Held peaks measured once for each (input, rate, set): `feed` names the input.
@@ -89,7 +73,7 @@ public:
             const Key key{feed, rate, set};
             auto it = peaks.find(key);
             if (it == peaks.end())
-                it = peaks.emplace(key, heldPeak(make, rate, set, l, r)).first;
+                it = peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first;
             most = std::max(most, it->second);
         }
         return most;
@@ -143,7 +127,7 @@ public:
         watch.inR.insert(watch.inR.end(), right, right + frames);
         fx->blockprocess(left, right, frames);
         const std::vector<float> l(left, left + frames), r(right, right + frames);
-        watch.peak = std::max(watch.peak, peakOf(l, r));
+        watch.peak = std::max(watch.peak, fxtest::peakOf(l, r));
     }
 
 private:

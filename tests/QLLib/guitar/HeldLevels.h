@@ -54,14 +54,7 @@ struct Visits {
     }
 };
 
-inline double peakOf(const float* x, int n, double peak)
-{
-    for (int i = 0; i < n; ++i)
-        peak = std::max(peak, (double)std::fabs(x[i]));
-    return peak;
-}
-
-inline std::string describe(const Set& s)
+inline std::string describeSet(const Set& s)
 {
     std::string t;
     for (const auto& v : s)
@@ -81,7 +74,7 @@ void expectWithinHeld(double peak, const Visits& visits, Held&& held, const std:
     double loudest = 0.0;
     Set at;
     for (const Set& s : visits.sets) {
-        const std::string key = on + " " + describe(s);
+        const std::string key = on + " " + describeSet(s);
         const auto known = cache.find(key);
         const double p = known != cache.end() ? known->second : (cache[key] = held(s));
         if (p > loudest) {
@@ -90,7 +83,7 @@ void expectWithinHeld(double peak, const Visits& visits, Held&& held, const std:
         }
     }
     EXPECT_LE(peak, kFactor * loudest) << what << ": peak " << peak << " against " << loudest << " held at "
-                                       << describe(at) << "(" << visits.sets.size() << " sets visited)";
+                                       << describeSet(at) << "(" << visits.sets.size() << " sets visited)";
 }
 
 // A seeded output pin's run (pins::runPinned) within kFactor of the loudest set of values
@@ -175,14 +168,14 @@ inline Burst stayAndBurst(const std::function<QLEffect*(QLSystemInfo&)>& make, f
             }
             fx->blockprocess(l.data() + at, r.data() + at, n);
             if (!flipTo || at >= stayFrames)
-                *peak = peakOf(l.data() + at, n, peakOf(r.data() + at, n, *peak));
+                *peak = fxtest::peakOf(l.data() + at, n, fxtest::peakOf(r.data() + at, n, *peak));
             at += n;
         }
     };
     Burst b;
     play(&other, stay, &b.peak);
     for (const Set* s : {&stay, &other}) {
-        const std::string key = std::to_string(rate) + " " + std::to_string(frames) + " " + describe(*s);
+        const std::string key = std::to_string(rate) + " " + std::to_string(frames) + " " + describeSet(*s);
         if (cache.find(key) == cache.end())
             play(nullptr, *s, &cache[key]);
         b.held = std::max(b.held, cache[key]);

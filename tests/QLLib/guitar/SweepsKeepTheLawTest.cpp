@@ -65,7 +65,7 @@ uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int
         h = pins::fnv(h, &l[at], n);
         h = pins::fnv(h, &r[at], n);
         if (peak)
-            *peak = heldlevels::peakOf(&l[at], n, heldlevels::peakOf(&r[at], n, *peak));
+            *peak = fxtest::peakOf(&l[at], n, fxtest::peakOf(&r[at], n, *peak));
         at += n;
     }
     return h;
@@ -217,7 +217,7 @@ uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int len
         h = pins::fnv(h, &l[(size_t)at], n);
         h = pins::fnv(h, &r[(size_t)at], n);
         if (peak)
-            *peak = heldlevels::peakOf(&l[(size_t)at], n, heldlevels::peakOf(&r[(size_t)at], n, *peak));
+            *peak = fxtest::peakOf(&l[(size_t)at], n, fxtest::peakOf(&r[(size_t)at], n, *peak));
         at += n;
     }
     return h;

@@ -100,7 +100,7 @@ uint64_t play(const Automation& a, double* peak = nullptr, heldlevels::Visits* v
         fx->blockprocess(l.data() + at, r.data() + at, n);
         h = pins::fnv(h, l.data() + at, n);
         h = pins::fnv(h, r.data() + at, n);
-        loudest = heldlevels::peakOf(l.data() + at, n, heldlevels::peakOf(r.data() + at, n, loudest));
+        loudest = fxtest::peakOf(l.data() + at, n, fxtest::peakOf(r.data() + at, n, loudest));
     }
     if (peak)
         *peak = loudest;
@@ -284,7 +284,7 @@ uint64_t play(const Player& p, double* peak = nullptr, heldlevels::Visits* visit
         fx->blockprocess(l.data() + at, r.data() + at, n);
         h = pins::fnv(h, l.data() + at, n);
         h = pins::fnv(h, r.data() + at, n);
-        loudest = heldlevels::peakOf(l.data() + at, n, heldlevels::peakOf(r.data() + at, n, loudest));
+        loudest = fxtest::peakOf(l.data() + at, n, fxtest::peakOf(r.data() + at, n, loudest));
         at += n;
     }
     if (peak)
