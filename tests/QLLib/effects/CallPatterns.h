@@ -58,6 +58,25 @@ struct CallPatternPlan {
     // The search (CallSearch.h) bounds each stretch of a draw by the values that played in it
     // and this many seconds before it: as long as the class rings on with values it had.
     double ringsOn = 0.25;
+    // What the search's reference also holds for a class whose moves play more than the
+    // sets they move between (each left empty for a class that needs none):
+    // - values that pick which of the class's paths is heard while every path runs
+    //   whatever they pick (a filter's response type): each set is also held at every value
+    //   of these the draw visits, as it is at the wettest mix;
+    // - how long the class rings on (seconds) at the values of a readied instance, by its
+    //   slowest decay (a filter whose cutoff stops its stages holds what they carry for as
+    //   long as it stays there): a stretch is bounded by the sets within the longest ring
+    //   of the sets that played after them, and never by fewer than ringsOn's;
+    // - `glides`: the class glides between the values it is handed, passing every value
+    //   between (a resonance swept across a tone plays it at the resonance's gain): a stretch
+    //   is also bounded by the values on the way between two sets that played in it;
+    // - `stepsOnSwitch`: the class takes new coefficients at once, so a switch hears the
+    //   input's value of the moment as a step, whose content spans the band as noise does:
+    //   where the draw plays a tone, each set is also held on noise.
+    std::vector<int> paths;
+    std::function<double(QLEffect& readied)> ringsOnAt;
+    bool glides = false;
+    bool stepsOnSwitch = false;
 };
 
 // Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.

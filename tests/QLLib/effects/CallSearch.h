@@ -629,14 +629,15 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 // at its rate and for as long as the draw (a reverb held steady builds up for seconds, a
 // vinyl's crackle crests now and then: a second of it is not its level over three). Onsets
 // are also held on steady noise: a loop or a line whose moves read elsewhere in what it
-// took in may play a burst where the held values play the silence before it.
+// took in may play a burst where the held values play the silence before it; so is a tone
+// for a class whose switches hear it as a step (plan.stepsOnSwitch).
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i)
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, values[i], values[i], 1, 1});
     double peak = runDraw(s, held, plan, false).outcome.peak;
-    if (w.input == Input::Onsets) {
+    if (w.input == Input::Onsets || (plan.stepsOnSwitch && w.input == Input::Tone)) {
         held.input = Input::Noise;
         peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
     }
@@ -680,6 +681,9 @@ constexpr int kGrowthRuns = 4;
 // (a level that builds up and stays, or onsets that leave whole seconds silent, do not).
 constexpr double kSlowGrowth = 1.1;
 constexpr double kSlowRise = 1.5;
+
+// The points on the way between two value sets that a class gliding between them is held at.
+constexpr int kGlideSteps = 8;
 
 // Judges one draw. `heldCache` keeps the held peaks of a search's value sets by rate.
 // Each stretch of a twentieth of a second is bounded by plan.few times the held peak of the
@@ -752,7 +756,47 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                 wet[m] = wettest;
                 level[i] = std::max(level[i], heldOf(run, wet));
             }
+            // A path the draw's values hide runs on all the same: each set is also held at
+            // every value the draw visits of a value that picks the path heard (at the
+            // wettest mix as well).
+            for (size_t m = 0; m < run.lanes.size(); ++m) {
+                if (std::find(plan.paths.begin(), plan.paths.end(), run.lanes[m].index) == plan.paths.end())
+                    continue;
+                for (const detail::ValueSet& v : sets) {
+                    detail::ValueSet picked = sets[i];
+                    picked[m] = v[m];
+                    level[i] = std::max(level[i], heldOf(run, picked));
+                    for (size_t x = 0; x < run.lanes.size(); ++x)
+                        if (run.lanes[x].index < 0)
+                            for (const detail::ValueSet& u : sets)
+                                picked[x] = std::max(picked[x], u[x]);
+                    level[i] = std::max(level[i], heldOf(run, picked));
+                }
+            }
             return level[i];
+        };
+        // How many stretches back a set's values ring on (plan.ringsOnAt), once a set.
+        std::vector<size_t> ringOf(sets.size(), 0);
+        std::vector<bool> ringKnown(sets.size(), false);
+        auto ringsBack = [&](int id) {
+            if (!ringKnown[(size_t)id]) {
+                TimeBase tb(run.rate, s.bpm);
+                std::unique_ptr<QLEffect> fx = fxtest::detail::readiedAtBase(s, tb.info);
+                for (size_t m = 0; m < run.lanes.size(); ++m)
+                    apply(*fx, {run.lanes[m].index, sets[(size_t)id][m]});
+                const double seconds = plan.ringsOnAt(*fx), many = 1e9;
+                const double count = std::ceil(seconds * run.rate / (double)p.stretch);
+                ringOf[(size_t)id] = (size_t)(count < many ? count : many);
+                ringKnown[(size_t)id] = true;
+            }
+            return ringOf[(size_t)id];
+        };
+        // The values on the way between two sets, for a class that glides between them.
+        auto between = [&](size_t x, size_t y, int step) {
+            detail::ValueSet v = sets[x];
+            for (size_t m = 0; m < v.size(); ++m)
+                v[m] = sets[x][m] + (sets[y][m] - sets[x][m]) * (float)step / (float)kGlideSteps;
+            return heldOf(run, v);
         };
         const double also = alsoOf(run);
         const size_t back = (size_t)std::ceil(plan.ringsOn * run.rate / (double)p.stretch);
@@ -768,7 +812,18 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         std::vector<int> window;
         for (size_t k : order) {
             window.clear();
-            for (size_t b = k >= back ? k - back : 0; b <= k; ++b)
+            // The first stretch whose sets still ring in this one: ringsOn back, and further
+            // while a set that played since rings on longer.
+            size_t first = k >= back ? k - back : 0;
+            if (plan.ringsOnAt) {
+                size_t reach = back;
+                for (size_t b = k + 1; b-- > 0 && k - b <= reach;) {
+                    first = b;
+                    for (int id : p.playing[b])
+                        reach = std::max(reach, ringsBack(id));
+                }
+            }
+            for (size_t b = first; b <= k; ++b)
                 for (int id : p.playing[b])
                     if (std::find(window.begin(), window.end(), id) == window.end())
                         window.push_back(id);
@@ -779,6 +834,11 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                     held = std::max(held, level[(size_t)id]);
             for (size_t w = 0; w < window.size() && !(peak <= plan.few * held + plan.slack); ++w)
                 held = std::max(held, levelOf((size_t)window[w]));
+            if (plan.glides)
+                for (size_t x = 0; x < window.size(); ++x)
+                    for (size_t y = x + 1; y < window.size(); ++y)
+                        for (int step = 1; step < kGlideSteps && !(peak <= plan.few * held + plan.slack); ++step)
+                            held = std::max(held, between((size_t)window[x], (size_t)window[y], step));
             const double bound = plan.few * held + plan.slack;
             const double ratio = peak == HUGE_VAL ? HUGE_VAL : peak / bound;
             if (!(peak <= bound) && !(ratio <= worstRatio)) {

@@ -485,3 +485,134 @@ TEST(CallSearchJudge, AFuzzersInputThatRunsOutStillMakesADraw)
                 EXPECT_NE(lane.low, lane.high) << first << " " << n;
         }
 }
+
+namespace callsearchtest {
+
+// Classes whose moves play more than the sets they move between, each as the law a plan can
+// name, and each with a twin that pumps or plays past that law.
+// `Paths`: value 0 picks the input (below 0.5) or a path gliding to 1 + 7 v1 over about
+// 20 ms, which runs whatever is picked. `Stops`: value 0 at 0.5 and above plays 8 times the
+// input and keeps that gain; below it the class stops and plays the gain it kept, for ever.
+// `Glides`: value 0 glides to its new value across each call, the gain 8 at 0.5 and 1 at 0
+// and 1. `Steps`: a one-pole low-pass at 500 Hz, whose state a move sets to the input's
+// value of the moment. The twin: each move multiplies the gain by 1.05 (`Stops`: keeps 40,
+// five times the loud set's gain; `Steps`: sets the state to 4 times the input).
+enum class Reach { Paths, Stops, Glides, Steps };
+
+class ReachProbe : public QLEffect {
+public:
+    ReachProbe(QLSystemInfo& info, Reach k, bool twin)
+        : QLEffect(9007, 2, info, nullptr), kind(k), twin(twin),
+          glide(1.0f - std::exp(-1.0f / (0.02f * info.sampleRate))),
+          pole(1.0f - std::exp(-2.0f * 3.14159265f * 500.0f / info.sampleRate))
+    {
+        values[0] = values[1] = 0.0f;
+    }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        const float was = values[index];
+        storeValue(index, value);
+        if (!running || was == value)
+            return;
+        if (twin && kind != Reach::Stops && kind != Reach::Steps)
+            pumped *= 1.05f;
+        stepped = kind == Reach::Steps;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        if (!running)
+            at = values[0];
+        const float target = values[0], step = (target - at) / (float)std::max(1, n);
+        for (int i = 0; i < n; ++i) {
+            float g = 1.0f;
+            switch (kind) {
+            case Reach::Paths:
+                path += (1.0f + 7.0f * values[1] - path) * glide;
+                g = values[0] < 0.5f ? 1.0f : path;
+                break;
+            case Reach::Stops:
+                if (values[0] >= 0.5f)
+                    kept = twin && stopped ? 40.0f : 8.0f;
+                else
+                    stopped = true;
+                g = values[0] >= 0.5f ? 8.0f : kept;
+                break;
+            case Reach::Glides:
+                at += step;
+                g = 1.0f + 7.0f * (1.0f - std::fabs(2.0f * at - 1.0f));
+                break;
+            case Reach::Steps:
+                if (stepped) {
+                    lowL = l[i] * (twin ? 4.0f : 1.0f);
+                    lowR = r[i] * (twin ? 4.0f : 1.0f);
+                    stepped = false;
+                }
+                lowL += (l[i] - lowL) * pole;
+                lowR += (r[i] - lowR) * pole;
+                l[i] = lowL;
+                r[i] = lowR;
+                continue;
+            }
+            l[i] *= g * pumped;
+            r[i] *= g * pumped;
+        }
+        at = target;
+        running = true;
+    }
+
+private:
+    Reach kind;
+    bool twin;
+    float glide, pole;
+    float path = 1.0f, kept = 1.0f, at = 0.0f, lowL = 0.0f, lowR = 0.0f, pumped = 1.0f;
+    bool running = false, stopped = false, stepped = false;
+};
+
+fxtest::Subject reachSubject(Reach k, bool twin)
+{
+    return {"ReachProbe", -1000, [=](QLSystemInfo& info) { return (QLEffect*)new ReachProbe(info, k, twin); }, {},
+            false};
+}
+
+// What each plan names widens the reference to the law it names and no further: each row
+// fails the common plan, passes its own, and its twin fails its own. A picked path is held at
+// every value the draw visits of its picker (the path loud at v1 1 while the input was
+// picked plays that glide down once picked); a class that stops holds what it kept for as
+// long as it stays stopped (the probe's ring, for ever below 0.5); a glide passes every value
+// between its ends (eight points on the way); a switch heard as a step of a tone is held on
+// noise.
+TEST(CallSearchJudge, APlanWidensTheReferenceOnlyToTheLawItNames)
+{
+    fxtest::CallPatternPlan paths, stops, glides, steps;
+    paths.paths = {0};
+    stops.ringsOnAt = [](QLEffect& fx) { return fx.values[0] < 0.5f ? HUGE_VAL : 0.0; };
+    glides.glides = true;
+    steps.stepsOnSwitch = true;
+    const struct {
+        Reach kind;
+        fxtest::CallPatternPlan plan;
+        Draw w;
+    } rows[] = {
+        {Reach::Paths, paths,
+         {44100.0f, Lengths::Fixed, 64, 64, 0, true, 44100, 0u,
+          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 6, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 1}}}},
+        {Reach::Stops, stops,
+         {44100.0f, Lengths::Fixed, 4096, 4096, 0, true, 3 * 44100, 0u, {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 8}}}},
+        {Reach::Glides, glides,
+         {44100.0f, Lengths::Fixed, 64, 64, 0, true, 44100, 0u, {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}}}},
+        {Reach::Steps, steps,
+         {44100.0f, Lengths::Fixed, 4096, 4096, 0, true, 44100, 0u, {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Tone, 8000}},
+    };
+    for (const auto& row : rows) {
+        const int k = (int)row.kind;
+        EXPECT_FALSE(verdictOf(reachSubject(row.kind, false), row.w, {}).passes) << k;
+        const Verdict law = verdictOf(reachSubject(row.kind, false), row.w, row.plan);
+        EXPECT_TRUE(law.passes) << k << ": " << law.why;
+        EXPECT_FALSE(verdictOf(reachSubject(row.kind, true), row.w, row.plan).passes) << k;
+    }
+}
+
+}  // namespace callsearchtest

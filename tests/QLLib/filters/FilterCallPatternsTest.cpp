@@ -121,6 +121,54 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
     }
 }
 
+// Rows the search found whose peaks are the classes' own law, each within its plan's bound
+// and past the common plan's: the classic's high-pass, loud at f 1 while typ10 picked the
+// low-pass, playing what its stages hold once f comes down to 0 and typ10 turns to it (every
+// value flipped on every call after a stay; and f moved once from 1 to 0 at the high-pass,
+// as a player moves it, which leaves an offset for as long as f stays at 0); the same
+// held in the silences of onsets after a burst that left f at 0; the direct filter's
+// high-pass gliding its resonance across a tone once a period; and its band-pass switched
+// on a tone, which hears the tone's value of the moment as a step.
+TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOne)
+{
+    using namespace fxtest::search;
+    const struct {
+        const char* subject;
+        Draw w;
+    } rows[] = {
+        {"VYRClassic",
+         {48000.0f, Lengths::Random64, 23, 58, 3, true, 44100, 943232430u,
+          {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
+           {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Noise, 0, 33007, 0}},
+        {"VYRClassic",
+         {48000.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 1u,
+          {{1, Move::Flip, Pace::Calls, 1.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1500, 100000},
+           {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1500, 100000}}}},
+        {"VYRClassic",
+         {96000.0f, Lengths::Random64, 17, 1, 0, false, 132300, 66805682u,
+          {{1, Move::Flip, Pace::Calls, 0.609375f, 0.0625f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
+           {2, Move::Flip, Pace::Calls, 0.34375f, 0.640625f, 1, 1}},
+          Input::Onsets, 933, 101210, 3776}},
+        {"DirectFilter_mode0",
+         {44100.0f, Lengths::Random64, 1, 64, 0, false, 44100, 699554003u,
+          {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 8, 6}},
+          Input::Tone, 6021}},
+        {"DirectFilter_mode1",
+         {44100.0f, Lengths::Random4096, 45, 512, 0, true, 132300, 477405379u,
+          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 5}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Tone, 5891}},
+    };
+    for (const auto& row : rows) {
+        const fxtest::Subject& s = flttest::familySubject(row.subject);
+        const Verdict v = verdictOf(s, row.w, flttest::searchPlan(s));
+        EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
+        fxtest::CallPatternPlan common;
+        common.few = flttest::searchPlan(s).few;
+        EXPECT_FALSE(verdictOf(s, row.w, common).passes) << row.subject << " " << describeDraw(row.w);
+    }
+}
+
 // The classic's values flipped between its clocks: one clock a control period, the period
 // handed over in 1-frame calls, f, response and resonance (the mix held fully wet) flipped
 // every 1, 2 or 3 calls between 0 and 1 and between 0.2 and 0.8, at each rate where they

@@ -3,6 +3,8 @@
 // filter in each type and in vowel mode, the classic, the analog filter, and the direct
 // filter in each mode (driven by an engine with a cutoff and a resonance per block, tried
 // through a small effect that hands it its two values).
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLVYRClassic.h"
 #include "QLLib/filters/QLVYRFilter.h"
+#include "QLLib/foundation/QLSystemInfo.h"
 #include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
@@ -47,6 +50,20 @@ inline std::vector<fxtest::Subject> filterSubjects()
     return s;
 }
 
+// How long the classic rings on at its values: the time its slowest stage pair (the first
+// low-pass's, the second's, the band-pass's and the high-pass's, as a clock reads them) takes
+// to fall 60 dB without input; a pair that stops or does not settle rings on for ever.
+inline double classicRingsOn(QLEffect& readied)
+{
+    QLVYRClassic& c = dynamic_cast<QLVYRClassic&>(readied);
+    c.clock();
+    const float f1 = c.frequencyCoeff < QLVYRClassic::kFirstLowPassMaxF ? c.frequencyCoeff : QLVYRClassic::kFirstLowPassMaxF;
+    const double slowest = std::max({qlStageGrowthPerFrame(f1, 0.45), qlStageGrowthPerFrame(c.frequencyCoeff, c.lowpassDamping),
+                                     qlStageGrowthPerFrame(c.frequencyCoeff, c.bandpassDamping),
+                                     qlStageGrowthPerFrame(c.highpassFrequency, c.highpassDamping)});
+    return slowest < 0.0 ? std::log(1000.0) / -slowest / (double)c.systemInfo->sampleRate : HUGE_VAL;
+}
+
 // The search's plan for a class: the family's (every class, the classic's too, held to its
 // bound), with the bound a class's own law needs where the search's free timing finds peaks
 // past the family's.
@@ -66,6 +83,32 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // than any hand moves it.
     if (s.name == "DirectFilter_mode1")
         plan.few = 12.0;
+    // Its coefficients change at once, the states kept: a switch hears the tone's value of
+    // the moment as a step, which rings the new band out. Cutoff 0 (20 Hz) with Resonance
+    // flipped between 0 and 1 on a tone of 5,891 Hz (seed 3 draw 1034) rings at about 0.2
+    // from the switch where either setting held plays the tone at 0.0017; a single move at
+    // the tone's peak does the same, and the rings do not grow from switch to switch.
+    if (s.name == "DirectFilter_mode1")
+        plan.stepsOnSwitch = true;
+    // Modes 0, 2 and 3 glide to their new coefficients across the block: a resonance swept
+    // between two cutoffs passes every cutoff between, and a tone among them rings at the
+    // resonance's gain. Cutoff flipped between 1 and 0 every period at Resonance 1 on a tone
+    // of 6,021 Hz (mode 0, seed 3 draw 321) peaks at 2.37, where the cutoff of 0.634 that
+    // puts the resonance on the tone, held, plays it at 2.75.
+    if (s.name == "DirectFilter_mode0" || s.name == "DirectFilter_mode2" || s.name == "DirectFilter_mode3")
+        plan.glides = true;
+    if (s.name == "VYRClassic") {
+        // Its low-pass, band-pass and high-pass run whatever typ10 picks, and what the one
+        // hidden builds is heard once typ10 turns to it. Every value flipped on every call
+        // after a stay (48 kHz, seed 3 draw 243) moves from the low-pass at f 1, res 0 to the
+        // high-pass at f 0, res 1: the high-pass stages, loud at f 1 (7.41 held there), stop at
+        // f 0 and play what they hold, 5.64, where the sets' own responses are 1.19 and 0.5.
+        plan.paths = {1};
+        // Its stages stop at f 0 (a cutoff of 0 Hz) and, near it, take seconds to fall: what
+        // they held when f came down plays on for as long as f stays (at 96 kHz, seed 3 draw
+        // 265, 1.89 in the silences after a burst that left f at 0, on for seconds).
+        plan.ringsOnAt = classicRingsOn;
+    }
     return plan;
 }
 
