@@ -238,8 +238,21 @@ void QLVYRClassic::switchStages(int frames, bool changed)
 {
     // Only a reading the clock has still to complete can leave a pair that does not settle.
     const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
-    const bool complete = lowpassDamping == dampingSumTop + (d10 * weight10 + d11 * weight11);
-    if (!complete &&
+    const float completeDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
+    const bool complete = lowpassDamping == completeDamping;
+    // A jump's pair that settles may still stand next to the edge (a resonance jumped up at
+    // a high f raises f at once and keeps the damping of the lower resonance until the
+    // clock): its stages then ring near the Nyquist frequency at many times the level of
+    // either reading (res 0.094 -> 0.72 at f 0.72 within a period at 22.05 kHz stood 0.04 as
+    // far from it as the completed reading and peaked at 12 times the louder setting held).
+    // Where it stands less than an eighth as far, the jump has its reading completed at
+    // once, as one that would not settle; nearer pairs keep their law (res 0.1 -> 0.7 at
+    // f 0.8 at 44.1 kHz stands 0.29 as far and plays within its settings held).
+    if (!complete && movedSinceClock > kPacedMove &&
+        qlStageEdgeMargin(frequencyCoeff, lowpassDamping) < 0.125f * qlStageEdgeMargin(frequencyCoeff, completeDamping)) {
+        readUpperHalf();
+        changed = true;
+    } else if (!complete &&
         (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
         // What a frame of the pair may raise the stages' energy by at most, as the last
         // settling pair's form reads it.

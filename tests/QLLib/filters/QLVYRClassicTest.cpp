@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "QLLib/filters/QLVYRClassic.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
+#include "tests/QLLib/effects/CallPatterns.h"
+#include "tests/QLLib/filters/HeldLevel.h"
 
 namespace {
 
@@ -232,6 +235,70 @@ TEST(QLVYRClassic, FirstLowPassStageStaysStableAtFullResonance)
         EXPECT_EQ(fx.lowStageL1.low, alone.low) << c.cutoff << " " << c.resonance;
         EXPECT_EQ(fx.lowStageL1.band, alone.band) << c.cutoff << " " << c.resonance;
         EXPECT_EQ(fx.lowStageL1.high, alone.high) << c.cutoff << " " << c.resonance;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Jumps of f and resonance (either or both, anywhere in 0..1, typ10 at each end and the
+// middle) between two settings every 0.1 s, each set within a control period, over
+// half-scale noise at each rate: the stages run the new f with the last clock's damping until
+// the clock, a pair that may stand next to the edge where neither reading does (res 0.094 ->
+// 0.72 at f 0.72 at 22.05 kHz once peaked at 59.7 against 4.91 held). Seeded draws, each
+// within four times the louder of its two settings held.
+TEST(QLVYRClassic, JumpsWithinAPeriodStayNearTheirSettingsHeld)
+{
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    heldlevel::HeldCache cache;
+    uint32_t seed = 0x5eed0a1u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    struct Jumps {
+        float rate, f0, f1, r0, r1, typ;
+        int first;  // the frame of the first jump (0: drawn as the others)
+    };
+    // The row that once ran away first (its first jump 1 frame into a period), then seeded draws.
+    std::vector<Jumps> rows = {{22050.0f, 0.71875f, 0.71875f, 0.09375f, 0.71875f, 0.5f, 11025}};
+    for (int k = 0; k < 120; ++k) {
+        Jumps j{rates[k % 4], next(), next(), next(), next(), 0.5f * (float)((k / 4) % 3), 0};
+        if (k % 3 == 1)
+            j.f1 = j.f0;  // the resonance alone
+        if (k % 3 == 2)
+            j.r1 = j.r0;  // f alone
+        rows.push_back(j);
+    }
+    for (const Jumps& j : rows) {
+        const int frames = (int)j.rate, every = (int)(0.1f * j.rate);
+        std::vector<float> l = fxtest::detail::halfNoise(frames, 0xca11u), r = fxtest::detail::halfNoise(frames, 0xca12u);
+        const std::vector<float> inL = l, inR = r;
+        TimeBase tb(j.rate);
+        QLVYRClassic fx(1, tb.info, nullptr);
+        fx.prepare();
+        const heldlevel::Set sets[2] = {{{-1, 1.0f}, {1, j.typ}, {0, j.f0}, {2, j.r0}},
+                                        {{-1, 1.0f}, {1, j.typ}, {0, j.f1}, {2, j.r1}}};
+        heldlevel::applySet(fx, sets[0]);
+        // Each jump lands 1 to 15 frames into a period.
+        int jump = j.first > 0 ? j.first : every / 16 * 16 + 1 + (int)(next() * 15.0f), count = 0;
+        for (int n = 0; n < frames;) {
+            if (n == jump) {
+                heldlevel::applySet(fx, sets[++count % 2]);
+                jump = (n / every + 1) * every / 16 * 16 + 1 + (int)(next() * 15.0f);
+            }
+            if (n % 16 == 0)
+                fx.clock();
+            const int m = std::min({frames - n, 16 - n % 16, jump > n ? jump - n : frames});
+            fx.blockprocess(&l[(size_t)n], &r[(size_t)n], m);
+            n += m;
+        }
+        const double held = cache.loudest(make, j.rate, {sets[0], sets[1]}, inL, inR, 0u);
+        const double peak = fxtest::peakOf(l, r);
+        EXPECT_LE(peak, heldlevel::kFew * held) << j.rate << " Hz, f " << j.f0 << " <-> " << j.f1 << ", res " << j.r0
+                                                << " <-> " << j.r1 << ", typ10 " << j.typ;
     }
 }
 
