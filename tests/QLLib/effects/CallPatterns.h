@@ -58,6 +58,11 @@ struct CallPatternPlan {
     // The search (CallSearch.h) bounds each stretch of a draw by the values that played in it
     // and this many seconds before it: as long as the class rings on with values it had.
     double ringsOn = 0.25;
+    // Whether the search also holds each set on steady noise where the draw plays a tone or an
+    // impulse train: a class whose moves carry what it hears into other bands (a filter whose
+    // corner moves at the pace of the flips puts sidebands of the tone where its held response
+    // is loud) plays the input's level across its band, as the same set held on noise does.
+    bool spreadsItsInput = false;
 };
 
 // Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.

@@ -629,14 +629,16 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 // at its rate and for as long as the draw (a reverb held steady builds up for seconds, a
 // vinyl's crackle crests now and then: a second of it is not its level over three). Onsets
 // are also held on steady noise: a loop or a line whose moves read elsewhere in what it
-// took in may play a burst where the held values play the silence before it.
+// took in may play a burst where the held values play the silence before it. So are a tone
+// and an impulse train for a class that spreads its input (plan.spreadsItsInput).
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i)
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, values[i], values[i], 1, 1});
     double peak = runDraw(s, held, plan, false).outcome.peak;
-    if (w.input == Input::Onsets) {
+    const bool spread = plan.spreadsItsInput && (w.input == Input::Tone || w.input == Input::Impulses);
+    if (w.input == Input::Onsets || spread) {
         held.input = Input::Noise;
         peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
     }

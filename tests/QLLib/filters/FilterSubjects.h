@@ -66,6 +66,16 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // than any hand moves it.
     if (s.name == "DirectFilter_mode1")
         plan.few = 12.0;
+    // The analog filter feeds its ladder's output back at about unit gain below its corner,
+    // the 30 Hz low cuts keeping the loop just short of ringing on: held, it lifts the band
+    // between about 50 and 150 Hz up to 21 times, and what it hears there reaches the
+    // ladder's clipping. A tone far above its corner (4908 Hz, 0.0116 of it passing at
+    // Frequency 0.43, 48 kHz) or an impulse train, heard while the corner moves at the pace
+    // of the flips, leaves sidebands of itself in that band: the loop plays them up to the
+    // level its values give on noise (6.1 where the tone held gives 0.14 and noise 6.0), and
+    // falls away once the input stops, the moves going on.
+    if (s.name == "AnalogFilter")
+        plan.spreadsItsInput = true;
     return plan;
 }
 
