@@ -405,9 +405,11 @@ fxtest::Subject sidebandsSubject(bool pumps)
             false};
 }
 
-// A class that spreads its input has a tone and an impulse train held on noise as well: its
-// sideband (0.59) stays within that bound (4 x 1.08 + 0.05) and not within the tone's own
-// (4 x 0.096 + 0.05), and a twin that pumps at every move stays within neither.
+// A class that spreads its input has a tone and an impulse train held on noise as well, and
+// its tone swept over the band: its sideband (0.59) stays within that bound and not within
+// the tone's own (4 x 0.096 + 0.05), and a twin that pumps at every move stays within
+// neither. The sweep finds the low-pass's gain of ten near 0 Hz (about 4.9), which noise
+// (1.08) does not; an impulse train is held on noise alone.
 TEST(CallSearchJudge, AClassThatSpreadsItsInputIsHeldOnNoiseToo)
 {
     const Draw tone{44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u,
@@ -424,9 +426,12 @@ TEST(CallSearchJudge, AClassThatSpreadsItsInputIsHeldOnNoiseToo)
     impulses.inputParam = 4000;
     const Draw noise{44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {tone.lanes[0]}};
     const double onImpulses = detail::heldPeak(sidebandsSubject(false), impulses, {0.0f}, {});
-    const double held = detail::heldPeak(sidebandsSubject(false), impulses, {0.0f}, spreads);
+    const double held = detail::heldPeak(sidebandsSubject(false), noise, {0.0f}, spreads);
     EXPECT_LT(onImpulses, 0.5 * held);
-    EXPECT_EQ(held, detail::heldPeak(sidebandsSubject(false), noise, {0.0f}, spreads));
+    EXPECT_EQ(detail::heldPeak(sidebandsSubject(false), impulses, {0.0f}, spreads), held);
+    const double swept = detail::heldPeak(sidebandsSubject(false), tone, {0.0f}, spreads);
+    EXPECT_GT(swept, 4.0 * held);
+    EXPECT_LT(swept, 5.0);
 }
 
 // Each stretch is bounded by the values that played in it and shortly before: a kick of six

@@ -30,7 +30,7 @@ using fxtest::Subject;
 // period, the lo-fi's seeds its noise) at the first call of each period.
 CallPatternPlan planFor(const Subject& s)
 {
-    CallPatternPlan plan;
+    CallPatternPlan plan = fxtest::effects::searchPlan(s);
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 8192;
 #endif
@@ -52,21 +52,6 @@ CallPatternPlan planFor(const Subject& s)
     // cannot pass the input's level.
     if (s.name.rfind("Loop", 0) == 0)
         plan.alsoHeld = {{{2, 0.0f}}};
-    // The state-variable filter at its lowest Cutoff (a step of 6.4e-5 in the free mode)
-    // hardly moves its states: what the stage held when the Cutoff fell there rings on at
-    // about half a hertz, falling by f q of its energy a frame, 60 dB in 490 s at Resonance 1
-    // (21 s on the note curve at 96 kHz), against a held level of a few thousandths, as a
-    // lone move from a loud resonant setting plays it (2.9 a second and more after Cutoff and
-    // Resonance 1 fell to Cutoff 0 at 48 kHz). So every set a draw played before a stretch
-    // bounds it. A Cutoff moved while a tone plays slips the stage's phase against the tone
-    // (held at the lowest Cutoff, the stage waits while the tone runs on) and puts sidebands
-    // of the tone where the stage rings: the tone plays up to the stage's level on noise
-    // (22.5 where a tone of 7138 Hz held gives 5.5 and noise 9.7; the stage falls away once
-    // the tone stops, the moves going on).
-    if (s.name.rfind("SVFFilter", 0) == 0) {
-        plan.ringsOn = 600.0;
-        plan.spreadsItsInput = true;
-    }
     if (s.plan.onPeriod) {
         std::function<void(QLEffect&, int)> duty = s.plan.onPeriod;
         auto seen = std::make_shared<int>(-1);

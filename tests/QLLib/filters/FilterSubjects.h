@@ -72,8 +72,12 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // ladder's clipping. A tone far above its corner (4908 Hz, 0.0116 of it passing at
     // Frequency 0.43, 48 kHz) or an impulse train, heard while the corner moves at the pace
     // of the flips, leaves sidebands of itself in that band: the loop plays them up to the
-    // level its values give on noise (6.1 where the tone held gives 0.14 and noise 6.0), and
-    // falls away once the input stops, the moves going on.
+    // level its values give on noise (6.1 where the tone held gives 0.14 and noise 6.0); the
+    // draws that showed it fall away once the input stops, the moves going on. Frequency
+    // flipped between far values every few hundred frames or faster can also keep the loop
+    // ringing at the ladder's clipping once anything excites it (8 to 9.4, where no setting
+    // held rings on below 96 kHz): that ring stays within the level its values give on
+    // noise, so this reference does not see it, and the loop has no guard of its own yet.
     if (s.name == "AnalogFilter")
         plan.spreadsItsInput = true;
     return plan;
