@@ -1,6 +1,6 @@
 // The calling contract searched from a fuzzer's bytes: the first byte picks a class (the
 // filters and the delays, each with its search's plan, the guitar effects and echo reverbs,
-// the spring reverb, and the basic effects that the search judges with the common bounds),
+// the spring reverb, and the basic effects, each with its search's plan),
 // the rest is read as the
 // numbers of one draw of CallSearch.h (rate, call lengths, clocking, lead, the values'
 // schedules). The verdict is the search's: a draw that runs past its held level, grows or
@@ -58,7 +58,7 @@ const std::vector<Searched>& subjects()
                      {}});
         for (const fxtest::Subject& s : fxtest::effects::subjects())
             if (!s.plan.onPeriod && s.name.rfind("Delay", 0) != 0)
-                v.push_back({s, {}});
+                v.push_back({s, fxtest::effects::searchPlan(s)});
         v.erase(std::remove_if(v.begin(), v.end(), [](const Searched& s) { return skipped(s.subject.name); }), v.end());
         return v;
     }();

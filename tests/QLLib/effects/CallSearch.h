@@ -47,8 +47,10 @@ enum class Pace { Calls, Periods };
 
 // What the draw plays into the class: half-scale noise, onsets (noise after `inputParam` ms
 // of silence, for a third as long, again and again), an impulse of 0.5 every `inputParam`
-// frames, a half-scale tone of `inputParam` Hz, or silence.
-enum class Input { Noise, Onsets, Impulses, Tone, Silence };
+// frames, a half-scale tone of `inputParam` Hz, or silence. A reference (never a draw) also
+// plays a half-scale tone swept from 20 Hz to 0.45 times the rate over the run, evenly in
+// octaves.
+enum class Input { Noise, Onsets, Impulses, Tone, Silence, Sweep };
 
 // One value's schedule, counted in the owner's calls or in its control periods. A flip is
 // held `first` units at `low`, then `second` at `high`, again and again; a ramp walks from
@@ -488,7 +490,7 @@ inline std::string literal(const Draw& w)
           << floatLiteral(l.high) << ", " << l.first << ", " << l.second << "}";
     }
     o << "}";
-    static const char* inputs[] = {"Noise", "Onsets", "Impulses", "Tone", "Silence"};
+    static const char* inputs[] = {"Noise", "Onsets", "Impulses", "Tone", "Silence", "Sweep"};
     if (w.input != Input::Noise || w.stay > 0)
         o << ", Input::" << inputs[(int)w.input] << ", " << w.inputParam;
     if (w.stay > 0)
@@ -529,6 +531,16 @@ inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vecto
         std::fill(l.begin(), l.end(), 0.0f);
         std::fill(r.begin(), r.end(), 0.0f);
         break;
+    case Input::Sweep: {
+        double phase = 0.0;
+        const double low = 20.0, span = std::log(0.45 * w.rate / low);
+        for (int i = 0; i < frames; ++i) {
+            phase += 2.0 * M_PI * low * std::exp(span * (double)i / (double)frames) / w.rate;
+            l[(size_t)i] = (float)(0.5 * std::sin(phase));
+            r[(size_t)i] = (float)(0.5 * std::cos(phase));
+        }
+        break;
+    }
     default:
         break;
     }
@@ -630,15 +642,23 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 // vinyl's crackle crests now and then: a second of it is not its level over three). Onsets
 // are also held on steady noise: a loop or a line whose moves read elsewhere in what it
 // took in may play a burst where the held values play the silence before it; so is a tone
-// for a class whose switches hear it as a step (plan.stepsOnSwitch).
+// for a class whose switches hear it as a step (plan.stepsOnSwitch), and a tone and an
+// impulse train for a class that spreads its input (plan.spreadsItsInput), whose tone is
+// also held swept over the band: what the moves carry of it may land on the set's
+// resonance, where a tone plays the set's greatest gain, well above its level on noise.
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i)
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, values[i], values[i], 1, 1});
     double peak = runDraw(s, held, plan, false).outcome.peak;
-    if (w.input == Input::Onsets || (plan.stepsOnSwitch && w.input == Input::Tone)) {
+    const bool spread = plan.spreadsItsInput && (w.input == Input::Tone || w.input == Input::Impulses);
+    if (w.input == Input::Onsets || spread || (plan.stepsOnSwitch && w.input == Input::Tone)) {
         held.input = Input::Noise;
+        peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
+    }
+    if (spread && w.input == Input::Tone) {
+        held.input = Input::Sweep;
         peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
     }
     return peak;

@@ -365,6 +365,75 @@ fxtest::Subject kickSubject(float spread, float kick)
             false};
 }
 
+// A one-pole low-pass near 100 Hz, ten times over, whose input turns over (times -1) at
+// every move of its value: held, a tone of 9647 Hz peaks near 0.1 and noise near 1; turned over on every 16-frame call, the tone meets the seventh harmonic of the turns
+// (1378 Hz) and leaves a sideband near 0 Hz that passes whole, as a filter moved at the pace
+// of the flips carries a tone into its band. `pumps`: every move also raises its gain.
+class Sidebands : public QLEffect {
+public:
+    Sidebands(QLSystemInfo& info, bool pumps) : QLEffect(9007, 1, info, nullptr), pumps(pumps)
+    {
+        values[0] = 0.0f;
+    }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        storeValue(index, value);
+        sign = -sign;
+        if (pumps)
+            gain *= 1.01f;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        for (int i = 0; i < n; ++i) {
+            lowL += 0.0142f * (sign * l[i] - lowL);
+            lowR += 0.0142f * (sign * r[i] - lowR);
+            l[i] = gain * lowL;
+            r[i] = gain * lowR;
+        }
+    }
+
+private:
+    bool pumps;
+    float sign = 1.0f, gain = 10.0f, lowL = 0.0f, lowR = 0.0f;
+};
+
+fxtest::Subject sidebandsSubject(bool pumps)
+{
+    return {"Sidebands", -1000, [=](QLSystemInfo& info) { return (QLEffect*)new Sidebands(info, pumps); }, {},
+            false};
+}
+
+// A class that spreads its input has a tone and an impulse train held on noise as well, and
+// its tone swept over the band: its sideband (0.59) stays within that bound and not within
+// the tone's own (4 x 0.096 + 0.05), and a twin that pumps at every move stays within
+// neither. The sweep finds the low-pass's gain of ten near 0 Hz (about 4.9), which noise
+// (1.08) does not; an impulse train is held on noise alone.
+TEST(CallSearchJudge, AClassThatSpreadsItsInputIsHeldOnNoiseToo)
+{
+    const Draw tone{44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u,
+                    {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}}, Input::Tone, 9647};
+    fxtest::CallPatternPlan spreads;
+    spreads.spreadsItsInput = true;
+    const Verdict own = verdictOf(sidebandsSubject(false), tone, {});
+    EXPECT_FALSE(own.passes);
+    const Verdict onNoise = verdictOf(sidebandsSubject(false), tone, spreads);
+    EXPECT_TRUE(onNoise.passes) << onNoise.why;
+    EXPECT_FALSE(verdictOf(sidebandsSubject(true), tone, spreads).passes);
+    Draw impulses = tone;
+    impulses.input = Input::Impulses;
+    impulses.inputParam = 4000;
+    const Draw noise{44100.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 0u, {tone.lanes[0]}};
+    const double onImpulses = detail::heldPeak(sidebandsSubject(false), impulses, {0.0f}, {});
+    const double held = detail::heldPeak(sidebandsSubject(false), noise, {0.0f}, spreads);
+    EXPECT_LT(onImpulses, 0.5 * held);
+    EXPECT_EQ(detail::heldPeak(sidebandsSubject(false), impulses, {0.0f}, spreads), held);
+    const double swept = detail::heldPeak(sidebandsSubject(false), tone, {0.0f}, spreads);
+    EXPECT_GT(swept, 4.0 * held);
+    EXPECT_LT(swept, 5.0);
+}
+
 // Each stretch is bounded by the values that played in it and shortly before: a kick of six
 // times the quiet set's level, 0.3 s into that set, passes the loud set's bound (eight times
 // the quiet level) and not its own. Without the kick, the same draw passes.

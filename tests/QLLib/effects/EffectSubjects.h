@@ -20,6 +20,7 @@
 #include "QLLib/effects/QLReverb.h"
 #include "QLLib/effects/QLReverb2.h"
 #include "QLLib/foundation/QLLIB.h"
+#include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/RecordingLoop.h"
 #include "tests/QLLib/effects/RecoverySubjects.h"
 
@@ -124,6 +125,31 @@ inline std::vector<Subject> subjects()
                      {{0, a == 1 ? 0.4f : 0.2f}, {1, 1.0f}, {2, 0.5f}}, 480.0});
     }
     return s;
+}
+
+
+// The searching judge's plan for a class of the family (CallSearch.h): the common bounds,
+// with what a class's own law needs.
+inline CallPatternPlan searchPlan(const Subject& s)
+{
+    CallPatternPlan plan;
+    // The state-variable filter at its lowest Cutoff (a step of 6.4e-5 in the free mode)
+    // hardly moves its states: what the stage held when the Cutoff fell there rings on at
+    // about half a hertz, falling by f q of its energy a frame, 60 dB in 490 s at Resonance 1
+    // (about 20 s on the note curve at 96 kHz), against a held level of a few thousandths, as a
+    // lone move from a loud resonant setting plays it (2.9 a second and more after Cutoff and
+    // Resonance 1 fell to Cutoff 0 at 48 kHz). So every set a draw played before a stretch
+    // bounds it. A Cutoff moved while a tone plays slips the stage's phase against the tone
+    // (held at the lowest Cutoff, the stage waits while the tone runs on) and puts sidebands
+    // of the tone where the stage rings: the tone plays up to what a tone at the stage's
+    // resonance gives (22.5 where a tone of 7138 Hz held gives 5.5, noise 9.7; 42.7 where a
+    // tone of 6620 Hz held gives 7.4, a tone at that set's resonance 50.6 and one swept over
+    // the band 32.5; the stage falls away once the tone stops, the moves going on).
+    if (s.name.rfind("SVFFilter", 0) == 0) {
+        plan.ringsOn = 600.0;
+        plan.spreadsItsInput = true;
+    }
+    return plan;
 }
 
 }  // namespace effects

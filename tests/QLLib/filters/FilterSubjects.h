@@ -109,6 +109,20 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
         // 265, 1.89 in the silences after a burst that left f at 0, on for seconds).
         plan.ringsOnAt = classicRingsOn;
     }
+    // The analog filter feeds its ladder's output back at about unit gain below its corner,
+    // the 30 Hz low cuts keeping the loop just short of ringing on: held, it lifts the band
+    // between about 50 and 150 Hz up to 21 times, and what it hears there reaches the
+    // ladder's clipping. A tone far above its corner (4908 Hz, 0.0116 of it passing at
+    // Frequency 0.43, 48 kHz) or an impulse train, heard while the corner moves at the pace
+    // of the flips, leaves sidebands of itself in that band: the loop plays them up to the
+    // level its values give on noise (6.1 where the tone held gives 0.14 and noise 6.0); the
+    // draws that showed it fall away once the input stops, the moves going on. Frequency
+    // flipped between far values every few hundred frames or faster can also keep the loop
+    // ringing at the ladder's clipping once anything excites it (8 to 9.4, where no setting
+    // held rings on below 96 kHz): that ring stays within the level its values give on
+    // noise, so this reference does not see it, and the loop has no guard of its own yet.
+    if (s.name == "AnalogFilter")
+        plan.spreadsItsInput = true;
     return plan;
 }
 
