@@ -58,8 +58,8 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // tone, rings the filter's narrow peak; the filter moved reads its states anew. Flips
         // of every value, or walks, peak at up to 20 times the held level, and a stay at the
         // top followed by a burst of flips every period at 48 times (26.2 against 0.55,
-        // 48 kHz, 5,881 Hz; 10 times with "Size" held), the most of about 40,000 draws on a
-        // tone or an impulse train from six seeds (impulses: at most 2.1 times). Neither
+        // 48 kHz, 5,881 Hz; 10 times with "Size" held), the most of about 52,000 draws on a
+        // tone or an impulse train from seven seeds (impulses: at most 2.13 times). Neither
         // switch guard plays a part there: those rows peak the same to four figures with both
         // removed, or with the cap of a stay at 2 or 6 nats. It does not grow; a runaway
         // passes any bound.

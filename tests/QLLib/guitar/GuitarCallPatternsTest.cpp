@@ -68,8 +68,8 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // ring of up to 8.3 times the held level on a tone (20 to 8,020 Hz, at every rate) and up
     // to 22 times on impulses (96 kHz, one every 25 frames; 10.7 at 48 kHz), with or without
     // the switch guard, which lends nothing after a stay. The search's rocking peaks at the
-    // same: at most 8.29 times on a tone and 20.9 on impulses over about 40,000 such draws
-    // (five seeds), and every row judged reaches what one jump gives at its moment and no
+    // same: at most 8.33 times on a tone and 20.9 on impulses over about 44,000 such draws
+    // (three seeds), and every row judged reaches what one jump gives at its moment and no
     // more. Rocked without the guard, a tone pumps it to 24 times (48 kHz, 7,918 Hz), past
     // the tone's bound.
     if (s.name == "QLCryBaby") {
@@ -241,6 +241,32 @@ TEST(GuitarCallPatternsKnown, WahPedalJumpedOverAToneOrImpulses)
         const Verdict v = verdictOf(*s, w, familyPlan(*s));
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
     }
+}
+
+// A draw of the search (seed 4) with the pedal and the mix flipped on every call of random
+// length over onsets of noise after 1.1 s of silence: its run on to 12 s ends on a crest of
+// 1.80 (3.5 times the held level) after seconds that swing from 0 to 1.04, a line that rises
+// 1.23 times a second, which the judge takes for slow growth. It plays bit for bit as the
+// pedal's law without the switch guard, and 40 s of it swing from second to second (1.82 in
+// the 39th) with no trend: within the pedal's bound in every second, never rising along a
+// line over the last 30 s.
+TEST(GuitarCallPatternsKnown, WahRockedOverOnsetsCrestsWithoutGrowing)
+{
+    using namespace fxtest::search;
+    Draw w{22050.0f, Lengths::Random4096, 55, 64, 0, false, 40 * 44100, 2770968187u,
+           {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+           Input::Onsets, 1116};
+    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
+    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "QLCryBaby"; });
+    ASSERT_NE(s, all.end());
+    const fxtest::CallPatternPlan plan = familyPlan(*s);
+    const std::vector<double> seconds = detail::runDraw(*s, w, plan, false).outcome.seconds;
+    w.frames = 3 * 44100;
+    const double held = std::max(detail::heldPeak(*s, w, {1.0f, 1.0f}, plan), detail::heldPeak(*s, w, {0.0f, 0.0f}, plan));
+    ASSERT_EQ(seconds.size(), 40u);
+    for (size_t i = 0; i < seconds.size(); ++i)
+        EXPECT_LE(seconds[i], plan.few * held + plan.slack) << "second " << i;
+    EXPECT_LE(detail::trendOf(seconds, 10, plan.slack), kSlowGrowth);
 }
 
 // The echo reverbs' Reverb Time and Reflectivity (and Room Size, if `room`) held `first` for `a` control periods, then
