@@ -87,13 +87,13 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
     }
 }
 
-// The free-running filter delay, as the rows below play it.
-fxtest::Subject filterDelay()
+// The free-running filter delay (or the synchronised one), as the rows below play it.
+fxtest::Subject filterDelay(const std::string& name = "FilterDelay")
 {
     for (const fxtest::Subject& s : callSubjects())
-        if (s.name == "FilterDelay")
+        if (s.name == name)
             return s;
-    throw std::runtime_error("no FilterDelay subject");
+    throw std::runtime_error("no " + name + " subject");
 }
 
 using delaytest::searchPlanFor;
@@ -127,6 +127,40 @@ TEST(DelayCallPatternsKnownRows, FilterDelayAllFlippedRingsWithoutGrowing)
         {44100.0f, Lengths::Random4096, 17, 18, 0, true, 132300, 1809498910u, all({3, 2, 0, -1, 1}, Pace::Periods, 1.0f, 0.0f, 1, 1)},
     };
     const fxtest::Subject s = filterDelay();
+    for (const Draw& w : rows) {
+        const Verdict v = verdictOf(s, w, searchPlanFor(s));
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    }
+}
+
+// Draws of the search with "Size" moved among other values while a tone plays: the glides
+// read across what the line holds of the tone and ring the filter's peak, up to 48 times the
+// held level after a stay at the top (the last row), within the bound of a tone.
+TEST(DelayCallPatternsKnownRows, FilterDelaySyncedGlidesOverATone)
+{
+    using namespace fxtest::search;
+    auto lanes = [](std::vector<int> order, Move move, Pace pace, float low, float high, int first, int second) {
+        std::vector<Lane> v;
+        for (int i : order)
+            v.push_back({i, move, pace, low, high, first, second});
+        return v;
+    };
+    const Draw rows[] = {
+        {44100.0f, Lengths::InTurn, 43, 3, 4, true, 44100, 4282411617u,
+         lanes({1, 0, 3, 2, -1}, Move::Flip, Pace::Periods, 0.25f, 0.984375f, 8, 4), Input::Tone, 7494},
+        {48000.0f, Lengths::Random4096, 3, 1, 0, false, 132300, 3937666875u,
+         lanes({1, -1, 0, 3, 2}, Move::Flip, Pace::Calls, 0.0f, 1.0f, 7, 6), Input::Tone, 6462},
+        {44100.0f, Lengths::InTurn, 17, 2, 0, false, 44100, 956697343u,
+         lanes({3, 1, -1, 0, 2}, Move::Walk, Pace::Periods, 1.0f, 0.0f, 6, 1), Input::Tone, 3273},
+        {96000.0f, Lengths::Random4096, 16, 16, 2, true, 44100, 4136944998u,
+         {{3, Move::Flip, Pace::Periods, 0.234375f, 0.53125f, 1, 5}, {-1, Move::Flip, Pace::Periods, 0.96875f, 0.78125f, 1, 5},
+          {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 5}, {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 5},
+          {0, Move::Flip, Pace::Periods, 0.625f, 0.921875f, 1, 5}},
+         Input::Tone, 3146},
+        {48000.0f, Lengths::Random64, 64, 56, 0, false, 132300, 4088004721u,
+         lanes({2, 0, 1, -1, 3}, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1), Input::Tone, 5881, 96907, 5824},
+    };
+    const fxtest::Subject s = filterDelay("FilterDelaySynced");
     for (const Draw& w : rows) {
         const Verdict v = verdictOf(s, w, searchPlanFor(s));
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;

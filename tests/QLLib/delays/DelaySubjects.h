@@ -50,6 +50,21 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // runs swing from second to second with no trend); a runaway passes any bound.
         p.few = 10.0;
     }
+    if (s.name == "FilterDelaySynced") {
+        // On a tone the line at top feedback holds it at up to eight times its level (the
+        // echoes add up where the tone fits the line), while the filter, tuned elsewhere,
+        // plays a tenth of that: the held output hides most of what the line holds. "Size"
+        // moved glides the read across the line within a period, and that read, no longer a
+        // tone, rings the filter's narrow peak; the filter moved reads its states anew. Flips
+        // of every value, or walks, peak at up to 20 times the held level, and a stay at the
+        // top followed by a burst of flips every period at 48 times (26.2 against 0.55,
+        // 48 kHz, 5,881 Hz; 10 times with "Size" held), the most of about 52,000 draws on a
+        // tone or an impulse train from seven seeds (impulses: at most 2.13 times). Neither
+        // switch guard plays a part there: those rows peak the same to four figures with both
+        // removed, or with the cap of a stay at 2 or 6 nats. It does not grow; a runaway
+        // passes any bound.
+        p.fewOnTone = 60.0;
+    }
     return p;
 }
 

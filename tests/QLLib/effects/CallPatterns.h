@@ -83,6 +83,12 @@ struct CallPatternPlan {
     bool glides = false;
     bool stepsOnSwitch = false;
     bool spreadsItsInput = false;
+    // The search's draws that play a tone or an impulse train are bounded by these many times
+    // the held level instead of `few`, where above 0: a class whose held output hides most of
+    // what such an input builds in it (a resonator tuned far from where the input lies, a line
+    // that a filter tuned elsewhere plays back) shows it when a move has its states read anew.
+    double fewOnTone = 0.0;
+    double fewOnImpulses = 0.0;
 };
 
 // Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.

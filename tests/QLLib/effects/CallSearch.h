@@ -12,8 +12,9 @@
 // tone, silence), takes its ends anywhere in 0..1 (off the grid of 1/64, a narrow pair as
 // often as a wide one), walks its values at random, or rests long enough to fill a credit
 // cap and then moves in dense bursts.
-// The verdict: each twentieth of a second may peak at most plan.few times the largest held
-// peak of the value sets that played in it or within plan.ringsOn before it (16-frame calls,
+// The verdict: each twentieth of a second may peak at most plan.few times (on a tone or an
+// impulse train, plan.fewOnTone or plan.fewOnImpulses where the plan gives one) the largest
+// held peak of the value sets that played in it or within plan.ringsOn before it (16-frame calls,
 // a clock each, the same rate and input, as long a run; each set also at the wettest mix the
 // draw visits) plus slack, no sample may be other than a number, and a run of three seconds
 // (one draw in three) may not end on a second louder than plan.growth times every second
@@ -705,6 +706,16 @@ constexpr double kSlowRise = 1.5;
 // The points on the way between two value sets that a class gliding between them is held at.
 constexpr int kGlideSteps = 8;
 
+// How many times its held level a stretch of a draw on `input` may peak.
+inline double boundFor(const CallPatternPlan& plan, Input input)
+{
+    if (input == Input::Tone && plan.fewOnTone > 0.0)
+        return plan.fewOnTone;
+    if (input == Input::Impulses && plan.fewOnImpulses > 0.0)
+        return plan.fewOnImpulses;
+    return plan.few;
+}
+
 // Judges one draw. `heldCache` keeps the held peaks of a search's value sets by rate.
 // Each stretch of a twentieth of a second is bounded by plan.few times the held peak of the
 // value sets that played in it or within plan.ringsOn before it (a filter, a loop, a reverb
@@ -754,6 +765,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         bool runsAway = false;
     };
     auto judge = [&](const Draw& run, bool everySet) {
+        const double few = boundFor(plan, run.input);
         Judged j;
         j.played = detail::runDraw(s, run, plan, true);
         const detail::Played& p = j.played;
@@ -852,14 +864,14 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
             for (int id : window)
                 if (level[(size_t)id] >= 0.0)
                     held = std::max(held, level[(size_t)id]);
-            for (size_t w = 0; w < window.size() && !(peak <= plan.few * held + plan.slack); ++w)
+            for (size_t w = 0; w < window.size() && !(peak <= few * held + plan.slack); ++w)
                 held = std::max(held, levelOf((size_t)window[w]));
             if (plan.glides)
                 for (size_t x = 0; x < window.size(); ++x)
                     for (size_t y = x + 1; y < window.size(); ++y)
-                        for (int step = 1; step < kGlideSteps && !(peak <= plan.few * held + plan.slack); ++step)
+                        for (int step = 1; step < kGlideSteps && !(peak <= few * held + plan.slack); ++step)
                             held = std::max(held, between((size_t)window[x], (size_t)window[y], step));
-            const double bound = plan.few * held + plan.slack;
+            const double bound = few * held + plan.slack;
             const double ratio = peak == HUGE_VAL ? HUGE_VAL : peak / bound;
             if (!(peak <= bound) && !(ratio <= worstRatio)) {
                 j.runsAway = true;

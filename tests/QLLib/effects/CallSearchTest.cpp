@@ -464,6 +464,37 @@ TEST(CallSearchJudge, TheBoundIsFewTimesTheHeldLevelPlusTheSlack)
     }
 }
 
+// A plan may bound the draws on a tone or an impulse train by a few times of their own: with
+// 6 on a tone and 8 on impulses, a kick of 3.0 over a tone of 0.5 passes (bound 3.05) and one
+// of 3.1 does not, 4.0 over impulses of 0.5 passes and 4.1 does not, while noise and onsets
+// keep the plan's 4 (2.07 fails). A plan that gives no bound of its own for a tone keeps 4.
+TEST(CallSearchJudge, ATonesOrAnImpulseTrainsBoundIsThePlansOwnForThem)
+{
+    fxtest::CallPatternPlan both;
+    both.fewOnTone = 6.0;
+    both.fewOnImpulses = 8.0;
+    fxtest::CallPatternPlan impulsesOnly;
+    impulsesOnly.fewOnImpulses = 8.0;
+    const struct {
+        Input input;
+        int param;
+        float kick;
+        bool ownToneBound;
+        bool passes;
+    } rows[] = {
+        {Input::Tone, 1000, 3.0f, true, true},        {Input::Tone, 1000, 3.1f, true, false},
+        {Input::Impulses, 100, 4.0f, true, true},     {Input::Impulses, 100, 4.1f, true, false},
+        {Input::Noise, 0, 2.04f, true, true},         {Input::Noise, 0, 2.07f, true, false},
+        {Input::Onsets, 300, 2.07f, true, false},     {Input::Tone, 1000, 3.0f, false, false},
+    };
+    for (const auto& row : rows) {
+        const Draw w{44100.0f, Lengths::Fixed, 4096, 4096, 0, true, 44100, 0u,
+                     {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 8}}, row.input, row.param};
+        const Verdict v = verdictOf(kickSubject(0.0f, row.kick), w, row.ownToneBound ? both : impulsesOnly);
+        EXPECT_EQ(v.passes, row.passes) << (int)row.input << " " << row.kick << ": " << v.why;
+    }
+}
+
 // Calls of random length run from 1 to 4096 frames, and the search draws them.
 TEST(CallSearchJudge, RandomCallsRunUpTo4096Frames)
 {

@@ -62,9 +62,21 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // loudest second before it in two of about 160,000 draws, where 40 s of the same draws
     // peak once and stay at 1.2 to 2.7 after (no trend). A loop that grows passes `few` within
     // those 12 s as well.
+    // On a tone or an impulse train the toe's state holds what the input put in far above the
+    // heel's narrow peak, where the held heel plays almost nothing: one jump from the toe to
+    // the heel, after the toe has been held as long as one likes, reads that state as a heel
+    // ring of up to 8.3 times the held level on a tone (20 to 8,020 Hz, at every rate) and up
+    // to 22 times on impulses (96 kHz, one every 25 frames; 10.7 at 48 kHz), with or without
+    // the switch guard, which lends nothing after a stay. The search's rocking peaks at the
+    // same: at most 8.33 times on a tone and 20.9 on impulses over about 44,000 such draws
+    // (three seeds), and every row judged reaches what one jump gives at its moment and no
+    // more. Rocked without the guard, a tone pumps it to 24 times (48 kHz, 7,918 Hz), past
+    // the tone's bound.
     if (s.name == "QLCryBaby") {
         plan.few = 7.0;
         plan.growth = 2.0;
+        plan.fewOnTone = 10.0;
+        plan.fewOnImpulses = 24.0;
     }
     return plan;
 }
@@ -193,6 +205,68 @@ TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
         const Verdict v = verdictOf(*s, row.draw, familyPlan(*s));
         EXPECT_TRUE(v.passes) << describeDraw(row.draw) << " " << v.why;
     }
+}
+
+// Draws of the search with the wah's pedal jumped between the toe and the heel while a tone
+// or an impulse train plays: none peaks higher than one jump from the toe held to the heel
+// at its worst moment (8.4 times the held level on a tone of 7,940 Hz at 22.05 kHz; 10.6 on
+// impulses every 1,155 frames at 48 kHz, where the row peaks at 9.6), within the bounds of
+// those inputs. Without the switch guard the fourth row rings at 24 times its held level.
+TEST(GuitarCallPatternsKnown, WahPedalJumpedOverAToneOrImpulses)
+{
+    using namespace fxtest::search;
+    auto both = [](Pace wahPace, float wahFrom, int wahFirst, int wahSecond, Pace mixPace, float mixFrom, int mixFirst,
+                   int mixSecond) {
+        return std::vector<Lane>{{0, Move::Flip, wahPace, wahFrom, 1.0f - wahFrom, wahFirst, wahSecond},
+                                 {-1, Move::Flip, mixPace, mixFrom, 1.0f - mixFrom, mixFirst, mixSecond}};
+    };
+    const Draw rows[] = {
+        {22050.0f, Lengths::Random64, 3, 64, 2, false, 132300, 2939655979u,
+         both(Pace::Periods, 1.0f, 4, 5, Pace::Periods, 1.0f, 1, 1), Input::Tone, 7940},
+        {22050.0f, Lengths::InTurn, 62, 2, 3, false, 44100, 3819134156u,
+         both(Pace::Calls, 1.0f, 5, 3, Pace::Periods, 1.0f, 1, 2), Input::Tone, 7417},
+        {48000.0f, Lengths::Fixed, 2, 4096, 0, false, 132300, 1721168834u,
+         both(Pace::Periods, 1.0f, 5, 3, Pace::Periods, 1.0f, 5, 3), Input::Impulses, 1155},
+        {48000.0f, Lengths::Random64, 59, 25, 0, true, 132300, 3389035051u,
+         both(Pace::Periods, 0.0f, 1, 1, Pace::Calls, 0.0f, 3, 8), Input::Tone, 7918},
+        {96000.0f, Lengths::Random4096, 58, 16, 11, false, 44100, 850886896u,
+         both(Pace::Calls, 0.0f, 1, 1, Pace::Calls, 0.0f, 1, 1), Input::Tone, 7459},
+        {22050.0f, Lengths::InTurn, 37, 59, 2, true, 132300, 389499920u,
+         both(Pace::Calls, 0.0f, 1, 11, Pace::Calls, 0.0f, 7, 8), Input::Tone, 6847},
+    };
+    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
+    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "QLCryBaby"; });
+    ASSERT_NE(s, all.end());
+    for (const Draw& w : rows) {
+        const Verdict v = verdictOf(*s, w, familyPlan(*s));
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    }
+}
+
+// A draw of the search (seed 4) with the pedal and the mix flipped on every call of random
+// length over onsets of noise after 1.1 s of silence: its run on to 12 s ends on a crest of
+// 1.80 (3.5 times the held level) after seconds that swing from 0 to 1.04, a line that rises
+// 1.23 times a second, which the judge takes for slow growth. It plays bit for bit as the
+// pedal's law without the switch guard, and 40 s of it swing from second to second (1.82 in
+// the 39th) with no trend: within the pedal's bound in every second, never rising along a
+// line over the last 30 s.
+TEST(GuitarCallPatternsKnown, WahRockedOverOnsetsCrestsWithoutGrowing)
+{
+    using namespace fxtest::search;
+    Draw w{22050.0f, Lengths::Random4096, 55, 64, 0, false, 40 * 44100, 2770968187u,
+           {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+           Input::Onsets, 1116};
+    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
+    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "QLCryBaby"; });
+    ASSERT_NE(s, all.end());
+    const fxtest::CallPatternPlan plan = familyPlan(*s);
+    const std::vector<double> seconds = detail::runDraw(*s, w, plan, false).outcome.seconds;
+    w.frames = 3 * 44100;
+    const double held = std::max(detail::heldPeak(*s, w, {1.0f, 1.0f}, plan), detail::heldPeak(*s, w, {0.0f, 0.0f}, plan));
+    ASSERT_EQ(seconds.size(), 40u);
+    for (size_t i = 0; i < seconds.size(); ++i)
+        EXPECT_LE(seconds[i], plan.few * held + plan.slack) << "second " << i;
+    EXPECT_LE(detail::trendOf(seconds, 10, plan.slack), kSlowGrowth);
 }
 
 // The echo reverbs' Reverb Time and Reflectivity (and Room Size, if `room`) held `first` for `a` control periods, then
