@@ -61,9 +61,11 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // 48 kHz, 5,881 Hz; 10 times with "Size" held), the most of about 52,000 draws on a
         // tone or an impulse train from seven seeds (impulses: at most 2.13 times). Neither
         // switch guard plays a part there: those rows peak the same to four figures with both
-        // removed, or with the cap of a stay at 2 or 6 nats. It does not grow; a runaway
-        // passes any bound.
-        p.fewOnTone = 60.0;
+        // removed, or with the cap of a stay at 2 or 6 nats. It does not grow. Every such row
+        // stays within `few` of the same sets held on noise (the read that glides, and the
+        // states read anew, play the line's content across the filter's band), so the tone's
+        // and the impulse train's sets are held on noise as well.
+        p.spreadsItsInput = true;
     }
     return p;
 }
