@@ -635,24 +635,6 @@ inline double qlLimitStageEnergy(float& band, float& low, float& high, float for
     return is / was;
 }
 
-// How soon a switch of a stage's coefficients follows the one before: the frames run
-// since the last one (none yet counts as long ago). Switches a control period apart or
-// more are what an owner's automation makes, once per period at most; those that come
-// faster are the ones that can pump.
-struct QLSwitchPace {
-    static constexpr int kLongAgo = qlswitch::kLongAgo;
-    int framesSince = kLongAgo;
-
-    // A switch now: whether it follows the one before within `period` frames.
-    bool switched(int period)
-    {
-        const bool fast = framesSince < period;
-        framesSince = 0;
-        return fast;
-    }
-    void ran(int frames) { qlswitch::countFrames(framesSince, frames); }
-};
-
 // How far a decaying pair stands from the edge f^2 + 2 f d = 4, where the stage's pole
 // reaches the Nyquist frequency and its gain there grows without bound.
 inline float qlStageEdgeMargin(float f, float d)

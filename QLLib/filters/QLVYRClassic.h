@@ -17,6 +17,7 @@
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
+#include "QLLib/filters/QLSwitchPace.h"
 
 class QLSystemInfo;
 class QLPowerSyncList;
