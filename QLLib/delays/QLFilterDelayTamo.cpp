@@ -272,7 +272,7 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
         QLStageAllowance& allowance;
     };
     for (Channel c : {Channel{bandL, lowL, highL, allowanceL}, Channel{bandR, lowR, highR, allowanceR}}) {
-        c.allowance.earn(runLogDecay, frames, kMostAMoveAsks);
+        c.allowance.earn(runDecay, frames, kMostAMoveAsks);
         const double had = c.allowance.nats;
         const double scale = c.allowance.scaleFor(runForm, next, c.band, c.low);
         // What a stay earned past kCarriedOn is lent to the one switch that spends first.
@@ -290,7 +290,7 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     runFrequency = stageFrequency;
     runDamping = stageDamping;
     runForm = next;
-    runLogDecay = qlStageLogDecay(next, stageFrequency, stageDamping);
+    runDecay = qlStageDecayPerFrame(next, stageFrequency, stageDamping);
     framesOnRunPair = -frame;
 }
 

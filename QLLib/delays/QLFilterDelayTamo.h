@@ -81,7 +81,7 @@ public:
     // run with it before the block in hand (counted up to qlswitch::kLongAgo).
     float runFrequency = 0.0f, runDamping = 0.0f;
     QLStageEnergyForm runForm{0.0, 0.0};
-    double runLogDecay = 0.0;
+    double runDecay = 0.0;
     int framesOnRunPair = qlswitch::kLongAgo;
     // What a stay earns the stages at most, lent to the one switch that next spends: a little
     // more than the most one move of values in 0..1 asked of its own switch (to the new
