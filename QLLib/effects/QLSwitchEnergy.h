@@ -165,16 +165,18 @@ constexpr double kCutCredit = 12.0;
 
 }  // namespace qlswitch
 
-// ---- The form of the state-variable stage (the filters, the 3-state filter, the filter delay) ----
+// ---- The form of the state-variable stage (the filters, the filter delay, the 3-state filter) ----
 //
-// The energy a Chamberlin state-variable stage holds, and a switch of its coefficients
-// that adds none. A stage (band += f * high; low += f * band; high = input - low - q * band)
-// whose f and q change keeps its band and low, which the new pair may read as more energy
-// than the old one held: switched back and forth fast enough (a value flipped on every
-// short call), the switches alone pump the stage up without bound, although each pair is
-// stable. Where the new pair reads more, the two states are scaled down to the energy the
-// old pair held, so that no switch adds any and the stage stays within what its input
-// gives. Plain double arithmetic: no allocation, no lock, safe on the audio thread.
+// The energy a Chamberlin state-variable stage holds. A stage (band += f * high;
+// low += f * band; high = input - low - q * band) whose f and q change keeps its band and
+// low, which the new pair may read as more energy than the old one held: switched back and
+// forth fast enough (a value flipped on every short call), the switches alone pump the stage
+// up without bound, although each pair is stable. Its switches, by what they may spend:
+// nothing (qlKeepStageEnergy: the new pair reads no more than the old one held); an
+// allowance in nats earned by the stage's decay a frame (QLStageAllowance, qlLimitStageEnergy:
+// the filter delay, the classic filter); earnings carried from switch to switch, with what
+// the input brought in (qlStageSwitch, below: the 3-state filter).
+
 // Whether a stage with coefficients f and q settles: q >= 0, f q < 2 and f^2 + 2 f q < 4
 // (false for not a number).
 inline bool qlStagePairStable(double f, double q)
