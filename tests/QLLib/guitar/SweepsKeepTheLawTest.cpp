@@ -292,21 +292,22 @@ TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
             }
 }
 
-// Steady values of the phaser, its LFO moving on every clock of an owner that clocks each
-// 1- or 7-frame call (at the top rate and depth the sections move about a semitone a clock
-// at 22.05 kHz), at every rate: one hash over both call lengths per row.
+// Steady values of the phaser, all wet (it is silent until a mix is set), its LFO moving on
+// every clock of an owner that clocks each 1- or 7-frame call (at the top rate and depth the
+// sections move about a semitone a clock at 22.05 kHz), at every rate: one hash over both
+// call lengths per row.
 struct PhaserRow {
     float rate;
     float values[3];
     uint64_t hash;
 };
 const PhaserRow kPhaserPins[] = {
-    {22050.0f, {0.6299f, 0.4499f, 0.49f}, 0xeee08a76860480c3ull},
-    {22050.0f, {1.0f, 1.0f, 1.0f}, 0xccd5303d273095c3ull},
-    {44100.0f, {0.6299f, 0.4499f, 0.49f}, 0x76664ee49d777b03ull},
-    {44100.0f, {1.0f, 0.0f, 1.0f}, 0x3c5e366c1b9c3c03ull},
-    {48000.0f, {0.75f, 0.5f, 1.0f}, 0xffce8e57b1762f83ull},
-    {96000.0f, {1.0f, 1.0f, 1.0f}, 0xbfbd26c942a8e783ull},
+    {22050.0f, {0.6299f, 0.4499f, 0.49f}, 0x5daae8167f14812bull},
+    {22050.0f, {1.0f, 1.0f, 1.0f}, 0xc87eac329cf12e73ull},
+    {44100.0f, {0.6299f, 0.4499f, 0.49f}, 0xff37b0d246c43553ull},
+    {44100.0f, {1.0f, 0.0f, 1.0f}, 0x16e34de6e8f62dafull},
+    {48000.0f, {0.75f, 0.5f, 1.0f}, 0xf13d8578d6cd8a5full},
+    {96000.0f, {1.0f, 1.0f, 1.0f}, 0x8a1b76737ec470cbull},
 };
 
 TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
@@ -317,6 +318,7 @@ TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
         fx->update(false);
         return fx;
     };
+    const float mix = 1.0f;
     for (const PhaserRow& row : kPhaserPins) {
         const int frames = (int)(row.rate * seconds);
         uint64_t h = 1469598103934665603ull;
@@ -328,6 +330,7 @@ TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
             ASSERT_TRUE(fx.prepare());
             for (unsigned int i = 0; i < 3; ++i)
                 fx.setParameter(i, row.values[i]);
+            fx.setdrywet(mix);
             std::vector<float> l = fxtest::noise((size_t)frames, 5), r = fxtest::noise((size_t)frames, 6);
             for (int at = 0; at < frames; at += length) {
                 const int n = std::min(length, frames - at);
@@ -342,7 +345,7 @@ TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
                                << row.values[2];
         // Judged before its bits are law: within a few times the same values played over the
         // same input with one clock a 16-frame period.
-        const heldlevel::Set set = {{0, row.values[0]}, {1, row.values[1]}, {2, row.values[2]}};
+        const heldlevel::Set set = {{0, row.values[0]}, {1, row.values[1]}, {2, row.values[2]}, {-1, mix}};
         const double held =
             heldlevel::heldLevelOf(make, row.rate, set, fxtest::noise((size_t)frames, 5), fxtest::noise((size_t)frames, 6));
         EXPECT_LE(peak, heldlevel::kFew * held) << row.rate << " Hz, values " << row.values[0] << " " << row.values[1]
