@@ -272,12 +272,12 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
         QLStageAllowance& allowance;
     };
     for (Channel c : {Channel{bandL, lowL, highL, allowanceL}, Channel{bandR, lowR, highR, allowanceR}}) {
-        c.allowance.earn(runLogDecay, frames, kMostAMoveAsks);
+        c.allowance.earn(runDecay, frames, qlswitch::kFilterDelayMostAMoveAsks);
         const double had = c.allowance.nats;
         const double scale = c.allowance.scaleFor(runForm, next, c.band, c.low);
-        // What a stay earned past kCarriedOn is lent to the one switch that spends first.
-        if (c.allowance.nats < had && c.allowance.nats > kCarriedOn)
-            c.allowance.nats = kCarriedOn;
+        // What a stay earned past what is carried on is lent to the one switch that spends first.
+        if (c.allowance.nats < had && c.allowance.nats > qlswitch::kFilterDelayCarriedOn)
+            c.allowance.nats = qlswitch::kFilterDelayCarriedOn;
         if (scale == 1.0)
             continue;
         // high holds the input still to come in, formed with the damping that ran: it keeps
@@ -290,7 +290,7 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     runFrequency = stageFrequency;
     runDamping = stageDamping;
     runForm = next;
-    runLogDecay = qlStageLogDecay(next, stageFrequency, stageDamping);
+    runDecay = qlStageDecayPerFrame(next, stageFrequency, stageDamping);
     framesOnRunPair = -frame;
 }
 
@@ -391,7 +391,7 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         return;
     }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
-    framesSinceGridMove = framesSinceGridMove < kLongAgo - frames ? framesSinceGridMove + frames : kLongAgo;
+    qlswitch::countFrames(framesSinceGridMove, frames);
     clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;

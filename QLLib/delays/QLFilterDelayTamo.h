@@ -72,31 +72,21 @@ public:
     // would not.
     float stageFrequency = 0.0f, stageDamping = 0.0f;
     // Frames run since "Tone" or "Resonance" last moved the grid (counted up to
-    // kLongAgo), and whether that move came within a control period of the one before or
-    // found too little edgeCredit left.
-    static constexpr int kLongAgo = 1 << 24;
-    int framesSinceGridMove = kLongAgo;
+    // qlswitch::kLongAgo): what edgeCredit earns by, and, within a control period, what keeps
+    // a move's mixed pair off.
+    int framesSinceGridMove = qlswitch::kLongAgo;
+    // Whether the last grid move came within a control period of the one before or found too
+    // little edgeCredit left.
     bool gridMovedFast = false;
     // The pair the stages last ran a sample with, its energy form and decay, and the frames
     // run with it before the block in hand (counted up to qlswitch::kLongAgo).
     float runFrequency = 0.0f, runDamping = 0.0f;
     QLStageEnergyForm runForm{0.0, 0.0};
-    double runLogDecay = 0.0;
+    double runDecay = 0.0;
     int framesOnRunPair = qlswitch::kLongAgo;
-    // What a stay earns the stages at most, lent to the one switch that next spends: a little
-    // more than the most one move of values in 0..1 asked of its own switch (to the new
-    // frequency with the last tick's damping) over some 400,000 random lone moves on noise at the
-    // four rates a host runs, each after a stay of 50 to 250 ms: 11.2 nats, at 96 kHz (the
-    // states' worst direction reads up to 15.6 over a 1/64 grid, a pair by the edge, so that
-    // no cap covers every direction). What is left once a switch has spent is held to
-    // kCarriedOn: a little more than the most the tick that completes a move asks (1.044
-    // nats, at 22.05 kHz, in the states' worst direction over the same grid). A stay then
-    // lends a burst of moves what one move asks and no more (13 nats carried from switch to
-    // switch let a stay and 64 flips of both values on 16-frame calls ring 17 times their
-    // level held at 22.05 kHz). What each channel's switches may still add; a fresh delay
-    // has earned nothing yet.
-    static constexpr double kMostAMoveAsks = 12.0;
-    static constexpr double kCarriedOn = 1.05;
+    // What each channel's switches may still add, earned up to
+    // qlswitch::kFilterDelayMostAMoveAsks and lent to the one switch that next spends, what is
+    // left then held to qlswitch::kFilterDelayCarriedOn; a fresh delay has earned nothing yet.
     QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
     // The frames of mixed pairs (a move's new frequency with the last tick's damping, run
     // until the tick completes it) that moves a period or more apart may still run: a stay

@@ -117,17 +117,6 @@ inline double stableStep(double f, double q)
     return (double)(kTopCutoff * kTopCutoff);
 }
 
-// What the stage's switches may carry on to the next, held when one draws on it: the recent
-// peak reading once over. A lone switch asks at most 0.76 of what the states read (the worst
-// direction of the readings' ratio over a 1/64 grid of Cutoff and Resonance, both cutoff
-// curves, at 22.05, 44.1, 48 and 96 kHz); jumps of the Cutoff between its ends every quarter
-// second at Resonance 1, where the stage hardly decays between them, draw up to 0.72 of it
-// each and keep their law from a hold at 0.9 on. Four times the peak let the Cutoff drawn
-// among quarter steps on every 2-frame call at Resonance 1 ring a fifth louder than the
-// loudest of its values held (15.4 against 12.8 at 44.1 kHz); once over keeps it at their
-// level.
-constexpr double kCreditCap = 1.0;
-
 }  // namespace
 
 // A block that runs another pair than the last sample did switches the stage. The states
@@ -160,8 +149,8 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     }
     const QLStageSwitchRun& run = found->run;
     ranForm = run.after;
-    qlStageSwitch(bandLeft, lowLeft, earnedLeft, run, kCreditCap);
-    qlStageSwitch(bandRight, lowRight, earnedRight, run, kCreditCap);
+    qlStageSwitch(bandLeft, lowLeft, earnedLeft, run, qlswitch::kThreeStateCreditCap);
+    qlStageSwitch(bandRight, lowRight, earnedRight, run, qlswitch::kThreeStateCreditCap);
 }
 
 template <bool kWetOnly>

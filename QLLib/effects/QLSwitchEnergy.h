@@ -1,23 +1,32 @@
 #pragma once
-// What a coefficient switch may do to the energy a recursive filter or a loop holds, for
-// every family of the library that switches coefficients while it rings: the library's
+// The rule every coefficient switch of the library keeps, then its forms: the library's
 // state-variable stages, a two-pole resonator, a chain of first-order all-passes, a damping
-// one-pole and a low cut's one-pole, with the frame counts their allowances are kept by.
+// one-pole and a low cut's one-pole, each with the share and the cap its family uses.
 //
-// One rule for every switch: the states may come out of a switch holding no more energy, as
-// the new coefficients read it, than the old coefficients read in them, but for an
-// allowance the loop has earned by its own decay since the switch before (a share of what
-// its free decay took out over the frames run since then). Frames are counted, whatever the
-// clock, the control period, a class's own tick or the call boundaries; no window keyed to
-// them decides whether a switch is kept in check. A move after a stay has earned more than
-// it can ask and plays as the filter's law plays it; moves in quick succession, at any
-// timing, give back at most a share of what the loop lost between them, so the loop falls on
-// balance and no sequence of switches pumps it. A loop whose states the input has just
-// filled (an onset after silence, before any decay has been earned) may also draw, once, on
-// the energy that input brought in and that still rings there: what a switch draws is taken
-// out of that share and no switch raises it, so it is given back at most once. What passes
-// the allowance is scaled out of the states, which keep their shape (the sound goes on,
-// quieter), never cleared.
+// The rule. A recursive filter or a loop whose coefficients stay put only loses energy
+// between what its input brings. A switch keeps the states as they stand, and the new
+// coefficients may read more energy in them than the old ones did: coefficients rocked
+// between two stable settings fast enough would pump the loop up without bound. So a switch
+// may leave the states holding more energy, as the new coefficients read it, than the old
+// coefficients read in them only by what the loop has earned by its own decay:
+//  - earned: a share of what its free decay took out over the frames run since (the
+//    family's share, below). Frames are counted, whatever the clock, the control period, a
+//    class's own tick or the call boundaries; no window keyed to them decides whether a
+//    switch is kept in check.
+//  - carried: what one switch leaves unspent is there for the next (some forms also carry
+//    on what a switch took away, so that values rocked to and fro give back what they
+//    took);
+//  - capped: what is carried is held to the most a lone move inside the values' range asks
+//    (the family's cap, with the figure it was measured at), so that a long stay lends a
+//    burst of moves no more than one move asks.
+// A move after a stay has earned more than it can ask and plays as the filter's law plays
+// it; moves in quick succession, at any timing, give back at most a share of what the loop
+// lost between them, so the loop falls on balance and no sequence of switches pumps it. A
+// loop whose states the input has just filled (an onset after silence, before any decay has
+// been earned) may also draw, once, on the energy that input brought in and that still rings
+// there: what a switch draws is taken out of that share and no switch raises it, so it is
+// given back at most once. What passes the allowance is scaled out of the states, which keep
+// their shape (the sound goes on, quieter), never cleared.
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
@@ -36,397 +45,138 @@ inline void countFrames(int& count, int frames)
         count = frames < kLongAgo - count ? count + frames : kLongAgo;
 }
 
-// ---- Two-pole resonator, all-pass chain, damping one-pole ----
+// ---- The families: each one's share and cap ----
 //
-// The resonator: one whose coefficients stay put rings down, the amplitude of its free
-// ring falling by the pole radius every sample. A switch keeps the two output states,
-// which the new coefficients may read as a ring of a larger amplitude, so coefficients
-// rocked between two stable settings can pump the states up without bound. Here a switch
-// may raise the ring by a quarter of what (in decibels) the old ring has decayed since
-// the switch before, and no more: a switch that would raise it further scales both
-// states down to that. Input aside, no sequence of switches then leaves a larger ring
-// than it found, and an alternation of two settings stays near the level either gives
-// alone; a sweep at a player's pace (heel to toe and back twenty times a second, set on
-// every sample or every few hundred), whose every step changes the ring far less than
-// that, keeps its states as they are.
+// A share is the part of a loop's own decay, as its form reads it, that its frames earn; a
+// cap is the most that is carried from a stay to the switches after it. Each figure says how
+// it was measured.
 
-// The squared amplitude of the free ring of y = a1 y1 + a2 y2 (y1 the newest output) that
-// passes through the states (y1, y2): with poles r e^(+-i theta), a1 = 2 r cos(theta) and
-// a2 = -r^2, it is (y1^2 - a1 y1 y2 - a2 y2^2) / sin^2(theta), a quadratic (Lyapunov) form
-// that every sample without input multiplies by exactly r^2. Usable for a stable pair of
-// complex poles only.
-struct TwoPoleRing {
-    double a1, a2, sine2;
-    bool usable;
+// The 3-state filter's stage (qlStageSwitch): a frame earns half of what the stage's free
+// decay takes out, and what is carried is held, when a switch draws on it, to
+// kStageCreditCap times the highest reading of late.
+constexpr double kStageSwitchGiveBack = 0.5;
+constexpr double kStageCreditCap = 4.0;
+// The 3-state filter holds it tighter, to the recent peak reading once over. A lone switch
+// asks at most 0.76 of what the states read (the worst direction of the readings' ratio over
+// a 1/64 grid of Cutoff and Resonance, both cutoff curves, at 22.05, 44.1, 48 and 96 kHz);
+// jumps of the Cutoff between its ends every quarter second at Resonance 1, where the stage
+// hardly decays between them, draw up to 0.72 of it each and keep their law from a hold at
+// 0.9 on. Four times the peak let the Cutoff drawn among quarter steps on every 2-frame call
+// at Resonance 1 ring a fifth louder than the loudest of its values held (15.4 against 12.8
+// at 44.1 kHz); once over keeps it at their level.
+constexpr double kThreeStateCreditCap = 1.0;
 
-    TwoPoleRing(double first, double second) : a1(first), a2(second)
-    {
-        // sin^2(theta) = 1 - a1^2 / (4 r^2); a pair whose poles are (nearly) real has no ring.
-        sine2 = -a2 > 0.0 ? 1.0 + a1 * a1 / (4.0 * a2) : 0.0;
-        usable = -a2 < 1.0 && sine2 > 1e-12;
-    }
+// The classic filter's groups of stages (first low-pass, second low-pass, band-pass,
+// high-pass), each reading its switches by the stage's energy form (qlLimitStageEnergy): a
+// frame earns half of the least the group's energy falls under the pair it runs, as a
+// logarithm, and a stay lends at most kClassicMostSwitchCredit (a reading about 55 times
+// larger, 7 in level). That is no more than a lone in-range move asks of a group after a
+// stay: f and resonance moved from and to every point of a grid of 1/8 at every rate, after
+// 0.1 s of half-scale noise, the switch's own reading unlimited, ask up to 3.5 (first
+// low-pass), 4.3 (second low-pass), 4.5 (band-pass) and 4.4 (high-pass) when set at a clock,
+// and up to 5.9 when f is set within a period. A stay followed by a dense burst (values
+// flipped every period or call) then stays within 4 times the held level; with no cap, f and
+// resonance flipped on calls of random length after a stay reach 7.4 times.
+constexpr double kClassicEarnedShare = 0.5;
+constexpr double kClassicMostSwitchCredit = 4.0;
+// The classic filter's pairs that do not settle (a high f of full resonance with the
+// damping of none), which run only on credit: a quarter of what the low-pass and band-pass
+// stages' decay took out while they ran pairs that settle, up to 2 nats, so that an
+// unsettled run raises the stages' energy at most e^2 (7.4) times, their level e (2.7)
+// times, over what the last settling pair read. A sweep's own ringing peaks at up to 2 times
+// the loudest f held (a 0.5 Hz sine of f at full resonance); with the runs' growth, sines,
+// sawtooths and walks of f over noise stay within 3.2 times it at every rate and call
+// length. A larger cap let a long unsettled stretch run away (16 nats: a 3 Hz sine of f in
+// 1-frame calls at 22.05 kHz peaked at 435 times the loudest f held).
+constexpr double kClassicCreditShare = 0.25;
+constexpr double kClassicMostCredit = 2.0;
 
-    double of(double y1, double y2) const { return (y1 * y1 - a1 * y1 * y2 - a2 * y2 * y2) / sine2; }
-};
+// The filter delay's stages (QLStageAllowance): a frame earns a quarter of what the pair it
+// runs takes out. A stay earns at most kFilterDelayMostAMoveAsks, lent to the one switch
+// that next spends: a little more than the most one move of values in 0..1 asked of its own
+// switch (to the new frequency with the last tick's damping) over some 400,000 random lone
+// moves on noise at the four rates a host runs, each after a stay of 50 to 250 ms: 11.2
+// nats, at 96 kHz (the states' worst direction reads up to 15.6 over a 1/64 grid, a pair by
+// the edge, so that no cap covers every direction). What is left once a switch has spent is
+// held to kFilterDelayCarriedOn: a little more than the most the tick that completes a move
+// asks (1.044 nats, at 22.05 kHz, in the states' worst direction over the same grid). A
+// stay then lends a burst of moves what one move asks and no more (13 nats carried from
+// switch to switch let a stay and 64 flips of both values on 16-frame calls ring 17 times
+// their level held at 22.05 kHz).
+constexpr double kFilterDelayGiveBack = 0.25;
+constexpr double kFilterDelayMostAMoveAsks = 12.0;
+constexpr double kFilterDelayCarriedOn = 1.05;
 
-// The share of the old ring's decay since its switch that a switch may give back.
+// The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
+// what (in decibels) the old ring has decayed since the switch before; nothing is carried.
 constexpr double kRingGiveBack = 0.25;
 
-// Switches the resonator from (oldA1, oldA2) to (newA1, newA2) after `frames` samples with
-// the old pair: where the new pair reads a larger ring in the states (y1, y2) than the
-// old pair reads times r^(-2 frames kRingGiveBack), both states are scaled down to that.
-inline void keepTwoPoleEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1, float newA2, int frames)
-{
-    const TwoPoleRing before(oldA1, oldA2), after(newA1, newA2);
-    if (!before.usable || !after.usable)
-        return;
-    const double e0 = before.of(y1, y2), e1 = after.of(y1, y2);
-    if (!(e1 > e0))
-        return;
-    // A long stay makes the allowance infinite: nothing is scaled.
-    const double allowed = e0 * std::exp(-kRingGiveBack * (double)frames * std::log(-before.a2));
-    if (e1 > allowed) {
-        const float scale = (float)std::sqrt(allowed / e1);
-        y1 *= scale;
-        y2 *= scale;
-    }
-}
-
-// The all-pass chain. A first-order all-pass o = x1 + a (x - o1) carries one state,
-// s = x1 - a o1, whose energy s^2 / (1 - a^2) the stage only passes on (in that measure it
-// is lossless for any a: what comes out plus what it holds after a sample is what went in
-// plus what it held): a chain holds their sum. Fed back from its output through a gain g
-// below 1 (and filters that give back no more than they take), the loop loses at least
-// (1 - g^2) times the output's square every sample. A new coefficient reads other states
-// from the same memories, so a coefficient moved often enough, at any timing, can pump the
-// loop up without bound. A switch may therefore raise the chain's energy only by a credit
-// the loop has earned: half of what its gain took out since (kAllpassGiveBack), fading
-// 60 dB in two seconds so that a loud passage long past lends nothing. A switch that would
-// raise it further scales every memory ({previous input, previous output} of each of
-// `stages` stages, in order) down to the old energy plus the credit, and leaves no credit.
-// Frames earn it, whatever the clock or the calls: a move after a stay plays as the law
-// says, and moves in quick succession give back at most half of what the loop lost between
-// them, so the loop falls on balance. A half, as the classic filter's stages: a quarter
-// would hold back a lone jump from high in the range to its foot within the first third of
-// a second of a run.
-//
-// `leastMove` lets smaller moves pass untouched: a move of the coefficient by at most
-// leastMove (1 - oldA newA), the hyperbolic tangent of half the distance in log frequency
-// that a section's bilinear coefficient moves, in the prewarped frequency (which near the
-// Nyquist frequency moves up to about two and a half times as far as the true one).
-// kFourSemitones lets a move of four semitones pass: a sweep's step is far smaller (the
-// phaser's fastest LFO clocked on every frame at 22.05 kHz moves about 1.1 semitones, 2.8
-// prewarped); values flipped to and fro by less do not pump the chain, while the jumps that
-// do move it by tens of semitones.
-constexpr double kFourSemitones = 0.115013;  // tanh(ln(2) / 6)
+// The phasers' all-pass chains (keepAllpassLoopOnAllowance): half of what the loop's
+// feedback gain took out is the energy credit, fading 60 dB in two seconds so that a loud
+// passage long past lends nothing, and an eighth of the least the loop's free ring loses a
+// frame earns the allowance for a lone move's factor beyond it.
 constexpr double kAllpassGiveBack = 0.5;
 constexpr double kAllpassCreditFade = 3.453878;  // ln(1000) / 2: 60 dB in two seconds
-
-// What a chain's switches may raise its energy by. The owner adds the square of the chain's
-// output of every sample to `heard` (in double: a quiet tail's squares stay normal numbers)
-// and counts its frames; a switch first brings the credit up to date.
-struct AllpassCredit {
-    double credit = 0.0;
-    double heard = 0.0;
-    int frames = 0;
-
-    // Fades the credit over the frames run since, at `rate` frames a second, and adds the
-    // share of what a feedback gain `gain` took out of what was heard.
-    void settle(float gain, float rate)
-    {
-        const double fade = std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
-        credit = credit * fade + kAllpassGiveBack * (1.0 - (double)gain * gain) * heard;
-        // A sample that was no number, or an infinite one, earns nothing.
-        if (!(credit < HUGE_VAL))
-            credit = 0.0;
-        heard = 0.0;
-        frames = 0;
-    }
-};
-
-// The energy of a chain of `stages` all-passes at the coefficient a.
-inline double allpassChainEnergy(const float* memories, int stages, float a)
-{
-    double e = 0.0;
-    for (int s = 0; s < 2 * stages; s += 2) {
-        const double u = (double)memories[s] - (double)a * memories[s + 1];
-        e += u * u;
-    }
-    return e / (1.0 - (double)a * a);
-}
-
-// Switches a chain from oldA to newA with `credit` to spend (see above).
-inline void keepAllpassEnergyOnCredit(float* memories, int stages, float oldA, float newA, double& credit,
-                                      double leastMove = 0.0)
-{
-    if (std::fabs((double)newA - (double)oldA) <= leastMove * (1.0 - (double)oldA * newA))
-        return;
-    const double before = allpassChainEnergy(memories, stages, oldA);
-    const double after = allpassChainEnergy(memories, stages, newA);
-    if (!(after > before))
-        return;
-    const double rise = after - before;
-    if (rise <= credit) {
-        credit -= rise;
-        return;
-    }
-    const float scale = (float)std::sqrt((before + credit) / after);
-    for (int s = 0; s < 2 * stages; ++s)
-        memories[s] *= scale;
-    credit = 0.0;
-}
-
-// A switch with nothing to spend: the chain keeps at most the energy the old coefficient read.
-inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA, double leastMove = 0.0)
-{
-    double none = 0.0;
-    keepAllpassEnergyOnCredit(memories, stages, oldA, newA, none, leastMove);
-}
-
-// A lone move after a stay. What a chain's energy measure reads in its memories depends on
-// where the coefficient stands: a move from high in the range to its foot reads the same
-// memories as hundreds of times the energy (the foot's 1 / (1 - a^2) weighs the slow part of
-// what they hold), although the move plays no louder than the notes either side of it. A
-// loop that has just filled from silence (an onset, a few frames before a player's move) has
-// earned next to nothing by its losses, and the credit above, faded over the silence, cannot
-// pay for that reading. So a switch may also raise the energy by a factor, kept as an
-// allowance in its logarithm (as the low cut's credit is): every frame earns a share
-// (kAllpassMoveShare) of the least the loop's free ring loses in it over a round of the loop,
-// whatever it holds, and the allowance is held to a cap, the most one move inside the
-// values' range asks of it. A switch spends the energy credit first and the allowance for
-// the factor beyond it; one that asks more than both scales the memories down to what they
-// allow and leaves neither. A stay, silent or not, fills the allowance, and a lone move then
-// plays as the law says; a burst of moves spends it on its first jumps and then lives on what
-// its frames earn, an eighth of the loop's own decay, so the loop still falls on balance.
-//
+constexpr double kAllpassMoveShare = 0.125;
 // The energy credit a switch may spend is held to kAllpassCreditCap times what the chains it
 // moves read before it: a loud stay's credit (half of what the gain took out over the last
 // second or so, many times what the chains hold) would otherwise pay for a whole burst of
 // jumps that follows it (the phaser's values held 3 s, then flipped between 0 and 1 every
 // second clocked 1-frame call at 22.05 kHz: 5.0 times its values held; with the hold, no
 // stay and burst of the phasers passes 1.23).
-//
-// The caps: the most one move asked of the allowance, ln(new reading / (old reading +
-// credit)), with the credit held as above, over colour and depth jumped 0.9 <-> 0.1 and
-// 0 <-> 1 with the other values at 0, 0.1, 0.5, 0.9, 1 and their defaults, 0 to 400 ms
-// after an onset that follows 1.3 s of silence (half-scale noise, a burst falling 60 dB in
-// 0.35 s, a 220 Hz sine), in calls of 1, 7 and 64 frames at 22.05, 44.1, 48 and 96 kHz:
-// 3.16 nats in the phaser, 5.04 in the phase wah (each rounded up here).
+constexpr double kAllpassCreditCap = 4.0;
+// The allowances' caps: the most one move asked of the allowance, ln(new reading / (old
+// reading + credit)), with the credit held as above, over colour and depth jumped
+// 0.9 <-> 0.1 and 0 <-> 1 with the other values at 0, 0.1, 0.5, 0.9, 1 and their defaults,
+// 0 to 400 ms after an onset that follows 1.3 s of silence (half-scale noise, a burst
+// falling 60 dB in 0.35 s, a 220 Hz sine), in calls of 1, 7 and 64 frames at 22.05, 44.1, 48
+// and 96 kHz: 3.16 nats in the phaser, 5.04 in the phase wah (each rounded up here).
 constexpr double kPhaserMoveCap = 3.2;
 constexpr double kPhaseWahMoveCap = 5.1;
-constexpr double kAllpassMoveShare = 0.125;
-constexpr double kAllpassCreditCap = 4.0;
+// The phaser lets a move of four semitones pass untouched: a sweep's step is far smaller
+// (the phaser's fastest LFO clocked on every frame at 22.05 kHz moves about 1.1 semitones,
+// 2.8 prewarped); values flipped to and fro by less do not pump the chain, while the jumps
+// that do move it by tens of semitones.
+constexpr double kFourSemitones = 0.115013;  // tanh(ln(2) / 6)
 
-// The least share of its energy, as a logarithm, that a loop of first-order all-passes fed
-// back through `gain` loses in one frame without input, over a round of the loop: what
-// leaves a section comes out at most (1 + |a|) / (1 - |a|) frames later (its greatest group
-// delay), so the ring goes round the loop within one frame plus the sections' delays and
-// loses 1 - gain^2 of it each time. `coefficients` holds the `count` coefficients the loop's
-// sections run, `stagesEach` stages at each.
-inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
-{
-    const double g2 = (double)gain * gain;
-    if (!(g2 < 1.0))
-        return 0.0;
-    double round = 1.0;
-    for (int k = 0; k < count; ++k) {
-        const double a = std::fabs((double)coefficients[k]);
-        if (!(a < 1.0))
-            return 0.0;
-        round += (double)stagesEach * (1.0 + a) / (1.0 - a);
-    }
-    return -std::log(g2) / round;
-}
-
-// The allowance of a loop's switches beyond its credit, in nats, held to `cap` (a stay
-// fills it; a new loop starts at rest, with it full).
-struct AllpassAllowance {
-    double cap;
-    double nats;
-
-    explicit AllpassAllowance(double most) : cap(most), nats(most) {}
-
-    // `frames` frames run where the loop's free ring lost at least `decayPerFrame` a frame.
-    void earn(double decayPerFrame, int frames)
-    {
-        if (frames > 0)
-            nats = std::fmin(cap, nats + kAllpassMoveShare * decayPerFrame * (double)frames);
-    }
-};
-
-// One chain of a loop switched: its memories ({previous input, previous output} of each
-// stage), the coefficient its last frame ran and the one its next frame runs.
-struct AllpassChainMove {
-    float* memories;
-    float oldA, newA;
-};
-
-// Switches the chains of one loop (one or two of them, `stages` stages each, moved together)
-// on the credit, held as above, and then on the allowance (see above). A chain moved by no more than
-// leastMove passes untouched and counts for nothing; the others are read and scaled as one.
-inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count, int stages, double& credit,
-                                       AllpassAllowance& allowance, double leastMove = 0.0)
-{
-    double before = 0.0, after = 0.0;
-    bool moved[2] = {false, false};
-    for (int k = 0; k < count && k < 2; ++k) {
-        const AllpassChainMove& c = chains[k];
-        if (std::fabs((double)c.newA - (double)c.oldA) <= leastMove * (1.0 - (double)c.oldA * c.newA))
-            continue;
-        moved[k] = true;
-        before += allpassChainEnergy(c.memories, stages, c.oldA);
-        after += allpassChainEnergy(c.memories, stages, c.newA);
-    }
-    if (!moved[0] && !moved[1])
-        return;
-    if (credit > kAllpassCreditCap * before)
-        credit = kAllpassCreditCap * before;
-    if (after > before) {
-        const double rise = after - before;
-        if (rise <= credit) {
-            credit -= rise;
-        } else {
-            const double asks = std::log(after / (before + credit));
-            if (asks <= allowance.nats) {
-                allowance.nats -= asks;
-                credit = 0.0;
-            } else {
-                const double ratio = (before + credit) * std::exp(allowance.nats) / after;
-                const float scale = (float)std::sqrt(ratio);
-                for (int k = 0; k < count && k < 2; ++k)
-                    if (moved[k])
-                        for (int s = 0; s < 2 * stages; ++s)
-                            chains[k].memories[s] *= scale;
-                credit = 0.0;
-                allowance.nats = 0.0;
-            }
-        }
-    }
-}
-
-// The damping one-pole y = b x + p y1 whose gain b / (1 - |p|) never passes 1 (a line's
-// gain times 1 - |p|): its state y1 holds the energy |p| / (1 - |p|) y1^2 for the samples
-// to come, a storage the filter never gives back more than it took in. In a loop of such
-// filters and lossless stages the energy only falls while the poles stay put; a pole
-// moved outwards reads more energy in the same state, and switches back and forth on
-// every few samples (a hold with |p| = 1 and a straight gain, say) pump the loop up
-// without bound. Where the new pole reads more energy than the old one, the state is
-// scaled down to the old reading (to 0 from a pole of 0, or into a pole of 1).
-inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
-{
-    const double before = std::fabs((double)oldPole), after = std::fabs((double)newPole);
-    if (after > before && after <= 1.0)
-        y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
-}
-
-// The echo reverbs' damping lanes switch their poles on every move of a value, a room's
-// glide moving them on every control tick. A lane (its line's gain g, then the one-pole)
-// loses for good what its gain takes off its input, (1 - g^2) x^2 a sample, and what the
-// one-pole's own decay takes out of its state, |p| y1^2 a sample (a lane that takes nothing
-// in loses all of x^2). A quarter of those losses is the lane's credit, fading as the room's
-// energy fades (so that a loud passage long past lends nothing). A switch whose new pole
-// reads more energy in the state than the old one took that rise from the credit; one that
-// would raise it further than the credit scales the state down to the old reading plus the
-// credit. Frames alone earn it, whatever the clock, the tick or the calls: a move after a
-// stay has earned far more than it asks and plays as the law says, while moves in quick
-// succession give back at most a quarter of what the lanes lost between them, so no timing
-// of moves makes the loop grow.
+// The echo reverbs' damping lanes (keepOnePoleEnergyOnCredit): a quarter of what a lane
+// loses is its credit, fading as the room's energy does; nothing caps it but that fade.
 constexpr float kOnePoleGiveBack = 0.25f;
+// The echo reverbs' gliding reads (what a read hands out beyond what it takes from its line,
+// paid in nats of what the lines hold): a quarter of what the loops' free decay takes out
+// each frame, held to what a lone move over the whole room asks: its reads come back over
+// ten times the room's shortest lengths, ln(10) nats. Measured, a room moved from 0 to 1
+// after three seconds of noise takes at most 2.27 nats from a full account (Reverb Time 0.5,
+// all four rates, every frame's earnings counted; 1.05 from 0.61 to 1, 2.22 from 0 to 0.61,
+// a fall next to nothing). The account holds no more (it held 3), so that a long stay lends
+// a burst of moves no more than that one move asks.
+constexpr double kEchoReadGiveBack = 0.25;
+constexpr double kEchoReadCap = 2.302585092994046;
 
-// A lane's credit is kept in units of 2^-64 of a state's square: the squares a quiet tail
-// earns (its samples a millionth of a millionth of full scale and less) are then normal
-// numbers rather than subnormal ones, which would slow the loop down, and scaling by a power
-// of two changes no decision. An owner earns with samples times kOnePoleCreditRoot.
-constexpr float kOnePoleCreditRoot = 4294967296.0f;  // 2^32
-constexpr double kOnePoleCreditUnit = 1.0 / 18446744073709551616.0;  // 2^-64
-
-// What a damping one-pole holds in its state y1 for the samples to come, per y1^2.
-inline double onePoleStore(float pole)
-{
-    const double p = std::fabs((double)pole);
-    return p < 1.0 ? p / (1.0 - p) : HUGE_VAL;
-}
-
-// Switches a damping one-pole from oldPole to newPole with `credit` earned (see above, in
-// units of kOnePoleCreditUnit).
-inline void keepOnePoleEnergyOnCredit(float& y1, float oldPole, float newPole, float& credit)
-{
-    const double y2 = (double)y1 * y1;
-    const double before = onePoleStore(oldPole) * y2, after = onePoleStore(newPole) * y2;
-    // A state of 0 reads nothing whatever the pole (the product is then not a number).
-    if (!(after > before))
-        return;
-    const double rise = after - before, earned = (double)credit * kOnePoleCreditUnit;
-    if (rise <= earned) {
-        credit = (float)((earned - rise) / kOnePoleCreditUnit);
-        return;
-    }
-    y1 = (float)((double)y1 * std::sqrt((before + earned) / after));
-    credit = 0.0f;
-}
-
-// ---- The low cut's one-pole ----
-//
-// The low cut's one-pole p <- p + c (u - p), heard as h = u - p, holds in its state what
-// it will hand out as it settles: V = (1 - c) / c p^2. A lower cut (a smaller c) reads more
-// in the same state, and cuts rocked between far settings make it hand out more than it
-// takes, pumping the loop. Its free decay multiplies V by (1 - c)^2 every frame. What a
-// switch may raise V by is kept as a credit, in the logarithm of V's growth: every frame
-// earns a share (kCutGiveBack) of what the free decay under the coefficient of the frame
-// takes out, and a fall of c spends what it raises V by. A fall that would raise V past
-// what the credit holds scales the state down to that and leaves no credit; a rise reads
-// less and spends nothing. So over any sequence of switches, however timed, V rises by at
-// most a share of what it would have decayed: a stay earns more than any move in range
-// asks (a few hundredths of a second after the switch before), and the move keeps its
-// law bit for bit, while cuts rocked to and fro faster than that live on what their frames
-// earn, and the loop falls on balance. The credit is held to kCutCredit (a move over the
-// whole note table and a few more), so that a long stay lends no more than a few
-// unguarded moves.
+// The spring reverb's low cut (keepCutEnergy): a frame earns a sixteenth of what the cut's
+// free decay takes out, in the logarithm of what its state holds, held to kCutCredit (a move
+// over the whole note table and a few more). The spring holds it tighter, to what the
+// largest lone move of LoCut within 0..1 asks at its rate: the fall from the top to the
+// bottom, which raises what the state reads by the most (3.04 nats at 22.05 kHz, 3.03 at
+// 44.1, 3.02 at 48, 2.87 at 96; it was held to 12 before), so that a long stay lends a
+// burst of moves no more than that one move asks.
 constexpr double kCutGiveBack = 0.0625;
 constexpr double kCutCredit = 12.0;
 
-// The credit one frame earns under the coefficient c: kCutGiveBack of -ln (1 - c)^2.
-inline double cutCreditPerFrame(float c)
-{
-    if (!(c > 0.0f))
-        return 0.0;
-    return c < 1.0f ? -2.0 * kCutGiveBack * std::log1p(-(double)c) : kCutCredit;
-}
-
-// Adds what `frames` frames earned at `perFrame` to the credit, held to kCutCredit.
-inline void earnCutCredit(double& credit, double perFrame, int frames)
-{
-    if (frames > 0)
-        credit = std::fmin(kCutCredit, credit + perFrame * (double)frames);
-}
-
-// A switch of the one-pole's coefficient from oldC to newC: a fall spends what it raises V
-// by from the credit, or scales the state down to what the credit allows.
-inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
-{
-    if (!(newC > 0.0f && newC < oldC && oldC < 1.0f))
-        return;
-    const double growth = std::log((1.0 - newC) / newC * oldC / (1.0 - oldC));
-    if (growth <= credit) {
-        credit -= growth;
-        return;
-    }
-    state = (float)(state * std::exp(0.5 * (credit - growth)));
-    credit = 0.0;
-}
-
 }  // namespace qlswitch
 
-// ---- The state-variable stage ----
+// ---- The form of the state-variable stage (the filters, the filter delay, the 3-state filter) ----
 //
-// The energy a Chamberlin state-variable stage holds, and a switch of its coefficients
-// that adds none. A stage (band += f * high; low += f * band; high = input - low - q * band)
-// whose f and q change keeps its band and low, which the new pair may read as more energy
-// than the old one held: switched back and forth fast enough (a value flipped on every
-// short call), the switches alone pump the stage up without bound, although each pair is
-// stable. Where the new pair reads more, the two states are scaled down to the energy the
-// old pair held, so that no switch adds any and the stage stays within what its input
-// gives. Plain double arithmetic: no allocation, no lock, safe on the audio thread.
+// The energy a Chamberlin state-variable stage holds. A stage (band += f * high;
+// low += f * band; high = input - low - q * band) whose f and q change keeps its band and
+// low, which the new pair may read as more energy than the old one held: switched back and
+// forth fast enough (a value flipped on every short call), the switches alone pump the stage
+// up without bound, although each pair is stable. Its switches, by what they may spend:
+// nothing (qlKeepStageEnergy: the new pair reads no more than the old one held); an
+// allowance in nats earned by the stage's decay a frame (QLStageAllowance, qlLimitStageEnergy:
+// the filter delay, the classic filter); earnings carried from switch to switch, with what
+// the input brought in (qlStageSwitch, below: the 3-state filter).
+
 // Whether a stage with coefficients f and q settles: q >= 0, f q < 2 and f^2 + 2 f q < 4
 // (false for not a number).
 inline bool qlStagePairStable(double f, double q)
@@ -497,36 +247,20 @@ struct QLStageEnergyForm : QLStageQuadratic {
     }
 };
 
-// The natural log of the most a stage with coefficients f and q (its form `form`) keeps of
-// its energy from one sample to the next without input: the form falls every sample by
-// f q (band^2 + low^2), which is at least f q over the form's largest eigenvalue of what it
-// reads. 0 (nothing certain is lost) for a stage that holds or a pair the form cannot read.
-inline double qlStageLogDecay(const QLStageEnergyForm& form, double f, double q)
-{
-    if (!form.stable)
-        return 0.0;
-    const double mean = 0.5 * (form.bb + form.ll), half = 0.5 * (form.bb - form.ll);
-    const double largest = mean + std::sqrt(half * half + form.bl * form.bl);
-    const double shrink = f * q / largest;
-    return shrink > 0.0 && shrink < 1.0 ? std::log1p(-shrink) : 0.0;
-}
-
 // What switches of a stage channel may still add to the energy it holds (as the natural log
-// of a factor): earned by kGiveBack of the stage's certain free decay over the frames
-// it runs (qlStageLogDecay of each pair it ran), up to a cap that a stay of any length
-// reaches, and spent by switches that make the new pair read more than the old one did.
-// Whatever the timing of the switches, their rises then add up to at most the cap and a
-// quarter of what the stage lost without input between them: it falls on balance.
+// of a factor): earned by qlswitch::kFilterDelayGiveBack of the stage's certain free decay
+// over the frames it runs (qlStageDecayPerFrame of each pair it ran), up to a cap that a
+// stay of any length reaches, and spent by switches that make the new pair read more than
+// the old one did. Whatever the timing of the switches, their rises then add up to at most
+// the cap and that share of what the stage lost without input between them: it falls on
+// balance.
 struct QLStageAllowance {
-    // The share of what a stage's free decay took out that later switches may give back.
-    static constexpr double kGiveBack = 0.25;
-
     double nats;
 
-    // `frames` samples run with a pair whose log decay is `logDecay`, up to `cap`.
-    void earn(double logDecay, int frames, double cap)
+    // `frames` samples run with a pair that loses at least `decay` a frame, up to `cap`.
+    void earn(double decay, int frames, double cap)
     {
-        nats = std::fmin(cap, nats - kGiveBack * (double)frames * logDecay);
+        nats = std::fmin(cap, nats + qlswitch::kFilterDelayGiveBack * (double)frames * decay);
     }
 
     // The factor for both states at a switch from the pair of `before` to that of `after`:
@@ -635,24 +369,6 @@ inline double qlLimitStageEnergy(float& band, float& low, float& high, float for
     return is / was;
 }
 
-// How soon a switch of a stage's coefficients follows the one before: the frames run
-// since the last one (none yet counts as long ago). Switches a control period apart or
-// more are what an owner's automation makes, once per period at most; those that come
-// faster are the ones that can pump.
-struct QLSwitchPace {
-    static constexpr int kLongAgo = qlswitch::kLongAgo;
-    int framesSince = kLongAgo;
-
-    // A switch now: whether it follows the one before within `period` frames.
-    bool switched(int period)
-    {
-        const bool fast = framesSince < period;
-        framesSince = 0;
-        return fast;
-    }
-    void ran(int frames) { qlswitch::countFrames(framesSince, frames); }
-};
-
 // How far a decaying pair stands from the edge f^2 + 2 f d = 4, where the stage's pole
 // reaches the Nyquist frequency and its gain there grows without bound.
 inline float qlStageEdgeMargin(float f, float d)
@@ -660,7 +376,7 @@ inline float qlStageEdgeMargin(float f, float d)
     return 4.0f - (f * f + 2.0f * f * d);
 }
 
-// ---- A stage switched at any timing ----
+// ---- A stage switched at any timing, its earnings carried (the 3-state filter) ----
 //
 // The rule every switch guard of the library keeps, for the stage: a switch may leave the
 // states reading more energy (by the new pair's form) than the old pair read in them only
@@ -675,11 +391,6 @@ inline float qlStageEdgeMargin(float f, float d)
 // rung down since its last switch, or that a sweep keeps moving while it loses far more
 // than the sweep's steps ask, has earned what its states hold several times over, and its
 // switches are left as they are, as a player's jumps, sweeps and snap-backs play them.
-
-// The share of the stage's own decay that switches may give back, and how many times the
-// recent peak reading what is carried may reach when a switch draws on it.
-constexpr double kStageSwitchGiveBack = 0.5;
-constexpr double kStageCreditCap = 4.0;
 
 // The form a switch is read by: the undamped stage's invariant, band^2 - f band low + low^2,
 // with the least correction (of the order f^2 / 8) that makes it fall from every sample to
@@ -838,7 +549,7 @@ private:
 
 // What one stage channel's switches may still add to the reading: `credit`, earned by its
 // decay and by switches that took some away (a stage at rest has earned it all), held to
-// kStageCreditCap times `peak`, the highest reading of late (falling with the stage's free
+// qlswitch::kStageCreditCap times `peak`, the highest reading of late (falling with the stage's free
 // decay); and what its input brought in and still rings, the states less `kept`, the part
 // of them the input did not bring (run on freely from switch to switch; `kept` is
 // meaningful once `left` is set by a switch).
@@ -866,9 +577,9 @@ struct QLStageEarnings {
 // reading of it is held to the old one's), so that it only holds what the input gave and
 // rings down with the stage: switches spending it give the stage at most the input's own
 // energy again, and the stage still falls on balance wherever the input stops. An owner may
-// hold what is carried tighter than kStageCreditCap times the peak (`creditCap`).
+// hold what is carried tighter than qlswitch::kStageCreditCap times the peak (`creditCap`).
 inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
-                          double creditCap = kStageCreditCap)
+                          double creditCap = qlswitch::kStageCreditCap)
 {
     const QLStageSwitchForm &before = run.before, &after = run.after;
     if (!before.stable || !after.stable) {
@@ -894,7 +605,7 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, co
         qlStageApply(run.back, b, l);
         const double then = before(b, l);
         if (then > was) {
-            earned.credit += kStageSwitchGiveBack * (then - was);
+            earned.credit += qlswitch::kStageSwitchGiveBack * (then - was);
             earned.peak *= was / then;
         }
         if (earned.peak < was)
@@ -937,3 +648,360 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, do
 {
     qlStageSwitch(band, low, earned, QLStageSwitchRun(oldF, oldQ, newF, newQ, frames));
 }
+
+namespace qlswitch {
+
+// ---- The form of a two-pole resonator (the cry baby) ----
+//
+// A resonator whose coefficients stay put rings down, the amplitude of its free
+// ring falling by the pole radius every sample. A switch keeps the two output states,
+// which the new coefficients may read as a ring of a larger amplitude, so coefficients
+// rocked between two stable settings can pump the states up without bound. Here a switch
+// may raise the ring by kRingGiveBack (a quarter) of what (in decibels) the old ring has decayed since
+// the switch before, and no more: a switch that would raise it further scales both
+// states down to that. Input aside, no sequence of switches then leaves a larger ring
+// than it found, and an alternation of two settings stays near the level either gives
+// alone; a sweep at a player's pace (heel to toe and back twenty times a second, set on
+// every sample or every few hundred), whose every step changes the ring far less than
+// that, keeps its states as they are.
+
+// The squared amplitude of the free ring of y = a1 y1 + a2 y2 (y1 the newest output) that
+// passes through the states (y1, y2): with poles r e^(+-i theta), a1 = 2 r cos(theta) and
+// a2 = -r^2, it is (y1^2 - a1 y1 y2 - a2 y2^2) / sin^2(theta), a quadratic (Lyapunov) form
+// that every sample without input multiplies by exactly r^2. Usable for a stable pair of
+// complex poles only.
+struct TwoPoleRing {
+    double a1, a2, sine2;
+    bool usable;
+
+    TwoPoleRing(double first, double second) : a1(first), a2(second)
+    {
+        // sin^2(theta) = 1 - a1^2 / (4 r^2); a pair whose poles are (nearly) real has no ring.
+        sine2 = -a2 > 0.0 ? 1.0 + a1 * a1 / (4.0 * a2) : 0.0;
+        usable = -a2 < 1.0 && sine2 > 1e-12;
+    }
+
+    double of(double y1, double y2) const { return (y1 * y1 - a1 * y1 * y2 - a2 * y2 * y2) / sine2; }
+};
+
+// Switches the resonator from (oldA1, oldA2) to (newA1, newA2) after `frames` samples with
+// the old pair: where the new pair reads a larger ring in the states (y1, y2) than the
+// old pair reads times r^(-2 frames kRingGiveBack), both states are scaled down to that.
+inline void keepTwoPoleEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1, float newA2, int frames)
+{
+    const TwoPoleRing before(oldA1, oldA2), after(newA1, newA2);
+    if (!before.usable || !after.usable)
+        return;
+    const double e0 = before.of(y1, y2), e1 = after.of(y1, y2);
+    if (!(e1 > e0))
+        return;
+    // A long stay makes the allowance infinite: nothing is scaled.
+    const double allowed = e0 * std::exp(-kRingGiveBack * (double)frames * std::log(-before.a2));
+    if (e1 > allowed) {
+        const float scale = (float)std::sqrt(allowed / e1);
+        y1 *= scale;
+        y2 *= scale;
+    }
+}
+
+// ---- The form of a chain of first-order all-passes (the phasers) ----
+//
+// A first-order all-pass o = x1 + a (x - o1) carries one state,
+// s = x1 - a o1, whose energy s^2 / (1 - a^2) the stage only passes on (in that measure it
+// is lossless for any a: what comes out plus what it holds after a sample is what went in
+// plus what it held): a chain holds their sum. Fed back from its output through a gain g
+// below 1 (and filters that give back no more than they take), the loop loses at least
+// (1 - g^2) times the output's square every sample. A new coefficient reads other states
+// from the same memories, so a coefficient moved often enough, at any timing, can pump the
+// loop up without bound. A switch may therefore raise the chain's energy only by a credit
+// the loop has earned: half of what its gain took out since (kAllpassGiveBack), fading
+// 60 dB in two seconds so that a loud passage long past lends nothing. A switch that would
+// raise it further scales every memory ({previous input, previous output} of each of
+// `stages` stages, in order) down to the old energy plus the credit, and leaves no credit.
+// Frames earn it, whatever the clock or the calls: a move after a stay plays as the law
+// says, and moves in quick succession give back at most half of what the loop lost between
+// them, so the loop falls on balance. A half, as the classic filter's stages: a quarter
+// would hold back a lone jump from high in the range to its foot within the first third of
+// a second of a run.
+//
+// `leastMove` lets smaller moves pass untouched: a move of the coefficient by at most
+// leastMove (1 - oldA newA), the hyperbolic tangent of half the distance in log frequency
+// that a section's bilinear coefficient moves, in the prewarped frequency (which near the
+// Nyquist frequency moves up to about two and a half times as far as the true one).
+
+// What a chain's switches may raise its energy by. The owner adds the square of the chain's
+// output of every sample to `heard` (in double: a quiet tail's squares stay normal numbers)
+// and counts its frames; a switch first brings the credit up to date.
+struct AllpassCredit {
+    double credit = 0.0;
+    double heard = 0.0;
+    int frames = 0;
+
+    // Fades the credit over the frames run since, at `rate` frames a second, and adds the
+    // share of what a feedback gain `gain` took out of what was heard.
+    void settle(float gain, float rate)
+    {
+        const double fade = std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
+        credit = credit * fade + kAllpassGiveBack * (1.0 - (double)gain * gain) * heard;
+        // A sample that was no number, or an infinite one, earns nothing.
+        if (!(credit < HUGE_VAL))
+            credit = 0.0;
+        heard = 0.0;
+        frames = 0;
+    }
+};
+
+// The energy of a chain of `stages` all-passes at the coefficient a.
+inline double allpassChainEnergy(const float* memories, int stages, float a)
+{
+    double e = 0.0;
+    for (int s = 0; s < 2 * stages; s += 2) {
+        const double u = (double)memories[s] - (double)a * memories[s + 1];
+        e += u * u;
+    }
+    return e / (1.0 - (double)a * a);
+}
+
+// Switches a chain from oldA to newA with `credit` to spend (see above).
+inline void keepAllpassEnergyOnCredit(float* memories, int stages, float oldA, float newA, double& credit,
+                                      double leastMove = 0.0)
+{
+    if (std::fabs((double)newA - (double)oldA) <= leastMove * (1.0 - (double)oldA * newA))
+        return;
+    const double before = allpassChainEnergy(memories, stages, oldA);
+    const double after = allpassChainEnergy(memories, stages, newA);
+    if (!(after > before))
+        return;
+    const double rise = after - before;
+    if (rise <= credit) {
+        credit -= rise;
+        return;
+    }
+    const float scale = (float)std::sqrt((before + credit) / after);
+    for (int s = 0; s < 2 * stages; ++s)
+        memories[s] *= scale;
+    credit = 0.0;
+}
+
+// A switch with nothing to spend: the chain keeps at most the energy the old coefficient read.
+inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA, double leastMove = 0.0)
+{
+    double none = 0.0;
+    keepAllpassEnergyOnCredit(memories, stages, oldA, newA, none, leastMove);
+}
+
+// A lone move after a stay. What a chain's energy measure reads in its memories depends on
+// where the coefficient stands: a move from high in the range to its foot reads the same
+// memories as hundreds of times the energy (the foot's 1 / (1 - a^2) weighs the slow part of
+// what they hold), although the move plays no louder than the notes either side of it. A
+// loop that has just filled from silence (an onset, a few frames before a player's move) has
+// earned next to nothing by its losses, and the credit above, faded over the silence, cannot
+// pay for that reading. So a switch may also raise the energy by a factor, kept as an
+// allowance in its logarithm (as the low cut's credit is): every frame earns a share
+// (kAllpassMoveShare) of the least the loop's free ring loses in it over a round of the loop,
+// whatever it holds, and the allowance is held to a cap, the most one move inside the
+// values' range asks of it. A switch spends the energy credit first and the allowance for
+// the factor beyond it; one that asks more than both scales the memories down to what they
+// allow and leaves neither. A stay, silent or not, fills the allowance, and a lone move then
+// plays as the law says; a burst of moves spends it on its first jumps and then lives on what
+// its frames earn, an eighth of the loop's own decay, so the loop still falls on balance.
+// The energy credit a switch may spend is held to kAllpassCreditCap times what the chains
+// it moves read before it, and the allowance to the family's move cap.
+
+// The least share of its energy, as a logarithm, that a loop of first-order all-passes fed
+// back through `gain` loses in one frame without input, over a round of the loop: what
+// leaves a section comes out at most (1 + |a|) / (1 - |a|) frames later (its greatest group
+// delay), so the ring goes round the loop within one frame plus the sections' delays and
+// loses 1 - gain^2 of it each time. `coefficients` holds the `count` coefficients the loop's
+// sections run, `stagesEach` stages at each.
+inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
+{
+    const double g2 = (double)gain * gain;
+    if (!(g2 < 1.0))
+        return 0.0;
+    double round = 1.0;
+    for (int k = 0; k < count; ++k) {
+        const double a = std::fabs((double)coefficients[k]);
+        if (!(a < 1.0))
+            return 0.0;
+        round += (double)stagesEach * (1.0 + a) / (1.0 - a);
+    }
+    return -std::log(g2) / round;
+}
+
+// The allowance of a loop's switches beyond its credit, in nats, held to `cap` (a stay
+// fills it; a new loop starts at rest, with it full).
+struct AllpassAllowance {
+    double cap;
+    double nats;
+
+    explicit AllpassAllowance(double most) : cap(most), nats(most) {}
+
+    // `frames` frames run where the loop's free ring lost at least `decayPerFrame` a frame.
+    void earn(double decayPerFrame, int frames)
+    {
+        if (frames > 0)
+            nats = std::fmin(cap, nats + kAllpassMoveShare * decayPerFrame * (double)frames);
+    }
+};
+
+// One chain of a loop switched: its memories ({previous input, previous output} of each
+// stage), the coefficient its last frame ran and the one its next frame runs.
+struct AllpassChainMove {
+    float* memories;
+    float oldA, newA;
+};
+
+// Switches the chains of one loop (one or two of them, `stages` stages each, moved together)
+// on the credit, held as above, and then on the allowance (see above). A chain moved by no more than
+// leastMove passes untouched and counts for nothing; the others are read and scaled as one.
+inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count, int stages, double& credit,
+                                       AllpassAllowance& allowance, double leastMove = 0.0)
+{
+    double before = 0.0, after = 0.0;
+    bool moved[2] = {false, false};
+    for (int k = 0; k < count && k < 2; ++k) {
+        const AllpassChainMove& c = chains[k];
+        if (std::fabs((double)c.newA - (double)c.oldA) <= leastMove * (1.0 - (double)c.oldA * c.newA))
+            continue;
+        moved[k] = true;
+        before += allpassChainEnergy(c.memories, stages, c.oldA);
+        after += allpassChainEnergy(c.memories, stages, c.newA);
+    }
+    if (!moved[0] && !moved[1])
+        return;
+    if (credit > kAllpassCreditCap * before)
+        credit = kAllpassCreditCap * before;
+    if (after > before) {
+        const double rise = after - before;
+        if (rise <= credit) {
+            credit -= rise;
+        } else {
+            const double asks = std::log(after / (before + credit));
+            if (asks <= allowance.nats) {
+                allowance.nats -= asks;
+                credit = 0.0;
+            } else {
+                const double ratio = (before + credit) * std::exp(allowance.nats) / after;
+                const float scale = (float)std::sqrt(ratio);
+                for (int k = 0; k < count && k < 2; ++k)
+                    if (moved[k])
+                        for (int s = 0; s < 2 * stages; ++s)
+                            chains[k].memories[s] *= scale;
+                credit = 0.0;
+                allowance.nats = 0.0;
+            }
+        }
+    }
+}
+
+// ---- The form of a damping one-pole (the echo reverbs' lanes) ----
+//
+// The damping one-pole y = b x + p y1 whose gain b / (1 - |p|) never passes 1 (a line's
+// gain times 1 - |p|): its state y1 holds the energy |p| / (1 - |p|) y1^2 for the samples
+// to come, a storage the filter never gives back more than it took in. In a loop of such
+// filters and lossless stages the energy only falls while the poles stay put; a pole
+// moved outwards reads more energy in the same state, and switches back and forth on
+// every few samples (a hold with |p| = 1 and a straight gain, say) pump the loop up
+// without bound. Where the new pole reads more energy than the old one, the state is
+// scaled down to the old reading (to 0 from a pole of 0, or into a pole of 1).
+inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
+{
+    const double before = std::fabs((double)oldPole), after = std::fabs((double)newPole);
+    if (after > before && after <= 1.0)
+        y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
+}
+
+// The echo reverbs' damping lanes switch their poles on every move of a value, a room's
+// glide moving them on every control tick. A lane (its line's gain g, then the one-pole)
+// loses for good what its gain takes off its input, (1 - g^2) x^2 a sample, and what the
+// one-pole's own decay takes out of its state, |p| y1^2 a sample (a lane that takes nothing
+// in loses all of x^2). kOnePoleGiveBack (a quarter) of those losses is the lane's credit, fading as the room's
+// energy fades (so that a loud passage long past lends nothing). A switch whose new pole
+// reads more energy in the state than the old one took that rise from the credit; one that
+// would raise it further than the credit scales the state down to the old reading plus the
+// credit. Frames alone earn it, whatever the clock, the tick or the calls: a move after a
+// stay has earned far more than it asks and plays as the law says, while moves in quick
+// succession give back at most a quarter of what the lanes lost between them, so no timing
+// of moves makes the loop grow.
+
+// A lane's credit is kept in units of 2^-64 of a state's square: the squares a quiet tail
+// earns (its samples a millionth of a millionth of full scale and less) are then normal
+// numbers rather than subnormal ones, which would slow the loop down, and scaling by a power
+// of two changes no decision. An owner earns with samples times kOnePoleCreditRoot.
+constexpr float kOnePoleCreditRoot = 4294967296.0f;  // 2^32
+constexpr double kOnePoleCreditUnit = 1.0 / 18446744073709551616.0;  // 2^-64
+
+// What a damping one-pole holds in its state y1 for the samples to come, per y1^2.
+inline double onePoleStore(float pole)
+{
+    const double p = std::fabs((double)pole);
+    return p < 1.0 ? p / (1.0 - p) : HUGE_VAL;
+}
+
+// Switches a damping one-pole from oldPole to newPole with `credit` earned (see above, in
+// units of kOnePoleCreditUnit).
+inline void keepOnePoleEnergyOnCredit(float& y1, float oldPole, float newPole, float& credit)
+{
+    const double y2 = (double)y1 * y1;
+    const double before = onePoleStore(oldPole) * y2, after = onePoleStore(newPole) * y2;
+    // A state of 0 reads nothing whatever the pole (the product is then not a number).
+    if (!(after > before))
+        return;
+    const double rise = after - before, earned = (double)credit * kOnePoleCreditUnit;
+    if (rise <= earned) {
+        credit = (float)((earned - rise) / kOnePoleCreditUnit);
+        return;
+    }
+    y1 = (float)((double)y1 * std::sqrt((before + earned) / after));
+    credit = 0.0f;
+}
+
+// ---- The form of the low cut's one-pole (the spring reverb) ----
+//
+// The low cut's one-pole p <- p + c (u - p), heard as h = u - p, holds in its state what
+// it will hand out as it settles: V = (1 - c) / c p^2. A lower cut (a smaller c) reads more
+// in the same state, and cuts rocked between far settings make it hand out more than it
+// takes, pumping the loop. Its free decay multiplies V by (1 - c)^2 every frame. What a
+// switch may raise V by is kept as a credit, in the logarithm of V's growth: every frame
+// earns a share (kCutGiveBack) of what the free decay under the coefficient of the frame
+// takes out, and a fall of c spends what it raises V by. A fall that would raise V past
+// what the credit holds scales the state down to that and leaves no credit; a rise reads
+// less and spends nothing. So over any sequence of switches, however timed, V rises by at
+// most a share of what it would have decayed: a stay earns more than any move in range
+// asks (a few hundredths of a second after the switch before), and the move keeps its
+// law bit for bit, while cuts rocked to and fro faster than that live on what their frames
+// earn, and the loop falls on balance. The credit is held to
+// kCutCredit.
+
+// The credit one frame earns under the coefficient c: kCutGiveBack of -ln (1 - c)^2.
+inline double cutCreditPerFrame(float c)
+{
+    if (!(c > 0.0f))
+        return 0.0;
+    return c < 1.0f ? -2.0 * kCutGiveBack * std::log1p(-(double)c) : kCutCredit;
+}
+
+// Adds what `frames` frames earned at `perFrame` to the credit, held to kCutCredit.
+inline void earnCutCredit(double& credit, double perFrame, int frames)
+{
+    if (frames > 0)
+        credit = std::fmin(kCutCredit, credit + perFrame * (double)frames);
+}
+
+// A switch of the one-pole's coefficient from oldC to newC: a fall spends what it raises V
+// by from the credit, or scales the state down to what the credit allows.
+inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
+{
+    if (!(newC > 0.0f && newC < oldC && oldC < 1.0f))
+        return;
+    const double growth = std::log((1.0 - newC) / newC * oldC / (1.0 - oldC));
+    if (growth <= credit) {
+        credit -= growth;
+        return;
+    }
+    state = (float)(state * std::exp(0.5 * (credit - growth)));
+    credit = 0.0;
+}
+
+}  // namespace qlswitch

@@ -17,6 +17,7 @@
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
+#include "QLLib/filters/QLSwitchPace.h"
 
 class QLSystemInfo;
 

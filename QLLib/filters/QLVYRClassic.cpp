@@ -68,9 +68,9 @@ bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, floa
 {
     if (!before.stable || !after.stable)
         return false;
-    const double earned = QLVYRClassic::kEarnedShare * first * (double)frames;
-    const double room = (earned < QLVYRClassic::kMostSwitchCredit ? earned : QLVYRClassic::kMostSwitchCredit) - first -
-                        1e-9;
+    const double earned = qlswitch::kClassicEarnedShare * first * (double)frames;
+    const double cap = qlswitch::kClassicMostSwitchCredit;
+    const double room = (earned < cap ? earned : cap) - first - 1e-9;
     if (!(room > 0.0))
         return false;
     const double most = 1.0 + room;
@@ -216,7 +216,7 @@ const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
 // A switch of the stages' coefficients may leave them reading (by the new pair's energy
 // form) more than the old pair read in them only by a credit each group of stages earns
 // by its own decay: every frame adds half of what the free decay of the pair it runs takes
-// out (in decibels), held to kMostSwitchCredit, and a switch spends what it raises the
+// out (in decibels), held to its cap, and a switch spends what it raises the
 // reading by; past what the credit holds, the states are scaled down to it. Frames are
 // counted whatever the clock or the calls, so moves in quick succession, at any timing,
 // give back at most half of what the stages lost between them and cannot pump them, while
@@ -227,7 +227,7 @@ const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
 // An f set between clocks meets the dampings the last clock read, a pair that may not
 // settle (the high f of full resonance with the damping of none). Such a pair runs only on
 // credit: a quarter of what the low-pass and band-pass stages' decay took out while they
-// ran pairs that settle (held to kMostCredit), from which every frame of the unsettled
+// ran pairs that settle (held to its cap), from which every frame of the unsettled
 // pair pays the most it can raise their energy (read by the last settling pair's form: the
 // most one frame raises it, which near the edge passes the pair's long-run growth by far), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
@@ -321,8 +321,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             const double first = to[g]->decay;
             const QLStageEnergyForm& after = to[g]->form;
             const QLStageEnergyForm& before = from[g]->form;
-            if (switchCredit[g] == kMostSwitchCredit && withinEarnings(group, count, oldQ[g], newF[g], before, after,
-                                                                       first, frames))
+            if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit &&
+                withinEarnings(group, count, oldQ[g], newF[g], before, after, first, frames))
                 continue;
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
@@ -399,12 +399,14 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     switchPace.ran(frames);
     // The credit an unsettled pair may run on grows with what a settling pair's decay takes
     // out. The decays are never negative, so a credit at its cap stays there.
-    if (settleCredit != kMostCredit) {
-        settleCredit += kCreditShare * settledDecay * (double)frames;
-        if (settleCredit > kMostCredit)
-            settleCredit = kMostCredit;
+    if (settleCredit != qlswitch::kClassicMostCredit) {
+        settleCredit += qlswitch::kClassicCreditShare * settledDecay * (double)frames;
+        if (settleCredit > qlswitch::kClassicMostCredit)
+            settleCredit = qlswitch::kClassicMostCredit;
     }
     // What each group's decay earns for the switches to come.
+    constexpr double kMostSwitchCredit = qlswitch::kClassicMostSwitchCredit;
+    constexpr double kEarnedShare = qlswitch::kClassicEarnedShare;
     if (!(switchCredit[0] == kMostSwitchCredit && switchCredit[1] == kMostSwitchCredit &&
           switchCredit[2] == kMostSwitchCredit && switchCredit[3] == kMostSwitchCredit))
         for (int g = 0; g < 4; ++g)

@@ -17,6 +17,7 @@
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
+#include "QLLib/filters/QLSwitchPace.h"
 
 class QLSystemInfo;
 class QLPowerSyncList;
@@ -99,52 +100,36 @@ public:
     ClassicSvfStage highStageL1, highStageL2, highStageR1, highStageR2;
     ClassicSelector wetSelectorL, outSelectorL, wetSelectorR, outSelectorR;
     float inputL = 0.0f, inputR = 0.0f;
-    // The coefficients the stages last ran with (f, the three dampings, the high-pass f),
-    // and how soon a change of them follows the one before.
+    // The coefficients the stages last ran with (f, the three dampings, the high-pass f).
     float ranFrequency = 0.0f, ranLowpassDamping = 0.0f, ranBandpassDamping = 0.0f;
     float ranHighpassFrequency = 0.0f, ranHighpassDamping = 0.0f;
+    // How soon a change of them follows the one before (QLSwitchPace.h says what it decides).
     QLSwitchPace switchPace;
-    // The last settling pair the low-pass and band-pass stages ran (the form their energy is
-    // read by while a pair that does not settle runs), the logarithm of the least their
-    // energy falls each frame under the pair they run (0 for one that does not settle), and
-    // the credit (a logarithm of energy) an unsettled pair may run on.
+    // The last settling pair the low-pass and band-pass stages ran: the form their energy is
+    // read by while a pair that does not settle runs.
     float settledF = 0.0f, settledQ = 0.0f;
+    // The logarithm of the least their energy falls each frame under the pair they run (0
+    // for one that does not settle).
     double settledDecay = 0.0;
+    // The credit (a logarithm of energy) an unsettled pair may run on: it gathers
+    // qlswitch::kClassicCreditShare of every frame's decay, up to qlswitch::kClassicMostCredit.
     double settleCredit = 0.0;
     double unsettledPaid = 0.0;  // what the unsettled run under way has paid
     bool unsettledRun = false;   // whether one is under way
-    // The credit gathers this share of every frame's decay, up to kMostCredit: 2 nats, so
-    // that an unsettled run raises the stages' energy at most e^2 (7.4) times, their level
-    // e (2.7) times, over what the last settling pair read. A sweep's own ringing peaks at up
-    // to 2 times the loudest f held (a 0.5 Hz sine of f at full resonance); with the runs'
-    // growth, sines, sawtooths and walks of f over noise stay within 3.2 times it at every
-    // rate and call length. A larger cap let a long unsettled stretch run away (16 nats: a
-    // 3 Hz sine of f in 1-frame calls at 22.05 kHz peaked at 435 times the loudest f held).
-    static constexpr double kCreditShare = 0.25;
-    static constexpr double kMostCredit = 2.0;
-    // How far f and resonance moved (in value) since the last clock; a move of at most
-    // kPacedMove a period is a player's (a full sweep three times a second moves less than
-    // a hundredth), past it a jump, which runs no unsettled pair: its reading is completed
-    // at once. (Jumps that spent a share of the credit, f and resonance flipped together
-    // between 0.23 and 0.95 on calls of random length at 96 kHz, peaked at 16 times the
-    // loudest set held.)
+    // How far f and resonance moved (in value) since the last clock.
     float movedSinceClock = 0.0f;
+    // A move of at most this a period is a player's (a full sweep three times a second moves
+    // less than a hundredth), past it a jump, which runs no unsettled pair: its reading is
+    // completed at once. (Jumps that spent a share of the credit, f and resonance flipped
+    // together between 0.23 and 0.95 on calls of random length at 96 kHz, peaked at 16 times
+    // the loudest set held.)
     static constexpr float kPacedMove = 0.02f;
     // The credit (a logarithm of energy) a switch of each group of stages may spend (first
-    // low-pass, second low-pass, band-pass, high-pass), the least each group's energy falls
-    // per frame under the pair it runs (as a logarithm), the share of that a frame earns,
-    // and the most credit a stay lends (a reading about 55 times larger, 7 in level). That
-    // is no more than a lone in-range move asks of a group after a stay: f and resonance
-    // moved from and to every point of a grid of 1/8 at every rate, after 0.1 s of
-    // half-scale noise, the switch's own reading unlimited, ask up to 3.5 (first low-pass),
-    // 4.3 (second low-pass), 4.5 (band-pass) and 4.4 (high-pass) when set at a clock, and up
-    // to 5.9 when f is set within a period. A stay followed by a dense burst (values flipped
-    // every period or call) then stays within 4 times the held level; with no cap, f and
-    // resonance flipped on calls of random length after a stay reach 7.4 times.
+    // low-pass, second low-pass, band-pass, high-pass): a frame earns
+    // qlswitch::kClassicEarnedShare of the group's decay, up to qlswitch::kClassicMostSwitchCredit.
     double switchCredit[4] = {0.0, 0.0, 0.0, 0.0};
+    // The least each group's energy falls per frame under the pair it runs (as a logarithm).
     double groupDecay[4] = {0.0, 0.0, 0.0, 0.0};
-    static constexpr double kEarnedShare = 0.5;
-    static constexpr double kMostSwitchCredit = 4.0;
 
     // The energy forms and per-frame decays of the last pairs the switches read: a form is a
     // function of its pair alone, the groups share pairs, and a switch reads the pairs the

@@ -202,9 +202,9 @@ void RevPelkarEcoNetwork::setDampingEarnings()
         dampEarnStateL[k] = share * std::fabs(dampFbL[k]);
         dampEarnStateR[k] = share * std::fabs(dampFbR[k]);
     }
-    // A quarter of the nats the loops' free decay takes out each frame.
+    // A share of the nats the loops' free decay takes out each frame.
     const double nats = 6.0 * 2.302585092994046 * (double)sampleTime / (double)decayTime;
-    reads.earn = nats > 0.0 && nats < HUGE_VAL ? 0.25 * nats : 0.0;
+    reads.earn = nats > 0.0 && nats < HUGE_VAL ? qlswitch::kEchoReadGiveBack * nats : 0.0;
 }
 
 // The fades that follow the decay time alone, worked out again only when it or the sample

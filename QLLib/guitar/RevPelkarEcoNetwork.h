@@ -70,13 +70,8 @@ inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoL
 // it shrinks, never ask more than they earned and play the unguarded law bit for bit;
 // in-range moves in quick succession, at any timing, leave the loops falling on balance.
 struct ReadAccount {
-    // What a lone move over the whole room asks: its reads come back over ten times the
-    // room's shortest lengths, ln(10) nats. Measured, a room moved from 0 to 1 after three
-    // seconds of noise takes at most 2.27 nats from a full account (Reverb Time 0.5, all four
-    // rates, every frame's earnings counted; 1.05 from 0.61 to 1, 2.22 from 0 to 0.61, a
-    // fall next to nothing). The account holds no more (it held 3), so that a long stay
-    // lends a burst of moves no more than that one move asks.
-    static constexpr double kCap = 2.302585092994046;
+    // What a lone move over the whole room asks (how it was measured stands beside it).
+    static constexpr double kCap = qlswitch::kEchoReadCap;
 
     double energy = 0.0;  // what the lines hold between their reads and writes
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)

@@ -312,9 +312,9 @@ void QLSpringTime::update(bool)
     angularStep = 6.283186f / sr;
     // The most a lone move of LoCut within 0..1 asks of the low cut's credit: the fall from
     // the top to the bottom, which raises what the state reads by the most, as keepCutEnergy
-    // reckons it (3.04 nats at 22.05 kHz, 3.03 at 44.1, 3.02 at 48, 2.87 at 96). The credit
-    // holds no more (it was held to 12 before), so that a long stay lends a burst of moves
-    // no more than that one move asks.
+    // reckons it (its figures at the four rates stand beside qlswitch::kCutCredit). The
+    // credit holds no more, so that a long stay lends a burst of moves no more than that one
+    // move asks.
     float terms[8];
     const double top = cutCoefficient(noteFrequency(kLoCutTopNote), terms);
     const double bottom = cutCoefficient(noteFrequency(kLoCutBottomNote), terms);

@@ -10,7 +10,7 @@
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
-#include "tests/QLLib/effects/WatchedPin.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST(OutputPinsHeld, FilterDelayPeaksNearItsValuesHeld)
         if (p.name != "FilterDelay" && p.name != "FilterDelaySynced")
             continue;
         QLPowerSyncList* list = p.name == "FilterDelay" ? nullptr : &lists.power;
-        pins::expectPeakWithinHeld(p, [list](QLSystemInfo& i, const std::shared_ptr<pins::Visited>& record,
+        heldlevel::expectPeakWithinHeld(p, [list](QLSystemInfo& i, const std::shared_ptr<heldlevel::Visited>& record,
                                              const std::vector<float>* hold) {
-            return new pins::Watched<QLFilterDelayTamo>(record, hold, 1, i, list);
+            return new heldlevel::Watched<QLFilterDelayTamo>(record, hold, 1, i, list);
         });
     }
 }

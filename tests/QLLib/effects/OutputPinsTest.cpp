@@ -25,7 +25,7 @@
 #include "QLLib/effects/QLReverb2.h"
 #include "tests/QLLib/effects/RecordingLoop.h"
 #include "tests/QLLib/effects/OutputPins.h"
-#include "tests/QLLib/effects/WatchedPin.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 
@@ -120,9 +120,9 @@ TEST(OutputPinsHeld, SVFFilterPeaksNearItsValuesHeld)
     for (const Pin& p : effectPins()) {
         if (p.name.rfind("SVFFilter", 0) != 0)
             continue;
-        pins::expectPeakWithinHeld(
-            p, [](QLSystemInfo& i, const std::shared_ptr<pins::Visited>& record, const std::vector<float>* hold) {
-                return new pins::Watched<QL3StateFilter>(record, hold, 1, i);
+        heldlevel::expectPeakWithinHeld(
+            p, [](QLSystemInfo& i, const std::shared_ptr<heldlevel::Visited>& record, const std::vector<float>* hold) {
+                return new heldlevel::Watched<QL3StateFilter>(record, hold, 1, i);
             });
     }
 }

@@ -14,7 +14,7 @@
 #include "QLLib/filters/QLVYRFilter.h"
 #include "tests/QLLib/effects/OutputPins.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
-#include "tests/QLLib/filters/HeldLevel.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/OutputPins.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(OutputPinsHeld, EchoReverbRunsStayWithinTheirValuesHeld)
     };
     for (const Pin& p : guitarPins())
         if (p.name.rfind("RevPelkarEco", 0) == 0)
-            heldlevels::expectPinWithinHeld(p, [&](QLEffect& fx) { return heldlevels::standing(fx, mixOf(fx)); });
+            heldlevel::expectPinWithinHeld(p, [&](QLEffect& fx) { return heldlevel::standing(fx, mixOf(fx)); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Guitar, OutputPins, ::testing::ValuesIn(guitarPins()), pins::pinName);

@@ -20,7 +20,7 @@
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/guitar/GuitarEffectsTestSupport.h"
 #include "tests/QLLib/guitar/ReverbMeasureSupport.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 
@@ -1077,14 +1077,14 @@ TEST(RevPelkarEco, TheTwentiethSecondOfSilenceHasFallenWithTheRoom)
 // period at 96 kHz).
 TEST(RevPelkarEco, AStayThenABurstStaysWithinItsValuesHeld)
 {
-    const std::vector<heldlevels::BurstPair> pairs = {
+    const std::vector<heldlevel::BurstPair> pairs = {
         {"every value from 1 to 0", {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 1.0f}}, {{-1, 1.0f}, {0, 0.0f}, {1, 0.0f}, {2, 0.0f}}},
         {"Reverb Time and Reflectivity from 0 to 1", {{-1, 1.0f}, {1, 0.0f}, {2, 0.0f}}, {{-1, 1.0f}, {1, 1.0f}, {2, 1.0f}}},
         {"Room Size from 1 to 0", {{-1, 1.0f}, {0, 1.0f}}, {{-1, 1.0f}, {0, 0.0f}}},
     };
-    heldlevels::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); },
+    heldlevel::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); },
                                        "RevPelkarEco", pairs);
-    heldlevels::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); },
+    heldlevel::expectBurstsWithinHeld([](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); },
                                        "RevPelkarEcoShot", pairs);
 }
 

@@ -18,7 +18,7 @@
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace sweepstest {
 
@@ -42,7 +42,7 @@ const Course kCourses[] = {
 // period, calls cut where a value is set and where a period ends; the hash of the output.
 // `peak` takes the loudest sample (and `visits` the values the course visits) when given.
 uint64_t sweptHash(QLEffect& fx, int index, const Course& course, int every, int frames, float rate,
-                   double* peak = nullptr, heldlevels::Visits* visits = nullptr)
+                   double* peak = nullptr, heldlevel::Visits* visits = nullptr)
 {
     const std::vector<float> in = fxtest::noise(2 * (size_t)frames, 71);
     std::vector<float> l(in.begin(), in.begin() + frames), r(in.begin() + frames, in.end());
@@ -134,7 +134,7 @@ std::unique_ptr<QLEffect> sweptReverb(fxtest::TimeBase& tb, int v, int s)
 TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
 {
     const int frames = 44100 * 3;
-    heldlevels::Cache cache;
+    heldlevel::Cache cache;
     for (int v = 0; v < 2; ++v)
         for (int s = 0; s < 5; ++s)
             for (int c = 0; c < 4; ++c) {
@@ -144,7 +144,7 @@ TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
 #endif
                 uint64_t h = 1469598103934665603ull;
                 double peak = 0.0;
-                heldlevels::Visits visits;
+                heldlevel::Visits visits;
                 for (int every : {1, 7, 16}) {
                     fxtest::TimeBase tb(44100.0f);
                     std::unique_ptr<QLEffect> fx = sweptReverb(tb, v, s);
@@ -158,9 +158,9 @@ TEST(GuitarSweeps, EchoReverbSweepsPlayTheUnguardedLaw)
                                                    << kCourses[c].name;
                 const std::string name = std::string(kReverbs[v].name) + " value " +
                                          std::to_string(kSweeps[s].index) + " " + kCourses[c].name;
-                heldlevels::expectWithinHeld(
+                heldlevel::expectWithinHeld(
                     peak, visits,
-                    [&](const heldlevels::Set& set) {
+                    [&](const heldlevel::Set& set) {
                         fxtest::TimeBase tb(44100.0f);
                         std::unique_ptr<QLEffect> fx = sweptReverb(tb, v, s);
                         const float value = set[0].second;
@@ -195,7 +195,7 @@ const PlayerCourse kPlayerCourses[] = {
 // `peak` and `visits` take the loudest sample and the values visited; `held` plays that value
 // throughout, for two seconds.
 uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int length, float rate,
-                    double* peak = nullptr, heldlevels::Visits* visits = nullptr, const float* held = nullptr)
+                    double* peak = nullptr, heldlevel::Visits* visits = nullptr, const float* held = nullptr)
 {
     const int frames = (int)((held ? 2.0 : 2.5) * rate);
     std::vector<float> l = fxtest::noise((size_t)frames, 0x9a11u), r = fxtest::noise((size_t)frames, 0x9a12u);
@@ -225,10 +225,10 @@ uint64_t playedHash(QLEffect& fx, int index, const PlayerCourse& course, int len
 
 // One hash per reverb, value and course over the four rates and the five call lengths; each
 // rate's runs also stay within a few times the loudest of the values they visit, held.
-uint64_t playerPin(int reverb, int index, const PlayerCourse& course, heldlevels::Cache& cache)
+uint64_t playerPin(int reverb, int index, const PlayerCourse& course, heldlevel::Cache& cache)
 {
     uint64_t h = 1469598103934665603ull;
-    const auto play = [&](float rate, int length, double* peak, heldlevels::Visits* visits, const float* held) {
+    const auto play = [&](float rate, int length, double* peak, heldlevel::Visits* visits, const float* held) {
         fxtest::TimeBase tb(rate);
         std::unique_ptr<QLEffect> fx(kReverbs[reverb].make(tb.info));
         fx->update(false);
@@ -239,12 +239,12 @@ uint64_t playerPin(int reverb, int index, const PlayerCourse& course, heldlevels
     };
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
         double peak = 0.0;
-        heldlevels::Visits visits;
+        heldlevel::Visits visits;
         for (int length : {1, 7, 16, 64, 512})
             h = (h ^ play(rate, length, &peak, &visits, nullptr)) * 1099511628211ull;
-        heldlevels::expectWithinHeld(
+        heldlevel::expectWithinHeld(
             peak, visits,
-            [&](const heldlevels::Set& set) {
+            [&](const heldlevel::Set& set) {
                 double p = 0.0;
                 play(rate, 16, &p, nullptr, &set[0].second);
                 return p;
@@ -279,7 +279,7 @@ const uint64_t kPlayerPins[2][3][6] = {
 
 TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
 {
-    heldlevels::Cache cache;
+    heldlevel::Cache cache;
     for (int v = 0; v < 2; ++v)
         for (int i = 0; i < 3; ++i)
             for (int c = 0; c < 6; ++c) {
@@ -292,29 +292,37 @@ TEST(GuitarSweeps, EchoReverbPlayersAutomationPlaysTheUnguardedLaw)
             }
 }
 
-// Steady values of the phaser, its LFO moving on every clock of an owner that clocks each
-// 1- or 7-frame call (at the top rate and depth the sections move about a semitone a clock
-// at 22.05 kHz), at every rate: one hash over both call lengths per row.
+// Steady values of the phaser, all wet (it is silent until a mix is set), its LFO moving on
+// every clock of an owner that clocks each 1- or 7-frame call (at the top rate and depth the
+// sections move about a semitone a clock at 22.05 kHz), at every rate: one hash over both
+// call lengths per row.
 struct PhaserRow {
     float rate;
     float values[3];
     uint64_t hash;
 };
 const PhaserRow kPhaserPins[] = {
-    {22050.0f, {0.6299f, 0.4499f, 0.49f}, 0xeee08a76860480c3ull},
-    {22050.0f, {1.0f, 1.0f, 1.0f}, 0xccd5303d273095c3ull},
-    {44100.0f, {0.6299f, 0.4499f, 0.49f}, 0x76664ee49d777b03ull},
-    {44100.0f, {1.0f, 0.0f, 1.0f}, 0x3c5e366c1b9c3c03ull},
-    {48000.0f, {0.75f, 0.5f, 1.0f}, 0xffce8e57b1762f83ull},
-    {96000.0f, {1.0f, 1.0f, 1.0f}, 0xbfbd26c942a8e783ull},
+    {22050.0f, {0.6299f, 0.4499f, 0.49f}, 0x5daae8167f14812bull},
+    {22050.0f, {1.0f, 1.0f, 1.0f}, 0xc87eac329cf12e73ull},
+    {44100.0f, {0.6299f, 0.4499f, 0.49f}, 0xff37b0d246c43553ull},
+    {44100.0f, {1.0f, 0.0f, 1.0f}, 0x16e34de6e8f62dafull},
+    {48000.0f, {0.75f, 0.5f, 1.0f}, 0xf13d8578d6cd8a5full},
+    {96000.0f, {1.0f, 1.0f, 1.0f}, 0x8a1b76737ec470cbull},
 };
 
 TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
 {
     const double seconds = 1.5;
+    const heldlevel::Maker make = [](QLSystemInfo& info) {
+        QLEffect* fx = new QLPhaser2(1, info, nullptr);
+        fx->update(false);
+        return fx;
+    };
+    const float mix = 1.0f;
     for (const PhaserRow& row : kPhaserPins) {
         const int frames = (int)(row.rate * seconds);
         uint64_t h = 1469598103934665603ull;
+        double peak = 0.0;
         for (int length : {1, 7}) {
             fxtest::TimeBase tb(row.rate);
             QLPhaser2 fx(1, tb.info, nullptr);
@@ -322,6 +330,7 @@ TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
             ASSERT_TRUE(fx.prepare());
             for (unsigned int i = 0; i < 3; ++i)
                 fx.setParameter(i, row.values[i]);
+            fx.setdrywet(mix);
             std::vector<float> l = fxtest::noise((size_t)frames, 5), r = fxtest::noise((size_t)frames, 6);
             for (int at = 0; at < frames; at += length) {
                 const int n = std::min(length, frames - at);
@@ -330,9 +339,17 @@ TEST(GuitarSweeps, PhaserClockedEachShortCallPlaysItsLaw)
             }
             h = pins::fnv(h, l.data(), frames);
             h = pins::fnv(h, r.data(), frames);
+            peak = std::max(peak, fxtest::peakOf(l, r));
         }
         EXPECT_EQ(row.hash, h) << row.rate << " Hz, values " << row.values[0] << " " << row.values[1] << " "
                                << row.values[2];
+        // Judged before its bits are law: within a few times the same values played over the
+        // same input with one clock a 16-frame period.
+        const heldlevel::Set set = {{0, row.values[0]}, {1, row.values[1]}, {2, row.values[2]}, {-1, mix}};
+        const double held =
+            heldlevel::heldLevelOf(make, row.rate, set, fxtest::noise((size_t)frames, 5), fxtest::noise((size_t)frames, 6));
+        EXPECT_LE(peak, heldlevel::kFew * held) << row.rate << " Hz, values " << row.values[0] << " " << row.values[1]
+                                                << " " << row.values[2] << ": peak " << peak << ", held " << held;
     }
 }
 

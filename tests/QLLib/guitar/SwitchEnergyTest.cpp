@@ -18,7 +18,7 @@
 #include "QLLib/guitar/QLPhaser2.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace switchenergytest {
 
@@ -397,15 +397,15 @@ TEST(QLSwitchEnergy, PhasersPinnedRunsStayWithinTheirValuesHeld)
 {
     const auto noted = [](QLEffect& fx) {
         if (auto* w = dynamic_cast<MixNoted<QLPhaseWah>*>(&fx))
-            return heldlevels::standing(fx, w->mix);
-        return heldlevels::standing(fx, dynamic_cast<MixNoted<QLPhaser2>&>(fx).mix);
+            return heldlevel::standing(fx, w->mix);
+        return heldlevel::standing(fx, dynamic_cast<MixNoted<QLPhaser2>&>(fx).mix);
     };
     const pins::Pin watched[] = {
         {"QLPhaseWah", [](QLSystemInfo& i) { return new MixNoted<QLPhaseWah>(4, i); }},
         {"QLPhaser2", [](QLSystemInfo& i) { return new MixNoted<QLPhaser2>(6, i); }},
     };
     for (const pins::Pin& p : watched)
-        heldlevels::expectPinWithinHeld(p, noted);
+        heldlevel::expectPinWithinHeld(p, noted);
 }
 
 // Values held for a stay, then flipped every clock or every two, fill and spend whatever a

@@ -8,7 +8,7 @@
 
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/OutputPins.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ TEST_P(OutputPins, SeededRunHashesAsPinned)
 TEST(OutputPinsHeld, SpringRunsStayWithinTheirValuesHeld)
 {
     for (const Pin& p : springPins())
-        heldlevels::expectPinWithinHeld(
-            p, [](QLEffect& fx) { return heldlevels::standing(fx, static_cast<QLSpringTime&>(fx).mixValue); });
+        heldlevel::expectPinWithinHeld(
+            p, [](QLEffect& fx) { return heldlevel::standing(fx, static_cast<QLSpringTime&>(fx).mixValue); });
 }
 
 INSTANTIATE_TEST_SUITE_P(SpringReverb, OutputPins, ::testing::ValuesIn(springPins()), pins::pinName);

@@ -18,7 +18,7 @@
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 #include "tests/QLLib/effects/OutputPins.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace springautomation {
 
@@ -51,8 +51,8 @@ float shaped(const Automation& a, double t)
 // The run: the longest decay, the other values at their middle, fully wet, half-scale noise
 // in calls of a control period with a clock() each. With `held` its values stay at that set
 // throughout; `peak` and `visits` take the loudest sample and the sets the run visits.
-uint64_t play(const Automation& a, double* peak = nullptr, heldlevels::Visits* visits = nullptr,
-              const heldlevels::Set* held = nullptr)
+uint64_t play(const Automation& a, double* peak = nullptr, heldlevel::Visits* visits = nullptr,
+              const heldlevel::Set* held = nullptr)
 {
     fxtest::TimeBase tb(a.rate);
     auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
@@ -83,7 +83,7 @@ uint64_t play(const Automation& a, double* peak = nullptr, heldlevels::Visits* v
             for (const auto& v : *held)
                 set(v.first, v.second);
         if (!held && (at == 0 || at / every != (at - kCall) / every)) {
-            heldlevels::Set now;
+            heldlevel::Set now;
             for (int index : a.indices) {
                 float v;
                 if (a.shape == Shape::Steps)
@@ -160,18 +160,18 @@ TEST(QLSpringTimeAutomation, APlayersPaceHashesAsTheLawPlaysIt)
 {
     const char* print = std::getenv("VYR2_PRINT_PINS");
     const bool printing = print && std::strcmp(print, "1") == 0;
-    heldlevels::Cache cache;
+    heldlevel::Cache cache;
     for (size_t k = 0; k < sizeof kAutomations / sizeof kAutomations[0]; k += kStride) {
         const Automation& a = kAutomations[k];
         double peak = 0.0;
-        heldlevels::Visits visits;
+        heldlevel::Visits visits;
         const uint64_t got = play(a, &peak, &visits);
         if (printing)
             std::printf("%s: 0x%016llxull\n", a.name, (unsigned long long)got);
         EXPECT_EQ(got, a.hash) << a.name;
-        heldlevels::expectWithinHeld(
+        heldlevel::expectWithinHeld(
             peak, visits,
-            [&](const heldlevels::Set& set) {
+            [&](const heldlevel::Set& set) {
                 double p = 0.0;
                 play(a, &p, nullptr, &set);
                 return p;
@@ -242,8 +242,8 @@ float playerValue(const Player& p, double t, uint32_t& seed, float last)
     return last;
 }
 
-uint64_t play(const Player& p, double* peak = nullptr, heldlevels::Visits* visits = nullptr,
-              const heldlevels::Set* held = nullptr)
+uint64_t play(const Player& p, double* peak = nullptr, heldlevel::Visits* visits = nullptr,
+              const heldlevel::Set* held = nullptr)
 {
     fxtest::TimeBase tb(p.rate);
     auto fx = std::make_unique<QLSpringTime>(1, tb.info, nullptr);
@@ -264,7 +264,7 @@ uint64_t play(const Player& p, double* peak = nullptr, heldlevels::Visits* visit
             n = std::min(n, 16 - at % 16);
             period = at / 16;
         }
-        heldlevels::Set now;
+        heldlevel::Set now;
         for (size_t k = 0; k < p.indices.size(); ++k) {
             values[k] = held ? (*held)[k].second : playerValue(p, (double)at / p.rate, seed, values[k]);
             if (p.indices[k] < 0)
@@ -348,18 +348,18 @@ TEST(QLSpringTimeAutomation, APlayersMovesOnEveryRateAndCallLengthPlayTheLaw)
 {
     const char* print = std::getenv("VYR2_PRINT_PINS");
     const bool printing = print && std::strcmp(print, "1") == 0;
-    heldlevels::Cache cache;
+    heldlevel::Cache cache;
     for (size_t k = 0; k < sizeof kPlayers / sizeof kPlayers[0]; k += kStride) {
         const Player& p = kPlayers[k];
         double peak = 0.0;
-        heldlevels::Visits visits;
+        heldlevel::Visits visits;
         const uint64_t got = play(p, &peak, &visits);
         if (printing)
             std::printf("%s: 0x%016llxull\n", p.name, (unsigned long long)got);
         EXPECT_EQ(got, p.hash) << p.name;
-        heldlevels::expectWithinHeld(
+        heldlevel::expectWithinHeld(
             peak, visits,
-            [&](const heldlevels::Set& set) {
+            [&](const heldlevel::Set& set) {
                 Player steady = p;
                 steady.call = 16;
                 double held = 0.0;

@@ -14,7 +14,7 @@
 #include "QLLib/springreverb/QLSpringTime.h"
 #include "tests/QLLib/effects/CallPatterns.h"
 #include "tests/QLLib/effects/CallSearch.h"
-#include "tests/QLLib/guitar/HeldLevels.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace springcallpatterns {
 
@@ -180,7 +180,7 @@ TEST(QLSpringTimeCallPatterns, LoCutFallsLiveOnWhatTheirFramesEarned)
 // LoCut flipped from 0 to 1 at 22.05 kHz).
 TEST(QLSpringTimeCallPatterns, AStayThenABurstStaysWithinItsValuesHeld)
 {
-    heldlevels::expectBurstsWithinHeld(
+    heldlevel::expectBurstsWithinHeld(
         [](QLSystemInfo& i) { return new QLSpringTime(1, i, nullptr); }, "QLSpringTime",
         {{"every value from 1 to 0", {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}},
           {{-1, 1.0f}, {0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}},
