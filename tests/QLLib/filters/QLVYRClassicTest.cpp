@@ -11,7 +11,7 @@
 #include "QLLib/filters/QLVYRClassic.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 #include "tests/QLLib/effects/CallPatterns.h"
-#include "tests/QLLib/filters/HeldLevel.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 
 namespace {
 
