@@ -135,8 +135,10 @@ TEST(DelayCallPatternsKnownRows, FilterDelayAllFlippedRingsWithoutGrowing)
 
 // Draws of the search with "Size" moved among other values while a tone plays: the glides
 // read across what the line holds of the tone and ring the filter's peak, up to 48 times the
-// held level after a stay at the top (the last row), within the bound of a tone.
-TEST(DelayCallPatternsKnownRows, FilterDelaySyncedGlidesOverATone)
+// held level on the tone after a stay at the top (the last row), within `few` of the sets
+// held on noise. The filter delay's own row: every value flipped on calls of random length
+// after a stay, 15 times the sets held on the tone.
+TEST(DelayCallPatternsKnownRows, FilterDelaysPlayATonesLineAcrossTheirBand)
 {
     using namespace fxtest::search;
     auto lanes = [](std::vector<int> order, Move move, Pace pace, float low, float high, int first, int second) {
@@ -165,6 +167,14 @@ TEST(DelayCallPatternsKnownRows, FilterDelaySyncedGlidesOverATone)
         const Verdict v = verdictOf(s, w, searchPlanFor(s));
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
     }
+    const Draw own{48000.0f, Lengths::Random64, 1, 64, 0, false, 132300, 2056025855u,
+                   {{-1, Move::Flip, Pace::Calls, 0.921875f, 0.34375f, 1, 1}, {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+                    {3, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+                    {1, Move::Flip, Pace::Calls, 1.0f, 0.203125f, 1, 1}},
+                   Input::Tone, 1028, 86480, 0};
+    const fxtest::Subject plain = filterDelay();
+    const Verdict v = verdictOf(plain, own, searchPlanFor(plain));
+    EXPECT_TRUE(v.passes) << describeDraw(own) << " " << v.why;
 }
 
 // A draw of the search that rang at 6 times the held level and stayed there: all values

@@ -49,6 +49,12 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // allowance: neither the loop nor the switch guard's credit. It does not grow (20 s
         // runs swing from second to second with no trend); a runaway passes any bound.
         p.few = 10.0;
+        // On a tone the line at top feedback holds it at several times its level where the
+        // echoes add up, and the filter tuned elsewhere hides it, as in the synchronised
+        // delay below: every value flipped on calls of random length after a stay (48 kHz,
+        // 1,028 Hz, seed 6 draw 1124) peaks at 7.63 where the sets held on the tone play
+        // 0.50, and within `few` of the same sets held on noise.
+        p.spreadsItsInput = true;
     }
     if (s.name == "FilterDelaySynced") {
         // On a tone the line at top feedback holds it at up to eight times its level (the
