@@ -1,6 +1,7 @@
 #include "QLLib/delays/QLFilterDelayTamo.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,15 @@ void qlStableStage(float& f, float& d)
     // sqrt(d^2 + 4) - d, written so that a large d does not cancel it to 0.
     if (!(f * f + 2.0f * f * d < 4.0f))
         f = 4.0f / (std::sqrt(d * d + 4.0f) + d) * 0.99f;
+}
+
+// Whether two values have the same bits (a value that is no number matches only itself).
+bool qlSameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 // The names of the 16 bar divisions, for an effect without a sync list.
@@ -131,16 +141,15 @@ void QLFilterDelayTamo::applySize(float v)
     targetDelay = (float)((double)spb * list->entries[stepOf(v, list->countF)].value);
 }
 
-float QLFilterDelayTamo::tableAt(const FilterTableEntry* table, float cell) const
+int QLFilterDelayTamo::cellIndex(float cell)
 {
-    int c = qlTruncInt(cell);
-    c = c < 0 ? 0 : c >= kFilterTableEntries ? kFilterTableEntries - 1 : c;
-    return table[c].value;
+    const int c = qlTruncInt(cell);
+    return c < 0 ? 0 : c >= kFilterTableEntries ? kFilterTableEntries - 1 : c;
 }
 
 void QLFilterDelayTamo::evaluateGrid()
 {
-    const float lastFrequency = frequencyCoeff, lastDamping = gridDamping();
+    const float lastFrequency = frequencyCoeff, lastDamping = gridDampingValue;
     cell00 = columnIndex + rowOffset;
     cell01 = cell00 + 1.0f;
     cell10 = cell00 + 11.0f;
@@ -151,13 +160,18 @@ void QLFilterDelayTamo::evaluateGrid()
     weight01 = columnWeight * rowWeightComplement;
     weight10 = columnWeightComplement * rowWeight;
     weight11 = columnWeight * rowWeight;
-    frequencyCoeff = (weight00 * tableAt(frequencyTable, cell00) + weight01 * tableAt(frequencyTable, cell01)) +
-                     (weight10 * tableAt(frequencyTable, cell10Clamped) +
-                      weight11 * tableAt(frequencyTable, cell11Clamped));
-    dampingLowerSum = weight00 * tableAt(dampingTable, cell00) + weight01 * tableAt(dampingTable, cell01);
+    // Each corner's entry is found once for both tables.
+    const int c00 = cellIndex(cell00), c01 = cellIndex(cell01), c10 = cellIndex(cell10Clamped),
+              c11 = cellIndex(cell11Clamped);
+    frequencyCoeff = (weight00 * frequencyTable[c00].value + weight01 * frequencyTable[c01].value) +
+                     (weight10 * frequencyTable[c10].value + weight11 * frequencyTable[c11].value);
+    dampingLowerSum = weight00 * dampingTable[c00].value + weight01 * dampingTable[c01].value;
+    // What the next tick completes the damping to depends on the grid alone, so it is
+    // worked out here rather than at every tick.
+    gridDampingValue = dampingLowerSum + (dampingTable[c11].value * weight11 + dampingTable[c10].value * weight10);
     // A value sent again as it was moves nothing, and moves between the same two blocks
     // count as one.
-    const bool moved = !(frequencyCoeff == lastFrequency && gridDamping() == lastDamping);
+    const bool moved = !(frequencyCoeff == lastFrequency && gridDampingValue == lastDamping);
     // A mixed pair by the edge rings at several times the level of the pairs the grid
     // gives: a lone move may run one, moves that follow each other run out of the credit
     // their stays earn (flips once a period kept the stages there for half of every period
@@ -215,14 +229,11 @@ void QLFilterDelayTamo::internalclock()
 {
     applySize(sizeParam);
     qlRampTo(targetDelay, currentDelay, delayStep, systemInfo->invControlPeriod, 1e-7f);
-    damping = gridDamping();
-    stabiliseStages();
-}
-
-float QLFilterDelayTamo::gridDamping() const
-{
-    return dampingLowerSum +
-           (tableAt(dampingTable, cell11Clamped) * weight11 + tableAt(dampingTable, cell10Clamped) * weight10);
+    damping = gridDampingValue;
+    // With the grid as it stood when the stages' pair was last chosen, the tick would only
+    // choose that pair again.
+    if (!(qlSameBits(frequencyCoeff, stagesChosenFrom[0]) && qlSameBits(damping, stagesChosenFrom[1])))
+        stabiliseStages();
 }
 
 void QLFilterDelayTamo::stabiliseStages(bool fastMove)
@@ -238,19 +249,19 @@ void QLFilterDelayTamo::stabiliseStages(bool fastMove)
     // next tick, the stages keep the pair they run until that tick. A sweep at a player's
     // pace, whose damping lags its frequency by a small step, never comes near that.
     if (fastMove) {
-        float tickF = frequencyCoeff, tickD = gridDamping();
+        float tickF = frequencyCoeff, tickD = gridDampingValue;
         qlStableStage(tickF, tickD);
         if (qlStageEdgeMargin(f, d) < 0.5f * qlStageEdgeMargin(tickF, tickD))
             return;
     }
     stageFrequency = f;
     stageDamping = d;
+    stagesChosenFrom[0] = frequencyCoeff;
+    stagesChosenFrom[1] = damping;
 }
 
 void QLFilterDelayTamo::keepStageEnergy(int frame)
 {
-    if (stageFrequency == runFrequency && stageDamping == runDamping)
-        return;
     // Every change of the pair between two samples is one switch, whether a move between
     // calls, the tick, or both together. The stages keep their band and low states across
     // it, and the new pair may read more energy in them than the old one did: switches
@@ -401,13 +412,14 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     const unsigned int written = w;
     // A move between calls switches before the first frame, unless that frame's tick
     // switches again: the two are then one switch, kept there.
-    if (clockCounter + 1 < period)
+    if (clockCounter + 1 < period && stagesSwitched())
         keepStageEnergy(0);
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
             internalclock();
-            keepStageEnergy(i);
+            if (stagesSwitched())
+                keepStageEnergy(i);
         }
         inputL = left[i];
         inputR = right[i];

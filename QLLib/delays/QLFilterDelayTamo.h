@@ -8,6 +8,8 @@
 // towards high-pass by "Tone"; the result is cross-faded linearly with the input.
 // The control tick runs inside blockprocess (no clock() needed). Processing
 // allocates nothing; update() grows the lines when the sample rate rises. No locks.
+#include <cmath>
+
 #include "QLLib/delays/QLCrossfadeSelector.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
@@ -59,6 +61,8 @@ public:
     float frequencyCoeff = 0.0f;
     FilterTableEntry dampingTable[kFilterTableEntries];
     float dampingLowerSum = 0.0f;
+    // The damping the next tick completes for the grid as it stands.
+    float gridDampingValue = 0.0f;
     float damping = 0.0f;
     float bandOutL = 0.0f, bandL = 0.0f, lowOutL = 0.0f, lowL = 0.0f, highL = 0.0f;
     float bandOutR = 0.0f, bandR = 0.0f, lowOutR = 0.0f, lowR = 0.0f, highR = 0.0f;
@@ -71,6 +75,9 @@ public:
     // the nearest pair that decays where the grid is read so far past its ends that it
     // would not.
     float stageFrequency = 0.0f, stageDamping = 0.0f;
+    // frequencyCoeff and damping as they stood when the stages' pair was last chosen (no
+    // number before the first choice).
+    float stagesChosenFrom[2] = {NAN, NAN};
     // Frames run since "Tone" or "Resonance" last moved the grid (counted up to
     // kLongAgo), and whether that move came within a control period of the one before or
     // found too little edgeCredit left.
@@ -113,8 +120,8 @@ private:
     // too little edgeCredit), which keeps the pair the stages run where the new one would
     // stand much nearer the edge than the pair of the next tick.
     void stabiliseStages(bool fastMove = false);
-    // The damping the next tick completes for the grid as it stands.
-    float gridDamping() const;
+    // Whether the stages are to run another pair than the last sample did.
+    bool stagesSwitched() const { return !(stageFrequency == runFrequency && stageDamping == runDamping); }
     // Before the sample at `frame` of the block in hand: where the stages are to run another
     // pair than the last sample did, keeps the switch from adding more energy than the
     // stages earned by their own decay and have not spent.
@@ -127,5 +134,6 @@ private:
     // targetDelay from a "Size" value; unchanged when the tempo or the list gives none.
     void applySize(float v);
     void evaluateGrid();
-    float tableAt(const FilterTableEntry* table, float cell) const;
+    // The entry read at a cell of either table: its whole part, kept inside the table.
+    static int cellIndex(float cell);
 };
