@@ -307,10 +307,7 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
 
 void QLFilterDelayTamo::clearBrokenStates(bool stages)
 {
-    // One test without branches for the glide and every state; each is looked at alone
-    // only when it fails.
-    if (!stages && qlEffectScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandOutL,
-                                   lowOutL, bandR, lowR, highR, bandOutR, lowOutR))
+    if (!stages && statesFinite())
         return;
     if (!qlAllFinite(currentDelay, delayStep))
         currentDelay = targetDelay, delayStep = 0.0f;
@@ -403,7 +400,8 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     framesSinceGridMove = framesSinceGridMove < kLongAgo - frames ? framesSinceGridMove + frames : kLongAgo;
-    clearBrokenStates();
+    if (!statesFinite())
+        clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
     const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;

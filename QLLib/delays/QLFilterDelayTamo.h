@@ -13,6 +13,7 @@
 #include "QLLib/delays/QLCrossfadeSelector.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLFilterTables.h"
 
@@ -126,6 +127,14 @@ private:
     // pair than the last sample did, keeps the switch from adding more energy than the
     // stages earned by their own decay and have not spent.
     void keepStageEnergy(int frame);
+    // One test without branches for the glide and every state the next sample reads (the
+    // stages' outputs are written before they are read); each is looked at alone only when
+    // it fails.
+    bool statesFinite() const
+    {
+        return qlEffectScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandR, lowR,
+                                     highR);
+    }
     // Clears what the loop and the stages hold once a value no setting gives left a number
     // (the stages' states whatever they hold when `stages` is set).
     void clearBrokenStates(bool stages = false);
