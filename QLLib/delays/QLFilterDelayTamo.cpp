@@ -141,10 +141,31 @@ void QLFilterDelayTamo::applySize(float v)
     targetDelay = (float)((double)spb * list->entries[stepOf(v, list->countF)].value);
 }
 
-int QLFilterDelayTamo::cellIndex(float cell)
+__attribute__((always_inline)) inline void QLFilterDelayTamo::stabiliseStages(bool fastMove)
 {
-    const int c = qlTruncInt(cell);
-    return c < 0 ? 0 : c >= kFilterTableEntries ? kFilterTableEntries - 1 : c;
+    float f = frequencyCoeff, d = damping;
+    // A pair inside the region stays as it is (qlStableStage's own first test).
+    if (!(f * d > 0.0f && f * f + 2.0f * f * d < 4.0f))
+        qlStableStage(f, d);
+    // The frequency moves at once and its damping at the next tick, so a move runs the new
+    // frequency with the last tick's damping until then. A lone move keeps that law. Moves
+    // that follow each other faster than the ticks (a value flipped on every short call)
+    // would keep the stages on such mixed pairs, and a mixed pair close to the edge rings
+    // near the Nyquist frequency at several times the level of any pair the grid gives:
+    // where the mixed pair stands less than half as far from the edge as the pair of the
+    // next tick, the stages keep the pair they run until that tick. A sweep at a player's
+    // pace, whose damping lags its frequency by a small step, never comes near that.
+    if (fastMove) {
+        float tickF = frequencyCoeff, tickD = gridDampingValue;
+        if (!(tickF * tickD > 0.0f && tickF * tickF + 2.0f * tickF * tickD < 4.0f))
+            qlStableStage(tickF, tickD);
+        if (qlStageEdgeMargin(f, d) < 0.5f * qlStageEdgeMargin(tickF, tickD))
+            return;
+    }
+    stageFrequency = f;
+    stageDamping = d;
+    stagesChosenFrom[0] = frequencyCoeff;
+    stagesChosenFrom[1] = damping;
 }
 
 void QLFilterDelayTamo::evaluateGrid()
@@ -177,7 +198,9 @@ void QLFilterDelayTamo::evaluateGrid()
     // their stays earn (flips once a period kept the stages there for half of every period
     // and rang at 6 to 12 times the held level).
     if (moved && framesSinceGridMove > 0) {
-        edgeCredit = std::fmin(kEdgeCap, edgeCredit + (double)framesSinceGridMove * kEdgeShare);
+        // std::fmin with a cap that is a number, without the call.
+        const double credit = edgeCredit + (double)framesSinceGridMove * kEdgeShare;
+        edgeCredit = credit < kEdgeCap ? credit : kEdgeCap;
         const double ask = (double)(systemInfo->controlPeriodInt - clockCounter);
         gridMovedFast = framesSinceGridMove < systemInfo->controlPeriodInt || edgeCredit < ask;
         if (!gridMovedFast)
@@ -236,30 +259,6 @@ void QLFilterDelayTamo::internalclock()
         stabiliseStages();
 }
 
-void QLFilterDelayTamo::stabiliseStages(bool fastMove)
-{
-    float f = frequencyCoeff, d = damping;
-    qlStableStage(f, d);
-    // The frequency moves at once and its damping at the next tick, so a move runs the new
-    // frequency with the last tick's damping until then. A lone move keeps that law. Moves
-    // that follow each other faster than the ticks (a value flipped on every short call)
-    // would keep the stages on such mixed pairs, and a mixed pair close to the edge rings
-    // near the Nyquist frequency at several times the level of any pair the grid gives:
-    // where the mixed pair stands less than half as far from the edge as the pair of the
-    // next tick, the stages keep the pair they run until that tick. A sweep at a player's
-    // pace, whose damping lags its frequency by a small step, never comes near that.
-    if (fastMove) {
-        float tickF = frequencyCoeff, tickD = gridDampingValue;
-        qlStableStage(tickF, tickD);
-        if (qlStageEdgeMargin(f, d) < 0.5f * qlStageEdgeMargin(tickF, tickD))
-            return;
-    }
-    stageFrequency = f;
-    stageDamping = d;
-    stagesChosenFrom[0] = frequencyCoeff;
-    stagesChosenFrom[1] = damping;
-}
-
 void QLFilterDelayTamo::keepStageEnergy(int frame)
 {
     // Every change of the pair between two samples is one switch, whether a move between
@@ -278,30 +277,29 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     const QLStageEnergyForm next(stageFrequency, stageDamping);
     int frames = framesOnRunPair;
     qlswitch::countFrames(frames, frame);
-    struct Channel {
-        float &band, &low, &high;
-        QLStageAllowance& allowance;
-    };
-    for (Channel c : {Channel{bandL, lowL, highL, allowanceL}, Channel{bandR, lowR, highR, allowanceR}}) {
-        c.allowance.earn(runLogDecay, frames, kMostAMoveAsks);
-        const double had = c.allowance.nats;
-        const double scale = c.allowance.scaleFor(runForm, next, c.band, c.low);
-        // What a stay earned past kCarriedOn is lent to the one switch that spends first.
-        if (c.allowance.nats < had && c.allowance.nats > kCarriedOn)
-            c.allowance.nats = kCarriedOn;
-        if (scale == 1.0)
-            continue;
-        // high holds the input still to come in, formed with the damping that ran: it keeps
-        // that input while the states shrink.
-        const float band = (float)(c.band * scale), low = (float)(c.low * scale);
-        c.high = (float)((double)c.high + ((double)c.band - band) * runDamping + ((double)c.low - low));
-        c.band = band;
-        c.low = low;
+    QLStageAllowance* const allowance[2] = {&allowanceL, &allowanceR};
+    double scale[2];
+    spendOnSwitch(allowance, runForm, next, runDecay, {(double)bandL, (double)bandR}, {(double)lowL, (double)lowR},
+                  frames, scale);
+    if (!(scale[0] == 1.0 && scale[1] == 1.0)) {
+        for (int k = 0; k < 2; ++k) {
+            if (scale[k] == 1.0)
+                continue;
+            // high holds the input still to come in, formed with the damping that ran: it
+            // keeps that input while the states shrink.
+            float& b = k == 0 ? bandL : bandR;
+            float& l = k == 0 ? lowL : lowR;
+            float& h = k == 0 ? highL : highR;
+            const float scaledBand = (float)(b * scale[k]), scaledLow = (float)(l * scale[k]);
+            h = (float)((double)h + ((double)b - scaledBand) * runDamping + ((double)l - scaledLow));
+            b = scaledBand;
+            l = scaledLow;
+        }
     }
     runFrequency = stageFrequency;
     runDamping = stageDamping;
     runForm = next;
-    runLogDecay = qlStageLogDecay(next, stageFrequency, stageDamping);
+    runDecay.set(next, stageFrequency, stageDamping);
     framesOnRunPair = -frame;
 }
 
