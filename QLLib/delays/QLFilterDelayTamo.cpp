@@ -398,7 +398,12 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     framesSinceGridMove = framesSinceGridMove < kLongAgo - frames ? framesSinceGridMove + frames : kLongAgo;
-    if (!statesFinite())
+    // The states' sum less itself is 0 only where every state is finite (an infinity or a
+    // value that is no number leaves no number); a sum that overflows only sends the states
+    // to the exact test.
+    const float states = ((currentDelay + delayStep) + (lastDelayedL + lastDelayedR)) +
+                         (((bandL + lowL) + (highL + bandR)) + (lowR + highR));
+    if (!(states - states == 0.0f) && !statesFinite())
         clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;

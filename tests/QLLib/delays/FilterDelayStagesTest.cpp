@@ -145,6 +145,39 @@ TEST(FilterDelayStages, ClearAfterANonFiniteBlockClearsBothLines)
     EXPECT_TRUE(std::isfinite(fx.lastDelayedL) && std::isfinite(fx.lastDelayedR));
 }
 
+// A stage state left infinite or not a number between calls (by a caller, say) is cleared
+// before the next block reads it: that block plays as it does from that channel's stages
+// at rest, every other state kept.
+TEST(FilterDelayStages, AStateLeftNonFiniteIsClearedBeforeTheNextBlock)
+{
+    const std::vector<float> l = fxtest::noise(2064, 31), r = fxtest::noise(2064, 32);
+    for (int field = 0; field < 6; ++field) {
+        for (const float bad : {INFINITY, -INFINITY, NAN}) {
+            delaytest::FilterDelayPlay a(44100.0f), b(44100.0f);
+            a.set(0.6f, 0.8f);
+            b.set(0.6f, 0.8f);
+            std::vector<float> al = l, ar = r, bl = l, br = r;
+            for (int at = 0; at < 2048; at += 16) {
+                a.fx.blockprocess(&al[(size_t)at], &ar[(size_t)at], 16);
+                b.fx.blockprocess(&bl[(size_t)at], &br[(size_t)at], 16);
+            }
+            QLFilterDelayTamo& f = b.fx;
+            float* const fields[6] = {&a.fx.bandL, &a.fx.lowL, &a.fx.highL, &a.fx.bandR, &a.fx.lowR, &a.fx.highR};
+            *fields[field] = bad;
+            if (field < 3)
+                f.bandL = f.lowL = f.highL = f.bandOutL = f.lowOutL = 0.0f;
+            else
+                f.bandR = f.lowR = f.highR = f.bandOutR = f.lowOutR = 0.0f;
+            a.fx.blockprocess(&al[2048], &ar[2048], 16);
+            b.fx.blockprocess(&bl[2048], &br[2048], 16);
+            for (int i = 2048; i < 2064; ++i) {
+                ASSERT_EQ(al[(size_t)i], bl[(size_t)i]) << "state " << field << " at " << bad << ", frame " << i;
+                ASSERT_EQ(ar[(size_t)i], br[(size_t)i]) << "state " << field << " at " << bad << ", frame " << i;
+            }
+        }
+    }
+}
+
 // "Tone" and "Resonance" moved as a player moves them, set before every 1-frame call:
 // ramps over the whole run, triangle sweeps of the whole range at 20 and 13 Hz, and jumps
 // between both ends every 0.1 s (which ask for a pair past the edge until the next tick).
