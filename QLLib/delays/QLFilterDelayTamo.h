@@ -217,7 +217,7 @@ __attribute__((always_inline)) inline void QLFilterDelayTamo::spendOnSwitch(
     bool settled[2] = {false, false};
     if (before.stable && after.stable) {
         // The two channels at once, each lane running the very operations of one: a form's
-        // reading (bb band^2 + 2 bl band low + ll low^2, in its order) and earnedWith.
+        // reading (bb band^2 + 2 bl band low + ll low^2, in its order) and qlFilterDelayEarned.
         typedef double Lanes __attribute__((vector_size(16)));
         typedef long long Mask __attribute__((vector_size(16)));
         const Lanes b = {band[0], band[1]}, l = {low[0], low[1]};
