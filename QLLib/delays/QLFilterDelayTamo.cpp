@@ -1,6 +1,7 @@
 #include "QLLib/delays/QLFilterDelayTamo.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,15 @@ void qlStableStage(float& f, float& d)
     // sqrt(d^2 + 4) - d, written so that a large d does not cancel it to 0.
     if (!(f * f + 2.0f * f * d < 4.0f))
         f = 4.0f / (std::sqrt(d * d + 4.0f) + d) * 0.99f;
+}
+
+// Whether two values have the same bits (a value that is no number matches only itself).
+bool qlSameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 // The names of the 16 bar divisions, for an effect without a sync list.
@@ -131,16 +141,36 @@ void QLFilterDelayTamo::applySize(float v)
     targetDelay = (float)((double)spb * list->entries[stepOf(v, list->countF)].value);
 }
 
-float QLFilterDelayTamo::tableAt(const FilterTableEntry* table, float cell) const
+__attribute__((always_inline)) inline void QLFilterDelayTamo::stabiliseStages(bool fastMove)
 {
-    int c = qlTruncInt(cell);
-    c = c < 0 ? 0 : c >= kFilterTableEntries ? kFilterTableEntries - 1 : c;
-    return table[c].value;
+    float f = frequencyCoeff, d = damping;
+    // A pair inside the region stays as it is (qlStableStage's own first test).
+    if (!(f * d > 0.0f && f * f + 2.0f * f * d < 4.0f))
+        qlStableStage(f, d);
+    // The frequency moves at once and its damping at the next tick, so a move runs the new
+    // frequency with the last tick's damping until then. A lone move keeps that law. Moves
+    // that follow each other faster than the ticks (a value flipped on every short call)
+    // would keep the stages on such mixed pairs, and a mixed pair close to the edge rings
+    // near the Nyquist frequency at several times the level of any pair the grid gives:
+    // where the mixed pair stands less than half as far from the edge as the pair of the
+    // next tick, the stages keep the pair they run until that tick. A sweep at a player's
+    // pace, whose damping lags its frequency by a small step, never comes near that.
+    if (fastMove) {
+        float tickF = frequencyCoeff, tickD = gridDampingValue;
+        if (!(tickF * tickD > 0.0f && tickF * tickF + 2.0f * tickF * tickD < 4.0f))
+            qlStableStage(tickF, tickD);
+        if (qlStageEdgeMargin(f, d) < 0.5f * qlStageEdgeMargin(tickF, tickD))
+            return;
+    }
+    stageFrequency = f;
+    stageDamping = d;
+    stagesChosenFrom[0] = frequencyCoeff;
+    stagesChosenFrom[1] = damping;
 }
 
 void QLFilterDelayTamo::evaluateGrid()
 {
-    const float lastFrequency = frequencyCoeff, lastDamping = gridDamping();
+    const float lastFrequency = frequencyCoeff, lastDamping = gridDampingValue;
     cell00 = columnIndex + rowOffset;
     cell01 = cell00 + 1.0f;
     cell10 = cell00 + 11.0f;
@@ -151,19 +181,26 @@ void QLFilterDelayTamo::evaluateGrid()
     weight01 = columnWeight * rowWeightComplement;
     weight10 = columnWeightComplement * rowWeight;
     weight11 = columnWeight * rowWeight;
-    frequencyCoeff = (weight00 * tableAt(frequencyTable, cell00) + weight01 * tableAt(frequencyTable, cell01)) +
-                     (weight10 * tableAt(frequencyTable, cell10Clamped) +
-                      weight11 * tableAt(frequencyTable, cell11Clamped));
-    dampingLowerSum = weight00 * tableAt(dampingTable, cell00) + weight01 * tableAt(dampingTable, cell01);
+    // Each corner's entry is found once for both tables.
+    const int c00 = cellIndex(cell00), c01 = cellIndex(cell01), c10 = cellIndex(cell10Clamped),
+              c11 = cellIndex(cell11Clamped);
+    frequencyCoeff = (weight00 * frequencyTable[c00].value + weight01 * frequencyTable[c01].value) +
+                     (weight10 * frequencyTable[c10].value + weight11 * frequencyTable[c11].value);
+    dampingLowerSum = weight00 * dampingTable[c00].value + weight01 * dampingTable[c01].value;
+    // What the next tick completes the damping to depends on the grid alone, so it is
+    // worked out here rather than at every tick.
+    gridDampingValue = dampingLowerSum + (dampingTable[c11].value * weight11 + dampingTable[c10].value * weight10);
     // A value sent again as it was moves nothing, and moves between the same two blocks
     // count as one.
-    const bool moved = !(frequencyCoeff == lastFrequency && gridDamping() == lastDamping);
+    const bool moved = !(frequencyCoeff == lastFrequency && gridDampingValue == lastDamping);
     // A mixed pair by the edge rings at several times the level of the pairs the grid
     // gives: a lone move may run one, moves that follow each other run out of the credit
     // their stays earn (flips once a period kept the stages there for half of every period
     // and rang at 6 to 12 times the held level).
     if (moved && framesSinceGridMove > 0) {
-        edgeCredit = std::fmin(kEdgeCap, edgeCredit + (double)framesSinceGridMove * kEdgeShare);
+        // std::fmin with a cap that is a number, without the call.
+        const double credit = edgeCredit + (double)framesSinceGridMove * kEdgeShare;
+        edgeCredit = credit < kEdgeCap ? credit : kEdgeCap;
         const double ask = (double)(systemInfo->controlPeriodInt - clockCounter);
         gridMovedFast = framesSinceGridMove < systemInfo->controlPeriodInt || edgeCredit < ask;
         if (!gridMovedFast)
@@ -215,42 +252,15 @@ void QLFilterDelayTamo::internalclock()
 {
     applySize(sizeParam);
     qlRampTo(targetDelay, currentDelay, delayStep, systemInfo->invControlPeriod, 1e-7f);
-    damping = gridDamping();
-    stabiliseStages();
-}
-
-float QLFilterDelayTamo::gridDamping() const
-{
-    return dampingLowerSum +
-           (tableAt(dampingTable, cell11Clamped) * weight11 + tableAt(dampingTable, cell10Clamped) * weight10);
-}
-
-void QLFilterDelayTamo::stabiliseStages(bool fastMove)
-{
-    float f = frequencyCoeff, d = damping;
-    qlStableStage(f, d);
-    // The frequency moves at once and its damping at the next tick, so a move runs the new
-    // frequency with the last tick's damping until then. A lone move keeps that law. Moves
-    // that follow each other faster than the ticks (a value flipped on every short call)
-    // would keep the stages on such mixed pairs, and a mixed pair close to the edge rings
-    // near the Nyquist frequency at several times the level of any pair the grid gives:
-    // where the mixed pair stands less than half as far from the edge as the pair of the
-    // next tick, the stages keep the pair they run until that tick. A sweep at a player's
-    // pace, whose damping lags its frequency by a small step, never comes near that.
-    if (fastMove) {
-        float tickF = frequencyCoeff, tickD = gridDamping();
-        qlStableStage(tickF, tickD);
-        if (qlStageEdgeMargin(f, d) < 0.5f * qlStageEdgeMargin(tickF, tickD))
-            return;
-    }
-    stageFrequency = f;
-    stageDamping = d;
+    damping = gridDampingValue;
+    // With the grid as it stood when the stages' pair was last chosen, the tick would only
+    // choose that pair again.
+    if (!(qlSameBits(frequencyCoeff, stagesChosenFrom[0]) && qlSameBits(damping, stagesChosenFrom[1])))
+        stabiliseStages();
 }
 
 void QLFilterDelayTamo::keepStageEnergy(int frame)
 {
-    if (stageFrequency == runFrequency && stageDamping == runDamping)
-        return;
     // Every change of the pair between two samples is one switch, whether a move between
     // calls, the tick, or both together. The stages keep their band and low states across
     // it, and the new pair may read more energy in them than the old one did: switches
@@ -262,44 +272,40 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     // one move asks, which only one switch may spend. A move after a stay keeps its law (its
     // own switch and the tick's that completes it ask less than the stay earned), while moves
     // in quick succession, at any distance from the tick, the calls or each other, give back
-    // a quarter of what the stages lost between them at most, so that they fall on balance. Frames are counted as
-    // run, wherever the calls and ticks fall.
+    // a quarter of what the stages lost between them at most, so that they fall on balance.
+    // Frames are counted as run, wherever the calls and ticks fall.
     const QLStageEnergyForm next(stageFrequency, stageDamping);
     int frames = framesOnRunPair;
     qlswitch::countFrames(frames, frame);
-    struct Channel {
-        float &band, &low, &high;
-        QLStageAllowance& allowance;
-    };
-    for (Channel c : {Channel{bandL, lowL, highL, allowanceL}, Channel{bandR, lowR, highR, allowanceR}}) {
-        c.allowance.earn(runDecay, frames, qlswitch::kFilterDelayMostAMoveAsks);
-        const double had = c.allowance.nats;
-        const double scale = c.allowance.scaleFor(runForm, next, c.band, c.low);
-        // What a stay earned past what is carried on is lent to the one switch that spends first.
-        if (c.allowance.nats < had && c.allowance.nats > qlswitch::kFilterDelayCarriedOn)
-            c.allowance.nats = qlswitch::kFilterDelayCarriedOn;
-        if (scale == 1.0)
-            continue;
-        // high holds the input still to come in, formed with the damping that ran: it keeps
-        // that input while the states shrink.
-        const float band = (float)(c.band * scale), low = (float)(c.low * scale);
-        c.high = (float)((double)c.high + ((double)c.band - band) * runDamping + ((double)c.low - low));
-        c.band = band;
-        c.low = low;
+    QLStageAllowance* const allowance[2] = {&allowanceL, &allowanceR};
+    double scale[2];
+    spendOnSwitch(allowance, runForm, next, runDecay, {(double)bandL, (double)bandR}, {(double)lowL, (double)lowR},
+                  frames, scale);
+    if (!(scale[0] == 1.0 && scale[1] == 1.0)) {
+        for (int k = 0; k < 2; ++k) {
+            if (scale[k] == 1.0)
+                continue;
+            // high holds the input still to come in, formed with the damping that ran: it
+            // keeps that input while the states shrink.
+            float& b = k == 0 ? bandL : bandR;
+            float& l = k == 0 ? lowL : lowR;
+            float& h = k == 0 ? highL : highR;
+            const float scaledBand = (float)(b * scale[k]), scaledLow = (float)(l * scale[k]);
+            h = (float)((double)h + ((double)b - scaledBand) * runDamping + ((double)l - scaledLow));
+            b = scaledBand;
+            l = scaledLow;
+        }
     }
     runFrequency = stageFrequency;
     runDamping = stageDamping;
     runForm = next;
-    runDecay = qlStageDecayPerFrame(next, stageFrequency, stageDamping);
+    runDecay.set(next, stageFrequency, stageDamping);
     framesOnRunPair = -frame;
 }
 
 void QLFilterDelayTamo::clearBrokenStates(bool stages)
 {
-    // One test without branches for the glide and every state; each is looked at alone
-    // only when it fails.
-    if (!stages && qlEffectScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandOutL,
-                                   lowOutL, bandR, lowR, highR, bandOutR, lowOutR))
+    if (!stages && statesFinite())
         return;
     if (!qlAllFinite(currentDelay, delayStep))
         currentDelay = targetDelay, delayStep = 0.0f;
@@ -392,7 +398,13 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     }
     const unsigned int period = (unsigned int)systemInfo->controlPeriodInt;
     qlswitch::countFrames(framesSinceGridMove, frames);
-    clearBrokenStates();
+    // The states' sum less itself is 0 only where every state is finite (an infinity or a
+    // value that is no number leaves no number); a sum that overflows only sends the states
+    // to the exact test.
+    const float states = ((currentDelay + delayStep) + (lastDelayedL + lastDelayedR)) +
+                         (((bandL + lowL) + (highL + bandR)) + (lowR + highR));
+    if (!(states - states == 0.0f) && !statesFinite())
+        clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
     const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
@@ -401,13 +413,14 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     const unsigned int written = w;
     // A move between calls switches before the first frame, unless that frame's tick
     // switches again: the two are then one switch, kept there.
-    if (clockCounter + 1 < period)
+    if (clockCounter + 1 < period && stagesSwitched())
         keepStageEnergy(0);
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
             internalclock();
-            keepStageEnergy(i);
+            if (stagesSwitched())
+                keepStageEnergy(i);
         }
         inputL = left[i];
         inputR = right[i];

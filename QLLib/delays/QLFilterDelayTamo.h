@@ -8,9 +8,12 @@
 // towards high-pass by "Tone"; the result is cross-faded linearly with the input.
 // The control tick runs inside blockprocess (no clock() needed). Processing
 // allocates nothing; update() grows the lines when the sample rate rises. No locks.
+#include <cmath>
+
 #include "QLLib/delays/QLCrossfadeSelector.h"
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLFilterTables.h"
 
@@ -59,6 +62,8 @@ public:
     float frequencyCoeff = 0.0f;
     FilterTableEntry dampingTable[kFilterTableEntries];
     float dampingLowerSum = 0.0f;
+    // The damping the next tick completes for the grid as it stands.
+    float gridDampingValue = 0.0f;
     float damping = 0.0f;
     float bandOutL = 0.0f, bandL = 0.0f, lowOutL = 0.0f, lowL = 0.0f, highL = 0.0f;
     float bandOutR = 0.0f, bandR = 0.0f, lowOutR = 0.0f, lowR = 0.0f, highR = 0.0f;
@@ -71,6 +76,9 @@ public:
     // the nearest pair that decays where the grid is read so far past its ends that it
     // would not.
     float stageFrequency = 0.0f, stageDamping = 0.0f;
+    // frequencyCoeff and damping as they stood when the stages' pair was last chosen (no
+    // number before the first choice).
+    float stagesChosenFrom[2] = {NAN, NAN};
     // Frames run since "Tone" or "Resonance" last moved the grid (counted up to
     // qlswitch::kLongAgo): what edgeCredit earns by, and, within a control period, what keeps
     // a move's mixed pair off.
@@ -78,16 +86,63 @@ public:
     // Whether the last grid move came within a control period of the one before or found too
     // little edgeCredit left.
     bool gridMovedFast = false;
+    // The least share of its form a stage pair loses in a sample without input, as the
+    // logarithm (the negative of qlStageDecayPerFrame), worked out only once a switch needs it exactly: the
+    // share (the stage's f q over the form's largest eigenvalue) is kept, and log1p(-share)
+    // lies within [-share / (1 - share), -share] (0 for a share outside (0, 1)).
+    struct RunDecay {
+        double share = 0.0;
+        double logDecay = 0.0;
+        bool known = true;
+
+        // The pair (f, q) of the form `form`.
+        void set(const QLStageEnergyForm& form, double f, double q)
+        {
+            // qlStageDecayPerFrame's steps up to its logarithm.
+            share = 0.0;
+            if (form.stable) {
+                const double mean = 0.5 * (form.bb + form.ll), half = 0.5 * (form.bb - form.ll);
+                const double largest = mean + std::sqrt(half * half + form.bl * form.bl);
+                share = f * q / largest;
+            }
+            // A share outside (0, 1) gives 0; one too small for the bounds' margins to hold
+            // (subnormal products) is worked out at once.
+            known = !(share > 1e-200 && share < 1.0);
+            logDecay = known && share > 0.0 && share < 1.0 ? std::log1p(-share) : 0.0;
+        }
+        // The pair's log decay (-qlStageDecayPerFrame), bit for bit.
+        double exact()
+        {
+            if (!known) {
+                logDecay = std::log1p(-share);
+                known = true;
+            }
+            return logDecay;
+        }
+        // Bounds of it, wide of its rounding: one no further from 0 than it and one no nearer
+        // (it itself where it is known). -log(1 - s) lies within [s, s / (1 - s)]; the
+        // margins cover log1p's error (under an ulp) and the bounds' own rounding many times.
+        double least() const { return known ? logDecay : -share * (1.0 - 1e-12); }
+        double most() const { return known ? logDecay : -share / (1.0 - share) * (1.0 + 1e-12); }
+    };
     // The pair the stages last ran a sample with, its energy form and decay, and the frames
     // run with it before the block in hand (counted up to qlswitch::kLongAgo).
     float runFrequency = 0.0f, runDamping = 0.0f;
     QLStageEnergyForm runForm{0.0, 0.0};
-    double runDecay = 0.0;
+    RunDecay runDecay;
     int framesOnRunPair = qlswitch::kLongAgo;
     // What each channel's switches may still add, earned up to
-    // qlswitch::kFilterDelayMostAMoveAsks and lent to the one switch that next spends, what is
-    // left then held to qlswitch::kFilterDelayCarriedOn; a fresh delay has earned nothing yet.
+    // kFilterDelayMostAMoveAsks and lent to the one switch that next spends, what is
+    // left then held to kFilterDelayCarriedOn; a fresh delay has earned nothing yet.
     QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
+    // Both channels' part of a switch from the pair of `before`, run `frames` frames with the
+    // decay `decay`, to the pair of `after`, the states of channel k (band[k], low[k]): each
+    // allowance earns what those frames gave, the switch spends it, and what a stay earned
+    // past kFilterDelayCarriedOn goes with that. scale[k] is the factor for both states of channel k
+    // (1: they stay as they are).
+    static inline void spendOnSwitch(QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& before,
+                                     const QLStageEnergyForm& after, RunDecay& decay, const double (&band)[2],
+                                     const double (&low)[2], int frames, double (&scale)[2]);
     // The frames of mixed pairs (a move's new frequency with the last tick's damping, run
     // until the tick completes it) that moves a period or more apart may still run: a stay
     // earns one in every 256 frames it runs, up to two periods' worth, and a move that runs
@@ -103,12 +158,20 @@ private:
     // too little edgeCredit), which keeps the pair the stages run where the new one would
     // stand much nearer the edge than the pair of the next tick.
     void stabiliseStages(bool fastMove = false);
-    // The damping the next tick completes for the grid as it stands.
-    float gridDamping() const;
+    // Whether the stages are to run another pair than the last sample did.
+    bool stagesSwitched() const { return !(stageFrequency == runFrequency && stageDamping == runDamping); }
     // Before the sample at `frame` of the block in hand: where the stages are to run another
     // pair than the last sample did, keeps the switch from adding more energy than the
     // stages earned by their own decay and have not spent.
     void keepStageEnergy(int frame);
+    // One test without branches for the glide and every state the next sample reads (the
+    // stages' outputs are written before they are read); each is looked at alone only when
+    // it fails.
+    bool statesFinite() const
+    {
+        return qlEffectScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandR, lowR,
+                                     highR);
+    }
     // Clears what the loop and the stages hold once a value no setting gives left a number
     // (the stages' states whatever they hold when `stages` is set).
     void clearBrokenStates(bool stages = false);
@@ -117,5 +180,86 @@ private:
     // targetDelay from a "Size" value; unchanged when the tempo or the list gives none.
     void applySize(float v);
     void evaluateGrid();
-    float tableAt(const FilterTableEntry* table, float cell) const;
+    // The entry read at a cell of either table: its whole part, kept inside the table.
+    static int cellIndex(float cell)
+    {
+        const int c = qlTruncInt(cell);
+        return c < 0 ? 0 : c >= kFilterTableEntries ? kFilterTableEntries - 1 : c;
+    }
 };
+
+// What QLStageAllowance::earn leaves of an allowance `nats` for the log decay `logDecay`:
+// its very steps (std::fmin with a cap that is a number written as a comparison), each
+// rounding monotonically, so that it rises as logDecay falls.
+inline double qlFilterDelayEarned(double nats, double logDecay, int frames, double cap)
+{
+    const double n = nats - qlswitch::kFilterDelayGiveBack * (double)frames * logDecay;
+    return n < cap ? n : cap;
+}
+
+__attribute__((always_inline)) inline void QLFilterDelayTamo::spendOnSwitch(
+    QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& before, const QLStageEnergyForm& after,
+    RunDecay& decay, const double (&band)[2], const double (&low)[2], int frames, double (&scale)[2])
+{
+    // The decisions are made from bounds of the decay's logarithm and of the rise's wherever
+    // those bounds settle them, so that most switches need neither logarithm; each gives
+    // what the full steps (at the end) give, bit for bit.
+    bool settled[2] = {false, false};
+    if (before.stable && after.stable) {
+        // The two channels at once, each lane running the very operations of one: a form's
+        // reading (bb band^2 + 2 bl band low + ll low^2, in its order) and qlFilterDelayEarned.
+        typedef double Lanes __attribute__((vector_size(16)));
+        typedef long long Mask __attribute__((vector_size(16)));
+        const Lanes b = {band[0], band[1]}, l = {low[0], low[1]};
+        const Lanes was = (Lanes{before.bb, before.bb} * b) * b + ((Lanes{2.0, 2.0} * before.bl) * b) * l +
+                          (Lanes{before.ll, before.ll} * l) * l;
+        const Lanes is = (Lanes{after.bb, after.bb} * b) * b + ((Lanes{2.0, 2.0} * after.bl) * b) * l +
+                         (Lanes{after.ll, after.ll} * l) * l;
+        const Lanes x = is / was;
+        // What each allowance earned, by the bound of the decay nearest 0: no more than what
+        // the decay itself earns.
+        const Lanes nats = {allowance[0]->nats, allowance[1]->nats};
+        const Lanes earnedLeast = nats - qlswitch::kFilterDelayGiveBack * (double)frames * decay.least();
+        const Mask underCap = earnedLeast < qlswitch::kFilterDelayMostAMoveAsks;
+        const Lanes had = underCap ? earnedLeast : Lanes{qlswitch::kFilterDelayMostAMoveAsks, qlswitch::kFilterDelayMostAMoveAsks};
+        // The rise log(x) lies within [(x - 1) / x, x - 1]. Where x passes 1 + 1e-12, the rise
+        // passes 9.9e-13, far past the rounding of an allowance of at most 12 (ulp 1.8e-15):
+        // spending it lowers the allowance. Where the allowance less (x - 1), widened past
+        // log's error, still passes kFilterDelayCarriedOn, the spent allowance does too (each
+        // step rounds monotonically), and it is held to kFilterDelayCarriedOn: the rise's
+        // exact value decides nothing.
+        const Mask rises = is > was;
+        const Mask heldToCarriedOn = rises & (x > 1.0 + 1e-12) & (had - (x - 1.0) * (1.0 + 1e-12) > qlswitch::kFilterDelayCarriedOn);
+        if (heldToCarriedOn[0] && heldToCarriedOn[1]) {
+            allowance[0]->nats = allowance[1]->nats = qlswitch::kFilterDelayCarriedOn;
+            scale[0] = scale[1] = 1.0;
+            return;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (heldToCarriedOn[k]) {
+                allowance[k]->nats = qlswitch::kFilterDelayCarriedOn;
+                settled[k] = true;
+            } else if (!rises[k]) {
+                // Nothing is spent (scaleFor leaves the allowance as earned): the allowance is
+                // what was earned, worked out only where the bounds differ (below the cap).
+                allowance[k]->nats = had[k] == qlFilterDelayEarned(nats[k], decay.most(), frames, qlswitch::kFilterDelayMostAMoveAsks)
+                                         ? had[k]
+                                         : qlFilterDelayEarned(nats[k], decay.exact(), frames, qlswitch::kFilterDelayMostAMoveAsks);
+                settled[k] = true;
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        scale[k] = 1.0;
+        if (settled[k])
+            continue;
+        QLStageAllowance& a = *allowance[k];
+        a.earn(-decay.exact(), frames, qlswitch::kFilterDelayMostAMoveAsks);
+        const double had = a.nats;
+        scale[k] = a.scaleFor(before, after, band[k], low[k]);
+        // What a stay earned past kFilterDelayCarriedOn is lent to the one switch that spends
+        // first.
+        if (a.nats < had && a.nats > qlswitch::kFilterDelayCarriedOn)
+            a.nats = qlswitch::kFilterDelayCarriedOn;
+    }
+}

@@ -44,14 +44,31 @@ inline bool writtenFinite(const float* ring, int from, int count, int length)
 }
 
 // Clears the slots of a ring written `youngest` to `oldest` samples before the slot at
-// writePos (the next to be written), both included.
+// writePos (the next to be written), both included: at most two runs of the ring.
 inline void clearAges(float* ring, int length, int writePos, int youngest, int oldest)
 {
     if (oldest > length)
         oldest = length;
-    for (int age = youngest; age <= oldest; ++age) {
-        const int k = writePos - age;
-        ring[k < 0 ? k + length : k] = 0.0f;
+    if (youngest > oldest)
+        return;
+    if (youngest < 0) {
+        for (int age = youngest; age <= oldest; ++age) {
+            const int k = writePos - age;
+            ring[k < 0 ? k + length : k] = 0.0f;
+        }
+        return;
+    }
+    const auto clear = [ring](int first, int last) {
+        std::memset(ring + first, 0, sizeof(float) * (size_t)(last - first + 1));
+    };
+    const int newest = writePos - youngest, eldest = writePos - oldest;
+    if (newest < 0)
+        clear(eldest + length, newest + length);
+    else if (eldest >= 0)
+        clear(eldest, newest);
+    else {
+        clear(0, newest);
+        clear(eldest + length, length - 1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,39 @@ TEST(FilterDelayStages, ClearAfterANonFiniteBlockClearsBothLines)
     EXPECT_EQ(left, 0);
     EXPECT_EQ(right, 0);
     EXPECT_TRUE(std::isfinite(fx.lastDelayedL) && std::isfinite(fx.lastDelayedR));
+}
+
+// A stage state left infinite or not a number between calls (by a caller, say) is cleared
+// before the next block reads it: that block plays as it does from that channel's stages
+// at rest, every other state kept.
+TEST(FilterDelayStages, AStateLeftNonFiniteIsClearedBeforeTheNextBlock)
+{
+    const std::vector<float> l = fxtest::noise(2064, 31), r = fxtest::noise(2064, 32);
+    for (int field = 0; field < 6; ++field) {
+        for (const float bad : {INFINITY, -INFINITY, NAN}) {
+            delaytest::FilterDelayPlay a(44100.0f), b(44100.0f);
+            a.set(0.6f, 0.8f);
+            b.set(0.6f, 0.8f);
+            std::vector<float> al = l, ar = r, bl = l, br = r;
+            for (int at = 0; at < 2048; at += 16) {
+                a.fx.blockprocess(&al[(size_t)at], &ar[(size_t)at], 16);
+                b.fx.blockprocess(&bl[(size_t)at], &br[(size_t)at], 16);
+            }
+            QLFilterDelayTamo& f = b.fx;
+            float* const fields[6] = {&a.fx.bandL, &a.fx.lowL, &a.fx.highL, &a.fx.bandR, &a.fx.lowR, &a.fx.highR};
+            *fields[field] = bad;
+            if (field < 3)
+                f.bandL = f.lowL = f.highL = f.bandOutL = f.lowOutL = 0.0f;
+            else
+                f.bandR = f.lowR = f.highR = f.bandOutR = f.lowOutR = 0.0f;
+            a.fx.blockprocess(&al[2048], &ar[2048], 16);
+            b.fx.blockprocess(&bl[2048], &br[2048], 16);
+            for (int i = 2048; i < 2064; ++i) {
+                ASSERT_EQ(al[(size_t)i], bl[(size_t)i]) << "state " << field << " at " << bad << ", frame " << i;
+                ASSERT_EQ(ar[(size_t)i], br[(size_t)i]) << "state " << field << " at " << bad << ", frame " << i;
+            }
+        }
+    }
 }
 
 // "Tone" and "Resonance" moved as a player moves them, set before every 1-frame call:
@@ -497,6 +531,113 @@ TEST(FilterDelayStages, FlipsOffTheTickGiveBackAQuarterOfTheDecay)
         EXPECT_LT(flips, 1.27 * held) << row.after << " frames after the tick, " << row.low << " and 1: "
                                       << flips / held << " times the held RMS";
     }
+}
+
+// A switch's allowance is decided from bounds of the two logarithms it needs (the old pair's
+// decay and the rise of the reading) wherever they settle it. Over seeded draws of pairs,
+// states, stays and allowances, each channel's allowance and factor are those of the full
+// steps (earn, scaleFor, the hold to kCarriedOn) bit for bit, also right at the bounds'
+// edges: an allowance that ends a hair above or below kCarriedOn, one that earns a hair
+// below or up to the cap, and readings that rise by a few ulps to a few millionths.
+TEST(FilterDelayStages, SwitchDecisionsFromBoundsKeepTheFullStepsBits)
+{
+    using FD = QLFilterDelayTamo;
+    std::mt19937 rng(4242);
+    const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    const auto logUniform = [&](double a, double b) { return std::exp(uniform(std::log(a), std::log(b))); };
+    // A stable pair as the stages run them (floats), and one a float step or two away.
+    const auto pair = [&](float& f, float& q) {
+        do {
+            f = (float)uniform(0.001, 1.9);
+            q = (float)logUniform(0.01, 2.5);
+        } while (!(f * q > 0.0f && f * f + 2.0f * f * q < 4.0f && f * q < 2.0f));
+    };
+    int fast = 0, margins = 0, held = 0, capped = 0, draws = 0;
+    for (int n = 0; n < 200000; ++n) {
+        float f0, q0, f1, q1;
+        pair(f0, q0);
+        const int kind = n % 4;
+        if (kind == 0) {
+            pair(f1, q1);
+        } else {
+            f1 = f0, q1 = q0;
+            for (int k = (int)(rng() % 3); k >= 0; --k) {
+                float& v = rng() & 1 ? f1 : q1;
+                v = std::nextafter(v, rng() & 1 ? 10.0f : 0.0f);
+            }
+        }
+        const QLStageEnergyForm before(f0, q0), after(f1, q1);
+        if (!before.stable || !after.stable)
+            continue;
+        // States: at random, or close to where the two forms read alike (the rise is then a
+        // few ulps to a few millionths).
+        double band[2], low[2];
+        for (int k = 0; k < 2; ++k) {
+            band[k] = (rng() & 1 ? 1.0 : -1.0) * logUniform(1e-6, 2.0);
+            low[k] = (rng() & 1 ? 1.0 : -1.0) * logUniform(1e-6, 2.0);
+            const double dbb = after.bb - before.bb, dbl = after.bl - before.bl, dll = after.ll - before.ll;
+            const double disc = dbl * dbl - dbb * dll;
+            if (kind >= 2 && disc > 0.0 && dll != 0.0) {
+                const double t = (-dbl + (rng() & 1 ? 1.0 : -1.0) * std::sqrt(disc)) / dll;
+                low[k] = band[k] * t * (1.0 + (rng() & 1 ? 1.0 : -1.0) * logUniform(1e-17, 1e-5));
+            }
+        }
+        const int frames = rng() % 8 == 0 ? qlswitch::kLongAgo : (int)(rng() % 4000);
+        const double logDecay = -qlStageDecayPerFrame(before, f0, q0);
+        // Allowances: at random, at kCarriedOn, or set so that the spent allowance ends a hair
+        // from kCarriedOn, or so that the earnings end a hair from the cap.
+        double nats[2];
+        for (int k = 0; k < 2; ++k) {
+            const double was = before(band[k], low[k]), is = after(band[k], low[k]);
+            const double rise = is > was ? std::log(is / was) : 0.0;
+            const double earns = -qlswitch::kFilterDelayGiveBack * (double)frames * logDecay;
+            const double hair = (rng() & 1 ? 1.0 : -1.0) * logUniform(1e-17, 1e-6);
+            switch (rng() % 4) {
+            case 0:
+                nats[k] = uniform(0.0, qlswitch::kFilterDelayMostAMoveAsks);
+                break;
+            case 1:
+                nats[k] = qlswitch::kFilterDelayCarriedOn;
+                break;
+            case 2:
+                nats[k] = std::max(0.0, qlswitch::kFilterDelayCarriedOn + rise - earns + hair);
+                break;
+            default:
+                nats[k] = std::max(0.0, qlswitch::kFilterDelayMostAMoveAsks - earns + hair);
+                break;
+            }
+        }
+        QLStageAllowance given[2] = {{nats[0]}, {nats[1]}}, full[2] = {{nats[0]}, {nats[1]}};
+        QLStageAllowance* const allowance[2] = {&given[0], &given[1]};
+        FD::RunDecay decay;
+        decay.set(before, f0, q0);
+        double scale[2];
+        FD::spendOnSwitch(allowance, before, after, decay, band, low, frames, scale);
+        ++draws;
+        fast += !decay.known;
+        for (int k = 0; k < 2; ++k) {
+            full[k].earn(-logDecay, frames, qlswitch::kFilterDelayMostAMoveAsks);
+            const double had = full[k].nats;
+            const double fullScale = full[k].scaleFor(before, after, band[k], low[k]);
+            if (full[k].nats < had && full[k].nats > qlswitch::kFilterDelayCarriedOn)
+                full[k].nats = qlswitch::kFilterDelayCarriedOn;
+            const double spent = had - full[k].nats;
+            margins += full[k].nats != qlswitch::kFilterDelayCarriedOn && full[k].nats > 1.0 && full[k].nats < 1.1 && spent > 0.0;
+            held += full[k].nats == qlswitch::kFilterDelayCarriedOn;
+            capped += full[k].nats == qlswitch::kFilterDelayMostAMoveAsks;
+            ASSERT_EQ(scale[k], fullScale) << "draw " << n << ", channel " << k;
+            ASSERT_EQ(given[k].nats, full[k].nats)
+                << "draw " << n << ", channel " << k << ": the allowance " << nats[k] << " after " << frames
+                << " frames";
+        }
+    }
+    // The draws reach both sides of each edge, and half of them decide without a logarithm
+    // (200,000 draws: 104,043 without one, 1,789 spent allowances just below kCarriedOn).
+    EXPECT_GT(draws, 150000);
+    EXPECT_GT(fast, draws / 4);
+    EXPECT_GT(margins, 1000);
+    EXPECT_GT(held, 30000);
+    EXPECT_GT(capped, 15000);
 }
 
 }  // namespace

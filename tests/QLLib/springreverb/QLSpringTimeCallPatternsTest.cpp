@@ -82,6 +82,8 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
         // frames does, after 2,000 frames (a sawtooth's ramp after its snap back) it does not.
         {"a small rise soon after the fall", {{0, 0.5f}, {64, 0.0f}, {64, 0.08f}}, true},
         {"a small rise long after the fall", {{0, 0.5f}, {64, 0.0f}, {2000, 0.08f}}, false},
+        // The slots cleared run across the lines' first slot.
+        {"to and fro across the lines' start", {{0, 0.5f}, {64, 0.0f}, {1300, 0.5f}}, true},
     };
     const std::vector<float> noise = fxtest::noise(2 * 44100, 3);
     for (const Case& c : cases) {
@@ -100,9 +102,11 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
         };
         std::vector<float> was, now;
         std::vector<std::vector<float>> before, after;
+        int writePos[3] = {};
         for (const Move& m : c.moves) {
             fxtest::run(*fx, l.data(), r.data(), m.frames);
             was = {fx->delay1Offset, fx->delay2Offset, fx->delay3Offset, fx->delay4Offset};
+            writePos[0] = fx->delay1WritePos, writePos[1] = fx->delay2WritePos, writePos[2] = fx->delay3WritePos;
             before = snapshot();
             fx->setParameter(1, m.len);
             now = {fx->delay1Offset, fx->delay2Offset, fx->delay3Offset, fx->delay4Offset};
@@ -119,6 +123,18 @@ TEST(QLSpringTimeCallPatterns, OnlyLenToAndFroClearsWhatWouldBeReadAgain)
             const int grew = (int)now[(size_t)k] - (int)was[(size_t)k];
             EXPECT_GE(cleared, grew) << c.name << ", line " << k + 1;
             EXPECT_LE(cleared, grew + 2) << c.name << ", line " << k + 1;
+            if (k == 3)
+                continue;
+            // A lattice line: exactly the slots written (int)was + 1 to (int)now + 1 samples
+            // before the next write are cleared, wherever they lie in the ring.
+            const int length = (int)after[(size_t)k].size();
+            std::vector<bool> inGrowth((size_t)length, false);
+            for (int age = (int)was[(size_t)k] + 1; age <= (int)now[(size_t)k] + 1; ++age)
+                inGrowth[(size_t)((writePos[k] - age + length) % length)] = true;
+            int wrong = 0;
+            for (int i = 0; i < length; ++i)
+                wrong += after[(size_t)k][(size_t)i] != (inGrowth[(size_t)i] ? 0.0f : before[(size_t)k][(size_t)i]);
+            EXPECT_EQ(wrong, 0) << c.name << ", line " << k + 1 << ": slots not cleared as the growth asks";
         }
     }
 }
