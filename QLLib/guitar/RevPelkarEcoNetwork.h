@@ -34,6 +34,13 @@ typedef int QLEcoLaneInts __attribute__((vector_size(16)));
 
 namespace qlEco {
 
+#if defined(__x86_64__)
+// Whether the machine has AVX, asked once as the library loads, so that the audio thread's
+// first scan of the lines takes no guard variable or lock to find out (until it is set, the
+// scan squares in pairs, which gives the same sums).
+extern const bool machineHasAvx;
+#endif
+
 // Where four lines are read after the write at pos, each `offset` samples back: the
 // difference truncated toward zero, wrapped once by the length when negative.
 inline QLEcoLaneInts readIndices(int pos, int length, QLEcoLanes offset)
@@ -208,8 +215,7 @@ struct ReadAccount {
     static double addSquares(double e, const float* from, const float* to)
     {
 #if defined(__x86_64__)
-        static const bool avx = __builtin_cpu_supports("avx");
-        if (avx)
+        if (machineHasAvx)
             return addSquaresAvx(e, from, to);
 #endif
         return addSquaresPaired(e, from, to);
