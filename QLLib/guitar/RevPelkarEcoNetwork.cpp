@@ -218,6 +218,18 @@ void RevPelkarEcoNetwork::setDampingEarnings()
 // The fades that follow the decay time alone, worked out again only when it or the sample
 // period moved (a Reflectivity move leaves them as they are): the credit's, 60 dB over the
 // decay time in energy, and the slowest pole a lane may ring with, 60 dB in amplitude.
+//
+// The credit's fade is also all that caps it, and it lends no more than one lone move asks.
+// Measured after two seconds of half-scale noise, a lane's whole credit against the sum of
+// what every switch of one move then asks (the move's glide and the frames after it
+// included, both reverbs, 22.05 to 96 kHz): 2,400 moves to values drawn anywhere in 0..1 ask
+// at most 0.02 of it, but a move of Reflectivity from 0.55 to 0.003 at a Reverb Time of 0.04
+// (next to where lanes close, their poles near the slowest) asks 2.3 to 25 times it, and one
+// to 0.01 at most 0.1: between them lies a lone move that asks all of it at every rate. A
+// smaller credit would scale such moves of a player; a stay followed by flips between any
+// two sets (1,500 pairs next to the closing lanes, 1,000 anywhere, calls of 1 to 64 frames)
+// peaks at most 1.21 times the louder set held. (Over a move the credit can fall by up to
+// 0.36 of itself, but that is its own faster fade after a move to a shorter decay time.)
 void RevPelkarEcoNetwork::setDecayFades()
 {
     if (decayTime == fadesDecayTime && sampleTime == fadesSampleTime)
