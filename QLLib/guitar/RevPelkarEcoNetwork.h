@@ -107,22 +107,23 @@ struct ReadAccount {
         QLEcoLaneInts d = p - at;
         d -= (d > half) & length;
         d += (d < -half) & length;
-        // Mostly every read passed just the one sample it took: then that sample's square is
-        // all it took, with no walk over the line.
-        const QLEcoLaneInts one = d == 1;
+        // Mostly a read passed just the one sample it took: then that sample's square is all
+        // it took, with no walk over the line, and it hands out just what it took: it makes
+        // nothing and leaves the credit as it is, so only what the lines hold moves (a sample
+        // that is not finite goes through settle, which silences it).
         float out[4];
         std::memcpy(out, &tap, sizeof out);
-        if (one[0] & one[1] & one[2] & one[3]) {
-            for (int k = 0; k < 4; ++k) {
-                const double x = (double)lines[k][p[k]];
-                settle(written[k], x * x, out[k]);
-            }
-            at = p;
-            std::memcpy(&tap, out, sizeof out);
-            return;
-        }
         for (int k = 0; k < 4; ++k) {
             int dk = d[k];
+            if (dk == 1) {
+                const double x = (double)out[k], taken = x * x;
+                if (taken < HUGE_VAL) {
+                    energy += (double)written[k] * (double)written[k];
+                    const double rest = energy - taken;
+                    energy = rest > 0.0 ? rest : 0.0;
+                    continue;
+                }
+            }
             // The samples the read passed (its own included), less those it came back over.
             double taken = 0.0;
             int j = at[k];
@@ -152,7 +153,8 @@ struct ReadAccount {
         const double t = (double)tap;
         const double made = t * t - taken;
         if (made <= 0.0) {
-            if (energy > 0.0)
+            // Nothing made (the read passed just the sample it hands out) gives nothing back.
+            if (made < 0.0 && energy > 0.0)
                 credit = capped(credit - made / energy);
             return;
         }
