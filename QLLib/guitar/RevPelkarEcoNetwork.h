@@ -99,8 +99,8 @@ struct ReadAccount {
 
     // One group of four lines, after `written` went in at the write and the reads at p
     // (which stood at `at` the frame before) took `tap`.
-    void pay(float* const (&lines)[4], int length, QLEcoLanes written, QLEcoLaneInts p, QLEcoLaneInts& at,
-             QLEcoLanes& tap)
+    __attribute__((always_inline)) void pay(float* const (&lines)[4], int length, QLEcoLanes written,
+                                            QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap)
     {
         // How far each read moved through its line, the shorter way round.
         const int half = length / 2;
@@ -502,8 +502,10 @@ struct Channel {
         return tap;
     }
 
+    // Inlined into the frame loop (as pay is into it), so that a frame costs no call and
+    // the channel's states need not pass through memory on the way in and out of one.
     template <bool Paid>
-    QLEcoLanes frame(float x, float coeff)
+    __attribute__((always_inline)) QLEcoLanes frame(float x, float coeff)
     {
         const QLEcoLanes u = feedback + x;
         const QLEcoLanes v = u * 0.667f + tapOlder;
