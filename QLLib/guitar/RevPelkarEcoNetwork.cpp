@@ -201,15 +201,17 @@ void RevPelkarEcoNetwork::applyDamping()
 // room's energy does, 60 dB over the decay time.
 void RevPelkarEcoNetwork::setDampingEarnings()
 {
+    // Lane by lane, four at a time: a lane that is closed has a gain of 0, and one whose
+    // gain reaches 1 loses nothing through it. A mask leaves +0 where the lane earns nothing.
     const float share = qlswitch::kOnePoleGiveBack;
-    for (int k = 0; k < 4; ++k) {
-        const float gl = dampFbComplementL[k] > 0.0f ? lineGainL[k] : 0.0f;
-        const float gr = dampFbComplementR[k] > 0.0f ? lineGainR[k] : 0.0f;
-        dampEarnInL[k] = gl * gl < 1.0f ? share * (1.0f - gl * gl) : 0.0f;
-        dampEarnInR[k] = gr * gr < 1.0f ? share * (1.0f - gr * gr) : 0.0f;
-        dampEarnStateL[k] = share * std::fabs(dampFbL[k]);
-        dampEarnStateR[k] = share * std::fabs(dampFbR[k]);
-    }
+    const auto where = [](QLEcoLaneInts mask, QLEcoLanes v) { return (QLEcoLanes)(mask & (QLEcoLaneInts)v); };
+    const QLEcoLaneInts magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    const QLEcoLanes gl = where(dampFbComplementL > 0.0f, lineGainL), gr = where(dampFbComplementR > 0.0f, lineGainR);
+    const QLEcoLanes gl2 = gl * gl, gr2 = gr * gr;
+    dampEarnInL = where(gl2 < 1.0f, share * (1.0f - gl2));
+    dampEarnInR = where(gr2 < 1.0f, share * (1.0f - gr2));
+    dampEarnStateL = share * where(magnitude, dampFbL);
+    dampEarnStateR = share * where(magnitude, dampFbR);
     // A quarter of the nats the loops' free decay takes out each frame.
     const double nats = 6.0 * 2.302585092994046 * (double)sampleTime / (double)decayTime;
     reads.earn = nats > 0.0 && nats < HUGE_VAL ? 0.25 * nats : 0.0;
@@ -236,9 +238,24 @@ void RevPelkarEcoNetwork::setDecayFades()
         return;
     fadesDecayTime = decayTime;
     fadesSampleTime = sampleTime;
-    const double fade = std::pow(10.0, -6.0 * (double)sampleTime / (double)decayTime);
+    const double frames = (double)sampleTime / (double)decayTime;
+    const double fade = std::pow(10.0, -6.0 * frames);
     creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
-    slowestPole = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    // The slowest pole, 10^(-3 frames) = e^(-3 ln 10 frames), lies above 1 - 3 ln 10 frames:
+    // a damping at or below that, less a margin far beyond any rounding, rings no slower,
+    // and the pole itself is worked out only once a damping passes it (see slowestPoleNow).
+    const double below = 1.0 - 6.907755278982137 * frames - 1e-6;
+    slowestPoleAbove = below > 0.0 ? (float)below : 0.0f;
+}
+
+float RevPelkarEcoNetwork::slowestPoleNow()
+{
+    if (decayTime != poleDecayTime || sampleTime != poleSampleTime) {
+        poleDecayTime = decayTime;
+        poleSampleTime = sampleTime;
+        slowestPole = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    }
+    return slowestPole;
 }
 
 // A step too small to change its offset (below half the offset's last place, as the ramps
@@ -283,9 +300,12 @@ void RevPelkarEcoNetwork::startPayingReads()
 // rings longer than the room: its pole is held to the one that falls 60 dB over the room's
 // decay time (the closed lanes take that pole, and the pole follows the values without a
 // step). Every lane whose damping falls at least that fast plays as before.
-void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback) const
+void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback)
 {
-    const float fade = slowestPole;
+    const QLEcoLaneInts near = feedback > slowestPoleAbove;
+    if (!(near[0] | near[1] | near[2] | near[3]))
+        return;
+    const float fade = slowestPoleNow();
     const QLEcoLaneInts slow = feedback > fade;
     if (!(slow[0] | slow[1] | slow[2] | slow[3]))
         return;

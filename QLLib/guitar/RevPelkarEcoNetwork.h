@@ -419,10 +419,11 @@ public:
     QLEcoLanes dampCreditL = {}, dampCreditR = {};
     QLEcoLanes dampEarnInL = {}, dampEarnInR = {}, dampEarnStateL = {}, dampEarnStateR = {};
     float creditFade = 0.0f;
-    // The pole no lane's damping rings slower than (see closeLanes), and the decay time and
-    // sample period the two fades were worked out for.
-    float slowestPole = 0.0f;
-    float fadesDecayTime = -1.0f, fadesSampleTime = -1.0f;
+    // The pole no lane's damping rings slower than (see closeLanes), a damping it surely lies
+    // above, and the decay times and sample periods the credit's fade and the pole were
+    // worked out for.
+    float slowestPole = 0.0f, slowestPoleAbove = 0.0f;
+    float fadesDecayTime = -1.0f, fadesSampleTime = -1.0f, poleDecayTime = -1.0f, poleSampleTime = -1.0f;
     // What the moving reads owe (see qlEco::ReadAccount): whether it is kept (from the first
     // frame the offsets move until a tick finds them at rest), the account, and where each
     // read last stood.
@@ -448,7 +449,9 @@ private:
     void computeDecayTime();
     void applyDecayRule();
     void applyDamping();
-    void closeLanes(QLEcoLanes& feedback) const;
+    void closeLanes(QLEcoLanes& feedback);
+    // The slowest pole for the decay time and sample period now, worked out when they moved.
+    float slowestPoleNow();
     void sizeLines(const QLSystemInfo& info);
     // What each lane earns against a switch of its damping, from the gains and poles it runs with.
     void setDampingEarnings();
