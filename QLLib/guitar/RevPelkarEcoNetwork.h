@@ -494,8 +494,8 @@ struct Channel {
 
     // Paid: the reads pay for what they hand out beyond what they take (the offsets move).
     template <bool Paid>
-    QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset, QLEcoLanes written,
-                    QLEcoLaneInts& at)
+    __attribute__((always_inline)) QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset,
+                                                   QLEcoLanes written, QLEcoLaneInts& at)
     {
         if constexpr (!Paid)
             return readTaps(lines, pos, length, offset);
@@ -505,8 +505,8 @@ struct Channel {
         return tap;
     }
 
-    // Inlined into the frame loop (as pay is into it), so that a frame costs no call and
-    // the channel's states need not pass through memory on the way in and out of one.
+    // Inlined into the frame loop (as read and pay are into it), so that a frame costs no
+    // call and the states and the account need not pass through memory on the way.
     template <bool Paid>
     __attribute__((always_inline)) QLEcoLanes frame(float x, float coeff)
     {
