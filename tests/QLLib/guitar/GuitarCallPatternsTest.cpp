@@ -73,6 +73,13 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // silence, while the tail of what went in before it is still loud).
     if (s.name == "RevPelkarEco" || s.name == "RevPelkarEcoShot")
         plan.ringsOn = 12.0;
+    // The second reverb's "Input" only gates what goes into the lines: a set with it off
+    // rings with what went in under another set (Input on under a short Reverb Time for one
+    // period, off under the longest for seven: 0.38 to 0.44 in every second of six, where
+    // the set held alone plays silence and the other 0.062), never louder than the same set
+    // held with the input on.
+    if (s.name == "RevPelkarEcoShot")
+        plan.heldWith = {{3, 1.0f}};
     return plan;
 }
 
@@ -210,7 +217,10 @@ TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
 // runaway. Looked back at over the tail's whole length, every stretch stays within 0.9 of
 // the sets held: the law, and no growth. Every value moving on calls of random length (seed
 // 11103 draw 35, read at 4.9 to 5.7 times a held level on earlier trees and judges) peaks
-// at 0.81 of the held level of the sets it plays.
+// at 0.81 of the held level of the sets it plays. "Input" on for one period under the
+// shortest Reverb Time and off for seven under the longest (seed 6301 draw 3114): what
+// went in rings in the long room, 6.1 times the louder set held, within the long set held
+// with the input on.
 TEST(GuitarCallPatternsKnown, EchoReverbDrawsOfTheSearch)
 {
     using namespace fxtest::search;
@@ -224,6 +234,11 @@ TEST(GuitarCallPatternsKnown, EchoReverbDrawsOfTheSearch)
           {-1, Move::Flip, Pace::Calls, 0.279987782f, 0.325932682f, 3, 1},
           {1, Move::Flip, Pace::Calls, 0.863721669f, 0.869352221f, 3, 1},
           {0, Move::Flip, Pace::Calls, 0.20085451f, 0.235675603f, 3, 1}}},
+        {96000.0f, Lengths::Random4096, 2, 60, 0, false, 44100, 1487733725u,
+         {{1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 7},
+          {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 7},
+          {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 7},
+          {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 7}}},
     };
     const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
     const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "RevPelkarEcoShot"; });
