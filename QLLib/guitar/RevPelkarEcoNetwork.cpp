@@ -9,6 +9,14 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
+#if defined(__x86_64__)
+const bool qlEco::machineHasAvx = [] {
+    // The library may load before the compiler's own start-up code has read the machine.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
+
 namespace {
 
 constexpr float kNoLength = -1234.1234f;  // a value no length takes
@@ -193,15 +201,17 @@ void RevPelkarEcoNetwork::applyDamping()
 // room's energy does, 60 dB over the decay time.
 void RevPelkarEcoNetwork::setDampingEarnings()
 {
+    // Lane by lane, four at a time: a lane that is closed has a gain of 0, and one whose
+    // gain reaches 1 loses nothing through it. A mask leaves +0 where the lane earns nothing.
     const float share = qlswitch::kOnePoleGiveBack;
-    for (int k = 0; k < 4; ++k) {
-        const float gl = dampFbComplementL[k] > 0.0f ? lineGainL[k] : 0.0f;
-        const float gr = dampFbComplementR[k] > 0.0f ? lineGainR[k] : 0.0f;
-        dampEarnInL[k] = gl * gl < 1.0f ? share * (1.0f - gl * gl) : 0.0f;
-        dampEarnInR[k] = gr * gr < 1.0f ? share * (1.0f - gr * gr) : 0.0f;
-        dampEarnStateL[k] = share * std::fabs(dampFbL[k]);
-        dampEarnStateR[k] = share * std::fabs(dampFbR[k]);
-    }
+    const auto where = [](QLEcoLaneInts mask, QLEcoLanes v) { return (QLEcoLanes)(mask & (QLEcoLaneInts)v); };
+    const QLEcoLaneInts magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    const QLEcoLanes gl = where(dampFbComplementL > 0.0f, lineGainL), gr = where(dampFbComplementR > 0.0f, lineGainR);
+    const QLEcoLanes gl2 = gl * gl, gr2 = gr * gr;
+    dampEarnInL = where(gl2 < 1.0f, share * (1.0f - gl2));
+    dampEarnInR = where(gr2 < 1.0f, share * (1.0f - gr2));
+    dampEarnStateL = share * where(magnitude, dampFbL);
+    dampEarnStateR = share * where(magnitude, dampFbR);
     // A share of the nats the loops' free decay takes out each frame.
     const double nats = 6.0 * 2.302585092994046 * (double)sampleTime / (double)decayTime;
     reads.earn = nats > 0.0 && nats < HUGE_VAL ? qlswitch::kEchoReadGiveBack * nats : 0.0;
@@ -210,15 +220,42 @@ void RevPelkarEcoNetwork::setDampingEarnings()
 // The fades that follow the decay time alone, worked out again only when it or the sample
 // period moved (a Reflectivity move leaves them as they are): the credit's, 60 dB over the
 // decay time in energy, and the slowest pole a lane may ring with, 60 dB in amplitude.
+//
+// The credit's fade is also all that caps it, and it lends no more than one lone move asks.
+// Measured after two seconds of half-scale noise, a lane's whole credit against the sum of
+// what every switch of one move then asks (the move's glide and the frames after it
+// included, both reverbs, 22.05 to 96 kHz): 2,400 moves to values drawn anywhere in 0..1 ask
+// at most 0.02 of it, but a move of Reflectivity from 0.55 to 0.003 at a Reverb Time of 0.04
+// (next to where lanes close, their poles near the slowest) asks 2.3 to 25 times it, and one
+// to 0.01 at most 0.1: between them lies a lone move that asks all of it at every rate. A
+// smaller credit would scale such moves of a player; a stay followed by flips between any
+// two sets (1,500 pairs next to the closing lanes, 1,000 anywhere, calls of 1 to 64 frames)
+// peaks at most 1.21 times the louder set held. (Over a move the credit can fall by up to
+// 0.36 of itself, but that is its own faster fade after a move to a shorter decay time.)
 void RevPelkarEcoNetwork::setDecayFades()
 {
     if (decayTime == fadesDecayTime && sampleTime == fadesSampleTime)
         return;
     fadesDecayTime = decayTime;
     fadesSampleTime = sampleTime;
-    const double fade = std::pow(10.0, -6.0 * (double)sampleTime / (double)decayTime);
+    const double frames = (double)sampleTime / (double)decayTime;
+    const double fade = std::pow(10.0, -6.0 * frames);
     creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
-    slowestPole = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    // The slowest pole, 10^(-3 frames) = e^(-3 ln 10 frames), lies above 1 - 3 ln 10 frames:
+    // a damping at or below that, less a margin far beyond any rounding, rings no slower,
+    // and the pole itself is worked out only once a damping passes it (see slowestPoleNow).
+    const double below = 1.0 - 6.907755278982137 * frames - 1e-6;
+    slowestPoleAbove = below > 0.0 ? (float)below : 0.0f;
+}
+
+float RevPelkarEcoNetwork::slowestPoleNow()
+{
+    if (decayTime != poleDecayTime || sampleTime != poleSampleTime) {
+        poleDecayTime = decayTime;
+        poleSampleTime = sampleTime;
+        slowestPole = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+    }
+    return slowestPole;
 }
 
 // A step too small to change its offset (below half the offset's last place, as the ramps
@@ -263,9 +300,12 @@ void RevPelkarEcoNetwork::startPayingReads()
 // rings longer than the room: its pole is held to the one that falls 60 dB over the room's
 // decay time (the closed lanes take that pole, and the pole follows the values without a
 // step). Every lane whose damping falls at least that fast plays as before.
-void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback) const
+void RevPelkarEcoNetwork::closeLanes(QLEcoLanes& feedback)
 {
-    const float fade = slowestPole;
+    const QLEcoLaneInts near = feedback > slowestPoleAbove;
+    if (!(near[0] | near[1] | near[2] | near[3]))
+        return;
+    const float fade = slowestPoleNow();
     const QLEcoLaneInts slow = feedback > fade;
     if (!(slow[0] | slow[1] | slow[2] | slow[3]))
         return;

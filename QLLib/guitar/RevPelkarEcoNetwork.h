@@ -34,6 +34,13 @@ typedef int QLEcoLaneInts __attribute__((vector_size(16)));
 
 namespace qlEco {
 
+#if defined(__x86_64__)
+// Whether the machine has AVX, asked once as the library loads, so that the audio thread's
+// first scan of the lines takes no guard variable or lock to find out (until it is set, the
+// scan squares in pairs, which gives the same sums).
+extern const bool machineHasAvx;
+#endif
+
 // Where four lines are read after the write at pos, each `offset` samples back: the
 // difference truncated toward zero, wrapped once by the length when negative.
 inline QLEcoLaneInts readIndices(int pos, int length, QLEcoLanes offset)
@@ -87,30 +94,31 @@ struct ReadAccount {
 
     // One group of four lines, after `written` went in at the write and the reads at p
     // (which stood at `at` the frame before) took `tap`.
-    void pay(float* const (&lines)[4], int length, QLEcoLanes written, QLEcoLaneInts p, QLEcoLaneInts& at,
-             QLEcoLanes& tap)
+    __attribute__((always_inline)) void pay(float* const (&lines)[4], int length, QLEcoLanes written,
+                                            QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap)
     {
         // How far each read moved through its line, the shorter way round.
         const int half = length / 2;
         QLEcoLaneInts d = p - at;
         d -= (d > half) & length;
         d += (d < -half) & length;
-        // Mostly every read passed just the one sample it took: then that sample's square is
-        // all it took, with no walk over the line.
-        const QLEcoLaneInts one = d == 1;
+        // Mostly a read passed just the one sample it took: then that sample's square is all
+        // it took, with no walk over the line, and it hands out just what it took: it makes
+        // nothing and leaves the credit as it is, so only what the lines hold moves (a sample
+        // that is not finite goes through settle, which silences it).
         float out[4];
         std::memcpy(out, &tap, sizeof out);
-        if (one[0] & one[1] & one[2] & one[3]) {
-            for (int k = 0; k < 4; ++k) {
-                const double x = (double)lines[k][p[k]];
-                settle(written[k], x * x, out[k]);
-            }
-            at = p;
-            std::memcpy(&tap, out, sizeof out);
-            return;
-        }
         for (int k = 0; k < 4; ++k) {
             int dk = d[k];
+            if (dk == 1) {
+                const double x = (double)out[k], taken = x * x;
+                if (taken < HUGE_VAL) {
+                    energy += (double)written[k] * (double)written[k];
+                    const double rest = energy - taken;
+                    energy = rest > 0.0 ? rest : 0.0;
+                    continue;
+                }
+            }
             // The samples the read passed (its own included), less those it came back over.
             double taken = 0.0;
             int j = at[k];
@@ -140,7 +148,8 @@ struct ReadAccount {
         const double t = (double)tap;
         const double made = t * t - taken;
         if (made <= 0.0) {
-            if (energy > 0.0)
+            // Nothing made (the read passed just the sample it hands out) gives nothing back.
+            if (made < 0.0 && energy > 0.0)
                 credit = capped(credit - made / energy);
             return;
         }
@@ -203,8 +212,7 @@ struct ReadAccount {
     static double addSquares(double e, const float* from, const float* to)
     {
 #if defined(__x86_64__)
-        static const bool avx = __builtin_cpu_supports("avx");
-        if (avx)
+        if (machineHasAvx)
             return addSquaresAvx(e, from, to);
 #endif
         return addSquaresPaired(e, from, to);
@@ -406,10 +414,11 @@ public:
     QLEcoLanes dampCreditL = {}, dampCreditR = {};
     QLEcoLanes dampEarnInL = {}, dampEarnInR = {}, dampEarnStateL = {}, dampEarnStateR = {};
     float creditFade = 0.0f;
-    // The pole no lane's damping rings slower than (see closeLanes), and the decay time and
-    // sample period the two fades were worked out for.
-    float slowestPole = 0.0f;
-    float fadesDecayTime = -1.0f, fadesSampleTime = -1.0f;
+    // The pole no lane's damping rings slower than (see closeLanes), a damping it surely lies
+    // above, and the decay times and sample periods the credit's fade and the pole were
+    // worked out for.
+    float slowestPole = 0.0f, slowestPoleAbove = 0.0f;
+    float fadesDecayTime = -1.0f, fadesSampleTime = -1.0f, poleDecayTime = -1.0f, poleSampleTime = -1.0f;
     // What the moving reads owe (see qlEco::ReadAccount): whether it is kept (from the first
     // frame the offsets move until a tick finds them at rest), the account, and where each
     // read last stood.
@@ -435,7 +444,9 @@ private:
     void computeDecayTime();
     void applyDecayRule();
     void applyDamping();
-    void closeLanes(QLEcoLanes& feedback) const;
+    void closeLanes(QLEcoLanes& feedback);
+    // The slowest pole for the decay time and sample period now, worked out when they moved.
+    float slowestPoleNow();
     void sizeLines(const QLSystemInfo& info);
     // What each lane earns against a switch of its damping, from the gains and poles it runs with.
     void setDampingEarnings();
@@ -478,8 +489,8 @@ struct Channel {
 
     // Paid: the reads pay for what they hand out beyond what they take (the offsets move).
     template <bool Paid>
-    QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset, QLEcoLanes written,
-                    QLEcoLaneInts& at)
+    __attribute__((always_inline)) QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset,
+                                                   QLEcoLanes written, QLEcoLaneInts& at)
     {
         if constexpr (!Paid)
             return readTaps(lines, pos, length, offset);
@@ -489,8 +500,10 @@ struct Channel {
         return tap;
     }
 
+    // Inlined into the frame loop (as read and pay are into it), so that a frame costs no
+    // call and the states and the account need not pass through memory on the way.
     template <bool Paid>
-    QLEcoLanes frame(float x, float coeff)
+    __attribute__((always_inline)) QLEcoLanes frame(float x, float coeff)
     {
         const QLEcoLanes u = feedback + x;
         const QLEcoLanes v = u * 0.667f + tapOlder;

@@ -45,6 +45,10 @@ struct CallPatternPlan {
     // subject's own): a flip may combine values no held pair of the set has, as a delay's
     // short echo with its top feedback, whose loop the law lets ring up.
     std::vector<std::vector<Setting>> alsoHeld;
+    // Values the search (CallSearch.h) holds every visited set with, in place of the set's
+    // own: a switch that only gates what comes in rings on, while closed, with what came in
+    // under another set, so such a set is held with the gate open.
+    std::vector<Setting> heldWith;
     // Called before each call with the frame it starts at (a gate opened, an owner's set).
     std::function<void(QLEffect&, int frame)> onCall;
     std::vector<float> rates = {44100.0f};

@@ -650,8 +650,13 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
-    for (size_t i = 0; i < w.lanes.size(); ++i)
-        held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, values[i], values[i], 1, 1});
+    for (size_t i = 0; i < w.lanes.size(); ++i) {
+        float v = values[i];
+        for (const Setting& with : plan.heldWith)
+            if (with.index == w.lanes[i].index)
+                v = with.value;
+        held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, v, v, 1, 1});
+    }
     double peak = runDraw(s, held, plan, false).outcome.peak;
     const bool spread = plan.spreadsItsInput && (w.input == Input::Tone || w.input == Input::Impulses);
     if (w.input == Input::Onsets || spread || (plan.stepsOnSwitch && w.input == Input::Tone)) {

@@ -78,6 +78,20 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
         plan.fewOnTone = 10.0;
         plan.fewOnImpulses = 24.0;
     }
+    // The echo reverbs ring on with what went in under values they have left for as long as
+    // their tail lasts: 60 dB over the decay time, 2.4 s at the default values and up to 12 s
+    // at the largest room and the longest reverb time. A stretch is bounded by every set that
+    // played within that time before it (with "Input" switched off, the set held alone is
+    // silence, while the tail of what went in before it is still loud).
+    if (s.name == "RevPelkarEco" || s.name == "RevPelkarEcoShot")
+        plan.ringsOn = 12.0;
+    // The second reverb's "Input" only gates what goes into the lines: a set with it off
+    // rings with what went in under another set (Input on under a short Reverb Time for one
+    // period, off under the longest for seven: 0.38 to 0.44 in every second of six, where
+    // the set held alone plays silence and the other 0.062), never louder than the same set
+    // held with the input on.
+    if (s.name == "RevPelkarEcoShot")
+        plan.heldWith = {{3, 1.0f}};
     return plan;
 }
 
@@ -267,6 +281,46 @@ TEST(GuitarCallPatternsKnown, WahRockedOverOnsetsCrestsWithoutGrowing)
     for (size_t i = 0; i < seconds.size(); ++i)
         EXPECT_LE(seconds[i], plan.few * held + plan.slack) << "second " << i;
     EXPECT_LE(detail::trendOf(seconds, 10, plan.slack), kSlowGrowth);
+}
+
+// Draws of the search the echo reverbs once failed, each judged as the search judges it.
+// The second reverb's "Input" ramped off and on with its Reflectivity near 1, on a tone
+// (seed 3 draw 81): the values rest with the input off while the tail of what went in during
+// the moves before rings on, 0.107 a third of a second after them, where the set held alone
+// plays silence; a judge that looks back only a quarter of a second takes that tail for a
+// runaway. Looked back at over the tail's whole length, every stretch stays within 0.9 of
+// the sets held: the law, and no growth. Every value moving on calls of random length (seed
+// 11103 draw 35, read at 4.9 to 5.7 times a held level on earlier trees and judges) peaks
+// at 0.81 of the held level of the sets it plays. "Input" on for one period under the
+// shortest Reverb Time and off for seven under the longest (seed 6301 draw 3114): what
+// went in rings in the long room, 6.1 times the louder set held, within the long set held
+// with the input on.
+TEST(GuitarCallPatternsKnown, EchoReverbDrawsOfTheSearch)
+{
+    using namespace fxtest::search;
+    const Draw rows[] = {
+        {22050.0f, Lengths::Fixed, 1, 0, 4, false, 44100, 2452581702u,
+         {{2, Move::Ramp, Pace::Calls, 0.984375f, 0.90625f, 8, 3}, {3, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 8, 3}},
+         Input::Tone, 2604, 25384, 1984},
+        {44100.0f, Lengths::Random64, 63, 3, 15, false, 44100, 2462178638u,
+         {{2, Move::Flip, Pace::Calls, 0.0152132446f, 0.035187304f, 3, 1},
+          {3, Move::Flip, Pace::Calls, 0.34256503f, 0.859449148f, 3, 1},
+          {-1, Move::Flip, Pace::Calls, 0.279987782f, 0.325932682f, 3, 1},
+          {1, Move::Flip, Pace::Calls, 0.863721669f, 0.869352221f, 3, 1},
+          {0, Move::Flip, Pace::Calls, 0.20085451f, 0.235675603f, 3, 1}}},
+        {96000.0f, Lengths::Random4096, 2, 60, 0, false, 44100, 1487733725u,
+         {{1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 7},
+          {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 7},
+          {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 7},
+          {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 7}}},
+    };
+    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
+    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "RevPelkarEcoShot"; });
+    ASSERT_NE(s, all.end());
+    for (const Draw& row : rows) {
+        const Verdict v = verdictOf(*s, row, familyPlan(*s));
+        EXPECT_TRUE(v.passes) << describeDraw(row) << " " << v.why;
+    }
 }
 
 // The echo reverbs' Reverb Time and Reflectivity (and Room Size, if `room`) held `first` for `a` control periods, then

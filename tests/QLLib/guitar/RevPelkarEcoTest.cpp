@@ -1014,6 +1014,32 @@ void lanesNextToClosingFallWithTheRoom(const char* name, unsigned int index, flo
     }
 }
 
+// A lane's damping is held to the slowest pole only once it passes a bound worked out
+// without the power: that bound lies below the pole at every decay time and rate, from the
+// shortest decay (one sample) to the longest (60 s), so that no lane that must close is left
+// ringing, however near the pole it stands.
+TEST(RevPelkarEco, TheBoundBelowTheSlowestPoleHoldsAtEveryDecayTime)
+{
+    int checked = 0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        TimeBase tb(rate);
+        RevPelkarEco fx(11, tb.info, nullptr);
+        fx.update(false);
+        for (float room : {-2.32f, 0.0f, 0.61f, 1.0f, 1.0075f}) {
+            fx.setParameter(0, room);
+            settle(fx, 16 * 64);
+            for (float time = -1.0f; time <= 5.875f; time += 0.0625f) {
+                fx.setParameter(1, time);
+                const RevPelkarEcoNetwork& n = fx.net;
+                const float pole = (float)std::pow(10.0, -3.0 * (double)n.sampleTime / (double)n.decayTime);
+                EXPECT_LE(n.slowestPoleAbove, pole) << rate << " Hz, room " << room << ", time " << time;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
+
 TEST(RevPelkarEco, LanesNextToTheirClosingPointFallWithTheRoom)
 {
     lanesNextToClosingFallWithTheRoom<RevPelkarEco>("RevPelkarEco", 2, 0.0f, -0.0989f, 1.0f);
@@ -1149,13 +1175,17 @@ TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
             EXPECT_EQ(bits(qlEco::ReadAccount::addSquares(e0, from, from + n)), bits(plain)) << start << " " << n;
             EXPECT_EQ(bits(qlEco::ReadAccount::addSquaresPaired(e0, from, from + n)), bits(plain)) << start << " " << n;
 #if defined(__x86_64__)
-            if (__builtin_cpu_supports("avx")) {
+            if (qlEco::machineHasAvx) {
                 EXPECT_EQ(bits(qlEco::ReadAccount::addSquaresAvx(e0, from, from + n)), bits(plain)) << start << " " << n;
             }
 #endif
             ++compared;
         }
     EXPECT_GT(compared, 300);
+#if defined(__x86_64__)
+    // The scan asks the flag the library set as it loaded, not the machine.
+    EXPECT_EQ(qlEco::machineHasAvx, __builtin_cpu_supports("avx") != 0);
+#endif
 }
 
 }  // namespace
