@@ -37,7 +37,21 @@ void tuneSection(QLAnalogFilter::HighPassSection& s, const float* ft, const floa
     s.k = dt[i] * (1.0f - t) + dt[i + 1] * t;
 }
 
-inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, float inputGain, float outputGain)
+// The loop's states scaled by k (the input's low cut and the output's stand outside it).
+void scaleLoop(QLAnalogFilter::AnalogLadderInstance& a, float k)
+{
+    for (QLAnalogFilter::HighPassSection* s : {&a.feedbackHighPass, &a.feedbackLowCut}) {
+        s->band *= k;
+        s->low *= k;
+        s->high *= k;
+    }
+    for (float& x : a.stageState)
+        x *= k;
+    a.ladderOut *= k;
+}
+
+inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, float inputGain, float outputGain,
+                            float heardGain)
 {
     const float h = sectionStep(a.inputHighPass, inputGain * s);
     const float b = sectionStep(a.feedbackHighPass, a.ladderOut);
@@ -52,6 +66,24 @@ inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, fl
         x = out;
     }
     a.ladderOut = x;
+    // The feedback runs at about unit gain below the corner, and the corner moves the loop's
+    // slow resonance (some 20 Hz at Frequency 0 to 360 Hz at 1, at 44.1 kHz): Frequency
+    // flipped between far values at about twice that resonance pumps it (up to a nat every
+    // 260 to 350 frames, where either value held falls a nat in 500 to 800), with nothing
+    // heard, until the stages clip; no mapping of the stage states at a move stops that. A
+    // loop held at any value plays its output at most about 60 times the input's peak heard
+    // (faded by heardFade: at up to 48 kHz; about 240 at 96 kHz), and falls at least four
+    // times as fast as that fade once the input stops. A loop past heardGain times that peak
+    // plays what moves pumped into it and is scaled back to it, so that it falls with the
+    // fade; held values and a player's sweeps never come near it.
+    const float heardPeak = a.heardPeak * a.heardFade;
+    const float in = std::fabs(h);
+    a.heardPeak = in > heardPeak ? in : heardPeak;
+    const float most = heardGain * a.heardPeak;
+    if (std::fabs(x) > most) {
+        scaleLoop(a, most / std::fabs(x));
+        x = a.ladderOut;
+    }
     const float y = sectionStep(a.outputHighPass, x);
     return (y * a.resGain) * outputGain;
 }
@@ -89,6 +121,7 @@ void clearStates(QLAnalogFilter::AnalogLadderInstance& a)
     for (float& x : a.stageState)
         x = 0.0f;
     a.ladderOut = 0.0f;
+    a.heardPeak = 0.0f;
 }
 
 }  // namespace
@@ -116,6 +149,7 @@ void QLAnalogFilter::update(bool)
         for (float& low : a.stageLow)
             low = -1.0f;
         a.ladderRadiansPerHz = twoPi / (rateMultiplier * sr);
+        a.heardFade = (float)std::exp(-(double)heardFadeRate / (double)sr);
         tuneSection(a.outputHighPass, svfFrequencyTable, svfDampingTable, lowCutHz, sr);
     }
 }
@@ -155,11 +189,11 @@ void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
         qlEffectSilenceNonFinite(right, frames);
     AnalogLadderInstance a = instance[0];
     AnalogLadderInstance b = instance[1];
-    const float in = inputGain, out = outputGain;
+    const float in = inputGain, out = outputGain, most = heardGain;
     for (int n = 0; n < frames; ++n) {
-        const float first = ladderInstance(a, right[n], in, out);
+        const float first = ladderInstance(a, right[n], in, out, most);
         left[n] = first;
-        right[n] = ladderInstance(b, first, in, out);
+        right[n] = ladderInstance(b, first, in, out, most);
     }
     // Once per block: a sample that is not finite from a state that overflowed starts both
     // instances again from silence, and the output keeps only its finite samples; a tail
@@ -171,6 +205,10 @@ void QLAnalogFilter::blockprocess(float* left, float* right, int frames)
         clearStates(a);
         clearStates(b);
     }
+    // A peak faded as far as the tails are cleared bounds nothing that still sounds.
+    for (AnalogLadderInstance* i : {&a, &b})
+        if (i->heardPeak < kTailFloor)
+            i->heardPeak = 0.0f;
     instance[0] = a;
     instance[1] = b;
 }

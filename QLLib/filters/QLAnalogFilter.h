@@ -9,8 +9,10 @@
 //
 // Parameters: 0 "Frequency" (the ladder's corner, a fixed fraction of the sample rate
 // up to 0.07..1), 1 "Resonance" (the output level only). Zero and subnormal states are
-// flushed to +0 as they arise. Nothing is allocated or registered; blockprocess takes no
-// lock and calls nothing. Not thread-safe: the owner serialises all calls.
+// flushed to +0 as they arise. Each loop holds at most a bound of the input it heard,
+// fading once the input stops, so that Frequency moves cannot pump it on in silence.
+// Nothing is allocated or registered; blockprocess takes no lock and calls nothing. Not
+// thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
 
 class QLSystemInfo;
@@ -39,6 +41,8 @@ public:
         float stageState[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         float ladderOut = 0.0f;            // stage 4's clipped output of the previous sample
         float resGain = 0.0f;
+        float heardPeak = 0.0f;            // the input's peak into the loop, fading (see heardFade)
+        float heardFade = 0.0f;            // per frame: exp(-heardFadeRate / sample rate)
     };
 
     QLAnalogFilter(int id, QLSystemInfo& info);
@@ -59,6 +63,10 @@ public:
     const float twoPi = 6.28319f;
     const float rateMultiplier = 3.0f;
     const float outputGain = 4.0f;
+    // The loop holds at most heardGain times the input's fading peak (see the source); a
+    // test lifts it to infinity to hear the loop unbounded.
+    float heardGain = 1024.0f;
+    const float heardFadeRate = 10.0f;  // per second (60 dB in 0.69 s)
     // Row 0 of the library's shape tables: the section's g and k by normalised frequency
     // 2f / sampleRate in tenths.
     float svfFrequencyTable[11];

@@ -1,0 +1,166 @@
+// The analog filter's feedback loop under Frequency moves: flipped between far values at
+// any pace, the loop falls once the input stops; held values and a player's sweeps play
+// exactly as the loop plays unbounded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "QLLib/filters/QLAnalogFilter.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+
+namespace {
+
+using flttest::TimeBase;
+
+uint32_t nextDraw(uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+float unit(uint32_t& seed) { return (float)nextDraw(seed) / 16777216.0f; }
+
+// One run: noise (peak 0.5) for `excite` frames, then silence; Frequency is set by
+// `frequencyAt(frame)` wherever it changes, one clock a control period of 16 frames and the
+// periods cut into calls of 1 to 4096 frames (and at every move). Returns the output.
+template <class FrequencyAt>
+std::vector<float> play(QLAnalogFilter& fx, int frames, int excite, uint32_t seed, FrequencyAt frequencyAt)
+{
+    std::vector<float> l((size_t)frames, 0.0f), r = flttest::noise((size_t)frames, seed);
+    for (int i = 0; i < frames; ++i)
+        r[(size_t)i] = i < excite ? 0.5f * r[(size_t)i] : 0.0f;
+    uint32_t calls = seed ^ 0x9e3779b9u;
+    float value = frequencyAt(0);
+    fx.setParameter(0, value);
+    int at = 0;
+    while (at < frames) {
+        if (at % 16 == 0)
+            fx.clock();
+        int n = 1 + (int)(nextDraw(calls) % 4096u);
+        n = std::min({n, frames - at, 16 - at % 16});
+        for (int k = 1; k < n; ++k)
+            if (frequencyAt(at + k) != value) {
+                n = k;
+                break;
+            }
+        fx.blockprocess(l.data() + at, r.data() + at, n);
+        at += n;
+        const float next = at < frames ? frequencyAt(at) : value;
+        if (next != value)
+            fx.setParameter(0, value = next);
+    }
+    std::vector<float> out;
+    out.reserve(2 * (size_t)frames);
+    for (int i = 0; i < frames; ++i) {
+        out.push_back(l[(size_t)i]);
+        out.push_back(r[(size_t)i]);
+    }
+    return out;
+}
+
+double peakOf(const std::vector<float>& v, size_t from, size_t to)
+{
+    double p = 0.0;
+    for (size_t i = from; i < to; ++i)
+        p = std::max(p, (double)std::fabs(v[i]));
+    return p;
+}
+
+// Frequency flipped between a value low in its range and one high in it, every 16 to 1000
+// frames (seeded draws at the four rates a host uses): without the bound, about one draw
+// in ten pumps the loop from what the noise left to the ladder's clipping and keeps it
+// there with the input silent. Every draw's fourth second of silence must lie below a
+// thousandth of the loudest sample the noise gave (the second instance, fed by the first,
+// may hold its bound of what the first plays: the two fall within about two seconds). At 96 kHz the high value stays below 0.86, where the loop
+// held at it falls by itself.
+TEST(QLAnalogFilterFlips, FlipsAtAnyPaceFallOnceTheInputStops)
+{
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    uint32_t seed = 0xa11a06u;
+    int draws = 0;
+    for (int d = 0; d < 48; ++d) {
+        const float rate = rates[d % 4];
+        const float low = 0.3f * unit(seed);
+        const float high = 0.45f + (rate > 90000.0f ? 0.41f : 0.55f) * unit(seed);
+        const int every = 16 + (int)(nextDraw(seed) % 985u);
+        const float res = unit(seed);
+        const int second = (int)rate, excite = (int)(0.3f * rate), frames = excite + 4 * second;
+        TimeBase tb(rate);
+        QLAnalogFilter fx(0, tb.info);
+        fx.setParameter(1, res);
+        const std::vector<float> out =
+            play(fx, frames, excite, seed, [&](int frame) { return (frame / every) % 2 ? high : low; });
+        const double heard = peakOf(out, 0, 2 * (size_t)excite);
+        const double last = peakOf(out, 2 * (size_t)(frames - second), out.size());
+        EXPECT_LT(last, 1e-3 * heard) << rate << " Hz, Frequency " << low << " / " << high << " every " << every
+                                      << " frames, Resonance " << res;
+        ++draws;
+    }
+    EXPECT_EQ(draws, 48);
+}
+
+// At 88.2 kHz and above the loop held near the top of Frequency grows by itself through
+// the feedback's 2 kHz shelf (from 0.87 at 96 kHz, 0.66 at 192 kHz): what it rang on at,
+// at the ladder's clipping, falls like the flips' once the input stops.
+TEST(QLAnalogFilterFlips, HighRatesHeldNearTheTopFallOnceTheInputStops)
+{
+    const float rows[][2] = {{88200.0f, 0.95f}, {96000.0f, 0.9f}, {192000.0f, 0.7f}};
+    for (const auto& row : rows) {
+        const int second = (int)row[0];
+        TimeBase tb(row[0]);
+        QLAnalogFilter fx(0, tb.info);
+        fx.setParameter(1, 0.5f);
+        const std::vector<float> out = play(fx, 5 * second, second / 4, 77u, [&](int) { return row[1]; });
+        const double heard = peakOf(out, 0, (size_t)second / 2);
+        EXPECT_GT(heard, 1.0) << row[0];
+        EXPECT_LT(peakOf(out, 8 * (size_t)second, out.size()), 1e-3 * heard) << row[0] << " Hz at " << row[1];
+    }
+}
+
+// The bound stays out of what the loop plays held or under a player's sweep (Frequency on a
+// sine of 0.5 to 100 Hz set every 1 to 64 frames, seeded): the output, tail included, has
+// the bits of the same loop unbounded. The first rows are sweeps whose tails fall slowest
+// (a tenth as fast as a held value's): a fade twice as fast as the bound's reaches them.
+TEST(QLAnalogFilterFlips, HeldValuesAndSweepsPlayAsTheLoopUnbounded)
+{
+    struct Row {
+        float rate, a, b;
+        double hz;
+        int every;
+    };
+    std::vector<Row> rows = {{22050.0f, 0.05f, 0.68f, 57.0, 39}, {48000.0f, 0.04f, 0.52f, 61.0, 41}};
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    uint32_t seed = 0x5eeb5u;
+    for (int d = 0; d < 30; ++d) {
+        const float rate = rates[d % 4];
+        // At 96 kHz below 0.86, where the loop held falls by itself; the first eight hold a.
+        const float top = rate > 90000.0f ? 0.86f : 1.0f;
+        const float a = top * unit(seed), b = top * unit(seed);
+        const double hz = d < 8 ? 0.0 : 0.5 * std::pow(200.0, (double)unit(seed));
+        rows.push_back({rate, a, d < 8 ? a : b, hz, 1 + (int)(nextDraw(seed) % 64u)});
+    }
+    uint32_t noiseSeed = 1u;
+    for (const Row& row : rows) {
+        const int frames = 4 * (int)row.rate, excite = (int)row.rate;
+        const auto frequencyAt = [&](int frame) {
+            const int set = frame / row.every * row.every;
+            return (float)(row.a + (row.b - row.a) * 0.5 * (1.0 + std::sin(2.0 * M_PI * row.hz * set / row.rate)));
+        };
+        TimeBase tb(row.rate);
+        QLAnalogFilter bounded(0, tb.info), bare(0, tb.info);
+        bare.heardGain = HUGE_VALF;
+        for (QLAnalogFilter* fx : {&bounded, &bare})
+            fx->setParameter(1, 0.7f);
+        ++noiseSeed;
+        const std::vector<float> got = play(bounded, frames, excite, noiseSeed, frequencyAt);
+        const std::vector<float> law = play(bare, frames, excite, noiseSeed, frequencyAt);
+        EXPECT_EQ(got, law) << row.rate << " Hz, " << row.a << ".." << row.b << " at " << row.hz << " Hz every "
+                            << row.every;
+        EXPECT_GT(peakOf(got, 0, 2 * (size_t)excite), 1e-3);  // it played
+    }
+}
+
+}  // namespace
