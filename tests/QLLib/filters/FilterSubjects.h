@@ -117,10 +117,10 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // of the flips, leaves sidebands of itself in that band: the loop plays them up to the
     // level its values give on noise (6.1 where the tone held gives 0.14 and noise 6.0); the
     // draws that showed it fall away once the input stops, the moves going on. Frequency
-    // flipped between far values every few hundred frames or faster can also keep the loop
-    // ringing at the ladder's clipping once anything excites it (8 to 9.4, where no setting
-    // held rings on below 96 kHz): that ring stays within the level its values give on
-    // noise, so this reference does not see it, and the loop has no guard of its own yet.
+    // flipped between far values every few hundred frames or faster once pumped the loop to
+    // the ladder's clipping (8 to 9.4) after its input stopped, which stays within the level
+    // its values give on noise: this reference does not see it, and the filter's own bound
+    // on its loop does (QLAnalogFilterFlipsTest).
     if (s.name == "AnalogFilter")
         plan.spreadsItsInput = true;
     return plan;
