@@ -132,9 +132,33 @@ struct AllpassCredit {
 
     // Fades the credit over the frames run since, at `rate` frames a second, and adds the
     // share of what a feedback gain `gain` took out of what was heard.
-    void settle(float gain, float rate)
+    void settle(float gain, float rate) { settleFaded(gain, fadeOver(frames, rate)); }
+
+    // The same with the fade of those frames worked out once for their count and rate and
+    // kept in `fades` (an owner clocked every period settles over the same count each time).
+    struct Fades {
+        int frames = -1;
+        float rate = 0.0f;
+        double fade = 1.0;
+    };
+    void settle(float gain, float rate, Fades& fades)
     {
-        const double fade = std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
+        if (fades.frames != frames || fades.rate != rate) {
+            fades.frames = frames;
+            fades.rate = rate;
+            fades.fade = fadeOver(frames, rate);
+        }
+        settleFaded(gain, fades.fade);
+    }
+
+    static double fadeOver(int frames, float rate)
+    {
+        return std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
+    }
+
+private:
+    void settleFaded(float gain, double fade)
+    {
         credit = credit * fade + kAllpassGiveBack * (1.0 - (double)gain * gain) * heard;
         // A sample that was no number, or an infinite one, earns nothing.
         if (!(credit < HUGE_VAL))

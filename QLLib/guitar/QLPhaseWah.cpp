@@ -7,6 +7,7 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
@@ -78,9 +79,11 @@ void QLPhaseWah::clock()
         // The coefficient follows the envelope and may move on every clock: each move spends
         // what the loop has earned by its feedback's losses since, so that no timing of
         // moves pumps it (a player's moves have earned far more than they ask).
-        allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4),
-                              allpassCredit.frames);
-        allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
+        // A full allowance earns nothing more: its loop's decay is not worked out.
+        if (allpassAllowance.nats < allpassAllowance.cap)
+            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4),
+                                  allpassCredit.frames);
+        allpassCredit.settle(feedbackGain, systemInfo->sampleRate, creditFades);
         const qlswitch::AllpassChainMove chain = {allpassMemories, allpassCoefficient, a};
         qlswitch::keepAllpassLoopOnAllowance(&chain, 1, 4, allpassCredit.credit, allpassAllowance);
     }
@@ -133,8 +136,20 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
     }
     allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not.
-    qlguitar::keepFinite(left, right, frames,
+    // does every other when the block held a sample that was not. Both channels hold the
+    // same samples, so the left one tells for both; x - x is 0 for a finite x and not a
+    // number otherwise, so one sum over the states tells for them, and the full guard runs
+    // only when something is not finite.
+    const float states =
+        (((envelopePeak - envelopePeak) + (envelopeStep - envelopeStep)) +
+         ((previousEnvelope - previousEnvelope) + (smootherBand - smootherBand))) +
+        (((smootherLow - smootherLow) + (smootherHigh - smootherHigh)) +
+         ((trackerOlder - trackerOlder) + (trackerOutput - trackerOutput))) +
+        ((((trackerDifference - trackerDifference) + (controlPeak - controlPeak)) +
+          ((controlStep - controlStep) + (controlSignal - controlSignal))) +
+         ((lowCutState - lowCutState) + (highCutState - highCutState)));
+    if (!(states == 0.0f && qlEffectWrittenFinite(left, frames) && qlEffectFinite(allpassMemories, 8)))
+        qlguitar::keepFinite(left, right, frames,
                          {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
                           {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},
                           {&controlPeak, 1}, {&controlStep, 1}, {&controlSignal, 1}, {&lowCutState, 1}, {&highCutState, 1}, {allpassMemories, 8}});
