@@ -603,18 +603,31 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
     qlKeepStageEnergy(band, low, high, QLStageEnergyForm(oldF, oldQ), QLStageEnergyForm(newF, newQ), oldQ, newQ);
 }
 
+// The same in two steps, for an owner that needs the logarithm only now and then: the
+// share of the form one sample takes out at least (0 for a pair the form cannot read), and
+// the decay it gives, which is positive exactly when the share lies within (0, 1) and
+// lies within [share, share / (1 - share)] there.
+inline double qlStageDecayShare(const QLStageEnergyForm& e, double f, double q)
+{
+    if (!e.stable)
+        return 0.0;
+    const double half = 0.5 * (e.bb - e.ll);
+    const double top = 0.5 * (e.bb + e.ll) + std::sqrt(half * half + e.bl * e.bl);
+    return f * q / top;
+}
+
+inline double qlStageDecayOfShare(double share)
+{
+    return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+}
+
 // The least the form of a settling pair (f, q) falls in one sample without input, as a
 // logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
 // of it. 0 for a pair that does not settle. `e` is the pair's form (the form below reads it
 // itself).
 inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q)
 {
-    if (!e.stable)
-        return 0.0;
-    const double half = 0.5 * (e.bb - e.ll);
-    const double top = 0.5 * (e.bb + e.ll) + std::sqrt(half * half + e.bl * e.bl);
-    const double share = f * q / top;
-    return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+    return qlStageDecayOfShare(qlStageDecayShare(e, f, q));
 }
 
 inline double qlStageDecayPerFrame(double f, double q)
