@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "QLLib/effects/QLEffectGuard.h"
 #include "QLLib/foundation/QLSystemInfo.h"
@@ -155,13 +156,13 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
         memoNext ^= 1;
         std::memcpy(m.key, key, sizeof key);
         m.frames = frames;
-        m.run = QLStageSwitchRun(ranForm, oldF, oldQ, f, q, frames);
+        // Made in its place (the run is a plain record of numbers).
+        new (&m.run) QLStageSwitchRun(ranForm, oldF, oldQ, f, q, frames);
         found = &m;
     }
     const QLStageSwitchRun& run = found->run;
     ranForm = run.after;
-    qlStageSwitch(bandLeft, lowLeft, earnedLeft, run, kCreditCap);
-    qlStageSwitch(bandRight, lowRight, earnedRight, run, kCreditCap);
+    qlStageSwitchPair(bandLeft, lowLeft, earnedLeft, bandRight, lowRight, earnedRight, run, kCreditCap);
 }
 
 template <bool kWetOnly>

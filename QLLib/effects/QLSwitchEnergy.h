@@ -904,32 +904,27 @@ struct QLStageEarnings {
 // rings down with the stage: switches spending it give the stage at most the input's own
 // energy again, and the stage still falls on balance wherever the input stops. An owner may
 // hold what is carried tighter than kStageCreditCap times the peak (`creditCap`).
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
-                          double creditCap = kStageCreditCap)
+// The readings a channel's switch decides by: the old and the new pair's readings of its
+// states, the share the input brought in (none before the first switch) and the old pair's
+// reading of it, the old pair's reading of the states run back to the switch before, and
+// the new pair's reading of the input's share.
+struct QLStageSwitchReadings {
+    double was, is, inBand, inLow, brought, then, reads;
+};
+
+// The switch itself, once the readings are taken (see qlStageSwitch).
+inline void qlStageSwitchDecide(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
+                                const QLStageSwitchReadings& r, double creditCap)
 {
-    const QLStageSwitchForm &before = run.before, &after = run.after;
-    if (!before.stable || !after.stable) {
-        earned.left = false;
-        return;
-    }
-    const double was = before(band, low), is = after(band, low);
-    // The share the input brought in (none before the first switch).
-    double inBand = 0.0, inLow = 0.0;
-    if (earned.left) {
-        qlStageApply(run.on, earned.keptBand, earned.keptLow);
-        inBand = band - earned.keptBand;
-        inLow = low - earned.keptLow;
-    }
     earned.left = true;
-    double brought = before(inBand, inLow);
-    double b = band, l = low;
+    const double was = r.was, is = r.is, brought = r.brought;
+    double inBand = r.inBand, inLow = r.inLow;
     if (!run.backed) {
         // So long ago that whatever the states held then has rung away.
         earned.credit = HUGE_VAL;
         earned.peak = was;
     } else {
-        qlStageApply(run.back, b, l);
-        const double then = before(b, l);
+        const double then = r.then;
         if (then > was) {
             earned.credit += kStageSwitchGiveBack * (then - was);
             earned.peak *= was / then;
@@ -959,13 +954,82 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, co
     }
     // What is left of the input's share, read by the new pair as the old one read it at most.
     if (brought > 0.0) {
-        const double left = brought - drawn, reads = after(inBand, inLow);
+        const double left = brought - drawn, reads = r.reads;
         const double scale = left > 0.0 ? std::sqrt(left / (reads > brought ? reads : brought)) : 0.0;
         inBand *= scale;
         inLow *= scale;
     }
     earned.keptBand = band - inBand;
     earned.keptLow = low - inLow;
+}
+
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
+                          double creditCap = kStageCreditCap)
+{
+    const QLStageSwitchForm &before = run.before, &after = run.after;
+    if (!before.stable || !after.stable) {
+        earned.left = false;
+        return;
+    }
+    QLStageSwitchReadings r{before(band, low), after(band, low), 0.0, 0.0, 0.0, 0.0, 0.0};
+    if (earned.left) {
+        qlStageApply(run.on, earned.keptBand, earned.keptLow);
+        r.inBand = band - earned.keptBand;
+        r.inLow = low - earned.keptLow;
+    }
+    r.brought = before(r.inBand, r.inLow);
+    if (run.backed) {
+        double b = band, l = low;
+        qlStageApply(run.back, b, l);
+        r.then = before(b, l);
+    }
+    if (r.brought > 0.0)
+        r.reads = after(r.inBand, r.inLow);
+    qlStageSwitchDecide(band, low, earned, run, r, creditCap);
+}
+
+// Two channels switched by one run at once (a stereo stage): the readings of both are taken
+// two lanes at a time, each lane running the very operations of qlStageSwitch's, and each
+// channel then decides as it does, so both keep its bits.
+inline void qlStageSwitchPair(double& bandA, double& lowA, QLStageEarnings& earnedA, double& bandB, double& lowB,
+                              QLStageEarnings& earnedB, const QLStageSwitchRun& run, double creditCap = kStageCreditCap)
+{
+    const QLStageSwitchForm &before = run.before, &after = run.after;
+    if (!before.stable || !after.stable) {
+        earnedA.left = earnedB.left = false;
+        return;
+    }
+    typedef double Lanes __attribute__((vector_size(16)));
+    const Lanes two = {2.0, 2.0};
+    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
+    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
+    const auto read0 = [&](Lanes b, Lanes l) { return bb0 * b * b + two * bl0 * b * l + ll0 * l * l; };
+    const auto read1 = [&](Lanes b, Lanes l) { return bb1 * b * b + two * bl1 * b * l + ll1 * l * l; };
+    const auto apply = [](const double (&m)[2][2], Lanes& b, Lanes& l) {
+        const Lanes m00 = {m[0][0], m[0][0]}, m01 = {m[0][1], m[0][1]}, m10 = {m[1][0], m[1][0]},
+                    m11 = {m[1][1], m[1][1]};
+        const Lanes nb = m00 * b + m01 * l, nl = m10 * b + m11 * l;
+        b = nb;
+        l = nl;
+    };
+    const Lanes band = {bandA, bandB}, low = {lowA, lowB};
+    const Lanes was = read0(band, low), is = read1(band, low);
+    // The share the input brought in, none in a channel not switched before.
+    Lanes keptBand = {earnedA.keptBand, earnedB.keptBand}, keptLow = {earnedA.keptLow, earnedB.keptLow};
+    apply(run.on, keptBand, keptLow);
+    const Lanes zero = {0.0, 0.0};
+    const Lanes ranBand = band - keptBand, ranLow = low - keptLow;
+    const Lanes inBand = {earnedA.left ? ranBand[0] : 0.0, earnedB.left ? ranBand[1] : 0.0};
+    const Lanes inLow = {earnedA.left ? ranLow[0] : 0.0, earnedB.left ? ranLow[1] : 0.0};
+    const Lanes brought = read0(inBand, inLow);
+    Lanes b = band, l = low;
+    apply(run.back, b, l);
+    const Lanes then = run.backed ? read0(b, l) : zero;
+    const Lanes reads = read1(inBand, inLow);
+    const QLStageSwitchReadings ra{was[0], is[0], inBand[0], inLow[0], brought[0], then[0], reads[0]};
+    const QLStageSwitchReadings rb{was[1], is[1], inBand[1], inLow[1], brought[1], then[1], reads[1]};
+    qlStageSwitchDecide(bandA, lowA, earnedA, run, ra, creditCap);
+    qlStageSwitchDecide(bandB, lowB, earnedB, run, rb, creditCap);
 }
 
 // The same for one channel alone.
