@@ -24,6 +24,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace qlswitch {
 
 // Frame counts since a switch stop here (over six minutes at 44.1 kHz: long ago).
@@ -167,6 +172,36 @@ private:
         frames = 0;
     }
 };
+
+// What the squares heard tell an owner that mixes a chain's output v into its input x as
+// d x + w v with |d|, |w| <= 1 (an equal-power mix): where every |x| of a block lies below
+// half the largest float and the block's squares of v sum to less than kHeardWithinReach,
+// every |v| lies below that half too, so no output sample can pass the largest float: the
+// block's output is finite without being looked at. The squares are exact in double and a
+// sum of them never falls, so the sum bounds each.
+constexpr float kHalfReach = 1.70141173e38f;  // half the largest float, exactly
+constexpr double kHeardWithinReach = (double)kHalfReach * (double)kHalfReach;
+
+// Whether every one of n samples is finite and below kHalfReach in size, four at a time.
+inline bool withinHalfReach(const float* x, int n)
+{
+#if defined(__SSE2__)
+    const __m128 reach = _mm_set1_ps(kHalfReach);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 past = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        past = _mm_or_ps(past, _mm_cmpnlt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude), reach));
+    for (; i < n; ++i)
+        past = _mm_or_ps(past, _mm_cmpnlt_ss(_mm_and_ps(_mm_load_ss(x + i), magnitude), reach));
+    return _mm_movemask_ps(past) == 0;
+#else
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(x[i]) < kHalfReach))
+            return false;
+    return true;
+#endif
+}
 
 // The energy of a chain of `stages` all-passes at the coefficient a.
 inline double allpassChainEnergy(const float* memories, int stages, float a)

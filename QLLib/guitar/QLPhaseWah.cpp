@@ -100,7 +100,11 @@ void QLPhaseWah::setdrywet(float f)
 
 void QLPhaseWah::blockprocess(float* left, float* right, int frames)
 {
-    qlguitar::takeLeftInput(left, frames);
+    // Input within half the float's reach (every input a player gives) lets the squares heard
+    // tell that the output is finite; other input is taken as ever.
+    const bool withinReach = qlswitch::withinHalfReach(left, frames);
+    if (!withinReach)
+        qlguitar::takeLeftInput(left, frames);
     const float d = 1e-18f;
     const float a = allpassCoefficient;
     qlswitch::countFrames(allpassCredit.frames, frames);
@@ -136,10 +140,10 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
     }
     allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not. Both channels hold the
-    // same samples, so the left one tells for both; x - x is 0 for a finite x and not a
-    // number otherwise, so one sum over the states tells for them, and the full guard runs
-    // only when something is not finite.
+    // does every other when the block held a sample that was not. The output is finite where
+    // the input and the squares heard stay within reach (qlswitch::withinHalfReach); x - x
+    // is 0 for a finite x and not a number otherwise, so one sum over the states tells for
+    // them, and the full guard runs only where that does not tell.
     const float states =
         (((envelopePeak - envelopePeak) + (envelopeStep - envelopeStep)) +
          ((previousEnvelope - previousEnvelope) + (smootherBand - smootherBand))) +
@@ -148,7 +152,7 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
         ((((trackerDifference - trackerDifference) + (controlPeak - controlPeak)) +
           ((controlStep - controlStep) + (controlSignal - controlSignal))) +
          ((lowCutState - lowCutState) + (highCutState - highCutState)));
-    if (!(states == 0.0f && qlEffectWrittenFinite(left, frames) && qlEffectFinite(allpassMemories, 8)))
+    if (!(withinReach && heard < qlswitch::kHeardWithinReach && states == 0.0f && qlEffectFinite(allpassMemories, 8)))
         qlguitar::keepFinite(left, right, frames,
                          {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
                           {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},

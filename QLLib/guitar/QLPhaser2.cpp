@@ -148,7 +148,11 @@ void QLPhaser2::setdrywet(float f)
 
 void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, int frames)
 {
-    qlguitar::takeLeftInput(left, frames);
+    // Input within half the float's reach (every input a player gives) lets the squares heard
+    // tell that the output is finite; other input is taken as ever.
+    const bool withinReach = qlswitch::withinHalfReach(left, frames);
+    if (!withinReach)
+        qlguitar::takeLeftInput(left, frames);
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
     const float dry = dryGain, wet = wetGain;
@@ -186,10 +190,11 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
     }
     allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not. Both channels hold the
-    // same samples, so the left one tells for both; the states are looked at four at a
-    // time, and the full guard runs only when something is not finite.
-    if (!(qlEffectWrittenFinite(left, frames) && statesFinite(feedbackLow, apStateHigh, apStateLow)))
+    // does every other when the block held a sample that was not. The output is finite where
+    // the input and the squares heard stay within reach (qlswitch::withinHalfReach); the
+    // states are looked at four at a time, and the full guard runs only where that does not
+    // tell.
+    if (!(withinReach && heard < qlswitch::kHeardWithinReach && statesFinite(feedbackLow, apStateHigh, apStateLow)))
         qlguitar::keepFinite(left, right, frames, {{&feedbackLow, 1}, {apStateHigh, 8}, {apStateLow, 8}});
 }
 
