@@ -15,23 +15,34 @@ namespace {
 
 inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-// band + g * high is the same sum as high * g + band: the classic stage is the library's.
-inline void classicTick(QLVYRClassic::ClassicSvfStage& s, float x, float g, float q) { s.tick(x, g, q); }
+// Where a selector at position p reads over its sources: the two it blends and the
+// fraction of the second, s[i0] + (s[i1] - s[i0]) * fraction. p just below a whole number
+// already reads the next source with a fraction of nearly 1. p is kept within 0..last
+// first (only the accumulated error of the ramps passes it), so the indices stay on the list.
+struct SelectAt {
+    int i0, i1;
+    float fraction;
+};
 
-// A selector at position p over sources s: p just below a whole number already reads
-// the next source with a fraction of nearly 1. p is kept within 0..last first (only the
-// accumulated error of the ramps passes it), so the indices stay on the list.
-inline float select(const float* s, float p, float last)
+inline SelectAt selectAt(float p, float last)
 {
     if (!(p > 0.0f))
         p = 0.0f;
     if (p > last)
         p = last;
-    const int i0 = (int)(p + 0.0000001f);
-    const int i1 = (int)(p + 0.999999f);
-    const float fraction = p - (float)(int)p;
-    return s[i0] + (s[i1] - s[i0]) * fraction;
+    return {(int)(p + 0.0000001f), (int)(p + 0.999999f), p - (float)(int)p};
 }
+
+#if !defined(__SSE2__)
+// band + g * high is the same sum as high * g + band: the classic stage is the library's.
+inline void classicTick(QLVYRClassic::ClassicSvfStage& s, float x, float g, float q) { s.tick(x, g, q); }
+
+inline float select(const float* s, float p, float last)
+{
+    const SelectAt at = selectAt(p, last);
+    return s[at.i0] + (s[at.i1] - s[at.i0]) * at.fraction;
+}
+#endif
 
 inline void ramp(float& value, float& step, float target, float inv)
 {
@@ -442,6 +453,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     ranHighpassDamping = hq;
 }
 
+#if !defined(__SSE2__)
 namespace {
 
 // x - x is 0 for a finite x and not a number otherwise.
@@ -455,6 +467,7 @@ inline float stageNonFinite(const QLVYRClassic::ClassicSvfStage& s)
 }
 
 }  // namespace
+#endif
 
 #if defined(__SSE2__)
 namespace {
@@ -504,22 +517,7 @@ inline __m128 tickLanes(StageLanes& s, __m128 f, __m128 q, __m128 tiny)
     return _mm_add_ps(_mm_mul_ps(s.band, q), s.low);
 }
 
-// Where a selector at position p reads (see select): its two sources and the fraction.
-struct SelectAt {
-    int i0, i1;
-    float fraction;
-};
-
-inline SelectAt selectAt(float p, float last)
-{
-    if (!(p > 0.0f))
-        p = 0.0f;
-    if (p > last)
-        p = last;
-    return {(int)(p + 0.0000001f), (int)(p + 0.999999f), p - (float)(int)p};
-}
-
-// select over two channels at once, the left in lane 0 and the right in lane 1.
+// A selector over two channels at once, the left in lane 0 and the right in lane 1.
 inline __m128 selectLanes(const __m128* s, const SelectAt& at)
 {
     const __m128 a = s[at.i0];
