@@ -214,6 +214,21 @@ inline double allpassChainEnergy(const float* memories, int stages, float a)
     return e / (1.0 - (double)a * a);
 }
 
+// allpassChainEnergy at two coefficients at once, a lane each running its very operations.
+inline void allpassChainEnergies(const float* memories, int stages, float a, float b, double& atA, double& atB)
+{
+    typedef double Lanes __attribute__((vector_size(16)));
+    const Lanes ab = {(double)a, (double)b};
+    Lanes e = {0.0, 0.0};
+    for (int s = 0; s < 2 * stages; s += 2) {
+        const Lanes in = {(double)memories[s], (double)memories[s]}, out = {(double)memories[s + 1], (double)memories[s + 1]};
+        const Lanes u = in - ab * out;
+        e += u * u;
+    }
+    atA = e[0] / (1.0 - (double)a * a);
+    atB = e[1] / (1.0 - (double)b * b);
+}
+
 // Switches a chain from oldA to newA with `credit` to spend (see above).
 inline void keepAllpassEnergyOnCredit(float* memories, int stages, float oldA, float newA, double& credit,
                                       double leastMove = 0.0)
@@ -282,7 +297,8 @@ constexpr double kAllpassCreditCap = 4.0;
 // delay), so the ring goes round the loop within one frame plus the sections' delays and
 // loses 1 - gain^2 of it each time. `coefficients` holds the `count` coefficients the loop's
 // sections run, `stagesEach` stages at each.
-inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
+// `loss` is -log(gain^2), which an owner may work out once per gain (AllpassLoopLoss).
+inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach, double loss)
 {
     const double g2 = (double)gain * gain;
     if (!(g2 < 1.0))
@@ -294,7 +310,29 @@ inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, in
             return 0.0;
         round += (double)stagesEach * (1.0 + a) / (1.0 - a);
     }
-    return -std::log(g2) / round;
+    return loss / round;
+}
+
+// -log(gain^2) of the gain last asked for, kept.
+struct AllpassLoopLoss {
+    float gain = 0.0f;
+    double loss = HUGE_VAL;
+
+    double of(float g)
+    {
+        if (!(g == gain)) {
+            gain = g;
+            const double g2 = (double)g * g;
+            loss = g2 < 1.0 ? -std::log(g2) : 0.0;
+        }
+        return loss;
+    }
+};
+
+inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
+{
+    AllpassLoopLoss loss;
+    return allpassLoopDecayPerFrame(gain, coefficients, count, stagesEach, loss.of(gain));
 }
 
 // The allowance of a loop's switches beyond its credit, in nats, held to `cap` (a stay
@@ -333,8 +371,10 @@ inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count
         if (std::fabs((double)c.newA - (double)c.oldA) <= leastMove * (1.0 - (double)c.oldA * c.newA))
             continue;
         moved[k] = true;
-        before += allpassChainEnergy(c.memories, stages, c.oldA);
-        after += allpassChainEnergy(c.memories, stages, c.newA);
+        double was, is;
+        allpassChainEnergies(c.memories, stages, c.oldA, c.newA, was, is);
+        before += was;
+        after += is;
     }
     if (!moved[0] && !moved[1])
         return;

@@ -81,7 +81,8 @@ void QLPhaseWah::clock()
         // moves pumps it (a player's moves have earned far more than they ask).
         // A full allowance earns nothing more: its loop's decay is not worked out.
         if (allpassAllowance.nats < allpassAllowance.cap)
-            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4),
+            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4,
+                                                                           loopLoss.of(feedbackGain)),
                                   allpassCredit.frames);
         allpassCredit.settle(feedbackGain, systemInfo->sampleRate, creditFades);
         const qlswitch::AllpassChainMove chain = {allpassMemories, allpassCoefficient, a};

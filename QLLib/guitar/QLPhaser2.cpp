@@ -128,7 +128,7 @@ void QLPhaser2::clock()
         // A full allowance earns nothing more: its loop's decay is not worked out.
         if (allpassAllowance.nats < allpassAllowance.cap) {
             const float ran[2] = {coefA, coefB};
-            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, ran, 2, 4), allpassCredit.frames);
+            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, ran, 2, 4, loopLoss.of(feedbackGain)), allpassCredit.frames);
         }
         allpassCredit.settle(feedbackGain, systemInfo->sampleRate, creditFades);
         const qlswitch::AllpassChainMove chains[2] = {{apStateHigh, coefA, a}, {apStateLow, coefB, b}};
