@@ -275,8 +275,9 @@ double QLVYRClassic::decayOf(PairForm& slot)
     if (!slot.decayKnown) {
         slot.decay = qlStageDecayOfShare(slot.share);
         slot.decayKnown = true;
+        // The same share gives the same decay.
         for (PairForm& p : pairForms)
-            if (p.valid && p.f == slot.f && p.q == slot.q) {
+            if (p.valid && p.f == slot.f && p.q == slot.q && p.share == slot.share) {
                 p.decay = slot.decay;
                 p.decayKnown = true;
             }
