@@ -1,7 +1,7 @@
 // The two phasers and the tone control: parameters and coefficients, the direction
 // table, the feedback limit, and from outside: the phaser against its all-pass chain
 // computed in numpy, the endless phaser's shifted spectrum, the tone control against a
-// one-pole lfilter.
+// one-pole lfilter; and the all-pass loops (the phaser, the phase wah) at the loudest inputs.
 #include <gtest/gtest.h>
 
 #include <cfloat>
