@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 #if defined(__SSE2__)
@@ -165,8 +166,10 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
     qlStageSwitchPair(bandLeft, lowLeft, earnedLeft, bandRight, lowRight, earnedRight, run, kCreditCap);
 }
 
+
+// A call's frames.
 template <bool kWetOnly>
-void QL3StateFilter::run(float* left, float* right, int count)
+__attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, float* right, int count)
 {
     // An input sample that is not finite is taken as silence before it reaches the stage.
     qlEffectTakeInput(left, right, count);
@@ -267,6 +270,13 @@ void QL3StateFilter::run(float* left, float* right, int count)
     if (!qlEffectHandOut(left, right, count) || !qlEffectScalarsFinite(lowL, bandL, highL, lowR, bandR, highR))
         lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
 #endif
+}
+
+// The frames in the build the processor runs best (the same bits in either).
+template <bool kWetOnly>
+void QL3StateFilter::run(float* left, float* right, int count)
+{
+    qlRunFastest([&] { runBody<kWetOnly>(left, right, count); });
 }
 
 void QL3StateFilter::blockprocess(float* left, float* right, int count)

@@ -8,6 +8,7 @@
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
@@ -99,7 +100,8 @@ void QLPhaseWah::setdrywet(float f)
     wetGain = sinf(h * 1.570796f);
 }
 
-void QLPhaseWah::blockprocess(float* left, float* right, int frames)
+// A call's frames.
+__attribute__((always_inline)) inline void QLPhaseWah::runBody(float* left, float* right, int frames)
 {
     // Input within half the float's reach (every input a player gives) lets the squares heard
     // tell that the output is finite; other input is taken as ever.
@@ -158,6 +160,12 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
                          {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
                           {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},
                           {&controlPeak, 1}, {&controlStep, 1}, {&controlSignal, 1}, {&lowCutState, 1}, {&highCutState, 1}, {allpassMemories, 8}});
+}
+
+void QLPhaseWah::blockprocess(float* left, float* right, int frames)
+{
+    // The frames in the build the processor runs best (the same bits in either).
+    qlRunFastest([&] { runBody(left, right, frames); });
 }
 
 void QLPhaseWah::getParameterValueString(unsigned int, float, char* text)

@@ -8,6 +8,7 @@
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 
 #if defined(__SSE2__)
@@ -94,7 +95,7 @@ float lfoSine(float phase)
 
 // Whether the loop's states are all finite: x - x is 0 for a finite x and not a number
 // otherwise, gathered with an or.
-inline bool statesFinite(float low, const float (&high)[8], const float (&chainLow)[8])
+inline bool loopStatesFinite(float low, const float (&high)[8], const float (&chainLow)[8])
 {
 #if defined(__SSE2__)
     __m128 any = _mm_sub_ss(_mm_set_ss(low), _mm_set_ss(low));
@@ -146,7 +147,8 @@ void QLPhaser2::setdrywet(float f)
     wetGain = sinf(h * 1.570796f);
 }
 
-void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, int frames)
+// A call's frames.
+__attribute__((always_inline)) inline void QLPhaser2::runBody(float* __restrict left, float* __restrict right, int frames)
 {
     // Input within half the float's reach (every input a player gives) lets the squares heard
     // tell that the output is finite; other input is taken as ever.
@@ -194,8 +196,14 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
     // the input and the squares heard stay within reach (qlswitch::withinHalfReach); the
     // states are looked at four at a time, and the full guard runs only where that does not
     // tell.
-    if (!(withinReach && heard < qlswitch::kHeardWithinReach && statesFinite(feedbackLow, apStateHigh, apStateLow)))
+    if (!(withinReach && heard < qlswitch::kHeardWithinReach && loopStatesFinite(feedbackLow, apStateHigh, apStateLow)))
         qlguitar::keepFinite(left, right, frames, {{&feedbackLow, 1}, {apStateHigh, 8}, {apStateLow, 8}});
+}
+
+void QLPhaser2::blockprocess(float* left, float* right, int frames)
+{
+    // The frames in the build the processor runs best (the same bits in either).
+    qlRunFastest([&] { runBody(left, right, frames); });
 }
 
 void QLPhaser2::getParameterValueString(unsigned int, float, char* text)

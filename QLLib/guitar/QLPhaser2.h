@@ -52,4 +52,7 @@ public:
     qlswitch::AllpassCredit::Fades creditFades;  // the credit's fade over the frames of the last settling
     qlswitch::AllpassLoopLoss loopLoss;          // what the feedback gain takes out of the loop a round
     qlswitch::AllpassAllowance allpassAllowance{qlswitch::kPhaserMoveCap};  // the factor a lone jump may raise it by beyond that
+
+private:
+    void runBody(float* left, float* right, int frames);
 };
