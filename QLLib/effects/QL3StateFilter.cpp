@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
 #if defined(__SSE2__)
@@ -144,17 +146,20 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
         memoNext ^= 1;
         std::memcpy(m.key, key, sizeof key);
         m.frames = frames;
-        m.run = QLStageSwitchRun(ranForm, oldF, oldQ, f, q, frames);
+        // Made in its place (the run is a plain record of numbers).
+        new (&m.run) QLStageSwitchRun(ranForm, oldF, oldQ, f, q, frames);
         found = &m;
     }
     const QLStageSwitchRun& run = found->run;
     ranForm = run.after;
-    qlStageSwitch(bandLeft, lowLeft, earnedLeft, run, qlswitch::kThreeStateCreditCap);
-    qlStageSwitch(bandRight, lowRight, earnedRight, run, qlswitch::kThreeStateCreditCap);
+    qlStageSwitchPair(bandLeft, lowLeft, earnedLeft, bandRight, lowRight, earnedRight, run,
+                      qlswitch::kThreeStateCreditCap);
 }
 
+
+// A call's frames.
 template <bool kWetOnly>
-void QL3StateFilter::run(float* left, float* right, int count)
+__attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, float* right, int count)
 {
     // An input sample that is not finite is taken as silence before it reaches the stage.
     qlEffectTakeInput(left, right, count);
@@ -175,14 +180,31 @@ void QL3StateFilter::run(float* left, float* right, int count)
     __m128d low = _mm_set_pd(lowRight, lowLeft), band = _mm_set_pd(bandRight, bandLeft);
     __m128d high = _mm_set_pd(highRight, highLeft);
     __m128 any = _mm_setzero_ps();
-    for (int i = 0; i < count; ++i) {
-        const __m128 s = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
-        const __m128d x = _mm_cvtps_pd(_mm_add_ps(s, tiny));
+    // One sample of the recursion on x, the mix of its three outputs returned.
+    const auto step = [&](__m128d x) __attribute__((always_inline)) {
         high = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(qv, band)), low);
         band = _mm_add_pd(band, _mm_mul_pd(fv, high));
         low = _mm_add_pd(low, _mm_mul_pd(fv, band));
-        const __m128 y = _mm_cvtpd_ps(
-            _mm_add_pd(_mm_mul_pd(band, bwv), _mm_add_pd(_mm_mul_pd(high, hwv), _mm_mul_pd(low, lwv))));
+        return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(band, bwv), _mm_add_pd(_mm_mul_pd(high, hwv), _mm_mul_pd(low, lwv))));
+    };
+    int i = 0;
+    // Two frames a step, their samples read, mixed and written together ({L, R} of the first
+    // frame, then of the second): the same operations on each sample.
+    for (; i + 2 <= count; i += 2) {
+        const __m128 s = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + i))),
+                                         _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + i))));
+        const __m128 x = _mm_add_ps(s, tiny);
+        const __m128 first = step(_mm_cvtps_pd(x));
+        const __m128 y = _mm_movelh_ps(first, step(_mm_cvtps_pd(_mm_movehl_ps(x, x))));
+        const __m128 out = kWetOnly ? y : _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry));
+        any = _mm_or_ps(any, _mm_sub_ps(out, out));
+        const __m128 byChannel = _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storel_pi(reinterpret_cast<__m64*>(left + i), byChannel);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(right + i), byChannel);
+    }
+    for (; i < count; ++i) {
+        const __m128 s = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        const __m128 y = step(_mm_cvtps_pd(_mm_add_ps(s, tiny)));
         const __m128 out = kWetOnly ? y : _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry));
         any = _mm_or_ps(any, _mm_sub_ps(out, out));
         _mm_store_ss(left + i, out);
@@ -238,6 +260,13 @@ void QL3StateFilter::run(float* left, float* right, int count)
     if (!qlEffectHandOut(left, right, count) || !qlEffectScalarsFinite(lowL, bandL, highL, lowR, bandR, highR))
         lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
 #endif
+}
+
+// The frames in the build the processor runs best (the same bits in either).
+template <bool kWetOnly>
+void QL3StateFilter::run(float* left, float* right, int count)
+{
+    qlRunFastest([&] { runBody<kWetOnly>(left, right, count); });
 }
 
 void QL3StateFilter::blockprocess(float* left, float* right, int count)

@@ -42,6 +42,8 @@ public:
 private:
     template <bool kWetOnly>
     void run(float* left, float* right, int count);
+    template <bool kWetOnly>
+    void runBody(float* left, float* right, int count);
     double* registered(int i);
     void keepStageEnergy(double f, double q);
 

@@ -33,6 +33,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace qlswitch {
 
 // Frame counts since a switch stop here (over six minutes at 44.1 kHz: long ago).
@@ -316,15 +321,27 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
 // The least the form of a settling pair (f, q) falls in one sample without input, as a
 // logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
 // of it. 0 for a pair that does not settle. `e` is the pair's form (the form below reads it
-// itself).
-inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q)
+// itself). It comes in two steps, for an owner that needs the logarithm only now and then:
+// the share of the form one sample takes out at least (0 for a pair the form cannot read),
+// and the decay it gives, which is positive exactly when the share lies within (0, 1) and
+// lies within [share, share / (1 - share)] there.
+inline double qlStageDecayShare(const QLStageEnergyForm& e, double f, double q)
 {
     if (!e.stable)
         return 0.0;
     const double half = 0.5 * (e.bb - e.ll);
     const double top = 0.5 * (e.bb + e.ll) + std::sqrt(half * half + e.bl * e.bl);
-    const double share = f * q / top;
+    return f * q / top;
+}
+
+inline double qlStageDecayOfShare(double share)
+{
     return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+}
+
+inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q)
+{
+    return qlStageDecayOfShare(qlStageDecayShare(e, f, q));
 }
 
 inline double qlStageDecayPerFrame(double f, double q)
@@ -578,32 +595,27 @@ struct QLStageEarnings {
 // rings down with the stage: switches spending it give the stage at most the input's own
 // energy again, and the stage still falls on balance wherever the input stops. An owner may
 // hold what is carried tighter than qlswitch::kStageCreditCap times the peak (`creditCap`).
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
-                          double creditCap = qlswitch::kStageCreditCap)
+// The readings a channel's switch decides by: the old and the new pair's readings of its
+// states, the share the input brought in (none before the first switch) and the old pair's
+// reading of it, the old pair's reading of the states run back to the switch before, and
+// the new pair's reading of the input's share.
+struct QLStageSwitchReadings {
+    double was, is, inBand, inLow, brought, then, reads;
+};
+
+// The switch itself, once the readings are taken (see qlStageSwitch).
+inline void qlStageSwitchDecide(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
+                                const QLStageSwitchReadings& r, double creditCap)
 {
-    const QLStageSwitchForm &before = run.before, &after = run.after;
-    if (!before.stable || !after.stable) {
-        earned.left = false;
-        return;
-    }
-    const double was = before(band, low), is = after(band, low);
-    // The share the input brought in (none before the first switch).
-    double inBand = 0.0, inLow = 0.0;
-    if (earned.left) {
-        qlStageApply(run.on, earned.keptBand, earned.keptLow);
-        inBand = band - earned.keptBand;
-        inLow = low - earned.keptLow;
-    }
     earned.left = true;
-    double brought = before(inBand, inLow);
-    double b = band, l = low;
+    const double was = r.was, is = r.is, brought = r.brought;
+    double inBand = r.inBand, inLow = r.inLow;
     if (!run.backed) {
         // So long ago that whatever the states held then has rung away.
         earned.credit = HUGE_VAL;
         earned.peak = was;
     } else {
-        qlStageApply(run.back, b, l);
-        const double then = before(b, l);
+        const double then = r.then;
         if (then > was) {
             earned.credit += qlswitch::kStageSwitchGiveBack * (then - was);
             earned.peak *= was / then;
@@ -633,13 +645,83 @@ inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, co
     }
     // What is left of the input's share, read by the new pair as the old one read it at most.
     if (brought > 0.0) {
-        const double left = brought - drawn, reads = after(inBand, inLow);
+        const double left = brought - drawn, reads = r.reads;
         const double scale = left > 0.0 ? std::sqrt(left / (reads > brought ? reads : brought)) : 0.0;
         inBand *= scale;
         inLow *= scale;
     }
     earned.keptBand = band - inBand;
     earned.keptLow = low - inLow;
+}
+
+inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
+                          double creditCap = qlswitch::kStageCreditCap)
+{
+    const QLStageSwitchForm &before = run.before, &after = run.after;
+    if (!before.stable || !after.stable) {
+        earned.left = false;
+        return;
+    }
+    QLStageSwitchReadings r{before(band, low), after(band, low), 0.0, 0.0, 0.0, 0.0, 0.0};
+    if (earned.left) {
+        qlStageApply(run.on, earned.keptBand, earned.keptLow);
+        r.inBand = band - earned.keptBand;
+        r.inLow = low - earned.keptLow;
+    }
+    r.brought = before(r.inBand, r.inLow);
+    if (run.backed) {
+        double b = band, l = low;
+        qlStageApply(run.back, b, l);
+        r.then = before(b, l);
+    }
+    if (r.brought > 0.0)
+        r.reads = after(r.inBand, r.inLow);
+    qlStageSwitchDecide(band, low, earned, run, r, creditCap);
+}
+
+// Two channels switched by one run at once (a stereo stage): the readings of both are taken
+// two lanes at a time, each lane running the very operations of qlStageSwitch's, and each
+// channel then decides as it does, so both keep its bits.
+inline void qlStageSwitchPair(double& bandA, double& lowA, QLStageEarnings& earnedA, double& bandB, double& lowB,
+                              QLStageEarnings& earnedB, const QLStageSwitchRun& run,
+                              double creditCap = qlswitch::kStageCreditCap)
+{
+    const QLStageSwitchForm &before = run.before, &after = run.after;
+    if (!before.stable || !after.stable) {
+        earnedA.left = earnedB.left = false;
+        return;
+    }
+    typedef double Lanes __attribute__((vector_size(16)));
+    const Lanes two = {2.0, 2.0};
+    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
+    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
+    const auto read0 = [&](Lanes b, Lanes l) { return bb0 * b * b + two * bl0 * b * l + ll0 * l * l; };
+    const auto read1 = [&](Lanes b, Lanes l) { return bb1 * b * b + two * bl1 * b * l + ll1 * l * l; };
+    const auto apply = [](const double (&m)[2][2], Lanes& b, Lanes& l) {
+        const Lanes m00 = {m[0][0], m[0][0]}, m01 = {m[0][1], m[0][1]}, m10 = {m[1][0], m[1][0]},
+                    m11 = {m[1][1], m[1][1]};
+        const Lanes nb = m00 * b + m01 * l, nl = m10 * b + m11 * l;
+        b = nb;
+        l = nl;
+    };
+    const Lanes band = {bandA, bandB}, low = {lowA, lowB};
+    const Lanes was = read0(band, low), is = read1(band, low);
+    // The share the input brought in, none in a channel not switched before.
+    Lanes keptBand = {earnedA.keptBand, earnedB.keptBand}, keptLow = {earnedA.keptLow, earnedB.keptLow};
+    apply(run.on, keptBand, keptLow);
+    const Lanes zero = {0.0, 0.0};
+    const Lanes ranBand = band - keptBand, ranLow = low - keptLow;
+    const Lanes inBand = {earnedA.left ? ranBand[0] : 0.0, earnedB.left ? ranBand[1] : 0.0};
+    const Lanes inLow = {earnedA.left ? ranLow[0] : 0.0, earnedB.left ? ranLow[1] : 0.0};
+    const Lanes brought = read0(inBand, inLow);
+    Lanes b = band, l = low;
+    apply(run.back, b, l);
+    const Lanes then = run.backed ? read0(b, l) : zero;
+    const Lanes reads = read1(inBand, inLow);
+    const QLStageSwitchReadings ra{was[0], is[0], inBand[0], inLow[0], brought[0], then[0], reads[0]};
+    const QLStageSwitchReadings rb{was[1], is[1], inBand[1], inLow[1], brought[1], then[1], reads[1]};
+    qlStageSwitchDecide(bandA, lowA, earnedA, run, ra, creditCap);
+    qlStageSwitchDecide(bandB, lowB, earnedB, run, rb, creditCap);
 }
 
 // The same for one channel alone.
@@ -739,9 +821,33 @@ struct AllpassCredit {
 
     // Fades the credit over the frames run since, at `rate` frames a second, and adds the
     // share of what a feedback gain `gain` took out of what was heard.
-    void settle(float gain, float rate)
+    void settle(float gain, float rate) { settleFaded(gain, fadeOver(frames, rate)); }
+
+    // The same with the fade of those frames worked out once for their count and rate and
+    // kept in `fades` (an owner clocked every period settles over the same count each time).
+    struct Fades {
+        int frames = -1;
+        float rate = 0.0f;
+        double fade = 1.0;
+    };
+    void settle(float gain, float rate, Fades& fades)
     {
-        const double fade = std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
+        if (fades.frames != frames || fades.rate != rate) {
+            fades.frames = frames;
+            fades.rate = rate;
+            fades.fade = fadeOver(frames, rate);
+        }
+        settleFaded(gain, fades.fade);
+    }
+
+    static double fadeOver(int frames, float rate)
+    {
+        return std::exp(-kAllpassCreditFade * (double)frames / (double)rate);
+    }
+
+private:
+    void settleFaded(float gain, double fade)
+    {
         credit = credit * fade + kAllpassGiveBack * (1.0 - (double)gain * gain) * heard;
         // A sample that was no number, or an infinite one, earns nothing.
         if (!(credit < HUGE_VAL))
@@ -750,6 +856,36 @@ struct AllpassCredit {
         frames = 0;
     }
 };
+
+// What the squares heard tell an owner that mixes a chain's output v into its input x as
+// d x + w v with |d|, |w| <= 1 (an equal-power mix): where every |x| of a block lies below
+// half the largest float and the block's squares of v sum to less than kHeardWithinReach,
+// every |v| lies below that half too, so no output sample can pass the largest float: the
+// block's output is finite without being looked at. The squares are exact in double and a
+// sum of them never falls, so the sum bounds each.
+constexpr float kHalfReach = 1.70141173e38f;  // half the largest float, exactly
+constexpr double kHeardWithinReach = (double)kHalfReach * (double)kHalfReach;
+
+// Whether every one of n samples is finite and below kHalfReach in size, four at a time.
+inline bool withinHalfReach(const float* x, int n)
+{
+#if defined(__SSE2__)
+    const __m128 reach = _mm_set1_ps(kHalfReach);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 past = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        past = _mm_or_ps(past, _mm_cmpnlt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude), reach));
+    for (; i < n; ++i)
+        past = _mm_or_ps(past, _mm_cmpnlt_ss(_mm_and_ps(_mm_load_ss(x + i), magnitude), reach));
+    return _mm_movemask_ps(past) == 0;
+#else
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(x[i]) < kHalfReach))
+            return false;
+    return true;
+#endif
+}
 
 // The energy of a chain of `stages` all-passes at the coefficient a.
 inline double allpassChainEnergy(const float* memories, int stages, float a)
@@ -760,6 +896,21 @@ inline double allpassChainEnergy(const float* memories, int stages, float a)
         e += u * u;
     }
     return e / (1.0 - (double)a * a);
+}
+
+// allpassChainEnergy at two coefficients at once, a lane each running its very operations.
+inline void allpassChainEnergies(const float* memories, int stages, float a, float b, double& atA, double& atB)
+{
+    typedef double Lanes __attribute__((vector_size(16)));
+    const Lanes ab = {(double)a, (double)b};
+    Lanes e = {0.0, 0.0};
+    for (int s = 0; s < 2 * stages; s += 2) {
+        const Lanes in = {(double)memories[s], (double)memories[s]}, out = {(double)memories[s + 1], (double)memories[s + 1]};
+        const Lanes u = in - ab * out;
+        e += u * u;
+    }
+    atA = e[0] / (1.0 - (double)a * a);
+    atB = e[1] / (1.0 - (double)b * b);
 }
 
 // Switches a chain from oldA to newA with `credit` to spend (see above).
@@ -814,7 +965,8 @@ inline void keepAllpassEnergy(float* memories, int stages, float oldA, float new
 // delay), so the ring goes round the loop within one frame plus the sections' delays and
 // loses 1 - gain^2 of it each time. `coefficients` holds the `count` coefficients the loop's
 // sections run, `stagesEach` stages at each.
-inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
+// `loss` is -log(gain^2), which an owner may work out once per gain (AllpassLoopLoss).
+inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach, double loss)
 {
     const double g2 = (double)gain * gain;
     if (!(g2 < 1.0))
@@ -826,7 +978,29 @@ inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, in
             return 0.0;
         round += (double)stagesEach * (1.0 + a) / (1.0 - a);
     }
-    return -std::log(g2) / round;
+    return loss / round;
+}
+
+// -log(gain^2) of the gain last asked for, kept.
+struct AllpassLoopLoss {
+    float gain = 0.0f;
+    double loss = HUGE_VAL;
+
+    double of(float g)
+    {
+        if (!(g == gain)) {
+            gain = g;
+            const double g2 = (double)g * g;
+            loss = g2 < 1.0 ? -std::log(g2) : 0.0;
+        }
+        return loss;
+    }
+};
+
+inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
+{
+    AllpassLoopLoss loss;
+    return allpassLoopDecayPerFrame(gain, coefficients, count, stagesEach, loss.of(gain));
 }
 
 // The allowance of a loop's switches beyond its credit, in nats, held to `cap` (a stay
@@ -865,8 +1039,10 @@ inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count
         if (std::fabs((double)c.newA - (double)c.oldA) <= leastMove * (1.0 - (double)c.oldA * c.newA))
             continue;
         moved[k] = true;
-        before += allpassChainEnergy(c.memories, stages, c.oldA);
-        after += allpassChainEnergy(c.memories, stages, c.newA);
+        double was, is;
+        allpassChainEnergies(c.memories, stages, c.oldA, c.newA, was, is);
+        before += was;
+        after += is;
     }
     if (!moved[0] && !moved[1])
         return;

@@ -1,31 +1,48 @@
 #include "QLLib/filters/QLVYRClassic.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "QLLib/foundation/QLSystemInfo.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
 inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-// band + g * high is the same sum as high * g + band: the classic stage is the library's.
-inline void classicTick(QLVYRClassic::ClassicSvfStage& s, float x, float g, float q) { s.tick(x, g, q); }
+// Where a selector at position p reads over its sources: the two it blends and the
+// fraction of the second, s[i0] + (s[i1] - s[i0]) * fraction. p just below a whole number
+// already reads the next source with a fraction of nearly 1. p is kept within 0..last
+// first (only the accumulated error of the ramps passes it), so the indices stay on the list.
+struct SelectAt {
+    int i0, i1;
+    float fraction;
+};
 
-// A selector at position p over sources s: p just below a whole number already reads
-// the next source with a fraction of nearly 1. p is kept within 0..last first (only the
-// accumulated error of the ramps passes it), so the indices stay on the list.
-inline float select(const float* s, float p, float last)
+inline SelectAt selectAt(float p, float last)
 {
     if (!(p > 0.0f))
         p = 0.0f;
     if (p > last)
         p = last;
-    const int i0 = (int)(p + 0.0000001f);
-    const int i1 = (int)(p + 0.999999f);
-    const float fraction = p - (float)(int)p;
-    return s[i0] + (s[i1] - s[i0]) * fraction;
+    return {(int)(p + 0.0000001f), (int)(p + 0.999999f), p - (float)(int)p};
 }
+
+#if !defined(__SSE2__)
+// band + g * high is the same sum as high * g + band: the classic stage is the library's.
+inline void classicTick(QLVYRClassic::ClassicSvfStage& s, float x, float g, float q) { s.tick(x, g, q); }
+
+inline float select(const float* s, float p, float last)
+{
+    const SelectAt at = selectAt(p, last);
+    return s[at.i0] + (s[at.i1] - s[at.i0]) * at.fraction;
+}
+#endif
 
 inline void ramp(float& value, float& step, float target, float inv)
 {
@@ -63,27 +80,64 @@ double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
 // cap by more than rounding, so that it spends (log(1 + r) + first <= r + first) less than
 // the call earns back and asks less than the cap allows (1 + r <= e^r). The channels are
 // read as qlLimitStageEnergy reads them.
+//
+// `first` may also be known only to lie within [firstLow, firstHigh] (the logarithm not yet
+// worked out): the room is then read at its least (what the lower bound earns less the
+// upper bound), and every step of it rounds the same way as the exact one, so a yes holds
+// for the exact `first` too (a reading below 0, which would turn the comparison round,
+// counts as a no); a no leaves the answer to the exact `first`.
 bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
-                    const QLStageEnergyForm& before, const QLStageEnergyForm& after, double first, int frames)
+                    const QLStageEnergyForm& before, const QLStageEnergyForm& after, double firstLow,
+                    double firstHigh, int frames)
 {
     if (!before.stable || !after.stable)
         return false;
-    const double earned = qlswitch::kClassicEarnedShare * first * (double)frames;
-    const double cap = qlswitch::kClassicMostSwitchCredit;
-    const double room = (earned < cap ? earned : cap) - first - 1e-9;
+    const double earned = qlswitch::kClassicEarnedShare * firstLow * (double)frames;
+    const double room = (earned < qlswitch::kClassicMostSwitchCredit ? earned : qlswitch::kClassicMostSwitchCredit) -
+                        firstHigh - 1e-9;
     if (!(room > 0.0))
         return false;
     const double most = 1.0 + room;
-    for (int k = 0; k < count; ++k) {
-        const QLVYRClassic::ClassicSvfStage& s = *group[k];
-        const double held = (double)s.band * formedQ + (double)s.low;
-        const double band1 = (double)s.band - (double)newF * held, low1 = (double)s.low + (double)newF * band1;
-        const double was = before(s.band, s.low), is = after(band1, low1);
-        if (!(is <= was * most))
+    // With bounds, a reading below 0 fails (each lane's least reading: 0 or -infinity).
+    const double least = firstLow != firstHigh ? 0.0 : -HUGE_VAL;
+    // Two channels at once (a group holds two or four), each lane running the very
+    // operations of one channel's reading, so the answer is the same.
+    typedef double Lanes __attribute__((vector_size(16)));
+    typedef long long Mask __attribute__((vector_size(16)));
+    const Lanes q = {formedQ, formedQ}, nf = {newF, newF}, most2 = {most, most}, least2 = {least, least};
+    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
+    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
+    const Lanes two = {2.0, 2.0};
+    for (int k = 0; k + 1 < count; k += 2) {
+        const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
+        const Lanes band = {(double)s0.band, (double)s1.band}, low = {(double)s0.low, (double)s1.low};
+        const Lanes held = band * q + low;
+        const Lanes band1 = band - nf * held;
+        const Lanes low1 = low + nf * band1;
+        const Lanes was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
+        const Lanes is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
+        // Not a number fails both comparisons, as it fails the one of a single channel.
+        const Mask ok = (is <= was * most2) & (was >= least2);
+        if ((ok[0] & ok[1]) == 0)
             return false;
     }
     return true;
 }
+
+// The bounds of a pair's decay per frame by its share (qlStageDecayShare): -log(1 - s) lies
+// within [s, s / (1 - s)], widened far past the logarithm's rounding; exactly 0 outside (0, 1).
+inline void decayBounds(double share, double& low, double& high)
+{
+    if (!(share > 0.0 && share < 1.0)) {
+        low = high = 0.0;
+        return;
+    }
+    low = share * (1.0 - 1e-12);
+    high = share / (1.0 - share) * (1.0 + 1e-12);
+}
+
+// A share standing in for its decay where only whether that is 0 matters.
+inline double shareInRange(double share) { return share > 0.0 && share < 1.0 ? share : 0.0; }
 
 }  // namespace
 
@@ -209,8 +263,40 @@ const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
     p.q = q;
     p.valid = true;
     p.form = QLStageEnergyForm(f, q);
-    p.decay = qlStageDecayPerFrame(p.form, f, q);
+    p.share = qlStageDecayShare(p.form, f, q);
+    p.decayKnown = false;
     return p;
+}
+
+// A pair's decay per frame, worked out once it is asked for (the cache keeps it for the
+// switches between the same pairs to come).
+double QLVYRClassic::decayOf(PairForm& slot)
+{
+    if (!slot.decayKnown) {
+        slot.decay = qlStageDecayOfShare(slot.share);
+        slot.decayKnown = true;
+        // The same share gives the same decay.
+        for (PairForm& p : pairForms)
+            if (p.valid && p.f == slot.f && p.q == slot.q && p.share == slot.share) {
+                p.decay = slot.decay;
+                p.decayKnown = true;
+            }
+    }
+    return slot.decay;
+}
+
+// The decays of the pairs the groups run, once a credit below its cap earns by them: the
+// switch that set the pairs left them to this.
+void QLVYRClassic::settleDecays()
+{
+    if (!decaysPending)
+        return;
+    decaysPending = false;
+    PairForm* const run = formSlots[ranSlot];
+    for (int g = 0; g < 4; ++g)
+        groupDecay[g] = g > 0 && run[g].share == run[g - 1].share ? groupDecay[g - 1] : decayOf(run[g]);
+    if (settledDecay != 0.0)
+        settledDecay = std::fmin(groupDecay[1], groupDecay[2]);
 }
 
 // A switch of the stages' coefficients may leave them reading (by the new pair's energy
@@ -287,7 +373,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     PairForm* const ran = formSlots[ranSlot];
     PairForm* const next = formSlots[ranSlot ^ 1];
     const PairForm* from[4];
-    const PairForm* to[4];
+    PairForm* to[4];
     for (int g = 0; g < 4; ++g) {
         if (!(ran[g].valid && ran[g].f == oldF[g] && ran[g].q == oldQ[g]))
             ran[g] = pairForm(oldF[g], oldQ[g]);
@@ -318,12 +404,22 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             // The comparison reads the states after the new pair's first frame, which takes
             // out at least `first`: that much more is asked of the credit, and the frame
             // earns its share of it as any other.
-            const double first = to[g]->decay;
-            const QLStageEnergyForm& after = to[g]->form;
+            PairForm& target = *to[g];
+            const QLStageEnergyForm& after = target.form;
             const QLStageEnergyForm& before = from[g]->form;
-            if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit &&
-                withinEarnings(group, count, oldQ[g], newF[g], before, after, first, frames))
-                continue;
+            if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit) {
+                // While the decay is not worked out, its bounds answer where the readings
+                // pass with room to spare.
+                double low = target.decay, high = target.decay;
+                if (!target.decayKnown)
+                    decayBounds(target.share, low, high);
+                if (withinEarnings(group, count, oldQ[g], newF[g], before, after, low, high, frames))
+                    continue;
+                if (low != high && withinEarnings(group, count, oldQ[g], newF[g], before, after, decayOf(target),
+                                                  decayOf(target), frames))
+                    continue;
+            }
+            const double first = decayOf(target);
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
             double asked = 0.0;
@@ -334,8 +430,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
                 switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
         }
     }
-    for (int g = 0; g < 4; ++g)
-        groupDecay[g] = to[g]->decay;
+    // The groups' decays wait until a credit below its cap asks for them (settleDecays).
+    decaysPending = true;
     ranSlot ^= 1;
     ClassicSvfStage* const secondLows[2] = {&lowStageL2, &lowStageR2};
     ClassicSvfStage* const bands[4] = {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2};
@@ -359,7 +455,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     if (settles) {
         settledF = f;
         settledQ = lq > bq ? bq : lq;
-        settledDecay = std::fmin(groupDecay[1], groupDecay[2]);
+        // 0 exactly where either decay is; its value waits with the groups' (settleDecays).
+        settledDecay = std::fmin(shareInRange(to[1]->share), shareInRange(to[2]->share));
     } else {
         settledDecay = 0.0;
     }
@@ -370,6 +467,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     ranHighpassDamping = hq;
 }
 
+#if !defined(__SSE2__)
 namespace {
 
 // x - x is 0 for a finite x and not a number otherwise.
@@ -383,6 +481,170 @@ inline float stageNonFinite(const QLVYRClassic::ClassicSvfStage& s)
 }
 
 }  // namespace
+#endif
+
+#if defined(__SSE2__)
+namespace {
+
+// Four stages, one to a lane: each field of theirs as a vector.
+struct StageLanes {
+    __m128 bandOut, band, lowOut, low, high;
+};
+
+// The stages' first four fields (bandOut, band, lowOut, low) are read and written four at a
+// time and turned round, the high one by one.
+inline float* fields(QLChamberlinStage& s) { return &s.bandOut; }
+inline const float* fields(const QLChamberlinStage& s) { return &s.bandOut; }
+static_assert(offsetof(QLChamberlinStage, low) == 3 * sizeof(float), "the first four fields lie side by side");
+
+inline StageLanes loadLanes(const QLChamberlinStage& a, const QLChamberlinStage& b, const QLChamberlinStage& c,
+                            const QLChamberlinStage& d)
+{
+    __m128 r0 = _mm_loadu_ps(fields(a)), r1 = _mm_loadu_ps(fields(b)), r2 = _mm_loadu_ps(fields(c));
+    __m128 r3 = _mm_loadu_ps(fields(d));
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, r2, r3, _mm_setr_ps(a.high, b.high, c.high, d.high)};
+}
+
+inline void storeLanes(const StageLanes& v, QLChamberlinStage& a, QLChamberlinStage& b, QLChamberlinStage& c,
+                       QLChamberlinStage& d)
+{
+    __m128 r0 = v.bandOut, r1 = v.band, r2 = v.lowOut, r3 = v.low;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(fields(a), r0);
+    _mm_storeu_ps(fields(b), r1);
+    _mm_storeu_ps(fields(c), r2);
+    _mm_storeu_ps(fields(d), r3);
+    float high[4];
+    _mm_storeu_ps(high, v.high);
+    a.high = high[0], b.high = high[1], c.high = high[2], d.high = high[3];
+}
+
+// One sample of QLChamberlinStage::tick in every lane, up to the damping term t (band * q
+// + low) that high takes off its input.
+inline __m128 tickLanes(StageLanes& s, __m128 f, __m128 q, __m128 tiny)
+{
+    s.bandOut = _mm_add_ps(_mm_mul_ps(s.high, f), s.band);
+    s.band = _mm_add_ps(s.bandOut, tiny);
+    s.lowOut = _mm_add_ps(_mm_mul_ps(s.band, f), s.low);
+    s.low = _mm_add_ps(s.lowOut, tiny);
+    return _mm_add_ps(_mm_mul_ps(s.band, q), s.low);
+}
+
+// A selector over two channels at once, the left in lane 0 and the right in lane 1.
+inline __m128 selectLanes(const __m128* s, const SelectAt& at)
+{
+    const __m128 a = s[at.i0];
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(s[at.i1], a), _mm_set1_ps(at.fraction)));
+}
+
+}  // namespace
+
+// The frames of a call, four stages a lane apart: the first low-pass and band-pass stages of
+// both channels (l1, r1 low-pass, l1, r1 band-pass), their second ones, and the four
+// high-pass stages (l1, r1, then l2, r2, whose input is the first ones' high of the same
+// sample: their high is formed once that is). Every lane runs the very operations of
+// QLChamberlinStage::tick and the selectors of the plain loop, so the output and the states
+// keep their bits.
+void QLVYRClassic::runLanes(float* left, float* right, int frames)
+{
+    const float f = frequencyCoeff;
+    const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
+    const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
+    const __m128 tiny = _mm_set1_ps(1e-18f);
+    const __m128 firstF = _mm_setr_ps(f1, f1, f, f), firstQ = _mm_setr_ps(0.45f, 0.45f, bq, bq);
+    const __m128 secondF = _mm_set1_ps(f), secondQ = _mm_setr_ps(lq, lq, bq, bq);
+    const __m128 highF = _mm_set1_ps(hf), highQ = _mm_set1_ps(hq);
+    StageLanes first = loadLanes(lowStageL1, lowStageR1, bandStageL1, bandStageR1);
+    StageLanes second = loadLanes(lowStageL2, lowStageR2, bandStageL2, bandStageR2);
+    StageLanes high = loadLanes(highStageL1, highStageR1, highStageL2, highStageR2);
+    float m = mix, tp = typePosition;
+    __m128 wet = _mm_setr_ps(wetSelectorL.output, wetSelectorR.output, 0.0f, 0.0f);
+    __m128 out = _mm_setr_ps(outSelectorL.output, outSelectorR.output, 0.0f, 0.0f);
+    // The input's last sample, read before its frame is written.
+    float lastL = left[frames - 1], lastR = right[frames - 1];
+    // The ramps move for what is left of the control period, then hold.
+    const int ramped = frames < rampFramesLeft ? frames : (rampFramesLeft > 0 ? rampFramesLeft : 0);
+    rampFramesLeft -= ramped;
+    __m128 responses[4], mixes[3];
+    const auto frame = [&](int n, const SelectAt& type, const SelectAt& share) __attribute__((always_inline)) {
+        const __m128 x2 = _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n));
+        const __m128 x = _mm_movelh_ps(x2, x2);
+        first.high = _mm_sub_ps(x, tickLanes(first, firstF, firstQ, tiny));
+        // The second stages take the first low-pass stages' low and band-pass stages' band.
+        const __m128 into = _mm_shuffle_ps(first.lowOut, first.bandOut, _MM_SHUFFLE(3, 2, 1, 0));
+        second.high = _mm_sub_ps(into, tickLanes(second, secondF, secondQ, tiny));
+        const __m128 t = tickLanes(high, highF, highQ, tiny);
+        const __m128 firstHigh = _mm_sub_ps(x, t);
+        high.high = _mm_sub_ps(_mm_movelh_ps(x, firstHigh), t);
+        responses[0] = second.lowOut;
+        responses[1] = _mm_movehl_ps(second.bandOut, second.bandOut);
+        responses[2] = responses[3] = _mm_movehl_ps(high.high, high.high);
+        wet = selectLanes(responses, type);
+        mixes[0] = x;
+        mixes[1] = mixes[2] = wet;
+        out = selectLanes(mixes, share);
+        _mm_store_ss(left + n, out);
+        _mm_store_ss(right + n, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    };
+    // The ramps' stretch: the positions move every frame.
+    for (int n = 0; n < ramped; ++n) {
+        m += mixStep;
+        tp += typeStep;
+        frame(n, selectAt(tp, 2.0f), selectAt(m, 1.0f));
+    }
+    // The rest holds the positions: a step of 0 leaves them where they are (one added 0
+    // turns a zero's sign as many do), so the selectors read the same places every frame.
+    if (ramped < frames) {
+        m += 0.0f;
+        tp += 0.0f;
+        const SelectAt type = selectAt(tp, 2.0f), share = selectAt(m, 1.0f);
+        for (int n = ramped; n < frames; ++n)
+            frame(n, type, share);
+    }
+    mix = m;
+    typePosition = tp;
+    float wets[4], outs[4];
+    _mm_storeu_ps(wets, wet);
+    _mm_storeu_ps(outs, out);
+    float wetL = wets[0], wetR = wets[1], outL = outs[0], outR = outs[1];
+    // x - x is 0 for a finite x and not a number otherwise: the stages' band, low and high and
+    // the response selectors at once.
+    __m128 any = _mm_or_ps(_mm_or_ps(_mm_sub_ps(first.band, first.band), _mm_sub_ps(first.low, first.low)),
+                           _mm_sub_ps(first.high, first.high));
+    any = _mm_or_ps(any, _mm_or_ps(_mm_or_ps(_mm_sub_ps(second.band, second.band), _mm_sub_ps(second.low, second.low)),
+                                   _mm_sub_ps(second.high, second.high)));
+    any = _mm_or_ps(any, _mm_or_ps(_mm_or_ps(_mm_sub_ps(high.band, high.band), _mm_sub_ps(high.low, high.low)),
+                                   _mm_sub_ps(high.high, high.high)));
+    const __m128 wets2 = _mm_movelh_ps(wet, wet);
+    any = _mm_or_ps(any, _mm_sub_ps(wets2, wets2));
+    const bool finite = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
+    storeLanes(first, lowStageL1, lowStageR1, bandStageL1, bandStageR1);
+    storeLanes(second, lowStageL2, lowStageR2, bandStageL2, bandStageR2);
+    storeLanes(high, highStageL1, highStageR1, highStageL2, highStageR2);
+    endBlock(left, right, frames, finite, wetL, wetR, outL, outR, lastL, lastR);
+}
+#endif
+
+// The end of a call, its stages stored: a sample that is not finite from a state that
+// overflowed starts the stages again from silence (`finite` says whether the stages and the
+// response selectors are); the output keeps only its finite samples.
+void QLVYRClassic::endBlock(float* left, float* right, int frames, bool finite, float wetL, float wetR, float outL,
+                            float outR, float lastL, float lastR)
+{
+    if (!qlEffectHandOut(left, right, frames) || !finite) {
+        for (ClassicSvfStage* s : {&lowStageL1, &lowStageL2, &lowStageR1, &lowStageR2, &bandStageL1, &bandStageL2,
+                                   &bandStageR1, &bandStageR2, &highStageL1, &highStageL2, &highStageR1, &highStageR2})
+            *s = ClassicSvfStage();
+        wetL = wetR = outL = outR = lastL = lastR = 0.0f;
+    }
+    inputL = lastL;
+    inputR = lastR;
+    wetSelectorL.output = wetL;
+    wetSelectorR.output = wetR;
+    outSelectorL.output = outL;
+    outSelectorR.output = outR;
+}
 
 void QLVYRClassic::blockprocess(float* left, float* right, int frames)
 {
@@ -400,6 +662,7 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     // The credit an unsettled pair may run on grows with what a settling pair's decay takes
     // out. The decays are never negative, so a credit at its cap stays there.
     if (settleCredit != qlswitch::kClassicMostCredit) {
+        settleDecays();
         settleCredit += qlswitch::kClassicCreditShare * settledDecay * (double)frames;
         if (settleCredit > qlswitch::kClassicMostCredit)
             settleCredit = qlswitch::kClassicMostCredit;
@@ -408,10 +671,15 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
     constexpr double kMostSwitchCredit = qlswitch::kClassicMostSwitchCredit;
     constexpr double kEarnedShare = qlswitch::kClassicEarnedShare;
     if (!(switchCredit[0] == kMostSwitchCredit && switchCredit[1] == kMostSwitchCredit &&
-          switchCredit[2] == kMostSwitchCredit && switchCredit[3] == kMostSwitchCredit))
+          switchCredit[2] == kMostSwitchCredit && switchCredit[3] == kMostSwitchCredit)) {
+        settleDecays();
         for (int g = 0; g < 4; ++g)
             switchCredit[g] =
                 std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
+    }
+#if defined(__SSE2__)
+    runLanes(left, right, frames);
+#else
     const float f = frequencyCoeff;
     const float f1 = f < kFirstLowPassMaxF ? f : kFirstLowPassMaxF;
     const float lq = lowpassDamping, bq = bandpassDamping, hf = highpassFrequency, hq = highpassDamping;
@@ -473,18 +741,9 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
                               ((stageNonFinite(l1) + stageNonFinite(l2)) + (stageNonFinite(l3) + stageNonFinite(l4)))) +
                              (((stageNonFinite(b1) + stageNonFinite(b2)) + (stageNonFinite(b3) + stageNonFinite(b4))) +
                               ((stageNonFinite(h1) + stageNonFinite(h2)) + (stageNonFinite(h3) + stageNonFinite(h4))));
-    if (!qlEffectHandOut(left, right, frames) || !(unfinished == 0.0f)) {
-        for (ClassicSvfStage* s : {&l1, &l2, &l3, &l4, &b1, &b2, &b3, &b4, &h1, &h2, &h3, &h4})
-            *s = ClassicSvfStage();
-        wetL = wetR = outL = outR = lastL = lastR = 0.0f;
-    }
     lowStageL1 = l1, lowStageL2 = l2, lowStageR1 = l3, lowStageR2 = l4;
     bandStageL1 = b1, bandStageL2 = b2, bandStageR1 = b3, bandStageR2 = b4;
     highStageL1 = h1, highStageL2 = h2, highStageR1 = h3, highStageR2 = h4;
-    inputL = lastL;
-    inputR = lastR;
-    wetSelectorL.output = wetL;
-    wetSelectorR.output = wetR;
-    outSelectorL.output = outL;
-    outSelectorR.output = outR;
+    endBlock(left, right, frames, unfinished == 0.0f, wetL, wetR, outL, outR, lastL, lastR);
+#endif
 }

@@ -139,6 +139,8 @@ public:
         bool valid = false;
         QLStageEnergyForm form{0.0, 0.0};
         double decay = 0.0;
+        double share = 0.0;       // qlStageDecayShare: the decay's logarithm waits until asked
+        bool decayKnown = false;
     };
     static constexpr int kPairForms = 8;
     PairForm pairForms[kPairForms];
@@ -147,10 +149,18 @@ public:
     // for those of the pairs a switch moves them to.
     PairForm formSlots[2][4];
     int ranSlot = 0;
+    // Whether groupDecay and settledDecay still wait to be worked out from the forms of the
+    // pairs the groups run (until then settledDecay is 0 exactly where it will be).
+    bool decaysPending = false;
 
 private:
     const PairForm& pairForm(float f, float q);
+    double decayOf(PairForm& slot);
+    void settleDecays();
     void readLowerHalf();
     void readUpperHalf();
     void switchStages(int frames, bool changed);
+    void runLanes(float* left, float* right, int frames);
+    void endBlock(float* left, float* right, int frames, bool finite, float wetL, float wetR, float outL, float outR,
+                  float lastL, float lastR);
 };

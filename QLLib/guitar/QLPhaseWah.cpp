@@ -7,6 +7,8 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/guitar/QLWahEnvelope.h"
 
@@ -78,9 +80,12 @@ void QLPhaseWah::clock()
         // The coefficient follows the envelope and may move on every clock: each move spends
         // what the loop has earned by its feedback's losses since, so that no timing of
         // moves pumps it (a player's moves have earned far more than they ask).
-        allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4),
-                              allpassCredit.frames);
-        allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
+        // A full allowance earns nothing more: its loop's decay is not worked out.
+        if (allpassAllowance.nats < allpassAllowance.cap)
+            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, &allpassCoefficient, 1, 4,
+                                                                           loopLoss.of(feedbackGain)),
+                                  allpassCredit.frames);
+        allpassCredit.settle(feedbackGain, systemInfo->sampleRate, creditFades);
         const qlswitch::AllpassChainMove chain = {allpassMemories, allpassCoefficient, a};
         qlswitch::keepAllpassLoopOnAllowance(&chain, 1, 4, allpassCredit.credit, allpassAllowance);
     }
@@ -95,9 +100,14 @@ void QLPhaseWah::setdrywet(float f)
     wetGain = sinf(h * 1.570796f);
 }
 
-void QLPhaseWah::blockprocess(float* left, float* right, int frames)
+// A call's frames.
+__attribute__((always_inline)) inline void QLPhaseWah::runBody(float* left, float* right, int frames)
 {
-    qlguitar::takeLeftInput(left, frames);
+    // Input within half the float's reach (every input a player gives) lets the squares heard
+    // tell that the output is finite; other input is taken as ever.
+    const bool withinReach = qlswitch::withinHalfReach(left, frames);
+    if (!withinReach)
+        qlguitar::takeLeftInput(left, frames);
     const float d = 1e-18f;
     const float a = allpassCoefficient;
     qlswitch::countFrames(allpassCredit.frames, frames);
@@ -133,11 +143,29 @@ void QLPhaseWah::blockprocess(float* left, float* right, int frames)
     }
     allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not.
-    qlguitar::keepFinite(left, right, frames,
+    // does every other when the block held a sample that was not. The output is finite where
+    // the input and the squares heard stay within reach (qlswitch::withinHalfReach); x - x
+    // is 0 for a finite x and not a number otherwise, so one sum over the states tells for
+    // them, and the full guard runs only where that does not tell.
+    const float states =
+        (((envelopePeak - envelopePeak) + (envelopeStep - envelopeStep)) +
+         ((previousEnvelope - previousEnvelope) + (smootherBand - smootherBand))) +
+        (((smootherLow - smootherLow) + (smootherHigh - smootherHigh)) +
+         ((trackerOlder - trackerOlder) + (trackerOutput - trackerOutput))) +
+        ((((trackerDifference - trackerDifference) + (controlPeak - controlPeak)) +
+          ((controlStep - controlStep) + (controlSignal - controlSignal))) +
+         ((lowCutState - lowCutState) + (highCutState - highCutState)));
+    if (!(withinReach && heard < qlswitch::kHeardWithinReach && states == 0.0f && qlEffectFinite(allpassMemories, 8)))
+        qlguitar::keepFinite(left, right, frames,
                          {{&envelopePeak, 1}, {&envelopeStep, 1}, {&previousEnvelope, 1}, {&smootherBand, 1}, {&smootherLow, 1},
                           {&smootherHigh, 1}, {&trackerOlder, 1}, {&trackerOutput, 1}, {&trackerDifference, 1},
                           {&controlPeak, 1}, {&controlStep, 1}, {&controlSignal, 1}, {&lowCutState, 1}, {&highCutState, 1}, {allpassMemories, 8}});
+}
+
+void QLPhaseWah::blockprocess(float* left, float* right, int frames)
+{
+    // The frames in the build the processor runs best (the same bits in either).
+    qlRunFastest([&] { runBody(left, right, frames); });
 }
 
 void QLPhaseWah::getParameterValueString(unsigned int, float, char* text)

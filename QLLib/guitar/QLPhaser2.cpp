@@ -7,7 +7,14 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
 
 QLPhaser2::QLPhaser2(int idIn, QLSystemInfo& info, QLPowerSyncList* lists) : QLEffect(idIn, 3, info, lists)
 {
@@ -86,6 +93,22 @@ float lfoSine(float phase)
     return sine[k] + (p - (float)i) * sinestep[k];
 }
 
+// Whether the loop's states are all finite: x - x is 0 for a finite x and not a number
+// otherwise, gathered with an or.
+inline bool loopStatesFinite(float low, const float (&high)[8], const float (&chainLow)[8])
+{
+#if defined(__SSE2__)
+    __m128 any = _mm_sub_ss(_mm_set_ss(low), _mm_set_ss(low));
+    for (int i = 0; i < 8; i += 4) {
+        const __m128 h = _mm_loadu_ps(high + i), l = _mm_loadu_ps(chainLow + i);
+        any = _mm_or_ps(any, _mm_or_ps(_mm_sub_ps(h, h), _mm_sub_ps(l, l)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
+#else
+    return qlEffectScalarsFinite(low) && qlEffectFinite(high, 8) && qlEffectFinite(chainLow, 8);
+#endif
+}
+
 }  // namespace
 
 void QLPhaser2::clock()
@@ -103,9 +126,12 @@ void QLPhaser2::clock()
         // timing of moves pumps the chains (the sweep's own steps pass untouched).
         // A lone move after a stay, also just after an onset into a loop that rang down in
         // silence, may spend the allowance the stay filled.
-        const float ran[2] = {coefA, coefB};
-        allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, ran, 2, 4), allpassCredit.frames);
-        allpassCredit.settle(feedbackGain, systemInfo->sampleRate);
+        // A full allowance earns nothing more: its loop's decay is not worked out.
+        if (allpassAllowance.nats < allpassAllowance.cap) {
+            const float ran[2] = {coefA, coefB};
+            allpassAllowance.earn(qlswitch::allpassLoopDecayPerFrame(feedbackGain, ran, 2, 4, loopLoss.of(feedbackGain)), allpassCredit.frames);
+        }
+        allpassCredit.settle(feedbackGain, systemInfo->sampleRate, creditFades);
         const qlswitch::AllpassChainMove chains[2] = {{apStateHigh, coefA, a}, {apStateLow, coefB, b}};
         qlswitch::keepAllpassLoopOnAllowance(chains, 2, 4, allpassCredit.credit, allpassAllowance, qlswitch::kFourSemitones);
     }
@@ -121,9 +147,14 @@ void QLPhaser2::setdrywet(float f)
     wetGain = sinf(h * 1.570796f);
 }
 
-void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, int frames)
+// A call's frames.
+__attribute__((always_inline)) inline void QLPhaser2::runBody(float* __restrict left, float* __restrict right, int frames)
 {
-    qlguitar::takeLeftInput(left, frames);
+    // Input within half the float's reach (every input a player gives) lets the squares heard
+    // tell that the output is finite; other input is taken as ever.
+    const bool withinReach = qlswitch::withinHalfReach(left, frames);
+    if (!withinReach)
+        qlguitar::takeLeftInput(left, frames);
     const float e = 1e-18f;
     const float a = coefA, b = coefB, fbGain = feedbackGain, smooth = feedbackSmoothing;
     const float dry = dryGain, wet = wetGain;
@@ -161,8 +192,18 @@ void QLPhaser2::blockprocess(float* __restrict left, float* __restrict right, in
     }
     allpassCredit.heard += heard;
     // Once per block: a state that is no longer finite starts again from silence, and so
-    // does every other when the block held a sample that was not.
-    qlguitar::keepFinite(left, right, frames, {{&feedbackLow, 1}, {apStateHigh, 8}, {apStateLow, 8}});
+    // does every other when the block held a sample that was not. The output is finite where
+    // the input and the squares heard stay within reach (qlswitch::withinHalfReach); the
+    // states are looked at four at a time, and the full guard runs only where that does not
+    // tell.
+    if (!(withinReach && heard < qlswitch::kHeardWithinReach && loopStatesFinite(feedbackLow, apStateHigh, apStateLow)))
+        qlguitar::keepFinite(left, right, frames, {{&feedbackLow, 1}, {apStateHigh, 8}, {apStateLow, 8}});
+}
+
+void QLPhaser2::blockprocess(float* left, float* right, int frames)
+{
+    // The frames in the build the processor runs best (the same bits in either).
+    qlRunFastest([&] { runBody(left, right, frames); });
 }
 
 void QLPhaser2::getParameterValueString(unsigned int, float, char* text)

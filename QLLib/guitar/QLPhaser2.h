@@ -49,5 +49,10 @@ public:
     float dryGain = 0.0f;       // the class's own gains; the base's stay unused
     float wetGain = 0.0f;
     qlswitch::AllpassCredit allpassCredit;  // what a jump of the coefficients may raise the chains' energy by
+    qlswitch::AllpassCredit::Fades creditFades;  // the credit's fade over the frames of the last settling
+    qlswitch::AllpassLoopLoss loopLoss;          // what the feedback gain takes out of the loop a round
     qlswitch::AllpassAllowance allpassAllowance{qlswitch::kPhaserMoveCap};  // the factor a lone jump may raise it by beyond that
+
+private:
+    void runBody(float* left, float* right, int frames);
 };

@@ -9,14 +9,6 @@
 #include "QLLib/foundation/QLConvert.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
-#if defined(__x86_64__)
-const bool qlEco::machineHasAvx = [] {
-    // The library may load before the compiler's own start-up code has read the machine.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-#endif
-
 namespace {
 
 constexpr float kNoLength = -1234.1234f;  // a value no length takes

@@ -24,6 +24,7 @@
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/guitar/QLGuitarMath.h"
+#include "QLLib/effects/QLInstructionSets.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 
 class QLSystemInfo;
@@ -33,13 +34,6 @@ typedef float QLEcoLanes __attribute__((vector_size(16)));
 typedef int QLEcoLaneInts __attribute__((vector_size(16)));
 
 namespace qlEco {
-
-#if defined(__x86_64__)
-// Whether the machine has AVX, asked once as the library loads, so that the audio thread's
-// first scan of the lines takes no guard variable or lock to find out (until it is set, the
-// scan squares in pairs, which gives the same sums).
-extern const bool machineHasAvx;
-#endif
 
 // Where four lines are read after the write at pos, each `offset` samples back: the
 // difference truncated toward zero, wrapped once by the length when negative.
@@ -212,7 +206,9 @@ struct ReadAccount {
     static double addSquares(double e, const float* from, const float* to)
     {
 #if defined(__x86_64__)
-        if (machineHasAvx)
+        // Asked as the library loads (qlMachineHasAvx); until then the squares go in pairs,
+        // which gives the same sums.
+        if (qlMachineHasAvx)
             return addSquaresAvx(e, from, to);
 #endif
         return addSquaresPaired(e, from, to);

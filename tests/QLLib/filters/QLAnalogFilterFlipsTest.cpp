@@ -27,7 +27,7 @@ float unit(uint32_t& seed) { return (float)nextDraw(seed) / 16777216.0f; }
 // `frequencyAt(frame)` wherever it changes, one clock a control period of 16 frames and the
 // periods cut into calls of 1 to 4096 frames (and at every move). Returns the output.
 template <class FrequencyAt>
-std::vector<float> play(QLAnalogFilter& fx, int frames, int excite, uint32_t seed, FrequencyAt frequencyAt)
+std::vector<float> playWithFrequency(QLAnalogFilter& fx, int frames, int excite, uint32_t seed, FrequencyAt frequencyAt)
 {
     std::vector<float> l((size_t)frames, 0.0f), r = flttest::noise((size_t)frames, seed);
     for (int i = 0; i < frames; ++i)
@@ -92,7 +92,7 @@ TEST(QLAnalogFilterFlips, FlipsAtAnyPaceFallOnceTheInputStops)
         QLAnalogFilter fx(0, tb.info);
         fx.setParameter(1, res);
         const std::vector<float> out =
-            play(fx, frames, excite, seed, [&](int frame) { return (frame / every) % 2 ? high : low; });
+            playWithFrequency(fx, frames, excite, seed, [&](int frame) { return (frame / every) % 2 ? high : low; });
         const double heard = peakOf(out, 0, 2 * (size_t)excite);
         const double last = peakOf(out, 2 * (size_t)(frames - second), out.size());
         EXPECT_LT(last, 1e-3 * heard) << rate << " Hz, Frequency " << low << " / " << high << " every " << every
@@ -113,7 +113,7 @@ TEST(QLAnalogFilterFlips, HighRatesHeldNearTheTopFallOnceTheInputStops)
         TimeBase tb(row[0]);
         QLAnalogFilter fx(0, tb.info);
         fx.setParameter(1, 0.5f);
-        const std::vector<float> out = play(fx, 5 * second, second / 4, 77u, [&](int) { return row[1]; });
+        const std::vector<float> out = playWithFrequency(fx, 5 * second, second / 4, 77u, [&](int) { return row[1]; });
         const double heard = peakOf(out, 0, (size_t)second / 2);
         EXPECT_GT(heard, 1.0) << row[0];
         EXPECT_LT(peakOf(out, 8 * (size_t)second, out.size()), 1e-3 * heard) << row[0] << " Hz at " << row[1];
@@ -155,8 +155,8 @@ TEST(QLAnalogFilterFlips, HeldValuesAndSweepsPlayAsTheLoopUnbounded)
         for (QLAnalogFilter* fx : {&bounded, &bare})
             fx->setParameter(1, 0.7f);
         ++noiseSeed;
-        const std::vector<float> got = play(bounded, frames, excite, noiseSeed, frequencyAt);
-        const std::vector<float> law = play(bare, frames, excite, noiseSeed, frequencyAt);
+        const std::vector<float> got = playWithFrequency(bounded, frames, excite, noiseSeed, frequencyAt);
+        const std::vector<float> law = playWithFrequency(bare, frames, excite, noiseSeed, frequencyAt);
         EXPECT_EQ(got, law) << row.rate << " Hz, " << row.a << ".." << row.b << " at " << row.hz << " Hz every "
                             << row.every;
         EXPECT_GT(peakOf(got, 0, 2 * (size_t)excite), 1e-3);  // it played

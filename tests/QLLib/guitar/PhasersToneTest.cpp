@@ -1,14 +1,17 @@
 // The two phasers and the tone control: parameters and coefficients, the direction
 // table, the feedback limit, and from outside: the phaser against its all-pass chain
 // computed in numpy, the endless phaser's shifted spectrum, the tone control against a
-// one-pole lfilter.
+// one-pole lfilter; and the all-pass loops (the phaser, the phase wah) at the loudest inputs.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "QLLib/guitar/QLPhaseWah.h"
 #include "QLLib/guitar/QLPhaser2.h"
 #include "QLLib/guitar/QLShepherdPhaser.h"
 #include "QLLib/guitar/QLTone.h"
@@ -215,6 +218,56 @@ TEST(QLPhaser2, FrozenSweepMatchesItsAllpassChain)
     ASSERT_EQ(v.size(), 4u);
     for (int k = 0; k < 2; ++k)
         EXPECT_LT(v[2 * k + 1], 1e-5 * v[2 * k]) << k;
+}
+
+// The all-pass loops hand out no sample past the largest float, whatever the input: runs
+// of the largest floats (the loop's output joins the input in the mix and their sum passes
+// it) and of samples just inside half of it, of one sign, alternating or a tone that the
+// chain turns round in phase as far as the input's own, in calls of 16 frames and of 5
+// frames, at both ends of the mix.
+TEST(AllpassLoops, LoudestInputsHandOutFiniteSamples)
+{
+    struct Make {
+        const char* name;
+        QLEffect* (*make)(QLSystemInfo&);
+    } const makes[] = {
+        {"QLPhaser2", [](QLSystemInfo& info) -> QLEffect* { return new QLPhaser2(1, info, nullptr); }},
+        {"QLPhaseWah", [](QLSystemInfo& info) -> QLEffect* { return new QLPhaseWah(1, info, nullptr); }},
+    };
+    struct Case {
+        float loud, mix;
+        int period;
+        int shape;  // 0 one sign, 1 alternating, 2 a tone of a tenth of the rate
+    };
+    std::vector<Case> cases;
+    for (float loud : {FLT_MAX, 0.999f * FLT_MAX, 0.4999f * FLT_MAX})
+        for (float mix : {1.0f, 0.5f})
+            for (int period : {16, 5})
+                for (int shape : {0, 1, 2})
+                    cases.push_back({loud, mix, period, shape});
+    for (const Make& m : makes) {
+        int overflowed = 0;
+        for (const Case& c : cases) {
+            TimeBase tb;
+            std::unique_ptr<QLEffect> fx(m.make(tb.info));
+            fx->setdrywet(c.mix);
+            std::vector<float> l = fxtest::noise(4096, 3), r = fxtest::noise(4096, 4);
+            for (int i = 1024; i < 1088; ++i) {
+                const float tone = (float)std::sin(0.6283185307179586 * i);
+                l[(size_t)i] = r[(size_t)i] =
+                    c.shape == 2 ? c.loud * tone : (c.shape == 1 && (i & 1) ? -c.loud : c.loud);
+            }
+            fxtest::run(*fx, l.data(), r.data(), 4096, false, c.period);
+            for (size_t i = 0; i < l.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
+                    << m.name << " " << c.loud << " " << c.mix << " " << c.period << " " << c.shape << " at " << i;
+                // A run that passed the largest float leaves its samples silent.
+                overflowed += i >= 1024 && i < 1088 && l[i] == 0.0f;
+            }
+        }
+        // The runs of the largest floats do pass it: the guard has something to hold.
+        EXPECT_GT(overflowed, 0) << m.name;
+    }
 }
 
 TEST(QLShepherdPhaser, DesignRateAndDirection)

@@ -1175,7 +1175,7 @@ TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
             EXPECT_EQ(bits(qlEco::ReadAccount::addSquares(e0, from, from + n)), bits(plain)) << start << " " << n;
             EXPECT_EQ(bits(qlEco::ReadAccount::addSquaresPaired(e0, from, from + n)), bits(plain)) << start << " " << n;
 #if defined(__x86_64__)
-            if (qlEco::machineHasAvx) {
+            if (qlMachineHasAvx) {
                 EXPECT_EQ(bits(qlEco::ReadAccount::addSquaresAvx(e0, from, from + n)), bits(plain)) << start << " " << n;
             }
 #endif
@@ -1184,7 +1184,7 @@ TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
     EXPECT_GT(compared, 300);
 #if defined(__x86_64__)
     // The scan asks the flag the library set as it loaded, not the machine.
-    EXPECT_EQ(qlEco::machineHasAvx, __builtin_cpu_supports("avx") != 0);
+    EXPECT_EQ(qlMachineHasAvx, __builtin_cpu_supports("avx") != 0);
 #endif
 }
 
