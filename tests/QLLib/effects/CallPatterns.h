@@ -81,12 +81,18 @@ struct CallPatternPlan {
     //   whose corner moves at the pace of the flips puts sidebands of a tone where its held
     //   response is loud) and it plays the input's level across its band, as the same set
     //   held on noise does: where the draw plays a tone or an impulse train, each set is also
-    //   held on steady noise, and the tone swept over the band.
+    //   held on steady noise, and the tone swept over the band;
+    // - `crosses`: the class takes some of its values at once and completes its reading of the
+    //   rest at its next clock (a filter's f at once, its dampings at the clock), so a move
+    //   between two sets plays, until the clock, a reading neither set holds: a stretch is also
+    //   bounded by that reading held (the values of one set before every clock, those of the
+    //   other after it), for every two sets that played in it, either way.
     std::vector<int> paths;
     std::function<double(QLEffect& readied)> ringsOnAt;
     bool glides = false;
     bool stepsOnSwitch = false;
     bool spreadsItsInput = false;
+    bool crosses = false;
     // The search's draws that play a tone or an impulse train are bounded by these many times
     // the held level instead of `few`, where above 0: a class whose held output hides most of
     // what such an input builds in it (a resonator tuned far from where the input lies, a line

@@ -670,6 +670,28 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
     return peak;
 }
 
+// The held peak of the reading a move from `from` to `to` plays until the clock, for a class
+// that completes at its clock what it reads of some values (plan.crosses): the values of
+// `from` set and read by a clock, then those of `to` set, and no clock after, so that the
+// class plays what it takes at once of `to` with what the clock read of `from`; 16-frame
+// calls on the draw's input, at its rate and for as long.
+inline double crossedPeak(const Subject& s, const Draw& w, const ValueSet& from, const ValueSet& to)
+{
+    TimeBase tb(w.rate, s.bpm);
+    std::unique_ptr<QLEffect> fx = fxtest::detail::readiedAtBase(s, tb.info);
+    const int frames = (int)std::lround((double)w.frames * w.rate / 44100.0);
+    std::vector<float> l, r;
+    inputOf(w, frames, l, r);
+    for (size_t i = 0; i < w.lanes.size(); ++i)
+        apply(*fx, {w.lanes[i].index, from[i]});
+    fx->clock();
+    for (size_t i = 0; i < w.lanes.size(); ++i)
+        apply(*fx, {w.lanes[i].index, to[i]});
+    for (int at = 0; at < frames; at += 16)
+        fx->blockprocess(l.data() + at, r.data() + at, std::min(16, frames - at));
+    return fxtest::detail::outcomeOf(l, r, w.rate).peak;
+}
+
 // The growth a second of the line that fits the logarithm of each second's peak (plus
 // slack) from second `from` on, least squares: 1 for fewer than two seconds.
 inline double trendOf(const std::vector<double>& seconds, size_t from, double slack)
@@ -835,6 +857,22 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                 v[m] = sets[x][m] + (sets[y][m] - sets[x][m]) * (float)step / (float)kGlideSteps;
             return heldOf(run, v);
         };
+        // The reading a move from one set to another plays until the clock, for a class that
+        // completes its reading there.
+        auto crossed = [&](size_t x, size_t y) {
+            detail::ValueSet key = sets[x];
+            key.insert(key.end(), sets[y].begin(), sets[y].end());
+            for (const Lane& l : run.lanes)
+                key.push_back((float)l.index);
+            key.push_back(-2000.0f);
+            key.push_back((float)run.frames);
+            key.push_back((float)run.input);
+            key.push_back((float)run.inputParam);
+            auto it = cache.find({run.rate, key});
+            if (it == cache.end())
+                it = cache.emplace(std::make_pair(run.rate, key), detail::crossedPeak(s, run, sets[x], sets[y])).first;
+            return it->second;
+        };
         const double also = alsoOf(run);
         const size_t back = (size_t)std::ceil(plan.ringsOn * run.rate / (double)p.stretch);
         // The stretches from the loudest down, each against the sets that played in it and
@@ -876,6 +914,11 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                     for (size_t y = x + 1; y < window.size(); ++y)
                         for (int step = 1; step < kGlideSteps && !(peak <= few * held + plan.slack); ++step)
                             held = std::max(held, between((size_t)window[x], (size_t)window[y], step));
+            if (plan.crosses)
+                for (size_t x = 0; x < window.size(); ++x)
+                    for (size_t y = 0; y < window.size() && !(peak <= few * held + plan.slack); ++y)
+                        if (x != y)
+                            held = std::max(held, crossed((size_t)window[x], (size_t)window[y]));
             const double bound = few * held + plan.slack;
             const double ratio = peak == HUGE_VAL ? HUGE_VAL : peak / bound;
             if (!(peak <= bound) && !(ratio <= worstRatio)) {

@@ -595,9 +595,11 @@ namespace callsearchtest {
 // input and keeps that gain; below it the class stops and plays the gain it kept, for ever.
 // `Glides`: value 0 glides to its new value across each call, the gain 8 at 0.5 and 1 at 0
 // and 1. `Steps`: a one-pole low-pass at 500 Hz, whose state a move sets to the input's
-// value of the moment. The twin: each move multiplies the gain by 1.05 (`Stops`: keeps 40,
-// five times the loud set's gain; `Steps`: sets the state to 4 times the input).
-enum class Reach { Paths, Stops, Glides, Steps };
+// value of the moment. `Crosses`: value 0 is taken at once and value 1 at the clock, the
+// gain 8 where both stand at 0.5 or above and 1 otherwise. The twin: each move multiplies
+// the gain by 1.05 (`Stops`: keeps 40, five times the loud set's gain; `Steps`: sets the
+// state to 4 times the input).
+enum class Reach { Paths, Stops, Glides, Steps, Crosses };
 
 class ReachProbe : public QLEffect {
 public:
@@ -619,6 +621,9 @@ public:
             pumped *= 1.05f;
         stepped = kind == Reach::Steps;
     }
+
+    bool needsClock() const override { return kind == Reach::Crosses; }
+    void clock() override { clocked = values[1]; }
 
     void blockprocess(float* l, float* r, int n) override
     {
@@ -643,6 +648,9 @@ public:
                 at += step;
                 g = 1.0f + 7.0f * (1.0f - std::fabs(2.0f * at - 1.0f));
                 break;
+            case Reach::Crosses:
+                g = values[0] >= 0.5f && clocked >= 0.5f ? 8.0f : 1.0f;
+                break;
             case Reach::Steps:
                 if (stepped) {
                     lowL = l[i] * (twin ? 4.0f : 1.0f);
@@ -666,7 +674,7 @@ private:
     Reach kind;
     bool twin;
     float glide, pole;
-    float path = 1.0f, kept = 1.0f, at = 0.0f, lowL = 0.0f, lowR = 0.0f, pumped = 1.0f;
+    float path = 1.0f, kept = 1.0f, at = 0.0f, lowL = 0.0f, lowR = 0.0f, pumped = 1.0f, clocked = 0.0f;
     bool running = false, stopped = false, stepped = false;
 };
 
@@ -682,11 +690,14 @@ fxtest::Subject reachSubject(Reach k, bool twin)
 // picked plays that glide down once picked); a class that stops holds what it kept for as
 // long as it stays stopped (the probe's ring, for ever below 0.5); a glide passes every value
 // between its ends (eight points on the way); a switch heard as a step of a tone is held on
-// noise.
+// noise; a move whose reading the clock completes plays, until the clock, the value taken at
+// once with the other set's (values 0 and 1 flipped against each other on calls of 24 frames,
+// a clock a period: 8 for the last 8 frames of every other period, where each set plays 1).
 TEST(CallSearchJudge, APlanWidensTheReferenceOnlyToTheLawItNames)
 {
-    fxtest::CallPatternPlan paths, stops, glides, steps;
+    fxtest::CallPatternPlan paths, stops, glides, steps, crosses;
     paths.paths = {0};
+    crosses.crosses = true;
     stops.ringsOnAt = [](QLEffect& fx) { return fx.values[0] < 0.5f ? HUGE_VAL : 0.0; };
     glides.glides = true;
     steps.stepsOnSwitch = true;
@@ -705,6 +716,9 @@ TEST(CallSearchJudge, APlanWidensTheReferenceOnlyToTheLawItNames)
         {Reach::Steps, steps,
          {44100.0f, Lengths::Fixed, 4096, 4096, 0, true, 44100, 0u, {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
           Input::Tone, 8000}},
+        {Reach::Crosses, crosses,
+         {44100.0f, Lengths::Fixed, 24, 24, 0, false, 44100, 0u,
+          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}}},
     };
     for (const auto& row : rows) {
         const int k = (int)row.kind;

@@ -128,7 +128,9 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
 // as a player moves it, which leaves an offset for as long as f stays at 0); the same
 // held in the silences of onsets after a burst that left f at 0; the direct filter's
 // high-pass gliding its resonance across a tone once a period; and its band-pass switched
-// on a tone, which hears the tone's value of the moment as a step.
+// on a tone, which hears the tone's value of the moment as a step. The classic's f moved
+// from 0 to 1 within a period at res 1 plays the new f with the last clock's damping until
+// the clock, a pair no set held plays (on a tone near its peak, 7.6 against 0.47 held).
 TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOne)
 {
     using namespace fxtest::search;
@@ -141,6 +143,10 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
           {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
            {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
           Input::Noise, 0, 33007, 0}},
+        {"VYRClassic",
+         {22050.0f, Lengths::InTurn, 4, 42, 2, false, 44100, 3594697529u,
+          {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+          Input::Tone, 3484, 30047, 0}},
         {"VYRClassic",
          {48000.0f, Lengths::Fixed, 16, 16, 0, true, 44100, 1u,
           {{1, Move::Flip, Pace::Calls, 1.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1500, 100000},

@@ -108,6 +108,20 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
         // they held when f came down plays on for as long as f stays (at 96 kHz, seed 3 draw
         // 265, 1.89 in the silences after a burst that left f at 0, on for seconds).
         plan.ringsOnAt = classicRingsOn;
+        // f takes effect at once and the dampings at the next clock, so f and resonance moved
+        // together between clocks play the new f with the dampings of the values before until
+        // the clock: from f 0, res 1 to f 1 at 22.05 kHz a band-pass pair of f 1.0 and damping
+        // 0.12 (a peak near 3.7 kHz), where every resonance held at f 1 has a damping of 1.
+        // One such move on a tone of 3,484 Hz at the worst moment of a period peaks at 9.8
+        // (the louder set held plays 0.45 on that tone, 1.9 on noise); flipped on every call
+        // with a clock a period, the stages at f 0 stop and keep what the pair built and the
+        // next move builds on it: 16 at 3 flips, 23 at 16 and 27 from 256 on, within 1.5
+        // times that pair held (18.6 on the tone, 19 on noise). The switches' credit plays no
+        // part (capped at 0.5 instead of 4, the same flips peak at 27.1). At 96 kHz the pair
+        // is f 0.82 with damping 0.12 (16 held on noise): seed 4 draw 836 (6.2 on a tone) and
+        // seed 1 draw 665 (4.8 on noise), f and resonance flipped against each other after a
+        // stay; seed 4 draws 585 and 1125 and seed 1 draws 233 and 475 on tones.
+        plan.crosses = true;
     }
     // The analog filter feeds its ladder's output back at about unit gain below its corner,
     // the 30 Hz low cuts keeping the loop just short of ringing on: held, it lifts the band
