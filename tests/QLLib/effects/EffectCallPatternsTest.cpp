@@ -251,6 +251,141 @@ TEST(EffectCallPatternsKnownRows, SVFFilterStayAndBurst)
     }
 }
 
+namespace {
+
+Subject subjectNamed(const std::string& name)
+{
+    for (const Subject& s : fxtest::effects::subjects())
+        if (s.name == name)
+            return s;
+    return Subject{};
+}
+
+}  // namespace
+
+// The reverb's tank runs the same whatever its Strength and its Cutoff pick of it: the search
+// holds each set at every Strength and every Cutoff its draw visits. Each row passes so, and
+// fails without the value it names:
+// - Strength: a tone on a comb's resonance built up at Size 1 and heard at Strength 1 one
+//   call in six (2.64 where the sets held give 0.37; Size 1 held at Strength 1 gives 1.13);
+//   and the wet high-pass stage stopped at Cutoff 0, handing out what it held after a burst
+//   of moves at Strength 1 while Strength rests at 0 (0.059 for 1.7 s, the set held 7e-7);
+// - Cutoff: a tone of 1187 Hz built up at Size 0.98 and hidden by the high-pass at Cutoff
+//   0.98, whose states hold it, handed out once the Cutoff falls to 0.17 one call in seven
+//   (5.44 where the sets held give 0.066 and 0.43; the first held at Cutoff 0.17 gives 4.67).
+TEST(EffectCallPatternsKnownRows, ReverbIsHeldAtEveryStrengthAndCutoffTheDrawVisits)
+{
+    using namespace fxtest::search;
+    const Subject reverb = subjectNamed("Reverb");
+    ASSERT_EQ(reverb.name, "Reverb");
+    struct Row {
+        Draw draw;
+        int needs;  // the value whose visited settings the reference needs
+    };
+    const Row rows[] = {
+        {{48000.0f, Lengths::Random64, 30, 3, 0, false, 132300, 3307571813u,
+          {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 5, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 5, 1},
+           {4, Move::Flip, Pace::Calls, 0.0f, 1.0f, 5, 1}, {3, Move::Flip, Pace::Calls, 0.265625f, 0.59375f, 5, 1},
+           {2, Move::Flip, Pace::Calls, 0.46875f, 0.875f, 5, 1}, {-1, Move::Flip, Pace::Calls, 0.265625f, 0.390625f, 5, 1}},
+          Input::Tone, 3605},
+         1},
+        {{22050.0f, Lengths::InTurn, 3, 16, 0, false, 132300, 3685753057u,
+          {{4, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
+           {0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}},
+          Input::Noise, 0, 75617, 6848},
+         1},
+        {{96000.0f, Lengths::InTurn, 40, 2, 0, false, 44100, 1046737572u,
+          {{4, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}, {-1, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1},
+           {1, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}, {0, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1},
+           {2, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}, {3, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}},
+          Input::Tone, 1187},
+         4},
+    };
+    const CallPatternPlan plan = contractPlanFor(reverb);
+    for (const Row& row : rows) {
+        const Verdict heard = verdictOf(reverb, row.draw, plan);
+        EXPECT_TRUE(heard.passes) << describeDraw(row.draw) << " " << heard.why;
+        CallPatternPlan unheard = plan;
+        unheard.paths.erase(std::remove(unheard.paths.begin(), unheard.paths.end(), row.needs), unheard.paths.end());
+        ASSERT_EQ(unheard.paths.size() + 1, plan.paths.size());
+        EXPECT_FALSE(verdictOf(reverb, row.draw, unheard).passes) << describeDraw(row.draw);
+    }
+}
+
+// The lo-fi's noise comes from the library's generator, seeded at every period from the
+// frame (scrambled). Seeded with 1 + frame, a set whose hold spans whole periods (80 frames
+// at SampleRate 1) was held silent (5e-10) where it plays its noise, at 0.59 on an impulse
+// train; silence under moves of Bit, SampleRate, Noise and Distortion went the same way
+// (0.69 against 0.098, 0.32 against 1e-9, 0.084 against 3e-10). The reference now plays the
+// set's noise as calls of 7 frames hear it, and keeps the quantiser's law on either side
+// of its step: noise of 0.146 (Noise 0.3816) under a step of 0.149 is silent, 0.150 over
+// one of 0.122 is not.
+TEST(EffectCallPatternsKnownRows, LofiIsHeldOnTheNoiseItDraws)
+{
+    using namespace fxtest::search;
+    const Subject lofi = subjectNamed("Lofi");
+    ASSERT_EQ(lofi.name, "Lofi");
+    const CallPatternPlan plan = contractPlanFor(lofi);
+    const Draw rows[] = {
+        {22050.0f, Lengths::Random64, 31, 64, 3, false, 44100, 3172064946u,
+         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}},
+         Input::Impulses, 2206, 27508, 0},
+        {22050.0f, Lengths::InTurn, 64, 1, 0, true, 44100, 3701988522u,
+         {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {3, Move::Flip, Pace::Calls, 0.4375f, 0.78125f, 1, 1},
+          {1, Move::Flip, Pace::Calls, 1.0f, 0.46875f, 1, 1}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+          {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+         Input::Silence, 0, 31930, 0},
+        {44100.0f, Lengths::Random64, 17, 64, 0, false, 44100, 3438695102u,
+         {{0, Move::Walk, Pace::Calls, 0.0f, 1.0f, 5, 4}, {3, Move::Walk, Pace::Calls, 0.0f, 1.0f, 5, 4},
+          {2, Move::Walk, Pace::Calls, 0.0f, 1.0f, 5, 4}, {1, Move::Walk, Pace::Calls, 0.0f, 1.0f, 5, 4},
+          {-1, Move::Walk, Pace::Calls, 0.0f, 1.0f, 5, 4}},
+         Input::Silence, 0, 26568, 0},
+        {22050.0f, Lengths::Fixed, 1, 0, 2, false, 44100, 3096173639u,
+         {{-1, Move::Ramp, Pace::Calls, 0.344731838f, 0.374563217f, 4, 1},
+          {1, Move::Ramp, Pace::Calls, 0.165850312f, 0.210498214f, 4, 1},
+          {0, Move::Ramp, Pace::Calls, 0.654444218f, 0.349523157f, 4, 1},
+          {3, Move::Ramp, Pace::Calls, 0.624795914f, 0.665094972f, 4, 1},
+          {2, Move::Ramp, Pace::Calls, 0.364934772f, 0.387090862f, 4, 1}},
+         Input::Silence, 0},
+    };
+    for (const Draw& row : rows) {
+        const Verdict v = verdictOf(lofi, row, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(row) << " " << v.why;
+    }
+    // The hold carries a sample of Noise 0.52, under Bit 1's step, into Bit 0: each set is
+    // also held at every Bit the draw visits.
+    const Draw carried{48000.0f, Lengths::Fixed, 33, 51, 0, false, 132300, 1686723203u,
+                       {{3, Move::Flip, Pace::Periods, 0.078125f, 0.734375f, 1, 1},
+                        {2, Move::Flip, Pace::Periods, 0.515625f, 0.0f, 1, 1},
+                        {1, Move::Flip, Pace::Periods, 0.609375f, 0.9375f, 1, 1},
+                        {-1, Move::Flip, Pace::Periods, 0.25f, 0.953125f, 1, 1},
+                        {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}},
+                       Input::Silence, 0, 92969, 0};
+    const Verdict v = verdictOf(lofi, carried, plan);
+    EXPECT_TRUE(v.passes) << v.why;
+    CallPatternPlan unheard = plan;
+    unheard.paths.clear();
+    EXPECT_FALSE(verdictOf(lofi, carried, unheard).passes);
+    // Noise 1 and SampleRate 1 held, and played in 7-frame calls.
+    const detail::ValueSet loud = {1.0f, 1.0f};
+    const double held = detail::heldPeak(lofi, rows[0], loud, plan);
+    Draw sevens = rows[0];
+    sevens.lengths = Lengths::Fixed;
+    sevens.a = 7;
+    sevens.stay = 0;
+    for (Lane& l : sevens.lanes)
+        l.high = l.low;
+    const double played = detail::runDraw(lofi, sevens, plan, false).outcome.peak;
+    EXPECT_GT(held, 0.5);
+    EXPECT_GT(held, 0.8 * played);
+    EXPECT_LT(held, 1.25 * played);
+    // Either side of the quantiser's step (mix, SampleRate, Bit, Distortion, Noise).
+    const double under = detail::heldPeak(lofi, rows[3], {0.367105f, 0.199336f, 0.425753f, 0.65502f, 0.381552f}, plan);
+    const double over = detail::heldPeak(lofi, rows[3], {0.374563f, 0.210498f, 0.349523f, 0.665095f, 0.387091f}, plan);
+    EXPECT_LT(under, 1e-6);
+    EXPECT_GT(over, 0.1);
+}
+
 // A call with a negative frame count processes nothing and leaves the ramps' countdown as
 // it was: the next long call still holds each ramp at its target after one control period.
 // The looper's read-straight reference at work: Size, XFade and Direction flipped together

@@ -68,10 +68,20 @@ inline std::vector<Subject> subjects()
     // The lo-fi draws its noise from the library's shared generator: seeded from the frame
     // at every period, the effect and its twin draw the same noise. Without a hold (SampleRate
     // 0) no hold grid's phase outlives a far SampleRate.
+    // The seed is the frame scrambled: the generator only multiplies, so seeds a period apart
+    // (1 + frame) give draws at one place in the period that step by a constant from period
+    // to period, and a hold whose length is a whole number of periods (80 frames at SampleRate
+    // 1) took the first draw after each seed, 16807 (1 + frame) / 2^31, below one step of the
+    // quantiser for the first half second: the reference held such sets silent where they
+    // play their noise.
     // A far Noise drives the distorted copy's high-pass stage far, which decays by its own
     // law for about a third of a second.
     RecoveryPlan lofi = longPlan(22050);
-    lofi.onPeriod = [](QLEffect&, int frame) { QLLIB::setRandStart(1 + frame); };
+    lofi.onPeriod = [](QLEffect&, int frame) {
+        uint32_t h = (uint32_t)frame * 0x9e3779b1u;
+        h = (h ^ h >> 16) * 0x85ebca6bu;
+        QLLIB::setRandStart((int)((h ^ h >> 13) >> 1 | 1u));
+    };
     s.push_back({"Lofi", -1000, [](QLSystemInfo& i) { return new QLLofi(1, i); }, lofi, true, {{1, 0.0f}}});
     // A far Resonance (damping 0.01) or a burst of 1000 into a low cutoff rings by the
     // stage's law for a few thousand frames.
@@ -149,6 +159,34 @@ inline CallPatternPlan searchPlan(const Subject& s)
         plan.ringsOn = 600.0;
         plan.spreadsItsInput = true;
     }
+    // The reverb's tank runs the same whatever its Strength (how much of it is heard) and its
+    // Cutoff (the wet high-pass stage, whose states hold what it keeps from the output): what
+    // the tank built up under one set is heard under the Strength and Cutoff of the next, so
+    // each set is also held at every Strength and every Cutoff the draw visits. A tone of
+    // 3605 Hz at 48 kHz, Size and Strength flipped 1/0 and 0/1 (one call in six): 2.64, where
+    // the sets held give 0.37 and 0.31 and Size 1 held at Strength 1 gives 1.13 (the tone on
+    // a comb's resonance). A tone of 1187 Hz at 96 kHz, every value flipped 0.98 / 0.17 (one
+    // call in seven): 5.44, where the sets held give 0.066 and 0.43 and the first held at
+    // Cutoff 0.17 gives 4.67 (at Cutoff 0.98 the stage's states carry the tone it cuts, and
+    // hand it out when the Cutoff falls). The tank cannot pump: each comb's damping store
+    // blends what it held with what its line gives (Damp in 0..1), and the line takes that
+    // times the feedback plus the input, at any switch. At Cutoff 0 (frequency 0) the stage
+    // stands and hands out what its states held as a constant for as long as the Cutoff
+    // stays there, as a coupling capacitor whose corner falls keeps its charge: 0.059 at
+    // Strength 0 after a burst of moves at Strength 1 (the set held gives 7e-7), 0.14 after a
+    // lone move of Cutoff from 1 to 0 at the middle Strength and mix, 0.087 to Cutoff 0.05.
+    if (s.name == "Reverb")
+        plan.paths = {1, 4};
+    // The lo-fi's sample-and-hold keeps what it took before the quantiser, which steps it at
+    // each frame's Bit: a sample taken under one set plays under the next set's Bit for up to
+    // 80 frames, and the quantiser hides whatever lies under its step. So each set is also
+    // held at every Bit the draw visits. Bit and Noise flipped together between 1 / 0.52 and
+    // 0 / 0 every period on silence, SampleRate 0.61 / 0.94: held, each set plays nothing
+    // (the noise under Bit 1's step, no noise at Bit 0); the moves play Noise 0.52's samples
+    // through Bit 0 (0.29, where that set held gives 0.28; SampleRate 0, no hold, plays
+    // nothing).
+    if (s.name == "Lofi")
+        plan.paths = {0};
     return plan;
 }
 
