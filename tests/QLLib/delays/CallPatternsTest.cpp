@@ -177,6 +177,34 @@ TEST(DelayCallPatternsKnownRows, FilterDelaysPlayATonesLineAcrossTheirBand)
     EXPECT_TRUE(v.passes) << describeDraw(own) << " " << v.why;
 }
 
+// A draw of the search that ramps the flanger's feedback and sweep in steps while a tone
+// plays: the comb's teeth cross the tone, 8 times the sets held on it, within `few` of the
+// same sets held on noise and on the tone swept over the band.
+TEST(DelayCallPatternsKnownRows, FlangerRampedPlaysATonesCombAcrossTheBand)
+{
+    using namespace fxtest::search;
+    const Draw w{48000.0f, Lengths::Fixed, 3, 0, 0, true, 44100, 1118729331u,
+                 {{2, Move::Ramp, Pace::Periods, 0.0608987547f, 0.10310521f, 8, 1},
+                  {4, Move::Ramp, Pace::Periods, 0.278019369f, 0.316487372f, 8, 1},
+                  {0, Move::Ramp, Pace::Periods, 0.832410157f, 0.859662771f, 8, 1},
+                  {3, Move::Ramp, Pace::Periods, 0.989394963f, 0.990905583f, 8, 1},
+                  {1, Move::Ramp, Pace::Periods, 0.228030831f, 0.997924745f, 8, 1},
+                  {-1, Move::Ramp, Pace::Periods, 0.940032065f, 0.989578128f, 8, 1}},
+                 Input::Tone, 754};
+    fxtest::Subject s;
+    for (const fxtest::Subject& c : callSubjects())
+        if (c.name == "Flanger")
+            s = c;
+    ASSERT_EQ(s.name, "Flanger");
+    const fxtest::CallPatternPlan plan = searchPlanFor(s);
+    ASSERT_TRUE(plan.spreadsItsInput);
+    const Verdict v = verdictOf(s, w, plan);
+    EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    fxtest::CallPatternPlan narrow = plan;
+    narrow.spreadsItsInput = false;
+    EXPECT_FALSE(verdictOf(s, w, narrow).passes) << describeDraw(w);
+}
+
 // A draw of the search that rang at 6 times the held level and stayed there: all values
 // flipped once a period, the owner's periods nine frames after the delay's tick, in calls
 // of 4 and 1 frames with a clock each. Every move came a period after the last and ran its

@@ -73,6 +73,15 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // and the impulse train's sets are held on noise as well.
         p.spreadsItsInput = true;
     }
+    if (s.name == "Flanger") {
+        // The flanger's line at a high feedback holds a tone at up to 1 / (1 - feedback) times
+        // its level where it fits the comb's teeth, and next to nothing between them: the
+        // feedback and the sweep ramped in steps move the teeth across the tone, which plays
+        // up to its best held gain (seed 12 draw 7769: 4.26 where the sets held on the 754 Hz
+        // tone give 0.53), within `few` of the sets held on noise or on the tone swept over
+        // the band, as in the filter delays.
+        p.spreadsItsInput = true;
+    }
     return p;
 }
 

@@ -312,6 +312,43 @@ TEST(EffectCallPatternsKnownRows, ReverbIsHeldAtEveryStrengthAndCutoffTheDrawVis
     }
 }
 
+// Draws of the search on a tone whose moves change a line's time at a high feedback: the
+// flanger's and the delay's combs, and the reverb's on a low tone, land the tone on a tooth
+// where the sets held on it play it between two (2.2 to 6.8 times their level), within the
+// bound of the same sets held on noise and on the tone swept over the band.
+TEST(EffectCallPatternsKnownRows, LinesMovedPlayATonesCombAcrossTheBand)
+{
+    using namespace fxtest::search;
+    struct Row {
+        const char* name;
+        Draw draw;
+    };
+    const Row rows[] = {
+        {"Reverb2", {48000.0f, Lengths::InTurn, 4, 16, 12, true, 44100, 2407522050u, {{1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 12, 1}, {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 12, 1}, {2, Move::Flip, Pace::Periods, 0.375f, 0.4375f, 12, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 12, 1}}, Input::Tone, 74}},
+        {"Flanger0", {48000.0f, Lengths::Random64, 4, 4, 0, false, 44100, 2898859811u, {{-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}, Input::Tone, 5000, 34254, 0}},
+        {"Flanger0", {44100.0f, Lengths::Random64, 39, 16, 0, false, 44100, 1878799507u, {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 10}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 10}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 10}}, Input::Tone, 2671}},
+        {"Flanger0", {22050.0f, Lengths::Random4096, 26, 2, 1, false, 132300, 1626140682u, {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 8}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 2}}, Input::Tone, 3092}},
+        {"Flanger0", {48000.0f, Lengths::Random64, 41, 16, 0, false, 132300, 3764837649u, {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {4, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {3, Move::Flip, Pace::Calls, 0.578125f, 0.65625f, 1, 1}}, Input::Tone, 1681}},
+        {"Flanger1", {22050.0f, Lengths::Random4096, 4, 3, 0, true, 132300, 94936707u, {{1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {4, Move::Flip, Pace::Periods, 0.234375f, 0.359375f, 1, 1}, {3, Move::Flip, Pace::Periods, 0.34375f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Periods, 0.765625f, 0.046875f, 1, 1}, {0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}, Input::Tone, 1224}},
+        {"Delay0", {96000.0f, Lengths::InTurn, 64, 3, 0, true, 132300, 3721312145u, {{-1, Move::Flip, Pace::Periods, 0.296875f, 0.734375f, 1, 1}, {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}}, Input::Tone, 2143}},
+        {"Delay0", {96000.0f, Lengths::InTurn, 512, 1, 0, true, 132300, 1936103424u, {{2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 5}, {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 5}, {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 5}, {3, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 5}, {0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 5}}, Input::Tone, 6624}},
+        {"Delay0", {48000.0f, Lengths::Fixed, 64, 1, 1, false, 44100, 3164801650u, {{-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 7, 6}, {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 6}, {0, Move::Flip, Pace::Periods, 0.25f, 0.859375f, 7, 6}, {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 7, 6}, {3, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 6}}, Input::Tone, 1953}},
+        {"Delay0", {96000.0f, Lengths::Fixed, 31, 29, 0, false, 44100, 2145815479u, {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}, Input::Tone, 1187, 26433, 0}},
+        {"Delay0", {44100.0f, Lengths::InTurn, 64, 34, 1, false, 44100, 1358813058u, {{3, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}, Input::Tone, 650}},
+    };
+    for (const Row& row : rows) {
+        const Subject s = subjectNamed(row.name);
+        ASSERT_EQ(s.name, row.name);
+        const CallPatternPlan plan = contractPlanFor(s);
+        ASSERT_TRUE(plan.spreadsItsInput) << row.name;
+        const Verdict heard = verdictOf(s, row.draw, plan);
+        EXPECT_TRUE(heard.passes) << row.name << " " << describeDraw(row.draw) << " " << heard.why;
+        CallPatternPlan narrow = plan;
+        narrow.spreadsItsInput = false;
+        EXPECT_FALSE(verdictOf(s, row.draw, narrow).passes) << row.name << " " << describeDraw(row.draw);
+    }
+}
+
 // The lo-fi's noise comes from the library's generator, seeded at every period from the
 // frame (scrambled). Seeded with 1 + frame, a set whose hold spans whole periods (80 frames
 // at SampleRate 1) was held silent (5e-10) where it plays its noise, at 0.59 on an impulse

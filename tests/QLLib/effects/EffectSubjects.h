@@ -187,6 +187,20 @@ inline CallPatternPlan searchPlan(const Subject& s)
     // nothing).
     if (s.name == "Lofi")
         plan.paths = {0};
+    // The flanger's and the delay's lines at a high feedback hold a tone at up to
+    // 1 / (1 - feedback) times its level where it fits the comb's teeth, and next to nothing
+    // between them; the reverb's combs do the same to a low tone. A move that changes the
+    // line's time (the flanger's rate, its LFO standing wherever it was at rate 0; the delay's
+    // time gliding) lands the tone on a tooth, or reads across what the line holds: a tone
+    // plays up to its best held gain, and what the moves carry spans the band as noise does
+    // (a flanger at rate 0 after one move at its worst moment: 11.4 where the set held on the
+    // tone gives 0.58, on noise 6.1 and the tone swept 9.8; flips of every value 2.2 to
+    // 6.8 times the sets held on the tone, within 4 of those held on noise or swept, and the
+    // same moves on noise stay at the noise's held level). It does not grow with the number
+    // of moves (runs four times as long peak within 1.1 times, the reverb's 1.45 below its
+    // swept level).
+    if (s.name.rfind("Flanger", 0) == 0 || s.name == "Delay0" || s.name == "Reverb2")
+        plan.spreadsItsInput = true;
     return plan;
 }
 
