@@ -273,6 +273,41 @@ TEST(FilterCallPatternsKnown, ClassicJumpsBetweenClocksRunNoUnsettledPair)
 
 namespace {
 
+// The classic takes f at once, its stages' states kept: a move hears a tone's value of the
+// moment as a step, which rings the new band out where neither set held plays the tone loud.
+// f, response, resonance and mix at 0.90625 with one short call at 0.15625 in eleven
+// (44.1 kHz, calls of 1 to 64 frames, a tone of 5,172 Hz) peak at 2.84, where the sets held
+// play the tone at 0.64 and noise at 18.9 (the same flips on noise peak at their held
+// level); response and f flipped up from 0 after one call (96 kHz, a tone of 2,644 Hz) peak
+// at 2.18 against 0.52 on the tone and 4.28 on noise. The groups' switch credit plays no part
+// (capped at 0.5 instead of 4, the same peaks). Each row is within the search's bound once
+// each set is also held on noise, and past it on the tone's held level alone.
+TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
+{
+    using namespace fxtest::search;
+    const Draw rows[] = {
+        {44100.0f, Lengths::Random64, 1, 37, 0, false, 132300, 3670537066u,
+         {{0, Move::Flip, Pace::Calls, 0.90625f, 0.15625f, 10, 1}, {-1, Move::Flip, Pace::Calls, 0.90625f, 0.15625f, 10, 1},
+          {1, Move::Flip, Pace::Calls, 0.90625f, 0.15625f, 10, 1}, {2, Move::Flip, Pace::Calls, 0.90625f, 0.15625f, 10, 1}},
+         Input::Tone, 5172},
+        {96000.0f, Lengths::Random4096, 2, 1, 0, false, 44100, 3555482654u,
+         {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 9}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 2}},
+         Input::Tone, 2644},
+    };
+    const fxtest::Subject& s = flttest::familySubject("VYRClassic");
+    for (const Draw& w : rows) {
+        fxtest::CallPatternPlan plan = flttest::searchPlan(s);
+        EXPECT_FALSE(verdictOf(s, w, plan).passes) << describeDraw(w);
+        plan.stepsOnSwitch = true;
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The classic's values held for a stay (which fills each group's switch credit to its cap,
 // kMostSwitchCredit), then flipped between 0 and 1 in a dense burst: every period or every
 // 2 periods (a clock each), or before every call of 1, 7, 16 or 64 frames or of random
