@@ -58,7 +58,7 @@ const std::vector<Searched>& subjects()
                      {}});
         for (const fxtest::Subject& s : fxtest::effects::subjects())
             if (!s.plan.onPeriod && s.name.rfind("Delay", 0) != 0)
-                v.push_back({s, fxtest::effects::searchPlan(s)});
+                v.push_back({s, fxtest::effects::effectsSearchPlan(s)});
         v.erase(std::remove_if(v.begin(), v.end(), [](const Searched& s) { return skipped(s.subject.name); }), v.end());
         return v;
     }();

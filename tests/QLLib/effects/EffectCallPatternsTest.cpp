@@ -30,7 +30,7 @@ using fxtest::Subject;
 // period, the lo-fi's seeds its noise) at the first call of each period.
 CallPatternPlan planFor(const Subject& s)
 {
-    CallPatternPlan plan = fxtest::effects::searchPlan(s);
+    CallPatternPlan plan = fxtest::effects::effectsSearchPlan(s);
 #if defined(__SANITIZE_ADDRESS__)
     plan.frames = 8192;
 #endif

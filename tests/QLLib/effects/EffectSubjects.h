@@ -140,7 +140,7 @@ inline std::vector<Subject> subjects()
 
 // The searching judge's plan for a class of the family (CallSearch.h): the common bounds,
 // with what a class's own law needs.
-inline CallPatternPlan searchPlan(const Subject& s)
+inline CallPatternPlan effectsSearchPlan(const Subject& s)
 {
     CallPatternPlan plan;
     // The state-variable filter at its lowest Cutoff (a step of 6.4e-5 in the free mode)

@@ -36,13 +36,7 @@ struct Verdict {
     int where = 0;
 };
 
-inline void setValue(QLEffect& fx, int index, float v)
-{
-    if (index < 0)
-        fx.setdrywet(v);
-    else
-        fx.setParameter((unsigned int)index, v);
-}
+using fxtest::setValue;
 
 // Plays the pattern (flipping when `flip`), returning the peak and the peak of each second.
 inline Verdict playOwner(const OwnerPattern& p, bool flip, float held, std::vector<double>& seconds)
