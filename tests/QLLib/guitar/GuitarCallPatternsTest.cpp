@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/QLLib/effects/CallPatterns.h"
@@ -93,6 +94,15 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     if (s.name == "RevPelkarEcoShot")
         plan.heldWith = {{3, 1.0f}};
     return plan;
+}
+
+// The family's subject of that name (one with no name where there is none).
+fxtest::Subject guitarSubject(const std::string& name)
+{
+    for (const fxtest::Subject& s : guitartest::guitarSubjects())
+        if (s.name == name)
+            return s;
+    return {};
 }
 
 TEST_P(GuitarCallPatterns, StayNearTheirSteadyLevel)
@@ -212,11 +222,10 @@ TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
            {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 10, 1},
            {-1, Move::Flip, Pace::Periods, 0.75f, 0.046875f, 10, 1}}}},
     };
-    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
     for (const Row& row : rows) {
-        const auto s = std::find_if(all.begin(), all.end(), [&](const fxtest::Subject& x) { return x.name == row.name; });
-        ASSERT_NE(s, all.end()) << row.name;
-        const Verdict v = verdictOf(*s, row.draw, familyPlan(*s));
+        const fxtest::Subject s = guitarSubject(row.name);
+        ASSERT_EQ(s.name, row.name);
+        const Verdict v = verdictOf(s, row.draw, familyPlan(s));
         EXPECT_TRUE(v.passes) << describeDraw(row.draw) << " " << v.why;
     }
 }
@@ -248,11 +257,10 @@ TEST(GuitarCallPatternsKnown, WahPedalJumpedOverAToneOrImpulses)
         {22050.0f, Lengths::InTurn, 37, 59, 2, true, 132300, 389499920u,
          both(Pace::Calls, 0.0f, 1, 11, Pace::Calls, 0.0f, 7, 8), Input::Tone, 6847},
     };
-    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
-    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "QLCryBaby"; });
-    ASSERT_NE(s, all.end());
+    const fxtest::Subject s = guitarSubject("QLCryBaby");
+    ASSERT_EQ(s.name, "QLCryBaby");
     for (const Draw& w : rows) {
-        const Verdict v = verdictOf(*s, w, familyPlan(*s));
+        const Verdict v = verdictOf(s, w, familyPlan(s));
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
     }
 }
@@ -270,13 +278,12 @@ TEST(GuitarCallPatternsKnown, WahRockedOverOnsetsCrestsWithoutGrowing)
     Draw w{22050.0f, Lengths::Random4096, 55, 64, 0, false, 40 * 44100, 2770968187u,
            {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
            Input::Onsets, 1116};
-    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
-    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "QLCryBaby"; });
-    ASSERT_NE(s, all.end());
-    const fxtest::CallPatternPlan plan = familyPlan(*s);
-    const std::vector<double> seconds = detail::runDraw(*s, w, plan, false).outcome.seconds;
+    const fxtest::Subject s = guitarSubject("QLCryBaby");
+    ASSERT_EQ(s.name, "QLCryBaby");
+    const fxtest::CallPatternPlan plan = familyPlan(s);
+    const std::vector<double> seconds = detail::runDraw(s, w, plan, false).outcome.seconds;
     w.frames = 3 * 44100;
-    const double held = std::max(detail::heldPeak(*s, w, {1.0f, 1.0f}, plan), detail::heldPeak(*s, w, {0.0f, 0.0f}, plan));
+    const double held = std::max(detail::heldPeak(s, w, {1.0f, 1.0f}, plan), detail::heldPeak(s, w, {0.0f, 0.0f}, plan));
     ASSERT_EQ(seconds.size(), 40u);
     for (size_t i = 0; i < seconds.size(); ++i)
         EXPECT_LE(seconds[i], plan.few * held + plan.slack) << "second " << i;
@@ -314,11 +321,10 @@ TEST(GuitarCallPatternsKnown, EchoReverbDrawsOfTheSearch)
           {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 7},
           {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 7}}},
     };
-    const std::vector<fxtest::Subject> all = guitartest::guitarSubjects();
-    const auto s = std::find_if(all.begin(), all.end(), [](const fxtest::Subject& x) { return x.name == "RevPelkarEcoShot"; });
-    ASSERT_NE(s, all.end());
+    const fxtest::Subject s = guitarSubject("RevPelkarEcoShot");
+    ASSERT_EQ(s.name, "RevPelkarEcoShot");
     for (const Draw& row : rows) {
-        const Verdict v = verdictOf(*s, row, familyPlan(*s));
+        const Verdict v = verdictOf(s, row, familyPlan(s));
         EXPECT_TRUE(v.passes) << describeDraw(row) << " " << v.why;
     }
 }
