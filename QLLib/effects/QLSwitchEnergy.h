@@ -84,6 +84,16 @@ constexpr double kThreeStateCreditCap = 1.0;
 // resonance flipped on calls of random length after a stay reach 7.4 times.
 constexpr double kClassicEarnedShare = 0.5;
 constexpr double kClassicMostSwitchCredit = 4.0;
+// What a switch that spent leaves of a group's credit is held to kClassicCarriedOn, so that
+// a stay lends its credit to the switch that next spends and not to every switch of a
+// burst after it. No lone move over the grid above (at offsets of 0, 5 and 11 frames into a
+// period) spends at a second switch; the players' courses (single moves, jumps, ramps,
+// sines and sawtooths of each value at every rate and call length) spend at most 1.7 there,
+// sweeps of f over noise, sines and DC 2.4, and every value redrawn every few periods (the
+// seeded output run) keeps its bits from 3 on. Without the hold, typ10, resonance and f
+// flipped over noise with a clock before every call after a stay (44.1 kHz) peaked at 4.3
+// times their loudest set held (499.5 against 115.2); with it at 3, 3.9 times (450.6).
+constexpr double kClassicCarriedOn = 3.0;
 // The classic filter's pairs that do not settle (a high f of full resonance with the
 // damping of none), which run only on credit: a quarter of what the low-pass and band-pass
 // stages' decay took out while they ran pairs that settle, up to 2 nats, so that an

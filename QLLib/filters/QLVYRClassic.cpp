@@ -323,6 +323,7 @@ void QLVYRClassic::settleDecays()
 void QLVYRClassic::switchStages(int frames, bool changed)
 {
     // Only a reading the clock has still to complete can leave a pair that does not settle.
+    bool completedNow = false;
     const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
     const float completeDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
     const bool complete = lowpassDamping == completeDamping;
@@ -338,6 +339,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         qlStageEdgeMargin(frequencyCoeff, lowpassDamping) < 0.125f * qlStageEdgeMargin(frequencyCoeff, completeDamping)) {
         readUpperHalf();
         changed = true;
+        completedNow = true;
     } else if (!complete &&
         (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
         // What a frame of the pair may raise the stages' energy by at most, as the last
@@ -355,6 +357,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         } else {
             readUpperHalf();
             changed = true;
+            completedNow = true;
         }
     }
     if (!changed)
@@ -401,6 +404,18 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         for (int g = 0; g < 4; ++g) {
             ClassicSvfStage* const* const group = groups[g];
             const int count = counts[g];
+            // A jump whose reading was completed at once runs the new pair from its first
+            // frame: `high`, formed with the damping before, would run the new f with it for
+            // that frame, a pair that does not settle.
+            float formedQ = oldQ[g];
+            if (completedNow && newQ[g] != oldQ[g] && !qlStagePairStable(newF[g], oldQ[g])) {
+                for (int k = 0; k < count; ++k) {
+                    ClassicSvfStage& st = *group[k];
+                    const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
+                    st.high = (float)(input - ((double)st.band * newQ[g] + (double)st.low));
+                }
+                formedQ = newQ[g];
+            }
             // The comparison reads the states after the new pair's first frame, which takes
             // out at least `first`: that much more is asked of the credit, and the frame
             // earns its share of it as any other.
@@ -413,9 +428,9 @@ void QLVYRClassic::switchStages(int frames, bool changed)
                 double low = target.decay, high = target.decay;
                 if (!target.decayKnown)
                     decayBounds(target.share, low, high);
-                if (withinEarnings(group, count, oldQ[g], newF[g], before, after, low, high, frames))
+                if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames))
                     continue;
-                if (low != high && withinEarnings(group, count, oldQ[g], newF[g], before, after, decayOf(target),
+                if (low != high && withinEarnings(group, count, formedQ, newF[g], before, after, decayOf(target),
                                                   decayOf(target), frames))
                     continue;
             }
@@ -424,10 +439,16 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
             double asked = 0.0;
             for (int k = 0; k < count; ++k)
-                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, oldQ[g],
+                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, formedQ,
                                                             newF[g], before, after, allowed));
-            if (asked > 0.0)
-                switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
+            if (asked > 0.0) {
+                const double spent = std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first);
+                switchCredit[g] = std::fmax(0.0, switchCredit[g] - spent);
+                // What a stay lent is for the switch that spends it: what is left is held to
+                // what a later switch may ask.
+                if (spent > 0.0 && switchCredit[g] > qlswitch::kClassicCarriedOn)
+                    switchCredit[g] = qlswitch::kClassicCarriedOn;
+            }
         }
     }
     // The groups' decays wait until a credit below its cap asks for them (settleDecays).

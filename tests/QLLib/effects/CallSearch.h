@@ -788,6 +788,9 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         double held = 0.0;       // the loudest set's held peak (and the further references')
         double worst = 0.0;      // the stretch that passes its bound furthest: its peak ...
         double worstHeld = 0.0;  // ... and its held level
+        // The loudest level a stretch was bounded by (a held set's, or a reading a move
+        // plays until the clock, a glide's): what the moves may play at any time.
+        double reference = 0.0;
         int where = 0;
         bool runsAway = false;
     };
@@ -920,6 +923,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                         if (x != y)
                             held = std::max(held, crossed((size_t)window[x], (size_t)window[y]));
             const double bound = few * held + plan.slack;
+            j.reference = std::max(j.reference, held);
             const double ratio = peak == HUGE_VAL ? HUGE_VAL : peak / bound;
             if (!(peak <= bound) && !(ratio <= worstRatio)) {
                 j.runsAway = true;
@@ -932,7 +936,8 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         // The loudest set held, for the growth of the last second: only when the run may grow
         // (a last second louder than plan.growth times every second before and the sets held
         // so far), or on a run on, is every set held.
-        j.held = also;
+        // A crest no louder than the levels the stretches were bounded by is none of growth.
+        j.held = std::max(also, j.reference);
         for (double v : level)
             j.held = std::max(j.held, v);
         if (everySet || !(fxtest::detail::lastSecondGrowth(p.outcome.seconds, j.held, plan.slack) <= plan.growth))

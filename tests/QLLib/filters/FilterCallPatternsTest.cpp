@@ -279,9 +279,14 @@ namespace {
 // (44.1 kHz, calls of 1 to 64 frames, a tone of 5,172 Hz) peak at 2.84, where the sets held
 // play the tone at 0.64 and noise at 18.9 (the same flips on noise peak at their held
 // level); response and f flipped up from 0 after one call (96 kHz, a tone of 2,644 Hz) peak
-// at 2.18 against 0.52 on the tone and 4.28 on noise. The groups' switch credit plays no part
-// (capped at 0.5 instead of 4, the same peaks). Each row is within the search's bound once
-// each set is also held on noise, and past it on the tone's held level alone.
+// at 2.18 against 0.52 on the tone and 4.28 on noise. At f 1 the step lands on pairs next to
+// the edge, ringing near the Nyquist frequency: f, response and resonance back at 1 after a
+// call at 0 (48 kHz, a tone of 5,796 Hz) peak at 16.7 against 3.97 on the tone, where f 1 and
+// resonance 1 held on noise play 122; a lone move onto them from a set held half a second
+// rings them at up to 28 on such a tone, the unguarded filter the same. The groups' switch
+// credit plays no part (capped at 0.5 instead of 4, the first two rows peak the same). Each
+// row is within the search's bound once each set is also held on noise and on a swept tone,
+// and past it on the tone's held level alone.
 TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
 {
     using namespace fxtest::search;
@@ -293,15 +298,99 @@ TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
         {96000.0f, Lengths::Random4096, 2, 1, 0, false, 44100, 3555482654u,
          {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 9}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 2}},
          Input::Tone, 2644},
+        // seed 12 draw 119
+        {48000.0f, Lengths::Random4096, 2, 41, 0, false, 132300, 2427020085u,
+         {{2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 7, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 7, 1},
+          {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 7, 1}},
+         Input::Tone, 5796},
+        // seed 4 draws 641, 1165 and 2595
+        {44100.0f, Lengths::Random64, 2, 512, 1, true, 132300, 761359435u,
+         {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+          {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+         Input::Tone, 4198},
+        {44100.0f, Lengths::Random64, 4, 16, 0, true, 44100, 2379507495u,
+         {{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
+          {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+         Input::Tone, 6542, 29751, 2368},
+        {48000.0f, Lengths::Random64, 1, 19, 1, false, 44100, 3374547788u,
+         {{2, Move::Flip, Pace::Calls, 0.984375f, 1.0f, 8, 6}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 6},
+          {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 8, 6}, {-1, Move::Flip, Pace::Calls, 0.96875f, 0.9375f, 8, 6}},
+         Input::Tone, 4670},
+        // seed 1 draws 204, 1082 and 1132
+        {48000.0f, Lengths::Random64, 3, 23, 0, true, 132300, 4032435969u,
+         {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 6, 4}, {1, Move::Flip, Pace::Periods, 0.75f, 1.0f, 3, 4}},
+         Input::Tone, 2056},
+        {44100.0f, Lengths::Random64, 64, 10, 5, false, 44100, 118603839u,
+         {{2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+         Input::Tone, 4562, 33915, 5632},
+        {48000.0f, Lengths::Random64, 3, 16, 0, false, 44100, 244464788u,
+         {{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
+          {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+         Input::Tone, 7469, 32808, 256},
     };
     const fxtest::Subject& s = flttest::familySubject("VYRClassic");
     for (const Draw& w : rows) {
         fxtest::CallPatternPlan plan = flttest::searchPlan(s);
-        EXPECT_FALSE(verdictOf(s, w, plan).passes) << describeDraw(w);
-        plan.stepsOnSwitch = true;
         const Verdict v = verdictOf(s, w, plan);
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        plan.spreadsItsInput = false;
+        EXPECT_FALSE(verdictOf(s, w, plan).passes) << describeDraw(w);
     }
+}
+
+// Whether the classic plays a row within the search's bound under its plan.
+void expectClassicRowWithinBound(const fxtest::search::Draw& draw)
+{
+    const fxtest::Subject& s = flttest::familySubject("VYRClassic");
+    const fxtest::search::Verdict v = fxtest::search::verdictOf(s, draw, flttest::searchPlan(s));
+    EXPECT_TRUE(v.passes) << fxtest::search::describeDraw(draw) << " " << v.why;
+}
+
+// After f 0 (its stages stopped, with the damping of resonance 0) a jump back to f 1 and
+// resonance 1 completes the dampings at once, as the pair the jump meets does not settle;
+// the stages' `high`, formed with the damping before, ran that pair for the jump's first
+// frame and kicked the states up to twice their size, a kick the groups' credit let
+// through switch after switch: f, resonance and response flipped on every call of 17 and 40
+// frames with the mix (48 kHz, seed 4 draw 3670) peaked at 329 against 68.9 held (the
+// unguarded filter 3e37). The jump's first frame now runs the new pair: 214.
+TEST(FilterCallPatternsKnown, ClassicJumpsOutOfAStopRunTheNewPairFromTheFirstFrame)
+{
+    using namespace fxtest::search;
+    const Draw draw = {48000.0f, Lengths::InTurn, 17, 40, 3, false, 44100, 1767716900u,
+                       {{-1, Move::Flip, Pace::Calls, 0.28125f, 0.8125f, 1, 1},
+                        {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+                        {1, Move::Flip, Pace::Calls, 0.03125f, 0.078125f, 1, 1},
+                        {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}};
+    expectClassicRowWithinBound(draw);
+}
+
+// What a stay lends a group is for the switch that spends it (kClassicCarriedOn): typ10,
+// resonance and f flipped over noise with a clock before every call (44.1 kHz, seed 21 draw
+// 1010) spent it switch after switch and peaked at 499.5 against 115.2 held; 450.6 now.
+TEST(FilterCallPatternsKnown, ClassicBurstSpendsNoMoreThanAStayLentOneSwitch)
+{
+    using namespace fxtest::search;
+    const Draw draw = {44100.0f, Lengths::Random64, 4096, 1, 0, true, 44100, 2618319460u,
+                       {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1},
+                        {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 4},
+                        {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 4, 1}}};
+    expectClassicRowWithinBound(draw);
+}
+
+// f flipped between 0.975 and 0.058 with the resonance on calls of 4 and 16 frames, in
+// bursts of 0.11 s after rests of 2.3 s (22.05 kHz, seed 21 draw 892): each burst plays the
+// new f with the damping before until the clock, a pair that plays 35 held on this noise,
+// and peaks between 9 and 22 from burst to burst with no trend over 40 s. The growth check
+// reads a last second's crest against the levels the stretches were bounded by, not
+// against the sets held alone (1.96), where it took a crest of 21.9 after 13.7 for growth.
+TEST(FilterCallPatternsKnown, ClassicBurstsAfterRestsCrestWithoutGrowth)
+{
+    using namespace fxtest::search;
+    const Draw draw = {22050.0f, Lengths::InTurn, 4, 16, 0, false, 132300, 843093491u,
+                       {{0, Move::Flip, Pace::Calls, 0.975417733f, 0.0583962761f, 1, 1},
+                        {2, Move::Flip, Pace::Calls, 0.101930268f, 0.271503776f, 1, 1}},
+                       Input::Noise, 0, 102389, 2432};
+    expectClassicRowWithinBound(draw);
 }
 
 }  // namespace

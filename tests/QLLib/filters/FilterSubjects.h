@@ -122,6 +122,12 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
         // seed 1 draw 665 (4.8 on noise), f and resonance flipped against each other after a
         // stay; seed 4 draws 585 and 1125 and seed 1 draws 233 and 475 on tones.
         plan.crosses = true;
+        // At f 1 its pairs stand next to the edge, ringing near the Nyquist frequency: held on
+        // noise they play it at 122 (48 kHz, res 1, the high-pass), held on a tone of 5,796 Hz
+        // at 0.029. A lone move onto them from a set held 0.5 s (f 0 to 0.95, set at a clock,
+        // where the switch's credit lets the law play) rings them at 0.5 to 28 on that tone,
+        // the unguarded filter the same: what a tone shows of such a set is not its level.
+        plan.spreadsItsInput = true;
     }
     // The analog filter feeds its ladder's output back at about unit gain below its corner,
     // the 30 Hz low cuts keeping the loop just short of ringing on: held, it lifts the band
