@@ -87,7 +87,8 @@ TEST(DelayCallPatternsKnownRows, FilterDelayFlippedOnEveryShortCall)
     }
 }
 
-// The free-running filter delay (or the synchronised one), as the rows below play it.
+// The free-running filter delay (or the synchronised one, or another subject by its name),
+// as the rows below play it.
 fxtest::Subject filterDelay(const std::string& name = "FilterDelay")
 {
     for (const fxtest::Subject& s : callSubjects())
@@ -327,5 +328,30 @@ TEST(DelayCallPatternsKnownRows, FilterDelayMovedOffItsTick)
 
 INSTANTIATE_TEST_SUITE_P(Library, DelayCallPatterns, ::testing::ValuesIn(callSubjects()),
                          [](const ::testing::TestParamInfo<fxtest::Subject>& i) { return i.param.name; });
+
+
+// Draws of the search that play an impulse train into the plain crusher: "bit" and "srate"
+// ramped after a stay, and "srate" flipped between two slow holds. A move lays the holds
+// anew, and the crusher takes an impulse that each set held from the start steps over (held
+// level 0): within the bound of the sets held at every phase of their holds, and not without.
+TEST(DelayCallPatternsKnownRows, CrusherIsHeldAtEveryPhaseOfItsHolds)
+{
+    using namespace fxtest::search;
+    const Draw rows[] = {
+        {44100.0f, Lengths::Fixed, 1, 0, 0, false, 44100, 4029618737u,
+         {{1, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 8, 1}, {0, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 8, 1}},
+         Input::Impulses, 1802, 22563, 6464},
+        {44100.0f, Lengths::Random4096, 512, 44, 0, true, 44100, 297617817u,
+         {{1, Move::Flip, Pace::Periods, 0.0288090333f, 0.0574349612f, 3, 7}}, Input::Impulses, 2287},
+    };
+    const fxtest::Subject s = filterDelay("BitCrush");
+    for (const Draw& w : rows) {
+        fxtest::CallPatternPlan plan = searchPlanFor(s);
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        plan.holdsSamplesFor = 0;
+        EXPECT_FALSE(verdictOf(s, w, plan).passes) << describeDraw(w);
+    }
+}
 
 }  // namespace delaycallpatterns

@@ -82,6 +82,18 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // the band, as in the filter delays.
         p.spreadsItsInput = true;
     }
+    if (s.name == "BitCrush") {
+        // The crusher takes its input once a hold (every 80 frames at the slowest "srate" at
+        // 44.1 kHz, 81 where the phase's rounding lengthens one; as many more at a higher
+        // rate) and plays what it took until the next: on an impulse train a set held plays
+        // the impulse, or nothing, by where the train falls in its holds, and a move of
+        // "srate" lays the holds anew. Ramps of "bit" and "srate" after a stay (seed 12 draw
+        // 18204, an impulse every 1,802 frames) and "srate" flipped between two slow holds
+        // (draw 18268, every 2,287 frames) play the impulse, 0.5, where each set held from
+        // the start takes none; held at every phase of its holds each set takes it, and no
+        // frame passes the impulse's own level.
+        p.holdsSamplesFor = 81;
+    }
     return p;
 }
 

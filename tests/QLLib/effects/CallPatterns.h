@@ -99,6 +99,13 @@ struct CallPatternPlan {
     // that a filter tuned elsewhere plays back) shows it when a move has its states read anew.
     double fewOnTone = 0.0;
     double fewOnImpulses = 0.0;
+    // A class that samples its input and holds each sample for up to this many frames at
+    // 44.1 kHz (as many more at a higher rate): whether a set held on an impulse train plays
+    // an impulse depends only on where the train falls in its holds, and a move lays the
+    // holds anew. Where the search's draw plays an impulse train, each set is also held on
+    // the train moved by every frame of that span, so that its level is that of the train at
+    // every phase of its holds.
+    int holdsSamplesFor = 0;
 };
 
 // Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.

@@ -84,6 +84,9 @@ struct Draw {
     Input input = Input::Noise;
     int inputParam = 0;
     int stay = 0, burst = 0;
+    // The impulse train's first impulse (a reference held at every phase of the train; a
+    // draw's train starts at frame 0).
+    int inputShift = 0;
 };
 
 // Where a draw's numbers come from: a seed, or the bytes of a fuzzer's input.
@@ -519,7 +522,8 @@ inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vecto
     }
     case Input::Impulses:
         for (int i = 0; i < frames; ++i)
-            l[(size_t)i] = r[(size_t)i] = i % std::max(1, w.inputParam) == 0 ? 0.5f : 0.0f;
+            l[(size_t)i] = r[(size_t)i] =
+                i >= w.inputShift && (i - w.inputShift) % std::max(1, w.inputParam) == 0 ? 0.5f : 0.0f;
         break;
     case Input::Tone:
         for (int i = 0; i < frames; ++i) {
@@ -647,6 +651,8 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 // impulse train for a class that spreads its input (plan.spreadsItsInput), whose tone is
 // also held swept over the band: what the moves carry of it may land on the set's
 // resonance, where a tone plays the set's greatest gain, well above its level on noise.
+// A class that samples and holds (plan.holdsSamplesFor) has an impulse train also held at
+// every phase of its holds.
 inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
@@ -658,6 +664,17 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, v, v, 1, 1});
     }
     double peak = runDraw(s, held, plan, false).outcome.peak;
+    if (plan.holdsSamplesFor > 0 && w.input == Input::Impulses) {
+        // A sample-and-hold at every phase of its holds: the train moved by each frame of
+        // the longest hold (no further than its own period).
+        const int span = std::min(std::max(1, w.inputParam),
+                                  (int)std::ceil((double)plan.holdsSamplesFor * w.rate / 44100.0));
+        for (int k = 1; k < span; ++k) {
+            held.inputShift = k;
+            peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
+        }
+        held.inputShift = 0;
+    }
     const bool spread = plan.spreadsItsInput && (w.input == Input::Tone || w.input == Input::Impulses);
     if (w.input == Input::Onsets || spread || (plan.stepsOnSwitch && w.input == Input::Tone)) {
         held.input = Input::Noise;

@@ -730,3 +730,75 @@ TEST(CallSearchJudge, APlanWidensTheReferenceOnlyToTheLawItNames)
 }
 
 }  // namespace callsearchtest
+
+namespace callsearchtest {
+
+// A sample-and-hold: it takes its input every 40th frame, counted from its start and laid
+// anew by every move, and plays what it took (the twin takes 1.05 times more at every move).
+class HoldProbe : public QLEffect {
+public:
+    HoldProbe(QLSystemInfo& info, bool twin) : QLEffect(9008, 1, info, nullptr), twin(twin) { values[0] = 0.0f; }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        const float was = values[index];
+        storeValue(index, value);
+        if (was == value)
+            return;
+        count = 0;
+        if (twin)
+            gain *= 1.05f;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        for (int i = 0; i < n; ++i) {
+            if (++count == kHold) {
+                count = 0;
+                heldL = gain * l[i];
+                heldR = gain * r[i];
+            }
+            l[i] = heldL;
+            r[i] = heldR;
+        }
+    }
+
+    static constexpr int kHold = 40;
+
+private:
+    bool twin;
+    int count = 0;
+    float gain = 1.0f, heldL = 0.0f, heldR = 0.0f;
+};
+
+fxtest::Subject holdSubject(bool twin)
+{
+    return {"HoldProbe", -1000, [=](QLSystemInfo& info) { return (QLEffect*)new HoldProbe(info, twin); }, {}, false};
+}
+
+// A sample-and-hold held on an impulse train every ten of its holds takes the silence
+// between the impulses at every hold (frame 39 of 40, the impulses on frame 0), while the
+// draw's moves lay its holds anew and take some: each set is held on the train moved by
+// every frame of the longest hold, where it plays the impulse. A span one frame short of the
+// hold misses the one phase that takes it; the twin that pumps at every move fails either way.
+TEST(CallSearchJudge, ASampleAndHoldIsHeldAtEveryPhaseOfItsHolds)
+{
+    const Draw w{44100.0f, Lengths::Fixed, 7, 7, 0, true, 44100, 0u, {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 12}},
+                 Input::Impulses, 10 * HoldProbe::kHold};
+    EXPECT_EQ(detail::heldPeak(holdSubject(false), w, {0.0f}, {}), 0.0);
+    const struct {
+        int holds;
+        bool twin;
+        bool passes;
+    } rows[] = {
+        {0, false, false}, {HoldProbe::kHold - 1, false, false}, {HoldProbe::kHold, false, true}, {HoldProbe::kHold, true, false},
+    };
+    for (const auto& row : rows) {
+        fxtest::CallPatternPlan plan;
+        plan.holdsSamplesFor = row.holds;
+        const Verdict v = verdictOf(holdSubject(row.twin), w, plan);
+        EXPECT_EQ(v.passes, row.passes) << row.holds << (row.twin ? " (twin)" : "") << ": " << v.why;
+    }
+}
+
+}  // namespace callsearchtest

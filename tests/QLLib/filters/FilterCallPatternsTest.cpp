@@ -440,3 +440,43 @@ TEST(FilterCallPatternsKnown, ClassicStayThenBurstStaysNearItsHeldLevel)
 }
 
 }  // namespace
+
+namespace {
+
+// The direct filter's high-pass and low-pass moved at the pace of the flips on a tone far
+// from their band put sidebands of it into the band, which the resonance rings up: within
+// the bound of the sets held on noise and on the tone swept (the class spreads its input),
+// and past it on the tone's held level alone. Each row fails without that reference.
+TEST(FilterCallPatternsKnown, DirectGlidesMovedOnAToneSpreadItIntoTheirBand)
+{
+    using namespace fxtest::search;
+    const struct {
+        const char* subject;
+        Draw w;
+    } rows[] = {
+        {"DirectFilter_mode2",
+         {22050.0f, Lengths::Fixed, 1, 0, 0, true, 132300, 302295551u,
+          {{1, Move::Ramp, Pace::Calls, 0.948012531f, 0.979308784f, 4, 1},
+           {0, Move::Ramp, Pace::Calls, 0.10666056f, 0.335881591f, 4, 1}},
+          Input::Tone, 5073}},
+        {"DirectFilter_mode2",
+         {96000.0f, Lengths::Random64, 4, 37, 0, false, 44100, 1035241432u,
+          {{0, Move::Flip, Pace::Periods, 0.0906843692f, 0.275471121f, 1, 1},
+           {1, Move::Flip, Pace::Periods, 0.727717996f, 0.209918365f, 1, 1}},
+          Input::Tone, 3216}},
+        {"DirectFilter_mode0",
+         {48000.0f, Lengths::Random64, 2, 6, 10, true, 132300, 3291405545u,
+          {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Tone, 2376}},
+    };
+    for (const auto& row : rows) {
+        const fxtest::Subject& s = flttest::familySubject(row.subject);
+        fxtest::CallPatternPlan plan = flttest::searchPlan(s);
+        const Verdict v = verdictOf(s, row.w, plan);
+        EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
+        plan.spreadsItsInput = false;
+        EXPECT_FALSE(verdictOf(s, row.w, plan).passes) << row.subject << " " << describeDraw(row.w);
+    }
+}
+
+}  // namespace
