@@ -157,6 +157,10 @@ void QLDelay::applyDelay(int newDelay)
         readStep = 1.0f;
     } else {
         float d = (float)w - readPos;
+        // A read less than a frame past the write is at the write, as the clock reads it,
+        // not a whole line behind (which would race it round the line).
+        if (d < 0.0f && d > -1.0f)
+            d = 0.0f;
         while (d < 0.0f)
             d += (float)n;
         const float p = systemInfo->controlPeriod;
@@ -219,9 +223,23 @@ void QLDelay::clock()
     int d = qlTruncInt((float)writePos - readPos);
     while (d < 0)
         d += n;
-    if (d == delaySamples)
-        return;
     const float p = systemInfo->controlPeriod;
+    if (d == delaySamples) {
+        // At its distance the read keeps the step that brought it there. From a far
+        // distance to a short one (a high note) that step carries it past the write within
+        // the period: it would then read the line a whole line behind and race round it
+        // at hundreds of samples a frame. Where it would pass the write by half a frame or
+        // more it keeps pace with the write instead (less than a frame past it, the next
+        // clock reads it as at the write, and it falls back behind).
+        if (readStep > 1.0f) {
+            float ahead = (float)writePos - readPos;
+            while (ahead < 0.0f)
+                ahead += (float)n;
+            if (ahead + p * (1.0f - readStep) <= -0.5f)
+                readStep = 1.0f;
+        }
+        return;
+    }
     readStep = ((float)d + p) / ((float)delaySamples + p);
     if ((float)(delaySamples - d) > p)
         readStep = readStep * readStep;

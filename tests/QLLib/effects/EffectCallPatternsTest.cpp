@@ -15,6 +15,7 @@
 
 #include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/effects/QLAmp.h"
+#include "QLLib/effects/QLDelay.h"
 #include "QLLib/effects/QLPhaser.h"
 #include "QLLib/effects/QLReverb2.h"
 #include "tests/QLLib/effects/CallPatterns.h"
@@ -335,6 +336,7 @@ TEST(EffectCallPatternsKnownRows, LinesMovedPlayATonesCombAcrossTheBand)
         {"Delay0", {48000.0f, Lengths::Fixed, 64, 1, 1, false, 44100, 3164801650u, {{-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 7, 6}, {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 6}, {0, Move::Flip, Pace::Periods, 0.25f, 0.859375f, 7, 6}, {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 7, 6}, {3, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 6}}, Input::Tone, 1953}},
         {"Delay0", {96000.0f, Lengths::Fixed, 31, 29, 0, false, 44100, 2145815479u, {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}, Input::Tone, 1187, 26433, 0}},
         {"Delay0", {44100.0f, Lengths::InTurn, 64, 34, 1, false, 44100, 1358813058u, {{3, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}, Input::Tone, 650}},
+        {"Delay1", {44100.0f, Lengths::Random4096, 7, 17, 1, false, 44100, 1826670012u, {{1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 6, 2}, {3, Move::Flip, Pace::Periods, 0.921875f, 0.5f, 6, 2}, {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 6, 2}, {0, Move::Flip, Pace::Periods, 0.796875f, 0.4375f, 6, 2}, {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 6, 2}}, Input::Tone, 1069}},
     };
     for (const Row& row : rows) {
         const Subject s = subjectNamed(row.name);
@@ -346,6 +348,50 @@ TEST(EffectCallPatternsKnownRows, LinesMovedPlayATonesCombAcrossTheBand)
         CallPatternPlan narrow = plan;
         narrow.spreadsItsInput = false;
         EXPECT_FALSE(verdictOf(s, row.draw, narrow).passes) << row.name << " " << describeDraw(row.draw);
+    }
+}
+
+// Draws of the search on a tone through the note delay. Its short lines hold a low tone at up
+// to 1 / (1 - feedback) times its level under a set held at a high Cutoff, which hides it;
+// moves read the line anew and the Cutoff's stage hears the step (23.6 where the sets held
+// play 0.50, and the set of every value at 1 held at Cutoff 0 plays the line at 12.2): each
+// set is also held at every Cutoff the draw visits. Its gliding time carries a tone across
+// the band, as the free delay's does: each set is also held on noise and on the tone swept.
+// Each row fails without what it names (two of them pass with either).
+TEST(EffectCallPatternsKnownRows, NoteDelayIsHeldAtEveryCutoffTheDrawVisits)
+{
+    using namespace fxtest::search;
+    const Subject delay = subjectNamed("Delay2");
+    ASSERT_EQ(delay.name, "Delay2");
+    const CallPatternPlan plan = contractPlanFor(delay);
+    ASSERT_EQ(plan.paths, std::vector<int>{3});
+    ASSERT_TRUE(plan.spreadsItsInput);
+    struct Row {
+        Draw draw;
+        bool needsCutoffs;  // fails held without every Cutoff visited
+        bool needsSpread;   // fails held without noise and the sweep
+    };
+    const Row rows[] = {
+        {{22050.0f, Lengths::Random64, 22, 17, 0, false, 44100, 416917807u, {{-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}, Input::Tone, 627, 29104, 0},
+         false, false},
+        {{44100.0f, Lengths::Random64, 17, 16, 0, false, 132300, 1692390026u, {{2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 7}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 7}, {3, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 7}, {-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 7}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 7}}, Input::Tone, 92},
+         true, false},
+        {{96000.0f, Lengths::InTurn, 16, 1, 0, true, 132300, 2892240428u, {{3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 3, 4}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 3, 4}, {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 3, 4}, {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 3, 4}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 3, 4}}, Input::Tone, 928},
+         false, false},
+        {{44100.0f, Lengths::InTurn, 17, 4, 3, true, 44100, 2313502075u, {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 11, 1}, {3, Move::Flip, Pace::Periods, 0.703125f, 0.71875f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}, Input::Tone, 46},
+         false, true},
+    };
+    for (const Row& row : rows) {
+        const Verdict heard = verdictOf(delay, row.draw, plan);
+        EXPECT_TRUE(heard.passes) << describeDraw(row.draw) << " " << heard.why;
+        CallPatternPlan noCutoffs = plan, noSpread = plan, neither = plan;
+        noCutoffs.paths.clear();
+        noSpread.spreadsItsInput = false;
+        neither.paths.clear();
+        neither.spreadsItsInput = false;
+        EXPECT_EQ(verdictOf(delay, row.draw, noCutoffs).passes, !row.needsCutoffs) << describeDraw(row.draw);
+        EXPECT_EQ(verdictOf(delay, row.draw, noSpread).passes, !row.needsSpread) << describeDraw(row.draw);
+        EXPECT_FALSE(verdictOf(delay, row.draw, neither).passes) << describeDraw(row.draw);
     }
 }
 
@@ -454,6 +500,65 @@ TEST(EffectCallPatternsKnownRows, LoopReadStraightIsTheLoopersReference)
     const fxtest::detail::Outcome o = detail::runDraw(loop, row, plan, false).outcome;
     EXPECT_GT(o.peak, 0.45);
     EXPECT_LE(o.peak, 0.5);
+}
+
+// The note delay's read glides to a new distance at a step set at each clock and keeps that
+// step once at its distance. From a low note to the highest (three frames at 44.1 kHz) the
+// kept step carried it past the write within the period; the clock then read it a whole line
+// behind and raced it round the line at up to 1,161 samples a frame, playing the line's
+// contents as a burst (a flip draw on a 92 Hz tone at 44.1 kHz peaked 43.4, 23.6 once mended;
+// one on a 627 Hz tone at 22.05 kHz 17.6, 7.0). A move made while the read sat less than a
+// frame past the write (where the law lets it fall back) raced it the same way. Lone moves
+// from each note to the highest at every rate, one clock a period in 1-frame calls, and a
+// move back to a low note the first time the read is found past the write: the read never
+// gets a frame past the write, with or without the move back.
+TEST(EffectCallPatternsDelayRead, NoteDelaysReadNeverPassTheWrite)
+{
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    int moves = 0, passed = 0, movedWhilePast = 0;
+    for (float rate : rates)
+        for (int from = 0; from <= 16; ++from)
+            for (int after : {0, 5, 9, 13, 100, 105, 109, 113}) {
+                const bool moveBack = after >= 100;
+                fxtest::TimeBase tb(rate, 480.0);
+                QLDelay fx(1, tb.info);
+                fx.setAttribute(0, 2);
+                fx.prepare();
+                fx.setAttribute(0, 2);
+                fx.setdrywet(1.0f);
+                fx.setParameter(1, 1.0f);
+                fx.setParameter(3, 1.0f);
+                fx.setParameter(0, (float)from / 16.0f);
+                const int frames = (int)(rate / 4.0f), moveAt = frames / 2 + after % 100 * 16;
+                std::vector<float> l(1), r(1);
+                bool ahead = false, back = !moveBack;
+                for (int f = 0; f < frames && !ahead; ++f) {
+                    if (f == moveAt)
+                        fx.setParameter(0, 1.0f);
+                    if (f % 16 == 0)
+                        fx.clock();
+                    l[0] = 0.5f * std::sin(0.01f * (float)f);
+                    r[0] = l[0];
+                    fx.blockprocess(l.data(), r.data(), 1);
+                    float gap = fx.readPos - (float)fx.writePos;
+                    while (gap < 0.0f)
+                        gap += (float)fx.bufferSize;
+                    // How far the read is past the write (the line's length less its distance
+                    // behind it, where it is behind).
+                    ahead = gap >= 1.0f && gap < (float)fx.bufferSize / 2.0f;
+                    if (gap > 0.0f && gap < 1.0f && !back && f > moveAt) {
+                        fx.setParameter(0, 1.0f / 32.0f);
+                        back = true;
+                        ++movedWhilePast;
+                    }
+                }
+                ++moves;
+                passed += ahead ? 1 : 0;
+                EXPECT_FALSE(ahead) << rate << " Hz, from Delay " << from << "/16, moved at period " << after % 100
+                                     << (moveBack ? " and back" : "");
+            }
+    EXPECT_EQ(passed, 0) << " of " << moves;
+    EXPECT_GT(movedWhilePast, 0);
 }
 
 TEST(EffectCallPatternsRamps, ACallOfNegativeLengthLeavesTheCountdown)

@@ -199,8 +199,27 @@ inline CallPatternPlan effectsSearchPlan(const Subject& s)
     // same moves on noise stay at the noise's held level). It does not grow with the number
     // of moves (runs four times as long peak within 1.1 times, the reverb's 1.45 below its
     // swept level).
-    if (s.name.rfind("Flanger", 0) == 0 || s.name == "Delay0" || s.name == "Reverb2")
+    // The synchronised delay stretches what its line holds into each new time, by its law:
+    // the stretched tone plays a tooth of the comb the same way (a tone of 1069 Hz at 44.1
+    // kHz, every value flipped every 6 and 2 periods: 3.04, where the sets held on the tone
+    // give 0.62 and on noise 3.42; over 4 s 3.04, 2.35, 2.88, 2.26 a second, no growth).
+    if (s.name.rfind("Flanger", 0) == 0 || s.name == "Delay0" || s.name == "Delay1" || s.name == "Reverb2")
         plan.spreadsItsInput = true;
+    // The note delay's lines are a few frames to a period of the note long, so that the
+    // comb's tooth at 0 Hz is wide: a low tone rings up in the line to nearly 1 / (1 -
+    // feedback) times its level under a set held, while the Cutoff's high-pass stage, which
+    // sits on what is heard and not in the loop, hides it (a tone of 92 Hz at 44.1 kHz with
+    // every value at 1 plays 0.40, where that line heard at Cutoff 0 plays 12.2). A move
+    // reads the line anew and the stage hears its step: a lone move of Delay plays up to 24,
+    // every value flipped 23.6 (no growth over 12 s). The line runs the same whatever the
+    // Cutoff, so each set is also held at every Cutoff the draw visits.
+    // Its time glides as the free delay's does, and carries a tone across the band the same
+    // way (a tone of 46 Hz at 44.1 kHz, Delay flipped 0 / 1 every 11 and 1 calls: 1.27, where
+    // the sets held on the tone give 0.23 and on noise 2.01; no growth over 4 s).
+    if (s.name == "Delay2") {
+        plan.paths = {3};
+        plan.spreadsItsInput = true;
+    }
     return plan;
 }
 
