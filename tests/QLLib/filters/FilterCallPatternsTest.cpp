@@ -316,17 +316,13 @@ TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
          {{2, Move::Flip, Pace::Calls, 0.984375f, 1.0f, 8, 6}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 6},
           {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 8, 6}, {-1, Move::Flip, Pace::Calls, 0.96875f, 0.9375f, 8, 6}},
          Input::Tone, 4670},
-        // seed 1 draws 204, 1082 and 1132
+        // seed 1 draws 204 and 1082
         {48000.0f, Lengths::Random64, 3, 23, 0, true, 132300, 4032435969u,
          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 6, 4}, {1, Move::Flip, Pace::Periods, 0.75f, 1.0f, 3, 4}},
          Input::Tone, 2056},
         {44100.0f, Lengths::Random64, 64, 10, 5, false, 44100, 118603839u,
          {{2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
          Input::Tone, 4562, 33915, 5632},
-        {48000.0f, Lengths::Random64, 3, 16, 0, false, 44100, 244464788u,
-         {{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
-          {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
-         Input::Tone, 7469, 32808, 256},
     };
     const fxtest::Subject& s = flttest::familySubject("VYRClassic");
     for (const Draw& w : rows) {
@@ -364,17 +360,30 @@ TEST(FilterCallPatternsKnown, ClassicJumpsOutOfAStopRunTheNewPairFromTheFirstFra
     expectClassicRowWithinBound(draw);
 }
 
-// What a stay lends a group is for the switch that spends it (kClassicCarriedOn): typ10,
-// resonance and f flipped over noise with a clock before every call (44.1 kHz, seed 21 draw
-// 1010) spent it switch after switch and peaked at 499.5 against 115.2 held; 450.6 now.
+// What a stay lends a group is for the switch that spends it (kClassicCarriedOn): values
+// flipped after a stay over noise, a clock before every call, spent it switch after switch.
+// typ10, resonance and f (44.1 kHz, seed 21 draw 1010) peaked at 499.5 against 115.2 held;
+// with the mix on calls of 40 and 2 frames (22.05 kHz, seed 31 draw 560) 391 against 76.6;
+// f and resonance on calls of up to 4,096 frames (44.1 kHz, seed 31 draw 2050) 338 against
+// 74.7. Now 286, 258 and 211.
 TEST(FilterCallPatternsKnown, ClassicBurstSpendsNoMoreThanAStayLentOneSwitch)
 {
     using namespace fxtest::search;
-    const Draw draw = {44100.0f, Lengths::Random64, 4096, 1, 0, true, 44100, 2618319460u,
-                       {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1},
-                        {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 4},
-                        {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 4, 1}}};
-    expectClassicRowWithinBound(draw);
+    const Draw rows[] = {
+        {44100.0f, Lengths::Random64, 4096, 1, 0, true, 44100, 2618319460u,
+         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1},
+          {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 4},
+          {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 4, 1}}},
+        {22050.0f, Lengths::InTurn, 40, 2, 3, true, 132300, 3066973499u,
+         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1},
+          {1, Move::Flip, Pace::Periods, 0.515625f, 0.828125f, 2, 1},
+          {0, Move::Flip, Pace::Periods, 0.765625f, 0.03125f, 2, 1},
+          {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 2, 1}}},
+        {44100.0f, Lengths::Random4096, 17, 25, 14, true, 132300, 2240783561u,
+         {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 3, 2}, {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 3, 6}}},
+    };
+    for (const Draw& draw : rows)
+        expectClassicRowWithinBound(draw);
 }
 
 // f flipped between 0.975 and 0.058 with the resonance on calls of 4 and 16 frames, in

@@ -45,7 +45,10 @@ std::vector<Pin> filterPins()
 // The output of the code before its guards, one row per class.
 const pins::Row kFilterPins[] = {
     {"VYRFilter", 0x45462917a6c39be5ull},  // RMS 0.2917
-    {"VYRClassic", 0x63159f086b7ab88aull},  // RMS 2.5872
+    // Renewed from 0x63159f086b7ab88a (RMS 2.5872): the run redraws every value every few
+    // periods, and what a stay lent its groups now goes to the switch that spends it
+    // (kClassicCarriedOn), not to the switches after it.
+    {"VYRClassic", 0x8fb636cd04e28789ull},  // RMS 2.5873
     {"AnalogFilter", 0x0ccd15cd75b6689full},  // RMS 2.5817
     {"DirectFilter_mode0", 0x1ed3322b6f5a043dull},  // RMS 0.5708
     {"DirectFilter_mode1", 0x3c226dfabe4e8839ull},  // RMS 0.2442
