@@ -84,18 +84,6 @@ constexpr double kThreeStateCreditCap = 1.0;
 // resonance flipped on calls of random length after a stay reach 7.4 times.
 constexpr double kClassicEarnedShare = 0.5;
 constexpr double kClassicMostSwitchCredit = 4.0;
-// What a switch that spent leaves of a group's credit is held to kClassicCarriedOn, so that
-// a stay lends its credit to the switch that next spends and not to every switch of a
-// burst after it. No lone move over the grid above (at offsets of 0, 5 and 11 frames into a
-// period) spends at a second switch; the players' courses (single moves, jumps, ramps,
-// sines and sawtooths of each value at every rate and call length) spend at most 1.7 there
-// and sweeps of f over noise, sines and DC 2.4, all keeping their bits at 2. Without the
-// hold, values flipped after a stay over noise with a clock before every call peaked at
-// 4.3 to 5.1 times their loudest set held (typ10, resonance and f at 44.1 kHz: 499.5
-// against 115.2; with the mix at 22.05 kHz on calls of 40 and 2 frames: 391 against 76.6;
-// f and resonance on calls of up to 4,096 frames: 338 against 74.7); at 2, 2.5, 3.4 and 2.8
-// times (at 2.5 the second still passes 4).
-constexpr double kClassicCarriedOn = 2.0;
 // The classic filter's pairs that do not settle (a high f of full resonance with the
 // damping of none), which run only on credit: a quarter of what the low-pass and band-pass
 // stages' decay took out while they ran pairs that settle, up to 2 nats, so that an

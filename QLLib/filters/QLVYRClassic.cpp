@@ -323,7 +323,6 @@ void QLVYRClassic::settleDecays()
 void QLVYRClassic::switchStages(int frames, bool changed)
 {
     // Only a reading the clock has still to complete can leave a pair that does not settle.
-    bool completedNow = false;
     const float d10 = dampingTable[cell10].value, d11 = dampingTable[cell11].value;
     const float completeDamping = dampingSumTop + (d10 * weight10 + d11 * weight11);
     const bool complete = lowpassDamping == completeDamping;
@@ -339,7 +338,6 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         qlStageEdgeMargin(frequencyCoeff, lowpassDamping) < 0.125f * qlStageEdgeMargin(frequencyCoeff, completeDamping)) {
         readUpperHalf();
         changed = true;
-        completedNow = true;
     } else if (!complete &&
         (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
         // What a frame of the pair may raise the stages' energy by at most, as the last
@@ -357,7 +355,6 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         } else {
             readUpperHalf();
             changed = true;
-            completedNow = true;
         }
     }
     if (!changed)
@@ -404,11 +401,13 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         for (int g = 0; g < 4; ++g) {
             ClassicSvfStage* const* const group = groups[g];
             const int count = counts[g];
-            // A jump whose reading was completed at once runs the new pair from its first
-            // frame: `high`, formed with the damping before, would run the new f with it for
-            // that frame, a pair that does not settle.
+            // A switch runs the new pair from its first frame where `high`, formed with the
+            // damping before, would run the new f with it for that frame as a pair that does
+            // not settle (a jump out of a low f, a stop, or a damping the clock completes),
+            // which would kick the states up to twice their size. A run of such pairs on
+            // credit, under way before, goes on as it ran.
             float formedQ = oldQ[g];
-            if (completedNow && newQ[g] != oldQ[g] && !qlStagePairStable(newF[g], oldQ[g])) {
+            if (newQ[g] != oldQ[g] && !qlStagePairStable(newF[g], oldQ[g]) && qlStagePairStable(oldF[g], oldQ[g])) {
                 for (int k = 0; k < count; ++k) {
                     ClassicSvfStage& st = *group[k];
                     const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
@@ -441,14 +440,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             for (int k = 0; k < count; ++k)
                 asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, formedQ,
                                                             newF[g], before, after, allowed));
-            if (asked > 0.0) {
-                const double spent = std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first);
-                switchCredit[g] = std::fmax(0.0, switchCredit[g] - spent);
-                // What a stay lent is for the switch that spends it: what is left is held to
-                // what a later switch may ask.
-                if (spent > 0.0 && switchCredit[g] > qlswitch::kClassicCarriedOn)
-                    switchCredit[g] = qlswitch::kClassicCarriedOn;
-            }
+            if (asked > 0.0)
+                switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
         }
     }
     // The groups' decays wait until a credit below its cap asks for them (settleDecays).

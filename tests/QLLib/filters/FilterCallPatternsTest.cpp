@@ -342,45 +342,40 @@ void expectClassicRowWithinBound(const fxtest::search::Draw& draw)
     EXPECT_TRUE(v.passes) << fxtest::search::describeDraw(draw) << " " << v.why;
 }
 
-// After f 0 (its stages stopped, with the damping of resonance 0) a jump back to f 1 and
-// resonance 1 completes the dampings at once, as the pair the jump meets does not settle;
-// the stages' `high`, formed with the damping before, ran that pair for the jump's first
-// frame and kicked the states up to twice their size, a kick the groups' credit let
-// through switch after switch: f, resonance and response flipped on every call of 17 and 40
-// frames with the mix (48 kHz, seed 4 draw 3670) peaked at 329 against 68.9 held (the
-// unguarded filter 3e37). The jump's first frame now runs the new pair: 214.
-TEST(FilterCallPatternsKnown, ClassicJumpsOutOfAStopRunTheNewPairFromTheFirstFrame)
-{
-    using namespace fxtest::search;
-    const Draw draw = {48000.0f, Lengths::InTurn, 17, 40, 3, false, 44100, 1767716900u,
-                       {{-1, Move::Flip, Pace::Calls, 0.28125f, 0.8125f, 1, 1},
-                        {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
-                        {1, Move::Flip, Pace::Calls, 0.03125f, 0.078125f, 1, 1},
-                        {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}};
-    expectClassicRowWithinBound(draw);
-}
-
-// What a stay lends a group is for the switch that spends it (kClassicCarriedOn): values
-// flipped after a stay over noise, a clock before every call, spent it switch after switch.
-// typ10, resonance and f (44.1 kHz, seed 21 draw 1010) peaked at 499.5 against 115.2 held;
-// with the mix on calls of 40 and 2 frames (22.05 kHz, seed 31 draw 560) 391 against 76.6;
-// f and resonance on calls of up to 4,096 frames (44.1 kHz, seed 31 draw 2050) 338 against
-// 74.7. Now 286, 258 and 211.
-TEST(FilterCallPatternsKnown, ClassicBurstSpendsNoMoreThanAStayLentOneSwitch)
+// A switch whose first frame would run the new f with the damping before as a pair that
+// does not settle (`high` formed with the old damping) kicked the stages' states up to
+// twice their size, a kick the groups' credit let through switch after switch: out of f 0
+// (its stages stopped, with the damping of resonance 0) back to f 1 and resonance 1, or
+// at a clock before a call that completes the dampings. Each row peaked at 4.5 to 6.2
+// times its held level, and now runs the new pair from the first frame (old and new
+// peaks): f, resonance and response flipped on every call of 17 and 40 frames with the
+// mix (48 kHz, seed 4 draw 3670), 329 -> 55 (the unguarded filter 3e37); typ10, resonance
+// and f with a clock before every call (44.1 kHz, seed 21 draw 1010), 499.5 -> 164; the
+// same with the mix on calls of 40 and 2 frames (22.05 kHz, seed 31 draw 560), 391 -> 124;
+// f and resonance on calls of up to 4,096 frames (seed 31 draw 2050), 338 -> 75; every
+// value, one clock a period (seed 31 draw 7654), 336 -> 168, and a clock before every call
+// (48 kHz, seed 31 draw 8023), 461 -> 173.
+TEST(FilterCallPatternsKnown, ClassicSwitchesRunNoUnsettledPairForAFrame)
 {
     using namespace fxtest::search;
     const Draw rows[] = {
+        {48000.0f, Lengths::InTurn, 17, 40, 3, false, 44100, 1767716900u,
+         {{-1, Move::Flip, Pace::Calls, 0.28125f, 0.8125f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+          {1, Move::Flip, Pace::Calls, 0.03125f, 0.078125f, 1, 1}, {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}}},
         {44100.0f, Lengths::Random64, 4096, 1, 0, true, 44100, 2618319460u,
-         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1},
-          {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 4},
+         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 6, 4},
           {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 4, 1}}},
         {22050.0f, Lengths::InTurn, 40, 2, 3, true, 132300, 3066973499u,
-         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1},
-          {1, Move::Flip, Pace::Periods, 0.515625f, 0.828125f, 2, 1},
-          {0, Move::Flip, Pace::Periods, 0.765625f, 0.03125f, 2, 1},
-          {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 2, 1}}},
+         {{2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 2, 1}, {1, Move::Flip, Pace::Periods, 0.515625f, 0.828125f, 2, 1},
+          {0, Move::Flip, Pace::Periods, 0.765625f, 0.03125f, 2, 1}, {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 2, 1}}},
         {44100.0f, Lengths::Random4096, 17, 25, 14, true, 132300, 2240783561u,
          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 3, 2}, {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 3, 6}}},
+        {44100.0f, Lengths::InTurn, 22, 5, 4, false, 44100, 3448212747u,
+         {{1, Move::Flip, Pace::Periods, 0.984375f, 0.78125f, 1, 8}, {0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 8},
+          {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 8}, {-1, Move::Flip, Pace::Periods, 0.65625f, 0.0f, 1, 8}}},
+        {48000.0f, Lengths::Random64, 2, 64, 8, true, 44100, 699324461u,
+         {{-1, Move::Flip, Pace::Periods, 0.625f, 0.59375f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
+          {0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}}},
     };
     for (const Draw& draw : rows)
         expectClassicRowWithinBound(draw);

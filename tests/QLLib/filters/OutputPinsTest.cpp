@@ -46,9 +46,9 @@ std::vector<Pin> filterPins()
 const pins::Row kFilterPins[] = {
     {"VYRFilter", 0x45462917a6c39be5ull},  // RMS 0.2917
     // Renewed from 0x63159f086b7ab88a (RMS 2.5872): the run redraws every value every few
-    // periods, and what a stay lent its groups now goes to the switch that spends it
-    // (kClassicCarriedOn), not to the switches after it.
-    {"VYRClassic", 0x8fb636cd04e28789ull},  // RMS 2.5873
+    // periods, and its switches whose first frame ran the new f with the damping before, a
+    // pair that does not settle, now run the new pair from that frame.
+    {"VYRClassic", 0x1d89a43a35e8ce0bull},  // RMS 2.5896
     {"AnalogFilter", 0x0ccd15cd75b6689full},  // RMS 2.5817
     {"DirectFilter_mode0", 0x1ed3322b6f5a043dull},  // RMS 0.5708
     {"DirectFilter_mode1", 0x3c226dfabe4e8839ull},  // RMS 0.2442
