@@ -279,8 +279,16 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     qlswitch::countFrames(frames, frame);
     QLStageAllowance* const allowance[2] = {&allowanceL, &allowanceR};
     double scale[2];
-    spendOnSwitch(allowance, runForm, next, runDecay, {(double)bandL, (double)bandR}, {(double)lowL, (double)lowR},
-                  frames, scale);
+    // The frequency and the damping moved together to a pair whose frequency, with the
+    // damping that formed `high`, does not settle.
+    const float crossF = stageFrequency, crossQ = runDamping;
+    if (stageDamping != runDamping && stageFrequency != runFrequency &&
+        !(crossF * crossQ > 0.0f && crossF * crossF + 2.0f * crossF * crossQ < 4.0f))
+        spendOnCrossSwitch(allowance, runForm, next, runDecay, {(double)bandL, (double)bandR},
+                           {(double)lowL, (double)lowR}, frames, crossF, crossQ, stageDamping, scale);
+    else
+        spendOnSwitch(allowance, runForm, next, runDecay, {(double)bandL, (double)bandR},
+                      {(double)lowL, (double)lowR}, frames, scale);
     if (!(scale[0] == 1.0 && scale[1] == 1.0)) {
         for (int k = 0; k < 2; ++k) {
             if (scale[k] == 1.0)
