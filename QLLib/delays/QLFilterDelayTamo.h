@@ -134,7 +134,7 @@ public:
     // What each channel's switches may still add, earned up to
     // kFilterDelayMostAMoveAsks and lent to the one switch that next spends, what is
     // left then held to kFilterDelayCarriedOn; below 0 where the first sample of a switch
-    // of both coefficients threw in more than it held (spendOnCrossSwitch), owed until
+    // of both coefficients threw in more than it held (spendOnFirstSample), owed until
     // earned back. A fresh delay has earned nothing yet.
     QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
     // Both channels' part of a switch from the pair of `before`, run `frames` frames with the
@@ -145,16 +145,16 @@ public:
     static inline void spendOnSwitch(QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& before,
                                      const QLStageEnergyForm& after, RunDecay& decay, const double (&band)[2],
                                      const double (&low)[2], int frames, double (&scale)[2]);
-    // The same for a switch that moves the frequency and the damping together to the pair
-    // (f, newQ) from one whose damping was `oldQ`: its first sample runs the new frequency on
-    // `high` as the old damping formed it, a pair that does not settle, which can throw a
-    // ring near half the sample rate into the states. That sample plays as it is and spends
-    // what it throws in, also past what is left: the allowance then owes it, and the next
-    // switch before its frames have earned it back scales it out (spendOnChannel).
-    static inline void spendOnCrossSwitch(QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& before,
-                                          const QLStageEnergyForm& after, RunDecay& decay, const double (&band)[2],
-                                          const double (&low)[2], int frames, float f, float oldQ, float newQ,
-                                          double (&scale)[2]);
+    // After spendOnSwitch, for a switch that moved the frequency and the damping together to
+    // the pair (f, newQ) of the form `after` from one whose damping was `oldQ`: its first
+    // sample runs the new frequency on `high` as the old damping formed it, a pair that does
+    // not settle, which can throw a ring near half the sample rate into the states. That
+    // sample plays as it is and spends what it throws in, also past what is left: the
+    // allowance then owes it, and the next switch before its frames have earned it back
+    // scales it out (spendOnChannel).
+    static void spendOnFirstSample(QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& after,
+                                   const double (&band)[2], const double (&low)[2], float f, float oldQ, float newQ,
+                                   const double (&scale)[2]);
     // One channel's part of a switch by the full steps: `a` earns what the frames gave, and
     // the factor for its states is QLStageAllowance::scaleFor's, or, where `a` owes (below
     // 0), the one that leaves the new reading no more than the old one less what it owes.
@@ -276,7 +276,7 @@ __attribute__((always_inline)) inline void QLFilterDelayTamo::spendOnSwitch(
     }
 }
 
-inline double QLFilterDelayTamo::spendOnChannel(QLStageAllowance& a, const QLStageEnergyForm& before,
+__attribute__((always_inline)) inline double QLFilterDelayTamo::spendOnChannel(QLStageAllowance& a, const QLStageEnergyForm& before,
                                                 const QLStageEnergyForm& after, RunDecay& decay, double band,
                                                 double low, int frames)
 {
@@ -300,24 +300,3 @@ inline double QLFilterDelayTamo::spendOnChannel(QLStageAllowance& a, const QLSta
     return scale;
 }
 
-inline void QLFilterDelayTamo::spendOnCrossSwitch(QLStageAllowance* const (&allowance)[2],
-                                                  const QLStageEnergyForm& before, const QLStageEnergyForm& after,
-                                                  RunDecay& decay, const double (&band)[2], const double (&low)[2],
-                                                  int frames, float f, float oldQ, float newQ, double (&scale)[2])
-{
-    for (int k = 0; k < 2; ++k) {
-        QLStageAllowance& a = *allowance[k];
-        scale[k] = spendOnChannel(a, before, after, decay, band[k], low[k], frames);
-        if (!after.stable)
-            continue;
-        // The states the first sample leaves without input (what the input adds is the same
-        // whichever damping formed `high`), read by the new pair, against those its own
-        // damping would leave: what that sample throws in is spent, past what is left too.
-        const double s = scale[k], b0 = s * band[k], l0 = s * low[k];
-        const double b = b0 - (double)f * ((double)oldQ * b0 + l0), l = l0 + (double)f * b;
-        const double bn = b0 - (double)f * ((double)newQ * b0 + l0), ln = l0 + (double)f * bn;
-        const double thrown = after(b, l), is = after(bn, ln);
-        if (thrown > is)
-            a.nats -= std::log(thrown / is);
-    }
-}
