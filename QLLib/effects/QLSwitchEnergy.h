@@ -112,9 +112,9 @@ constexpr double kClassicMostCredit = 2.0;
 // not settle: what that sample throws into the states (as the new pair reads them, against
 // what its own damping would leave) is spent too, past what is left, and owed until the
 // stage's decay earns it back; the next switch before then scales it out. A lone move
-// earns it back long before the next (a stay and flips of Tone and Resonance one frame
-// after the tick rang up to 13.8 times their level held at 48 kHz while that sample went
-// unpaid, 3.2 since).
+// earns it back long before the next (a stay and a burst of flips of Tone and Resonance,
+// one frame after the tick or at random frames, rang up to 5.4 times their sets held at
+// 48 kHz over the draws of their test while that sample went unpaid, 3.2 since).
 constexpr double kFilterDelayGiveBack = 0.25;
 constexpr double kFilterDelayMostAMoveAsks = 12.0;
 constexpr double kFilterDelayCarriedOn = 1.05;

@@ -514,8 +514,9 @@ double burstPeak(const BurstDraw& d, QLPowerSyncList* list, double seconds, uint
 // switch before the stages have earned it back scales it out. A stay and a burst of flips
 // of Tone and Resonance (0, 0 with 0.853, 1, or 0 with 1) then stays within 4 times the
 // louder set held, at every rate, with the sync list and without, for bursts of 2 to 256
-// flips one frame after the tick or at random frames (when the first sample stood
-// unchecked, 5.8 times with 2 flips up to 9.3 with 256 at 48 kHz, 13.8 in the draws here).
+// flips one frame after the tick or at random frames (3.2 at most; when the first sample
+// stood unchecked, 5.8 times with 2 flips up to 9.3 with 256 at 48 kHz, and 5.4 in the
+// draws here).
 TEST(FilterDelayStages, AStayAndABurstAtAnyFramePlayWithinFourTimesTheirSetsHeld)
 {
     static delaytest::Lists lists;
