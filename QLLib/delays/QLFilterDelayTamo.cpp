@@ -259,6 +259,25 @@ void QLFilterDelayTamo::internalclock()
         stabiliseStages();
 }
 
+__attribute__((noinline, cold)) void QLFilterDelayTamo::spendOnFirstSample(
+    QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& after, const double (&band)[2],
+    const double (&low)[2], float f, float oldQ, float newQ, const double (&scale)[2])
+{
+    if (!after.stable)
+        return;
+    for (int k = 0; k < 2; ++k) {
+        // The states the first sample leaves without input (what the input adds is the same
+        // whichever damping formed `high`), read by the new pair, against those its own
+        // damping would leave: what that sample throws in is spent, past what is left too.
+        const double s = scale[k], b0 = s * band[k], l0 = s * low[k];
+        const double b = b0 - (double)f * ((double)oldQ * b0 + l0), l = l0 + (double)f * b;
+        const double bn = b0 - (double)f * ((double)newQ * b0 + l0), ln = l0 + (double)f * bn;
+        const double thrown = after(b, l), is = after(bn, ln);
+        if (thrown > is)
+            allowance[k]->nats -= std::log(thrown / is);
+    }
+}
+
 void QLFilterDelayTamo::keepStageEnergy(int frame)
 {
     // Every change of the pair between two samples is one switch, whether a move between
@@ -279,8 +298,14 @@ void QLFilterDelayTamo::keepStageEnergy(int frame)
     qlswitch::countFrames(frames, frame);
     QLStageAllowance* const allowance[2] = {&allowanceL, &allowanceR};
     double scale[2];
-    spendOnSwitch(allowance, runForm, next, runDecay, {(double)bandL, (double)bandR}, {(double)lowL, (double)lowR},
-                  frames, scale);
+    const double band[2] = {(double)bandL, (double)bandR}, low[2] = {(double)lowL, (double)lowR};
+    spendOnSwitch(allowance, runForm, next, runDecay, band, low, frames, scale);
+    // The frequency and the damping moved together to a pair whose frequency, with the
+    // damping that formed `high`, does not settle.
+    const float crossF = stageFrequency, crossQ = runDamping;
+    if (__builtin_expect(!(crossF * crossQ > 0.0f && crossF * crossF + 2.0f * crossF * crossQ < 4.0f), 0) &&
+        stageDamping != crossQ && stageFrequency != runFrequency)
+        spendOnFirstSample(allowance, next, band, low, crossF, crossQ, stageDamping, scale);
     if (!(scale[0] == 1.0 && scale[1] == 1.0)) {
         for (int k = 0; k < 2; ++k) {
             if (scale[k] == 1.0)

@@ -133,7 +133,9 @@ public:
     int framesOnRunPair = qlswitch::kLongAgo;
     // What each channel's switches may still add, earned up to
     // kFilterDelayMostAMoveAsks and lent to the one switch that next spends, what is
-    // left then held to kFilterDelayCarriedOn; a fresh delay has earned nothing yet.
+    // left then held to kFilterDelayCarriedOn; below 0 where the first sample of a switch
+    // of both coefficients threw in more than it held (spendOnFirstSample), owed until
+    // earned back. A fresh delay has earned nothing yet.
     QLStageAllowance allowanceL{0.0}, allowanceR{0.0};
     // Both channels' part of a switch from the pair of `before`, run `frames` frames with the
     // decay `decay`, to the pair of `after`, the states of channel k (band[k], low[k]): each
@@ -143,6 +145,22 @@ public:
     static inline void spendOnSwitch(QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& before,
                                      const QLStageEnergyForm& after, RunDecay& decay, const double (&band)[2],
                                      const double (&low)[2], int frames, double (&scale)[2]);
+    // After spendOnSwitch, for a switch that moved the frequency and the damping together to
+    // the pair (f, newQ) of the form `after` from one whose damping was `oldQ`: its first
+    // sample runs the new frequency on `high` as the old damping formed it, a pair that does
+    // not settle, which can throw a ring near half the sample rate into the states. That
+    // sample plays as it is and spends what it throws in, also past what is left: the
+    // allowance then owes it, and the next switch before its frames have earned it back
+    // scales it out (spendOnChannel).
+    static void spendOnFirstSample(QLStageAllowance* const (&allowance)[2], const QLStageEnergyForm& after,
+                                   const double (&band)[2], const double (&low)[2], float f, float oldQ, float newQ,
+                                   const double (&scale)[2]);
+    // One channel's part of a switch by the full steps: `a` earns what the frames gave, and
+    // the factor for its states is QLStageAllowance::scaleFor's, or, where `a` owes (below
+    // 0), the one that leaves the new reading no more than the old one less what it owes.
+    static inline double spendOnChannel(QLStageAllowance& a, const QLStageEnergyForm& before,
+                                        const QLStageEnergyForm& after, RunDecay& decay, double band, double low,
+                                        int frames);
     // The frames of mixed pairs (a move's new frequency with the last tick's damping, run
     // until the tick completes it) that moves a period or more apart may still run: a stay
     // earns one in every 256 frames it runs, up to two periods' worth, and a move that runs
@@ -239,9 +257,10 @@ __attribute__((always_inline)) inline void QLFilterDelayTamo::spendOnSwitch(
             if (heldToCarriedOn[k]) {
                 allowance[k]->nats = qlswitch::kFilterDelayCarriedOn;
                 settled[k] = true;
-            } else if (!rises[k]) {
+            } else if (!rises[k] && had[k] >= 0.0) {
                 // Nothing is spent (scaleFor leaves the allowance as earned): the allowance is
-                // what was earned, worked out only where the bounds differ (below the cap).
+                // what was earned, worked out only where the bounds differ (below the cap). An
+                // allowance that may still be owed (below 0) is settled below.
                 allowance[k]->nats = had[k] == qlFilterDelayEarned(nats[k], decay.most(), frames, qlswitch::kFilterDelayMostAMoveAsks)
                                          ? had[k]
                                          : qlFilterDelayEarned(nats[k], decay.exact(), frames, qlswitch::kFilterDelayMostAMoveAsks);
@@ -253,13 +272,31 @@ __attribute__((always_inline)) inline void QLFilterDelayTamo::spendOnSwitch(
         scale[k] = 1.0;
         if (settled[k])
             continue;
-        QLStageAllowance& a = *allowance[k];
-        a.earn(-decay.exact(), frames, qlswitch::kFilterDelayMostAMoveAsks);
-        const double had = a.nats;
-        scale[k] = a.scaleFor(before, after, band[k], low[k]);
-        // What a stay earned past kFilterDelayCarriedOn is lent to the one switch that spends
-        // first.
-        if (a.nats < had && a.nats > qlswitch::kFilterDelayCarriedOn)
-            a.nats = qlswitch::kFilterDelayCarriedOn;
+        scale[k] = spendOnChannel(*allowance[k], before, after, decay, band[k], low[k], frames);
     }
 }
+
+__attribute__((always_inline)) inline double QLFilterDelayTamo::spendOnChannel(QLStageAllowance& a, const QLStageEnergyForm& before,
+                                                const QLStageEnergyForm& after, RunDecay& decay, double band,
+                                                double low, int frames)
+{
+    a.earn(-decay.exact(), frames, qlswitch::kFilterDelayMostAMoveAsks);
+    const double had = a.nats;
+    double scale = 1.0;
+    if (!(had < 0.0)) {
+        scale = a.scaleFor(before, after, band, low);
+    } else if (before.stable && after.stable) {
+        // What a first sample threw in past the allowance and the frames since have not
+        // earned back: the new pair may read no more than the old one less that.
+        const double allowed = before(band, low) * std::exp(had), is = after(band, low);
+        a.nats = 0.0;
+        if (is > allowed)
+            scale = std::sqrt(allowed / is);
+    }
+    // What a stay earned past kFilterDelayCarriedOn is lent to the one switch that spends
+    // first.
+    if (a.nats < had && a.nats > qlswitch::kFilterDelayCarriedOn)
+        a.nats = qlswitch::kFilterDelayCarriedOn;
+    return scale;
+}
+

@@ -107,7 +107,14 @@ constexpr double kClassicMostCredit = 2.0;
 // asks (1.044 nats, at 22.05 kHz, in the states' worst direction over the same grid). A
 // stay then lends a burst of moves what one move asks and no more (13 nats carried from
 // switch to switch let a stay and 64 flips of both values on 16-frame calls ring 17 times
-// their level held at 22.05 kHz).
+// their level held at 22.05 kHz). A switch of both coefficients at once runs its first
+// sample with the new frequency on the input as the old damping formed it, a pair that need
+// not settle: what that sample throws into the states (as the new pair reads them, against
+// what its own damping would leave) is spent too, past what is left, and owed until the
+// stage's decay earns it back; the next switch before then scales it out. A lone move
+// earns it back long before the next (a stay and a burst of flips of Tone and Resonance,
+// one frame after the tick or at random frames, rang up to 5.4 times their sets held at
+// 48 kHz over the draws of their test while that sample went unpaid, 3.2 since).
 constexpr double kFilterDelayGiveBack = 0.25;
 constexpr double kFilterDelayMostAMoveAsks = 12.0;
 constexpr double kFilterDelayCarriedOn = 1.05;

@@ -1,6 +1,7 @@
 #pragma once
 // The filter delay as its tests play it: fully wet at 480 bpm (the tempo-sized lines stay
-// short), with its Size and Feedback, and Tone and Resonance set together.
+// short), with its Size and Feedback (and a sync list where one is given), and Tone and
+// Resonance set together.
 #include "QLLib/delays/QLFilterDelayTamo.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
 
@@ -10,8 +11,8 @@ struct FilterDelayPlay {
     fxtest::TimeBase tb;
     QLFilterDelayTamo fx;
 
-    explicit FilterDelayPlay(float rate, float size = 0.9f, float feedback = 0.6f)
-        : tb(rate, 480.0), fx(1, tb.info, nullptr)
+    explicit FilterDelayPlay(float rate, float size = 0.9f, float feedback = 0.6f, QLPowerSyncList* list = nullptr)
+        : tb(rate, 480.0), fx(1, tb.info, list)
     {
         fx.prepare();
         fx.setdrywet(1.0f);

@@ -451,6 +451,114 @@ TEST(FilterDelayStages, AStayLendsABurstOfMovesNoMoreThanOneMoveAsks)
     }
 }
 
+// A stay, then a burst of flips a control period apart, again and again, for seconds: Tone
+// and Resonance held at one set (in 16-frame calls), then flipped between the other and it
+// `flips` times, each flip one frame after the delay's tick or at a frame drawn anew, the
+// calls cut where the values move. Half-scale noise; the peak of the output, leaving out
+// each burst's first move up to the tick that completes it: that much is one lone move,
+// whose law (the new frequency with the last tick's damping, a pair held just inside the
+// edge) rings on its own (up to 5.1 times the held level from 0, 0 to 0.853, 1 at 48 kHz).
+struct BurstDraw {
+    float rate;
+    float low[2], high[2];
+    bool stayLow;
+    int stay, flips;
+    bool afterTheTick;
+};
+
+double burstPeak(const BurstDraw& d, QLPowerSyncList* list, double seconds, uint32_t seed)
+{
+    FilterDelayPlay p(d.rate, 0.9f, 0.6f, list);
+    const int frames = (int)(seconds * d.rate);
+    std::vector<float> l = fxtest::noise((size_t)frames, seed), r = fxtest::noise((size_t)frames, seed + 1);
+    std::mt19937 rng(seed);
+    double peak = 0.0;
+    bool judged = true;
+    int at = 0;
+    const auto callTo = [&](int end) {
+        end = std::min(end, frames);
+        while (at < end) {
+            // The delay ticks on its first frame and every 16 after.
+            const int n = std::min(end - at, 16 - at % 16);
+            for (int i = at; i < at + n; ++i) {
+                l[(size_t)i] *= 0.5f;
+                r[(size_t)i] *= 0.5f;
+            }
+            p.fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            for (int i = at; i < at + n && judged; ++i)
+                peak = std::max(peak, (double)std::max(std::fabs(l[(size_t)i]), std::fabs(r[(size_t)i])));
+            at += n;
+        }
+    };
+    const auto set = [&](bool low) { p.set(low ? d.low[0] : d.high[0], low ? d.low[1] : d.high[1]); };
+    while (at < frames) {
+        set(d.stayLow);
+        callTo(at + d.stay);
+        for (int k = 0; k < d.flips && at < frames; ++k) {
+            const int frame = d.afterTheTick ? 1 : (int)(rng() % 16);
+            callTo((at / 16 + 1) * 16 + frame);
+            set(k % 2 == 0 ? !d.stayLow : d.stayLow);
+            judged = k > 0;
+            if (k == 0) {
+                callTo((at / 16 + 1) * 16 + 1);
+                judged = true;
+            }
+        }
+    }
+    return peak;
+}
+
+// What a tick that moves the frequency and the damping together throws into the states on
+// its first sample (the new frequency on the input formed with the old damping, a pair that
+// does not settle) is spent from the stages' allowance, also past what is left; the next
+// switch before the stages have earned it back scales it out. A stay and a burst of flips
+// of Tone and Resonance (0, 0 with 0.853, 1, or 0 with 1) then stays within 4 times the
+// louder set held, at every rate, with the sync list and without, for bursts of 2 to 256
+// flips one frame after the tick or at random frames (3.2 at most; when the first sample
+// stood unchecked, 5.8 times with 2 flips up to 9.3 with 256 at 48 kHz, and 5.4 in the
+// draws here).
+TEST(FilterDelayStages, AStayAndABurstAtAnyFramePlayWithinFourTimesTheirSetsHeld)
+{
+    static delaytest::Lists lists;
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    const float highs[][2] = {{0.853f, 1.0f}, {1.0f, 1.0f}};
+    const int flipCounts[] = {2, 3, 4, 5, 8, 16, 64, 256};
+#if defined(__SANITIZE_ADDRESS__)
+    const int drawsPerRate = 3;
+#else
+    const int drawsPerRate = 8;
+#endif
+    std::mt19937 rng(6363);
+    double worst = 0.0;
+    for (bool synced : {false, true})
+        for (float rate : rates) {
+            QLPowerSyncList* list = synced ? &lists.power : nullptr;
+            double held[2];
+            for (int h = 0; h < 2; ++h) {
+                const auto heldPeak = [&](float tone, float resonance) {
+                    const BurstDraw still{rate, {tone, resonance}, {tone, resonance}, true, 1 << 30, 0, true};
+                    return burstPeak(still, list, 2.0, 101);
+                };
+                held[h] = std::max(heldPeak(0.0f, 0.0f), heldPeak(highs[h][0], highs[h][1]));
+            }
+            for (int n = 0; n < drawsPerRate; ++n) {
+                const int h = (int)(rng() % 2);
+                BurstDraw d{rate, {0.0f, 0.0f}, {highs[h][0], highs[h][1]}, rng() % 2 == 0,
+                            (int)std::exp(std::uniform_real_distribution<double>(std::log(300.0), std::log(30000.0))(rng)),
+                            flipCounts[rng() % 8], n % 2 == 0};
+                const uint32_t seed = 1000u + rng() % 1000u;
+                const double peak = burstPeak(d, list, 3.0, seed);
+                worst = std::max(worst, peak / held[h]);
+                EXPECT_LE(peak, 4.0 * held[h])
+                    << (synced ? "synced, " : "") << rate << " Hz, seed " << seed << ": a stay of " << d.stay
+                    << " frames at " << (d.stayLow ? "0, 0" : "the top") << ", then " << d.flips << " flips with "
+                    << d.high[0] << ", " << d.high[1] << (d.afterTheTick ? " one frame after the tick" : " at random frames")
+                    << ": " << peak / held[h] << " times the held level";
+            }
+        }
+    RecordProperty("worst", std::to_string(worst));
+}
+
 // A lone move after a stay keeps its law, though its own switch, to the new frequency with
 // the last tick's damping, reads in the states up to several hundred times what the old
 // pair read: between 4 and 13 nats here (what a stay lends must cover it). Half a second
