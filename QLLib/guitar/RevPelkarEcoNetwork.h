@@ -100,18 +100,33 @@ struct ReadAccount {
         // it took, with no walk over the line, and it hands out just what it took: it makes
         // nothing and leaves the credit as it is, so only what the lines hold moves (a sample
         // that is not finite goes through settle, which silences it).
+        // The squares of what went in and of what the reads took, four at a time (a float's
+        // square is exact in double, so taking them together changes no bit).
+        double w2[4], x2[4];
+        squares(written, w2);
+        squares(tap, x2);
+        const QLEcoLaneInts one = d == 1;
+        const QLEcoLaneInts finite = (tap <= FLT_MAX) & (tap >= -FLT_MAX);
+        if (allLanes(one & finite)) {
+            // All four passed one finite sample: the steps below, lane by lane in order.
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                energy += w2[k];
+                const double rest = energy - x2[k];
+                energy = rest > 0.0 ? rest : 0.0;
+            }
+            at = p;
+            return;
+        }
         float out[4];
         std::memcpy(out, &tap, sizeof out);
         for (int k = 0; k < 4; ++k) {
             int dk = d[k];
-            if (dk == 1) {
-                const double x = (double)out[k], taken = x * x;
-                if (taken < HUGE_VAL) {
-                    energy += (double)written[k] * (double)written[k];
-                    const double rest = energy - taken;
-                    energy = rest > 0.0 ? rest : 0.0;
-                    continue;
-                }
+            if (dk == 1 && x2[k] < HUGE_VAL) {
+                energy += w2[k];
+                const double rest = energy - x2[k];
+                energy = rest > 0.0 ? rest : 0.0;
+                continue;
             }
             // The samples the read passed (its own included), less those it came back over.
             double taken = 0.0;
@@ -126,24 +141,54 @@ struct ReadAccount {
                 if (--j < 0)
                     j = length - 1;
             }
-            settle(written[k], taken, out[k]);
+            settleSquared(w2[k], x2[k], taken, out[k]);
         }
         at = p;
         std::memcpy(&tap, out, sizeof out);
+    }
+
+    static bool allLanes(QLEcoLaneInts m)
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps((__m128)m) == 15;
+#else
+        return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+    }
+
+    // The four lanes' squares in double (exact).
+    static void squares(QLEcoLanes v, double (&out)[4])
+    {
+#if defined(__SSE2__)
+        const __m128 f = (__m128)v;
+        const __m128d lo = _mm_cvtps_pd(f), hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+        _mm_storeu_pd(out, _mm_mul_pd(lo, lo));
+        _mm_storeu_pd(out + 2, _mm_mul_pd(hi, hi));
+#else
+        for (int k = 0; k < 4; ++k)
+            out[k] = (double)v[k] * (double)v[k];
+#endif
     }
 
     // One read's share: `written` went in, the read took `taken` from the line and hands out
     // `tap`, scaled down to what the credit pays when it asks more than is left.
     void settle(float written, double taken, float& tap)
     {
-        energy += (double)written * (double)written;
+        const double t = (double)tap;
+        settleSquared((double)written * (double)written, t * t, taken, tap);
+    }
+
+    // The same with the squares of `written` and of `tap` given (w2 and t2).
+    void settleSquared(double w2, double t2, double taken, float& tap)
+    {
+        energy += w2;
         const double rest = energy - taken;
         energy = rest > 0.0 ? rest : 0.0;
-        const double t = (double)tap;
-        const double made = t * t - taken;
+        const double made = t2 - taken;
         if (made <= 0.0) {
-            // Nothing made (the read passed just the sample it hands out) gives nothing back.
-            if (made < 0.0 && energy > 0.0)
+            // Nothing made (the read passed just the sample it hands out) gives nothing back;
+            // a credit already at its cap stays there whatever comes back.
+            if (made < 0.0 && energy > 0.0 && credit < kCap)
                 credit = capped(credit - made / energy);
             return;
         }
@@ -152,8 +197,9 @@ struct ReadAccount {
             credit -= ask;
             return;
         }
-        const double kept = t * t - (ask - credit) * energy;
-        const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
+        const double t = (double)tap;
+        const double kept = t2 - (ask - credit) * energy;
+        const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / t2)) : 0.0f;
         tap = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
         credit = 0.0;
     }
@@ -185,17 +231,21 @@ struct ReadAccount {
     // The same, four squares a step in one 256-bit register, where the machine has AVX.
     __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
     {
+        // The squares of sixteen samples go to a small table first, so that each of the
+        // sixteen additions (still one after another, in order) reads its term from memory
+        // rather than taking it out of a register first.
+        alignas(32) double squared[16];
         for (; to - from >= 16; from += 16) {
 #pragma GCC unroll 4
             for (int h = 0; h < 16; h += 4) {
-                __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
-                v = _mm256_mul_pd(v, v);
-                const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
-                e += _mm_cvtsd_f64(lo);
-                e += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
-                e += _mm_cvtsd_f64(hi);
-                e += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+                const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
+                _mm256_store_pd(squared + h, _mm256_mul_pd(v, v));
             }
+            // Kept in memory: the compiler would otherwise take the terms out of registers.
+            __asm__ volatile("" : : : "memory");
+#pragma GCC unroll 16
+            for (int h = 0; h < 16; ++h)
+                e += squared[h];
         }
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
