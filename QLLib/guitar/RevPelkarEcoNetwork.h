@@ -192,7 +192,8 @@ struct ReadAccount {
         // it took, with no walk over the line, and it hands out just what it took: it makes
         // nothing and leaves the credit as it is, so only what the lines hold moves (a sample
         // that is not finite goes through settle, which silences it).
-        if (allLanes(one & finite)) {
+        const int passedOne = laneBits(one & finite);
+        if (passedOne == 15) {
             // All four passed one finite sample: the steps below, lane by lane in order.
             if (energyKnown) {
 #pragma GCC unroll 4
@@ -207,14 +208,14 @@ struct ReadAccount {
             at = p;
             return;
         }
-        tap = payEach(lines, length, d, w2, at, tap);
+        tap = payEach(lines, length, d, passedOne, w2, at, tap);
         at = p;
     }
 
     // The reads of a group one by one, when not all four passed just one finite sample.
     // Returns what they hand out.
     __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLaneInts d,
-                                                 double* w2, QLEcoLaneInts at, QLEcoLanes tap)
+                                                      int passedOne, double* w2, QLEcoLaneInts at, QLEcoLanes tap)
     {
         double* const x2 = w2 + 4;
         float out[4];
@@ -237,7 +238,7 @@ struct ReadAccount {
         };
         // One read while the energy is kept.
         const auto kept = [&](int k) __attribute__((always_inline)) {
-            if (d[k] == 1 && x2[k] < HUGE_VAL) {
+            if (passedOne >> k & 1) {
                 energy += w2[k];
                 const double rest = energy - x2[k];
                 energy = rest > 0.0 ? rest : 0.0;
@@ -251,7 +252,7 @@ struct ReadAccount {
         } else {
             int k = 0;
             for (; k < 4; ++k) {
-                if (d[k] == 1 && x2[k] < HUGE_VAL)
+                if (passedOne >> k & 1)
                     continue;
                 const double t2 = x2[k], taken = takenBy(k);
                 x2[k] = taken;
@@ -271,12 +272,13 @@ struct ReadAccount {
         return tap;
     }
 
-    static bool allLanes(QLEcoLaneInts m)
+    // Bit k set where lane k's mask is.
+    static int laneBits(QLEcoLaneInts m)
     {
 #if defined(__SSE2__)
-        return _mm_movemask_ps((__m128)m) == 15;
+        return _mm_movemask_ps((__m128)m);
 #else
-        return (m[0] & m[1] & m[2] & m[3]) != 0;
+        return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
 #endif
     }
 
