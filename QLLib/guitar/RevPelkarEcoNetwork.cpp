@@ -74,6 +74,8 @@ RevPelkarEcoNetwork::RevPelkarEcoNetwork(QLSystemInfo& info, QLMemoryManager* ma
     lastLongLengthUpper = lastPrimeUpper = lastLongLengthUpperAp = lastPrimeUpperAp = none;
     lastLongLengthLower = lastPrimeLower = lastLongLengthLowerAp = lastPrimeLowerAp = none;
 
+    readSteps.reset(new double[qlEco::ReadAccount::kStepFrames * qlEco::ReadAccount::kStepsPerFrame]);
+    reads.steps = readSteps.get();
     const int allpassLength = qlTruncInt(info.sampleRateRatio * 3500.0f);
     const int delayLength = qlTruncInt(info.sampleRateRatio * 8900.0f);
     allpassLengthL = allpassLengthR = allpassLength;
@@ -274,13 +276,14 @@ void RevPelkarEcoNetwork::startPayingReads()
         {allpassLinesR, allpassWritePosR, allpassLengthR, allpassReadOffsetR, allpassReadAtR},
         {delayLinesR, delayWritePosR, delayLengthR, delayReadOffsetR, delayReadAtR},
     };
-    reads.energy = 0.0;
-    for (Group& g : groups) {
-        float* const lines[4] = {g.lines[0].data, g.lines[1].data, g.lines[2].data, g.lines[3].data};
+    qlEco::ReadAccount::Window windows[4];
+    for (int i = 0; i < 4; ++i) {
+        Group& g = groups[i];
         const int last = g.pos > 0 ? g.pos - 1 : g.length - 1;
         g.at = qlEco::readIndices(last, g.length, g.offset);
-        reads.energy += qlEco::ReadAccount::held(lines, g.pos, g.length, g.at);
+        windows[i] = {{g.lines[0].data, g.lines[1].data, g.lines[2].data, g.lines[3].data}, g.pos, g.length, g.at};
     }
+    reads.begin(windows);
     readsPaid = true;
 }
 

@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -78,6 +79,86 @@ struct ReadAccount {
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
     double earn = 0.0;    // nats the decay earns a frame
 
+    // What the lines held when the reads began to move is summed only once a read asks
+    // something or gives back to a credit below its cap: most stretches of moving reads
+    // never do, and then what the lines hold decides nothing. Until then (energyKnown
+    // false) each read's two terms (what went in, what it took) are kept in order in
+    // `steps`, and the samples between each read and its write as they stood (`start`) are
+    // left where they are: new writes reach them only after their line's length less their
+    // count, so the sum is taken within `framesLeft` frames at the latest. The sum, and the
+    // steps replayed after it in order, give the energy bit for bit as if it had been kept
+    // from the stretch's first frame.
+    struct Window {
+        float* lines[4];
+        int pos, length;
+        QLEcoLaneInts at;
+    };
+    static constexpr int kStepFrames = 256;           // frames the steps hold
+    static constexpr int kStepsPerFrame = 4 * 8;      // a group of four reads: 4 squares in, 4 taken
+    bool energyKnown = true;
+    int framesLeft = 0;
+    int logged = 0;  // groups whose steps are kept
+    double* steps = nullptr;  // kStepFrames * kStepsPerFrame terms, the owner's
+    Window start[4] = {};
+
+    // The reads begin to move with the lines' samples after the reads at `at` up to the
+    // writes: the stretch's account starts from what they hold, summed now or later.
+    void begin(const Window (&windows)[4])
+    {
+        int frames = steps ? kStepFrames : 0;
+        for (int g = 0; g < 4; ++g) {
+            start[g] = windows[g];
+            const int length = windows[g].length;
+            for (int k = 0; k < 4; ++k) {
+                // The samples the sum reads (as held counts them) and the writes until the
+                // first of them is written over.
+                const int left = length - heldCount(windows[g].pos, length, windows[g].at[k]) - 1;
+                frames = left < frames ? left : frames;
+            }
+        }
+        logged = 0;
+        energyKnown = false;
+        framesLeft = frames;
+        if (frames <= 0)
+            resolve();
+    }
+
+    // Before each frame of a stretch whose energy is not yet known.
+    void frameStep()
+    {
+        if (--framesLeft < 0)
+            resolve();
+    }
+
+
+    // The energy as it would have been kept from the stretch's start, with the first
+    // `lanes` reads of the group being paid for (their steps kept after the others).
+    __attribute__((noinline)) void resolve(int lanes = 0)
+    {
+        double e = 0.0;
+        for (const Window& w : start)
+            e += held(w.lines, w.pos, w.length, w.at);
+        const double* group = steps;
+        for (int g = 0; g <= logged; ++g, group += 8) {
+            const int n = g < logged ? 4 : lanes;
+            for (int k = 0; k < n; ++k) {
+                e += group[k];
+                const double rest = e - group[4 + k];
+                e = rest > 0.0 ? rest : 0.0;
+            }
+        }
+        energy = e;
+        energyKnown = true;
+    }
+
+    static int heldCount(int pos, int length, int j)
+    {
+        const int last = pos > 0 ? pos - 1 : length - 1;
+        if (j < 0 || j >= length || j == last)
+            return 0;
+        return j > last ? length - 1 - j + last + 1 : last - j;
+    }
+
     // std::fmin(kCap, c) without the library call (not a number: kCap, as there).
     static double capped(double c) { return c < kCap ? c : kCap; }
 
@@ -96,54 +177,149 @@ struct ReadAccount {
         QLEcoLaneInts d = p - at;
         d -= (d > half) & length;
         d += (d < -half) & length;
+        // The squares of what went in and of what the reads took, four at a time (a float's
+        // square is exact in double, so taking them together changes no bit), as the
+        // group's steps where they are kept (the taken ones replaced below where a read did
+        // not pass just its one sample).
+        double own[8];
+        double* const w2 = energyKnown ? own : steps + 8 * logged;
+        double* const x2 = w2 + 4;
+        squares(written, w2);
+        squares(tap, x2);
+        const QLEcoLaneInts one = d == 1;
+        const QLEcoLaneInts finite = (tap <= FLT_MAX) & (tap >= -FLT_MAX);
         // Mostly a read passed just the one sample it took: then that sample's square is all
         // it took, with no walk over the line, and it hands out just what it took: it makes
         // nothing and leaves the credit as it is, so only what the lines hold moves (a sample
         // that is not finite goes through settle, which silences it).
+        const int passedOne = laneBits(one & finite);
+        if (passedOne == 15) {
+            // All four passed one finite sample: the steps below, lane by lane in order.
+            if (energyKnown) {
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) {
+                    energy += w2[k];
+                    const double rest = energy - x2[k];
+                    energy = rest > 0.0 ? rest : 0.0;
+                }
+            } else {
+                ++logged;
+            }
+            at = p;
+            return;
+        }
+        tap = payEach(lines, length, d, passedOne, w2, at, tap);
+        at = p;
+    }
+
+    // The reads of a group one by one, when not all four passed just one finite sample.
+    // Returns what they hand out.
+    __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLaneInts d,
+                                                      int passedOne, double* w2, QLEcoLaneInts at, QLEcoLanes tap)
+    {
+        double* const x2 = w2 + 4;
         float out[4];
         std::memcpy(out, &tap, sizeof out);
-        for (int k = 0; k < 4; ++k) {
-            int dk = d[k];
-            if (dk == 1) {
-                const double x = (double)out[k], taken = x * x;
-                if (taken < HUGE_VAL) {
-                    energy += (double)written[k] * (double)written[k];
-                    const double rest = energy - taken;
-                    energy = rest > 0.0 ? rest : 0.0;
-                    continue;
-                }
-            }
-            // The samples the read passed (its own included), less those it came back over.
+        // The samples a read passed (its own included), less those it came back over.
+        const auto takenBy = [&](int k) {
             double taken = 0.0;
             int j = at[k];
-            for (; dk > 0; --dk) {
+            for (int dk = d[k]; dk > 0; --dk) {
                 if (++j >= length)
                     j = 0;
                 taken += (double)lines[k][j] * (double)lines[k][j];
             }
-            for (; dk < 0; ++dk) {
+            for (int dk = d[k]; dk < 0; ++dk) {
                 taken -= (double)lines[k][j] * (double)lines[k][j];
                 if (--j < 0)
                     j = length - 1;
             }
-            settle(written[k], taken, out[k]);
+            return taken;
+        };
+        // One read while the energy is kept.
+        const auto kept = [&](int k) __attribute__((always_inline)) {
+            if (passedOne >> k & 1) {
+                energy += w2[k];
+                const double rest = energy - x2[k];
+                energy = rest > 0.0 ? rest : 0.0;
+            } else {
+                settleSquared(w2[k], x2[k], takenBy(k), out[k]);
+            }
+        };
+        if (energyKnown) {
+            for (int k = 0; k < 4; ++k)
+                kept(k);
+        } else {
+            int k = 0;
+            for (; k < 4; ++k) {
+                if (passedOne >> k & 1)
+                    continue;
+                const double t2 = x2[k], taken = takenBy(k);
+                x2[k] = taken;
+                const double made = t2 - taken;
+                if (made <= 0.0 && !(made < 0.0 && credit < kCap))
+                    continue;  // nothing asked, nothing given back: the energy decides nothing
+                resolve(k + 1);
+                settleMade(made, t2, out[k]);
+                break;
+            }
+            if (k == 4)
+                ++logged;
+            for (++k; k < 4; ++k)
+                kept(k);
         }
-        at = p;
         std::memcpy(&tap, out, sizeof out);
+        return tap;
+    }
+
+    // Bit k set where lane k's mask is.
+    static int laneBits(QLEcoLaneInts m)
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps((__m128)m);
+#else
+        return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
+#endif
+    }
+
+    // The four lanes' squares in double (exact).
+    static void squares(QLEcoLanes v, double* out)
+    {
+#if defined(__SSE2__)
+        const __m128 f = (__m128)v;
+        const __m128d lo = _mm_cvtps_pd(f), hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+        _mm_storeu_pd(out, _mm_mul_pd(lo, lo));
+        _mm_storeu_pd(out + 2, _mm_mul_pd(hi, hi));
+#else
+        for (int k = 0; k < 4; ++k)
+            out[k] = (double)v[k] * (double)v[k];
+#endif
     }
 
     // One read's share: `written` went in, the read took `taken` from the line and hands out
     // `tap`, scaled down to what the credit pays when it asks more than is left.
     void settle(float written, double taken, float& tap)
     {
-        energy += (double)written * (double)written;
+        const double t = (double)tap;
+        settleSquared((double)written * (double)written, t * t, taken, tap);
+    }
+
+    // The same with the squares of `written` and of `tap` given (w2 and t2).
+    void settleSquared(double w2, double t2, double taken, float& tap)
+    {
+        energy += w2;
         const double rest = energy - taken;
         energy = rest > 0.0 ? rest : 0.0;
-        const double t = (double)tap;
-        const double made = t * t - taken;
+        settleMade(t2 - taken, t2, tap);
+    }
+
+    // The credit's part of settle, once the energy holds what went in and what was taken.
+    void settleMade(double made, double t2, float& tap)
+    {
         if (made <= 0.0) {
-            // Nothing made (the read passed just the sample it hands out) gives nothing back.
-            if (made < 0.0 && energy > 0.0)
+            // Nothing made (the read passed just the sample it hands out) gives nothing back;
+            // a credit already at its cap stays there whatever comes back.
+            if (made < 0.0 && energy > 0.0 && credit < kCap)
                 credit = capped(credit - made / energy);
             return;
         }
@@ -152,8 +328,9 @@ struct ReadAccount {
             credit -= ask;
             return;
         }
-        const double kept = t * t - (ask - credit) * energy;
-        const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / (t * t))) : 0.0f;
+        const double t = (double)tap;
+        const double kept = t2 - (ask - credit) * energy;
+        const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / t2)) : 0.0f;
         tap = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
         credit = 0.0;
     }
@@ -185,17 +362,21 @@ struct ReadAccount {
     // The same, four squares a step in one 256-bit register, where the machine has AVX.
     __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
     {
+        // The squares of sixteen samples go to a small table first, so that each of the
+        // sixteen additions (still one after another, in order) reads its term from memory
+        // rather than taking it out of a register first.
+        alignas(32) double squared[16];
         for (; to - from >= 16; from += 16) {
 #pragma GCC unroll 4
             for (int h = 0; h < 16; h += 4) {
-                __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
-                v = _mm256_mul_pd(v, v);
-                const __m128d lo = _mm256_castpd256_pd128(v), hi = _mm256_extractf128_pd(v, 1);
-                e += _mm_cvtsd_f64(lo);
-                e += _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
-                e += _mm_cvtsd_f64(hi);
-                e += _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+                const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
+                _mm256_store_pd(squared + h, _mm256_mul_pd(v, v));
             }
+            // Kept in memory: the compiler would otherwise take the terms out of registers.
+            __asm__ volatile("" : : : "memory");
+#pragma GCC unroll 16
+            for (int h = 0; h < 16; ++h)
+                e += squared[h];
         }
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
@@ -420,9 +601,12 @@ public:
     // read last stood.
     bool readsPaid = false;
     qlEco::ReadAccount reads;
+    std::unique_ptr<double[]> readSteps;  // the account's steps
     QLEcoLaneInts allpassReadAtL = {}, delayReadAtL = {}, allpassReadAtR = {}, delayReadAtR = {};
 
 private:
+    template <bool Paid, class Mix>
+    void runFrames(const float* left, const float* right, int frames, float inputGate, Mix& mix);
     // The fields one prime rounding works on, for one set of four lines.
     struct PrimeRounding {
         QLEcoLanes &longLength, &shortLength, &primeIndex, &prime, &chosen, &lastLong, &lastPrime;
@@ -543,6 +727,18 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
         startPayingReads();
     if (!readsPaid)
         reads.earnFrames(frames);
+    if (readsPaid)
+        runFrames<true>(left, right, frames, inputGate, mix);
+    else
+        runFrames<false>(left, right, frames, inputGate, mix);
+}
+
+// The frames of one call, the reads paid for or not: each form its own function, so that
+// neither weighs on how the other is compiled.
+template <bool Paid, class Mix>
+__attribute__((noinline)) void RevPelkarEcoNetwork::runFrames(const float* left, const float* right, int frames,
+                                                              float inputGate, Mix& mix)
+{
     qlEco::Channel cl{delayReadOffsetL, delayReadStepL, allpassReadOffsetL, allpassReadStepL,
                       allpassOutL,      allpassTapL,    allpassTapOlderL,   allpassTapOldL,
                       delayTapL,        dampInL,        dampFbL,            dampStateL,
@@ -566,8 +762,8 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
     QLEcoLanes rotL = rotatedL, rotR = rotatedR;
     float wl = wetL, wr = wetR;
     const int ramped = rampFrames(rampFramesLeft, frames);
-    const auto run = [&](auto paid) {
-        constexpr bool kPaid = decltype(paid)::value;
+    {
+        constexpr bool kPaid = Paid;
         int i = 0;
         for (int pass = 0; pass < 2; ++pass) {
             const int end = pass == 0 ? ramped : frames;
@@ -576,8 +772,11 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
                 cl.allpassOffset += cl.allpassStep;
                 cr.delayOffset += cr.delayStep;
                 cr.allpassOffset += cr.allpassStep;
-                if constexpr (kPaid)
+                if constexpr (kPaid) {
                     reads.earnFrames(1);
+                    if (!reads.energyKnown)
+                        reads.frameStep();
+                }
                 const float xl = (left[i] * 0.25f) * inputGate;
                 const float xr = (right[i] * 0.25f) * inputGate;
                 const QLEcoLanes ml = cl.template frame<kPaid>(xl, coeff);
@@ -592,11 +791,7 @@ void RevPelkarEcoNetwork::process(const float* left, const float* right, int fra
             }
             cl.delayStep = cl.allpassStep = cr.delayStep = cr.allpassStep = QLEcoLanes{};
         }
-    };
-    if (readsPaid)
-        run(std::true_type{});
-    else
-        run(std::false_type{});
+    }
     delayReadOffsetL = cl.delayOffset;
     allpassReadOffsetL = cl.allpassOffset;
     allpassOutL = cl.allpassOut;

@@ -1188,4 +1188,147 @@ TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
 #endif
 }
 
+// The moving reads' account sums what the lines hold only once a read asks or gives back to
+// a credit below its cap (or before the stretch's writes reach what it sums, or its steps
+// fill up). A twin that sums at once (no room for steps) plays the same bits, its credit and
+// its energy the same, over seeded draws: rooms moved anywhere in their range (up to the
+// largest, where the writes soon reach what is summed), calls of 1 frame to past the steps'
+// length, noise at any level with silences between (an empty account), both reverbs, three
+// rates.
+template <class Reverb>
+void expectReadsSummedLateAsAtOnce(float rate, uint32_t seed, int (&seen)[4])
+{
+    TimeBase tb(rate);
+    std::unique_ptr<Reverb> late = wetReverb<Reverb>(tb), now = wetReverb<Reverb>(tb);
+    now->net.reads.steps = nullptr;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    const int total = (int)(3.0f * rate);
+    std::vector<float> l1(4096), r1(4096), l2(4096), r2(4096);
+    float level = 0.5f;
+    uint32_t pace = 1;
+    bool flip = false;
+    int toPeriod = 0;
+    for (int at = 0; at < total;) {
+        if (toPeriod == 0) {
+            // A pace a while: a move now and then, often, every period, or the room moved
+            // between its ends and left to glide there (which spends the credit).
+            if (rng() % 512 == 0)
+                pace = rng() % 6;
+            const uint32_t what = pace ? rng() % ((1u << pace) * 4) : rng() % 40 == 0 ? 8 : 9;
+            if (what == 8) {
+                flip = !flip;
+                late->setParameter(0, flip ? 1.0075f : 0.0f);
+                now->setParameter(0, flip ? 1.0075f : 0.0f);
+            } else if (what < 3) {
+                const float v = what == 0 ? 1.0075f - 0.02f * unit(rng) : unit(rng);
+                late->setParameter(0, v);
+                now->setParameter(0, v);
+            } else if (what < 5) {
+                const unsigned int index = 1 + what % 2;
+                const float v = unit(rng);
+                late->setParameter(index, v);
+                now->setParameter(index, v);
+            } else if (what == 5 && rng() % 4 == 0) {
+                level = rng() % 3 == 0 ? 0.0f : std::pow(10.0f, -3.0f * unit(rng));
+            }
+            late->clock();
+            now->clock();
+            toPeriod = 16;
+        }
+        // Mostly calls inside the period; now and then one past it and the steps' length.
+        int n = rng() % 64 == 0 ? 300 + (int)(rng() % 3000) : 1 + (int)(rng() % (uint32_t)toPeriod);
+        n = std::min(n, total - at);
+        for (int i = 0; i < n; ++i) {
+            const float x = level * (2.0f * unit(rng) - 1.0f), y = level * (2.0f * unit(rng) - 1.0f);
+            l1[(size_t)i] = l2[(size_t)i] = x;
+            r1[(size_t)i] = r2[(size_t)i] = y;
+        }
+        late->blockprocess(l1.data(), r1.data(), n);
+        now->blockprocess(l2.data(), r2.data(), n);
+        ASSERT_EQ(std::memcmp(l1.data(), l2.data(), sizeof(float) * (size_t)n), 0) << rate << " Hz, frame " << at;
+        ASSERT_EQ(std::memcmp(r1.data(), r2.data(), sizeof(float) * (size_t)n), 0) << rate << " Hz, frame " << at;
+        const qlEco::ReadAccount &a = late->net.reads, &b = now->net.reads;
+        ASSERT_EQ(bits(a.credit), bits(b.credit)) << rate << " Hz, frame " << at;
+        ASSERT_TRUE(b.energyKnown);
+        if (a.energyKnown && late->net.readsPaid) {
+            ASSERT_EQ(bits(a.energy), bits(b.energy)) << rate << " Hz, frame " << at;
+        }
+        seen[0] += !a.energyKnown;                     // a stretch not summed (yet)
+        seen[1] += a.energyKnown && late->net.readsPaid;  // one summed
+        seen[2] += a.credit < qlEco::ReadAccount::kCap;  // a read asked
+        seen[3] += a.credit < 0.01 * qlEco::ReadAccount::kCap;  // nearly all spent
+        at += n;
+        toPeriod = n >= toPeriod ? 0 : toPeriod - n;
+    }
+}
+
+// At the largest room the writes reach what a stretch sums within a few frames: a room that
+// shrinks a little there after a stay (a read gives back to a full credit, which asks for no
+// sum) is summed before them, at every rate.
+template <class Reverb>
+void expectShrinkAtTheLargestRoomSummedInTime(float rate)
+{
+    TimeBase tb(rate);
+    std::unique_ptr<Reverb> late = wetReverb<Reverb>(tb), now = wetReverb<Reverb>(tb);
+    now->net.reads.steps = nullptr;
+    const auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (Reverb* fx : {late.get(), now.get()})
+        fx->setParameter(0, 1.0075f);
+    const int stay = (int)(2.0f * rate);
+    std::vector<float> l = fxtest::noise((size_t)stay, 5), r = fxtest::noise((size_t)stay, 6);
+    for (Reverb* fx : {late.get(), now.get()}) {
+        std::vector<float> a = l, b = r;
+        fxtest::run(*fx, a.data(), b.data(), stay);
+    }
+    ASSERT_EQ(late->net.reads.credit, qlEco::ReadAccount::kCap);
+    for (Reverb* fx : {late.get(), now.get()})
+        fx->setParameter(0, 0.99f);
+    int deferred = 0;
+    for (int i = 0; i < (int)(0.1f * rate); ++i) {
+        if (i % 16 == 0) {
+            late->clock();
+            now->clock();
+        }
+        float x1 = l[(size_t)i], y1 = r[(size_t)i], x2 = x1, y2 = y1;
+        late->blockprocess(&x1, &y1, 1);
+        now->blockprocess(&x2, &y2, 1);
+        ASSERT_EQ(bits(x1), bits(x2)) << rate << " Hz, frame " << i;
+        ASSERT_EQ(bits(y1), bits(y2)) << rate << " Hz, frame " << i;
+        const qlEco::ReadAccount &a = late->net.reads, &b = now->net.reads;
+        deferred += !a.energyKnown;
+        if (a.energyKnown && late->net.readsPaid) {
+            ASSERT_EQ(bits(a.energy), bits(b.energy)) << rate << " Hz, frame " << i;
+        }
+    }
+    EXPECT_GT(deferred, 0) << rate;
+}
+
+TEST(RevPelkarEco, TheReadAccountSumsTheLinesLateAsAtOnce)
+{
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        expectShrinkAtTheLargestRoomSummedInTime<RevPelkarEco>(rate);
+        expectShrinkAtTheLargestRoomSummedInTime<RevPelkarEcoShot>(rate);
+    }
+    int seen[4] = {};
+    for (float rate : {22050.0f, 44100.0f, 96000.0f}) {
+        expectReadsSummedLateAsAtOnce<RevPelkarEco>(rate, 631, seen);
+        expectReadsSummedLateAsAtOnce<RevPelkarEcoShot>(rate, 632, seen);
+    }
+    // Every way a stretch goes was played.
+    EXPECT_GT(seen[0], 100);
+    EXPECT_GT(seen[1], 100);
+    EXPECT_GT(seen[2], 100);
+    EXPECT_GT(seen[3], 0);
+}
+
 }  // namespace
