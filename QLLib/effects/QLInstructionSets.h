@@ -7,6 +7,8 @@
 // allocation, no lock; safe on the audio thread.
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
 // Whether the processor runs AVX instructions, read once as the library loads
 // (QLInstructionSets.cpp), so that no audio thread's first block takes a guard variable or
 // a lock to find out; before it is read it is false, and the baseline build gives the same
@@ -25,11 +27,15 @@ inline bool qlHasAvx()
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// `work()` with everything it calls built for AVX.
+// `work()` with everything it calls built for AVX. It hands the upper halves of the vector
+// registers back free whatever the build's optimization (a compiler adds that only at its
+// higher levels): left in use, every SSE instruction after it, the host's too, runs several
+// times slower.
 template <class Work>
 __attribute__((target("avx"), flatten)) void qlRunWithAvx(const Work& work)
 {
     work();
+    _mm256_zeroupper();
 }
 #endif
 

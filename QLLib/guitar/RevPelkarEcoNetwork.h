@@ -380,6 +380,9 @@ struct ReadAccount {
         }
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
+        // The upper halves of the registers handed back free at any optimization (see
+        // qlRunWithAvx).
+        _mm256_zeroupper();
         return e;
     }
 #endif

@@ -1,4 +1,4 @@
-// The processor as each guitar effect and echo reverb hands it back: a block built for AVX
+// The processor as each guitar effect, echo reverb and the 3-state filter hands it back: a block built for AVX
 // leaves the upper halves of the vector registers in use unless it clears them as it
 // returns, and every SSE instruction after it (the host's, libm's, another effect's) then
 // runs several times slower, where nothing else is wrong. On x86 the processor says which
@@ -17,6 +17,7 @@
 #include <immintrin.h>
 #endif
 
+#include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/guitar/RevPelkarEco.h"
 #include "QLLib/guitar/RevPelkarEcoShot.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
@@ -51,6 +52,7 @@ std::vector<guitartest::Kind> vectorStateKinds()
     std::vector<guitartest::Kind> k = guitartest::allKinds();
     k.push_back({"RevPelkarEco", 3, true, [](QLSystemInfo& i) { return new RevPelkarEco(11, i, nullptr); }});
     k.push_back({"RevPelkarEcoShot", 4, true, [](QLSystemInfo& i) { return new RevPelkarEcoShot(12, i, nullptr); }});
+    k.push_back({"QL3StateFilter", 3, false, [](QLSystemInfo& i) { return new QL3StateFilter(1, i); }});
     return k;
 }
 
