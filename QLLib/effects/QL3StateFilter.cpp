@@ -127,7 +127,8 @@ inline double stableStep(double f, double q)
 // stable. So a switch may raise the energy by no more than a share of what the stage's own
 // decay took out since the switch before, counted in frames whatever the calls; moves a
 // player makes have earned far more than they ask and leave the states as they are.
-void QL3StateFilter::keepStageEnergy(double f, double q)
+// Built into each build of a call's frames (the one for AVX too), as part of the call.
+__attribute__((always_inline)) inline void QL3StateFilter::keepStageEnergy(double f, double q)
 {
     if (f == ranF && q == ranQ)
         return;
@@ -161,8 +162,6 @@ void QL3StateFilter::keepStageEnergy(double f, double q)
 template <bool kWetOnly>
 __attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, float* right, int count)
 {
-    // An input sample that is not finite is taken as silence before it reaches the stage.
-    qlEffectTakeInput(left, right, count);
     const double f = stableStep(frequency, damping), q = damping;
     if (count > 0) {
         keepStageEnergy(f, q);
@@ -176,6 +175,12 @@ __attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, 
     // 0 for a finite x, not a number otherwise).
     const __m128d fv = _mm_set1_pd(f), qv = _mm_set1_pd(q);
     const __m128d hwv = _mm_set1_pd(hw), lwv = _mm_set1_pd(lw), bwv = _mm_set1_pd(bw);
+    // An input sample that is not finite is taken as silence before it reaches the stage:
+    // it is cleared as it is read (s - s is 0 for a finite s, not a number otherwise).
+    const auto take = [](__m128 s) __attribute__((always_inline)) {
+        const __m128 d = _mm_sub_ps(s, s);
+        return _mm_and_ps(s, _mm_cmpord_ps(d, d));
+    };
     const __m128 tiny = _mm_set1_ps(1e-10f), wet = _mm_set1_ps(wetGain), dry = _mm_set1_ps(dryGain);
     __m128d low = _mm_set_pd(lowRight, lowLeft), band = _mm_set_pd(bandRight, bandLeft);
     __m128d high = _mm_set_pd(highRight, highLeft);
@@ -188,11 +193,28 @@ __attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, 
         return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(band, bwv), _mm_add_pd(_mm_mul_pd(high, hwv), _mm_mul_pd(low, lwv))));
     };
     int i = 0;
+    // Four frames a step, each channel's four samples read and written at once: the same
+    // operations on each sample as the two-frame step below.
+    for (; i + 4 <= count; i += 4) {
+        const __m128 sl = take(_mm_loadu_ps(left + i)), sr = take(_mm_loadu_ps(right + i));
+        const __m128 s01 = _mm_unpacklo_ps(sl, sr), s23 = _mm_unpackhi_ps(sl, sr);
+        const __m128 x01 = _mm_add_ps(s01, tiny), x23 = _mm_add_ps(s23, tiny);
+        const __m128 first = step(_mm_cvtps_pd(x01));
+        const __m128 y01 = _mm_movelh_ps(first, step(_mm_cvtps_pd(_mm_movehl_ps(x01, x01))));
+        const __m128 third = step(_mm_cvtps_pd(x23));
+        const __m128 y23 = _mm_movelh_ps(third, step(_mm_cvtps_pd(_mm_movehl_ps(x23, x23))));
+        const __m128 out01 = kWetOnly ? y01 : _mm_add_ps(_mm_mul_ps(y01, wet), _mm_mul_ps(s01, dry));
+        const __m128 out23 = kWetOnly ? y23 : _mm_add_ps(_mm_mul_ps(y23, wet), _mm_mul_ps(s23, dry));
+        any = _mm_or_ps(any, _mm_or_ps(_mm_sub_ps(out01, out01), _mm_sub_ps(out23, out23)));
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
     // Two frames a step, their samples read, mixed and written together ({L, R} of the first
     // frame, then of the second): the same operations on each sample.
     for (; i + 2 <= count; i += 2) {
-        const __m128 s = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + i))),
-                                         _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + i))));
+        const __m128 s = take(
+            _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + i))),
+                            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + i)))));
         const __m128 x = _mm_add_ps(s, tiny);
         const __m128 first = step(_mm_cvtps_pd(x));
         const __m128 y = _mm_movelh_ps(first, step(_mm_cvtps_pd(_mm_movehl_ps(x, x))));
@@ -203,7 +225,7 @@ __attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, 
         _mm_storeh_pi(reinterpret_cast<__m64*>(right + i), byChannel);
     }
     for (; i < count; ++i) {
-        const __m128 s = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        const __m128 s = take(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
         const __m128 y = step(_mm_cvtps_pd(_mm_add_ps(s, tiny)));
         const __m128 out = kWetOnly ? y : _mm_add_ps(_mm_mul_ps(y, wet), _mm_mul_ps(s, dry));
         any = _mm_or_ps(any, _mm_sub_ps(out, out));
@@ -227,6 +249,8 @@ __attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, 
     qlEffectHandOut(left, right, count);
     lowLeft = bandLeft = highLeft = lowRight = bandRight = highRight = 0.0;
 #else
+    // An input sample that is not finite is taken as silence before it reaches the stage.
+    qlEffectTakeInput(left, right, count);
     double lowL = lowLeft, bandL = bandLeft, highL = highLeft;
     double lowR = lowRight, bandR = bandRight, highR = highRight;
     for (int i = 0; i < count; ++i) {

@@ -627,8 +627,8 @@ inline void qlStageSwitchDecide(double& band, double& low, QLStageEarnings& earn
             earned.credit += qlswitch::kStageSwitchGiveBack * (then - was);
             earned.peak *= was / then;
         }
-        if (earned.peak < was)
-            earned.peak = was;
+        // The higher of the two (the peak where neither is), chosen without a branch.
+        earned.peak = was > earned.peak ? was : earned.peak;
     }
     double drawn = 0.0;
     if (!(is > was)) {

@@ -86,6 +86,60 @@ TEST(QL3StateFilter, ASampleThatIsNotFiniteIsTakenAsSilence)
     }
 }
 
+TEST(QL3StateFilter, EveryCallLengthPlaysAsOneFrameAtATime)
+{
+    // Values held, a call's frames run four, two or one at a time as its length allows,
+    // each sample the same whichever: calls of every length from 1 to 19 and a long one
+    // against the filter fed one frame at a time. Samples that are not finite sit at every
+    // place of a four-frame step on either channel (and a whole step of them), taken as
+    // silence: the twin is fed 0 there. Dry and wet mixed, and wet alone.
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    const int frames = 1024;
+    std::vector<float> l = fxtest::noise(frames, 31u), r = fxtest::noise(frames, 32u);
+    std::vector<float> zl = l, zr = r;
+    for (int k = 0; k < 8; ++k) {
+        const int at = 300 + 40 * k + k % 4;  // every place in a step of four, on both channels
+        std::vector<float>& side = k < 4 ? l : r;
+        std::vector<float>& zero = k < 4 ? zl : zr;
+        side[(size_t)at] = bad[k % 3];
+        zero[(size_t)at] = 0.0f;
+    }
+    for (int i = 800; i < 804; ++i) {
+        l[(size_t)i] = r[(size_t)i] = bad[i % 3];
+        zl[(size_t)i] = zr[(size_t)i] = 0.0f;
+    }
+    for (const bool wet : {false, true}) {
+        const auto play = [wet](const std::vector<float>& inL, const std::vector<float>& inR, int call,
+                                 std::vector<float>& outL, std::vector<float>& outR) {
+            TimeBase tb;
+            QL3StateFilter f(1, tb.info);
+            const float values[] = {0.4f, 0.9f, 0.35f};  // Cutoff, Resonance, Filter type
+            for (unsigned i = 0; i < 3; ++i)
+                f.setParameter(i, values[i]);
+            f.setdrywet(0.6f);
+            outL = inL;
+            outR = inR;
+            fxtest::run(f, outL.data(), outR.data(), frames, wet, call);
+        };
+        std::vector<float> refL, refR;
+        play(zl, zr, 1, refL, refR);
+        ASSERT_TRUE(fxtest::allFinite(refL) && fxtest::allFinite(refR));
+        std::vector<int> calls;
+        for (int n = 1; n <= 19; ++n)
+            calls.push_back(n);
+        calls.push_back(frames);
+        for (const int call : calls) {
+            std::vector<float> outL, outR;
+            play(l, r, call, outL, outR);
+            for (size_t i = 0; i < (size_t)frames; ++i) {
+                ASSERT_EQ(outL[i], refL[i]) << "left frame " << i << ", calls of " << call << (wet ? ", wet" : "");
+                ASSERT_EQ(outR[i], refR[i]) << "right frame " << i << ", calls of " << call << (wet ? ", wet" : "");
+            }
+        }
+    }
+}
+
 TEST(QL3StateFilter, ABlockThatOverflowsClearsEveryStateOfBothChannels)
 {
     // The same noise on both channels, so that the two stages run alike throughout. A mix
