@@ -74,7 +74,7 @@ RevPelkarEcoNetwork::RevPelkarEcoNetwork(QLSystemInfo& info, QLMemoryManager* ma
     lastLongLengthUpper = lastPrimeUpper = lastLongLengthUpperAp = lastPrimeUpperAp = none;
     lastLongLengthLower = lastPrimeLower = lastLongLengthLowerAp = lastPrimeLowerAp = none;
 
-    readSteps.reset(new double[qlEco::ReadAccount::kStepFrames * qlEco::ReadAccount::kStepsPerFrame]);
+    readSteps.reset(new qlEco::ReadAccount::Step[qlEco::ReadAccount::kStepGroups]);
     reads.steps = readSteps.get();
     const int allpassLength = qlTruncInt(info.sampleRateRatio * 3500.0f);
     const int delayLength = qlTruncInt(info.sampleRateRatio * 8900.0f);
