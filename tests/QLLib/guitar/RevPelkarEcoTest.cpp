@@ -1313,6 +1313,32 @@ void expectShrinkAtTheLargestRoomSummedInTime(float rate)
     EXPECT_GT(deferred, 0) << rate;
 }
 
+// The decay rule's powers of ten, taken from exp where that surely rounds as pow does, against
+// pow itself: x drawn anywhere the laws reach and beyond (-35..35), and x next to where 10^x
+// lies halfway between two floats, where the quick way must hand over to pow.
+TEST(RevPelkarEco, TheQuickPowerOfTenRoundsAsPow)
+{
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    std::mt19937_64 rng(634);
+    std::uniform_real_distribution<double> reach(-35.0, 35.0), within(-29.0, 29.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double x = reach(rng);
+        ASSERT_EQ(bits(qlguitar::powTenToFloat(x)), bits((float)std::pow(10.0, x))) << x;
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const float f = (float)std::pow(10.0, within(rng));
+        const double halfway = 0.5 * ((double)f + (double)std::nextafter(f, 2.0f * f));
+        double x = std::log10(halfway);
+        for (int step = (int)(rng() % 7) - 3; step != 0; step += step > 0 ? -1 : 1)
+            x = std::nextafter(x, step > 0 ? 100.0 : -100.0);
+        ASSERT_EQ(bits(qlguitar::powTenToFloat(x)), bits((float)std::pow(10.0, x))) << x;
+    }
+}
+
 // A group whose four reads each moved one sample on is told by a quick test; every other group
 // goes the full way (payEach), which also finds the reads that moved one sample round a line's
 // end. A twin that takes every group the full way pays the same bits: the samples handed out,
