@@ -6,6 +6,7 @@
 // on the audio thread.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "QLLib/effects/QLControlRamp.h"
@@ -15,6 +16,32 @@
 #include "QLLib/foundation/QLWaveTables.h"
 
 namespace qlguitar {
+
+// (float)std::pow(10.0, x) bit for bit, at a fraction of the cost where it can: for |x| up
+// to 30, e^(x ln 10) in double lies within a relative 2^-45 of 10^x (the product's two
+// roundings times |x ln 10|, and exp's last place), as pow's own result does (its last
+// place); where no boundary between two floats' roundings lies within a relative 2^-40 of
+// it, both round to the same float. Otherwise (a boundary that near, |x| above 30 or not a
+// number) pow itself.
+inline float powTenToFloat(double x)
+{
+    if (x >= -30.0 && x <= 30.0) {
+        const double y = std::exp(x * 2.302585092994046);
+        const float f = (float)y;
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        const uint32_t downBits = u - 1u, upBits = u + 1u;
+        float down, up;
+        std::memcpy(&down, &downBits, sizeof down);
+        std::memcpy(&up, &upBits, sizeof up);
+        // The boundaries halfway to the floats either side (exact in double).
+        const double low = 0.5 * ((double)f + (double)down), high = 0.5 * ((double)f + (double)up);
+        const double margin = y * 0x1p-40;
+        if (y - margin > low && y + margin < high)
+            return f;
+    }
+    return (float)std::pow(10.0, x);
+}
 
 // The mix an effect takes for a mix value that is not a number when it keeps no starting
 // mix of its own (its gains start at 0): the effect base's own.

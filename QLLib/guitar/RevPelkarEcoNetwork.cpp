@@ -74,7 +74,7 @@ RevPelkarEcoNetwork::RevPelkarEcoNetwork(QLSystemInfo& info, QLMemoryManager* ma
     lastLongLengthUpper = lastPrimeUpper = lastLongLengthUpperAp = lastPrimeUpperAp = none;
     lastLongLengthLower = lastPrimeLower = lastLongLengthLowerAp = lastPrimeLowerAp = none;
 
-    readSteps.reset(new double[qlEco::ReadAccount::kStepFrames * qlEco::ReadAccount::kStepsPerFrame]);
+    readSteps.reset(new qlEco::ReadAccount::Step[qlEco::ReadAccount::kStepGroups]);
     reads.steps = readSteps.get();
     const int allpassLength = qlTruncInt(info.sampleRateRatio * 3500.0f);
     const int delayLength = qlTruncInt(info.sampleRateRatio * 8900.0f);
@@ -233,8 +233,14 @@ void RevPelkarEcoNetwork::setDecayFades()
     fadesDecayTime = decayTime;
     fadesSampleTime = sampleTime;
     const double frames = (double)sampleTime / (double)decayTime;
-    const double fade = std::pow(10.0, -6.0 * frames);
-    creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
+    // 10^x for x from -30 to 0 lies within 0..1 (pow's too, as 1 is a double).
+    const double exponent = -6.0 * frames;
+    if (exponent >= -30.0 && exponent <= 0.0) {
+        creditFade = qlguitar::powTenToFloat(exponent);
+    } else {
+        const double fade = std::pow(10.0, exponent);
+        creditFade = fade >= 0.0 && fade <= 1.0 ? (float)fade : 0.0f;
+    }
     // The slowest pole, 10^(-3 frames) = e^(-3 ln 10 frames), lies above 1 - 3 ln 10 frames:
     // a damping at or below that, less a margin far beyond any rounding, rings no slower,
     // and the pole itself is worked out only once a damping passes it (see slowestPoleNow).
@@ -247,7 +253,7 @@ float RevPelkarEcoNetwork::slowestPoleNow()
     if (decayTime != poleDecayTime || sampleTime != poleSampleTime) {
         poleDecayTime = decayTime;
         poleSampleTime = sampleTime;
-        slowestPole = (float)std::pow(10.0, -3.0 * (double)sampleTime / (double)decayTime);
+        slowestPole = qlguitar::powTenToFloat(-3.0 * (double)sampleTime / (double)decayTime);
     }
     return slowestPole;
 }
@@ -314,8 +320,8 @@ void RevPelkarEcoNetwork::applyDecayRule()
     decayLogGainL = decayExponentL / decayTime;
     decayLogGainR = decayExponentR / decayTime;
     for (int k = 0; k < 4; ++k) {
-        lineGainL[k] = (float)std::pow(10.0, (double)decayLogGainL[k]);
-        lineGainR[k] = (float)std::pow(10.0, (double)decayLogGainR[k]);
+        lineGainL[k] = qlguitar::powTenToFloat((double)decayLogGainL[k]);
+        lineGainR[k] = qlguitar::powTenToFloat((double)decayLogGainR[k]);
     }
     applyDamping();
 }
@@ -372,7 +378,7 @@ void RevPelkarEcoNetwork::retune(const QLSystemInfo& info)
 {
     tuned = 1;
     baseLevelDb = fmaf(roomSizeSmoothed, 20.0f, 14.0f);
-    baseLevel = (float)std::pow(10.0, (double)(baseLevelDb / 20.0f));
+    baseLevel = qlguitar::powTenToFloat((double)(baseLevelDb / 20.0f));
     baseTime = baseLevel * baseTimeScale;
     computeDecayTime();
 

@@ -93,12 +93,27 @@ struct ReadAccount {
         int pos, length;
         QLEcoLaneInts at;
     };
-    static constexpr int kStepFrames = 256;           // frames the steps hold
-    static constexpr int kStepsPerFrame = 4 * 8;      // a group of four reads: 4 squares in, 4 taken
+    static constexpr int kStepFrames = 256;  // frames the steps hold
+    static constexpr int kStepGroups = 4 * kStepFrames;
+    // A group's steps as kept while the energy is not known: what went in and what the reads
+    // took as they are (squared when replayed), and in place of a read's sample (then not a
+    // number) what it took from its line where that was not just its sample.
+    struct Step {
+        QLEcoLanes written, tap;
+        double taken[4];
+    };
+    Step* step(int group) { return steps + group; }
+    void keep(int group, QLEcoLanes written, QLEcoLanes tap)
+    {
+        Step* const s = step(group);
+        std::memcpy(&s->written, &written, sizeof written);
+        std::memcpy(&s->tap, &tap, sizeof tap);
+    }
+
     bool energyKnown = true;
     int framesLeft = 0;
     int logged = 0;  // groups whose steps are kept
-    double* steps = nullptr;  // kStepFrames * kStepsPerFrame terms, the owner's
+    Step* steps = nullptr;  // kStepGroups groups' steps, the owner's
     Window start[4] = {};
 
     // The reads begin to move with the lines' samples after the reads at `at` up to the
@@ -138,12 +153,13 @@ struct ReadAccount {
         double e = 0.0;
         for (const Window& w : start)
             e += held(w.lines, w.pos, w.length, w.at);
-        const double* group = steps;
-        for (int g = 0; g <= logged; ++g, group += 8) {
+        for (int g = 0; g <= logged; ++g) {
             const int n = g < logged ? 4 : lanes;
+            const Step* const s = step(g);
             for (int k = 0; k < n; ++k) {
-                e += group[k];
-                const double rest = e - group[4 + k];
+                const double w = (double)s->written[k], t = (double)s->tap[k];
+                e += w * w;
+                const double rest = e - (t == t ? t * t : s->taken[k]);
                 e = rest > 0.0 ? rest : 0.0;
             }
         }
@@ -172,30 +188,23 @@ struct ReadAccount {
     __attribute__((always_inline)) void pay(float* const (&lines)[4], int length, QLEcoLanes written,
                                             QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap)
     {
-        // How far each read moved through its line, the shorter way round.
-        const int half = length / 2;
-        QLEcoLaneInts d = p - at;
-        d -= (d > half) & length;
-        d += (d < -half) & length;
-        // The squares of what went in and of what the reads took, four at a time (a float's
-        // square is exact in double, so taking them together changes no bit), as the
-        // group's steps where they are kept (the taken ones replaced below where a read did
-        // not pass just its one sample).
-        double own[8];
-        double* const w2 = energyKnown ? own : steps + 8 * logged;
-        double* const x2 = w2 + 4;
-        squares(written, w2);
-        squares(tap, x2);
-        const QLEcoLaneInts one = d == 1;
-        const QLEcoLaneInts finite = (tap <= FLT_MAX) & (tap >= -FLT_MAX);
+        // Finite: not above the largest float in size (not a number fails the compare).
+        const QLEcoLaneInts finite = (QLEcoLanes)((QLEcoLaneInts)tap & 0x7fffffff) <= FLT_MAX;
         // Mostly a read passed just the one sample it took: then that sample's square is all
         // it took, with no walk over the line, and it hands out just what it took: it makes
         // nothing and leaves the credit as it is, so only what the lines hold moves (a sample
-        // that is not finite goes through settle, which silences it).
-        const int passedOne = laneBits(one & finite);
-        if (passedOne == 15) {
-            // All four passed one finite sample: the steps below, lane by lane in order.
+        // that is not finite goes through settle, which silences it). A read one sample past
+        // where it stood, in a line of two samples or more, moved one the shorter way round:
+        // most frames need no more than that to tell (payEach tells the rest).
+        if (__builtin_expect(laneBits((p == at + 1) & finite) == 15 && length > 1, 1)) {
+            // All four passed one finite sample: the steps below, lane by lane in order, or
+            // what they are made of kept for later.
             if (energyKnown) {
+                // The squares four at a time (a float's square is exact in double, so
+                // taking them together changes no bit).
+                double w2[4], x2[4];
+                squares(written, w2);
+                squares(tap, x2);
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k) {
                     energy += w2[k];
@@ -203,21 +212,31 @@ struct ReadAccount {
                     energy = rest > 0.0 ? rest : 0.0;
                 }
             } else {
+                keep(logged, written, tap);
                 ++logged;
             }
             at = p;
             return;
         }
-        tap = payEach(lines, length, d, passedOne, w2, at, tap);
+        tap = payEach(lines, length, written, p, finite, at, tap);
         at = p;
     }
 
-    // The reads of a group one by one, when not all four passed just one finite sample.
-    // Returns what they hand out.
-    __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLaneInts d,
-                                                      int passedOne, double* w2, QLEcoLaneInts at, QLEcoLanes tap)
+    // The reads of a group one by one, when not all four passed just one finite sample (as far
+    // as pay could tell). Returns what they hand out.
+    __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLanes written,
+                                                      QLEcoLaneInts p, QLEcoLaneInts finite, QLEcoLaneInts at,
+                                                      QLEcoLanes tap)
     {
-        double* const x2 = w2 + 4;
+        // How far each read moved through its line, the shorter way round.
+        const int half = length / 2;
+        QLEcoLaneInts d = p - at;
+        d -= (d > half) & length;
+        d += (d < -half) & length;
+        const int passedOne = laneBits((d == 1) & finite);
+        double w2[4], x2[4];
+        squares(written, w2);
+        squares(tap, x2);
         float out[4];
         std::memcpy(out, &tap, sizeof out);
         // The samples a read passed (its own included), less those it came back over.
@@ -250,12 +269,15 @@ struct ReadAccount {
             for (int k = 0; k < 4; ++k)
                 kept(k);
         } else {
+            keep(logged, written, tap);
+            Step* const s = step(logged);
             int k = 0;
             for (; k < 4; ++k) {
                 if (passedOne >> k & 1)
                     continue;
                 const double t2 = x2[k], taken = takenBy(k);
-                x2[k] = taken;
+                s->tap[k] = __builtin_nanf("");
+                s->taken[k] = taken;
                 const double made = t2 - taken;
                 if (made <= 0.0 && !(made < 0.0 && credit < kCap))
                     continue;  // nothing asked, nothing given back: the energy decides nothing
@@ -604,7 +626,7 @@ public:
     // read last stood.
     bool readsPaid = false;
     qlEco::ReadAccount reads;
-    std::unique_ptr<double[]> readSteps;  // the account's steps
+    std::unique_ptr<qlEco::ReadAccount::Step[]> readSteps;  // the account's steps
     QLEcoLaneInts allpassReadAtL = {}, delayReadAtL = {}, allpassReadAtR = {}, delayReadAtR = {};
 
 private:

@@ -1313,6 +1313,102 @@ void expectShrinkAtTheLargestRoomSummedInTime(float rate)
     EXPECT_GT(deferred, 0) << rate;
 }
 
+// The decay rule's powers of ten, taken from exp where that surely rounds as pow does, against
+// pow itself: x drawn anywhere the laws reach and beyond (-35..35), and x next to where 10^x
+// lies halfway between two floats, where the quick way must hand over to pow.
+TEST(RevPelkarEco, TheQuickPowerOfTenRoundsAsPow)
+{
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    std::mt19937_64 rng(634);
+    std::uniform_real_distribution<double> reach(-35.0, 35.0), within(-29.0, 29.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double x = reach(rng);
+        ASSERT_EQ(bits(qlguitar::powTenToFloat(x)), bits((float)std::pow(10.0, x))) << x;
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const float f = (float)std::pow(10.0, within(rng));
+        const double halfway = 0.5 * ((double)f + (double)std::nextafter(f, 2.0f * f));
+        double x = std::log10(halfway);
+        for (int step = (int)(rng() % 7) - 3; step != 0; step += step > 0 ? -1 : 1)
+            x = std::nextafter(x, step > 0 ? 100.0 : -100.0);
+        ASSERT_EQ(bits(qlguitar::powTenToFloat(x)), bits((float)std::pow(10.0, x))) << x;
+    }
+}
+
+// A group whose four reads each moved one sample on is told by a quick test; every other group
+// goes the full way (payEach), which also finds the reads that moved one sample round a line's
+// end. A twin that takes every group the full way pays the same bits: the samples handed out,
+// the credit, and the energy (kept at once, and kept as steps and replayed), over seeded reads
+// that move -3..3 samples, wrap round lines of 1 to 64 samples, meet samples that are not
+// finite, ask and give back with the credit anywhere up to its cap.
+TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
+{
+    using qlEco::ReadAccount;
+    const auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    std::mt19937 rng(633);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int quick = 0, full = 0;
+    std::unique_ptr<ReadAccount::Step[]> stepsA(new ReadAccount::Step[ReadAccount::kStepGroups]),
+        stepsB(new ReadAccount::Step[ReadAccount::kStepGroups]);
+    for (int length : {1, 2, 3, 5, 64}) {
+        std::vector<float> store((size_t)(4 * length));
+        float* lines[4];
+        for (int k = 0; k < 4; ++k)
+            lines[k] = store.data() + k * length;
+        QLEcoLaneInts atA = {}, atB = {};
+        for (int stretch = 0; stretch < 40; ++stretch) {
+            // The energy known from the start, or kept as steps and replayed at the end.
+            ReadAccount a, b;
+            a.steps = stepsA.get();
+            b.steps = stepsB.get();
+            const bool later = stretch % 2 == 1;
+            a.energy = b.energy = later ? 0.0 : 0.5 + unit(rng);
+            a.credit = b.credit = rng() % 2 ? ReadAccount::kCap : ReadAccount::kCap * (0.5 + 0.5 * unit(rng));
+            a.energyKnown = b.energyKnown = !later;
+            for (int group = 0; group < 64; ++group) {
+                for (float& x : store)
+                    x = rng() % 500 == 0 ? std::numeric_limits<float>::infinity() : 0.5f * unit(rng);
+                QLEcoLaneInts p;
+                bool one = length > 1;
+                for (int k = 0; k < 4; ++k) {
+                    const int move = rng() % 3 == 0 ? (int)(rng() % 7) - 3 : 1;
+                    p[k] = ((atA[k] + move) % length + length) % length;
+                    one = one && p[k] == atA[k] + 1 && std::isfinite(lines[k][p[k]]);
+                }
+                (one ? quick : full) += 1;
+                const QLEcoLanes written = {unit(rng), unit(rng), unit(rng), unit(rng)};
+                QLEcoLanes tapA = qlEco::readAt(lines, p), tapB = tapA;
+                const QLEcoLaneInts finite = (tapB <= FLT_MAX) & (tapB >= -FLT_MAX);
+                a.pay(lines, length, written, p, atA, tapA);
+                tapB = b.payEach(lines, length, written, p, finite, atB, tapB);
+                atB = p;
+                ASSERT_EQ(std::memcmp(&tapA, &tapB, sizeof tapA), 0) << length << " " << group;
+                ASSERT_EQ(bits(a.credit), bits(b.credit)) << length << " " << group;
+                ASSERT_EQ(a.energyKnown, b.energyKnown) << length << " " << group;
+                ASSERT_EQ(a.logged, b.logged) << length << " " << group;
+                if (a.energyKnown) {
+                    ASSERT_EQ(bits(a.energy), bits(b.energy)) << length << " " << group;
+                }
+            }
+            if (!a.energyKnown) {
+                a.resolve();
+                b.resolve();
+                ASSERT_EQ(bits(a.energy), bits(b.energy)) << length << " " << stretch;
+            }
+        }
+    }
+    EXPECT_GT(quick, 1000);
+    EXPECT_GT(full, 1000);
+}
+
 TEST(RevPelkarEco, TheReadAccountSumsTheLinesLateAsAtOnce)
 {
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
