@@ -63,6 +63,7 @@ QLPhaser::QLPhaser(int idIn, QLSystemInfo& info, QLPowerSyncList* lists)
     std::memset(stateR, 0, sizeof stateR);
     update(false);
     wetGain = 0.0f;
+    framesSinceClock = systemInfo->controlPeriodInt;
     registerBlock(coefL, (int)sizeof coefL);
     registerBlock(stateL, (int)sizeof stateL);
     registerBlock(coefR, (int)sizeof coefR);
@@ -168,6 +169,8 @@ bool QLPhaser::prepare()
     phaseInc = 0.0f;
     reset();
     clock();
+    // The owner's first clock moves the sweep by a whole step, as every one a period on.
+    framesSinceClock = systemInfo->controlPeriodInt;
     return true;
 }
 
@@ -187,9 +190,16 @@ void QLPhaser::onBPMChange()
 
 void QLPhaser::clock()
 {
+    const int ran = framesSinceClock;
+    framesSinceClock = 0;
     if (wetLevel == 0.0f && wetGain == 0.0f && wetStep == 0.0f)
         return;
-    phase += phaseInc;
+    // The sweep moves by its step once a control period. Clocked sooner, it moves by the share
+    // of the period that has passed: at the top rates a whole step is half a cycle, and a
+    // clock on every few frames would flip the stages between two far coefficients that
+    // fast, which pumps the loop through its feedback without bound.
+    const int period = systemInfo->controlPeriodInt;
+    phase += ran >= period ? phaseInc : phaseInc * ((float)ran / (float)period);
     if (phase >= kPi)
         phase -= kTwoPi;
     phase = intoCycle(phase);
@@ -303,6 +313,7 @@ void QLPhaser::blockprocess(float* left, float* right, int n)
 {
     // A sample that is no number enters as silence, also where the block passes untouched.
     qlEffectTakeInput(left, right, n);
+    countFrames(n);
     if (wetLevel == 0.0f) {
         if (wetStep == 0.0f)
             return;
@@ -317,6 +328,7 @@ void QLPhaser::blockprocess(float* left, float* right, int n)
 void QLPhaser::blockprocessWet(float* left, float* right, int n)
 {
     qlEffectTakeInput(left, right, n);
+    countFrames(n);
     run<false>(left, right, n);
 }
 

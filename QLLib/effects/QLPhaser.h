@@ -51,8 +51,17 @@ public:
     float wetLevel = 0.0f;
     float wetStep = 0.0f;
     int rampFramesLeft = 0;  // frames of the current control period the wet level still moves
+    // Frames run since the last clock: an owner that clocks more often than once a control
+    // period moves the sweep by the share of a period that has passed.
+    int framesSinceClock = 0;
 
 private:
+    void countFrames(int n)
+    {
+        constexpr int kLongAgo = 1 << 24;
+        if (n > 0)
+            framesSinceClock = n < kLongAgo - framesSinceClock ? framesSinceClock + n : kLongAgo;
+    }
     const QLSyncList* currentList() const;
     // The entry a value picks on a non-empty list: trunc(v x (count - 1) + 0.5).
     static unsigned int syncEntry(const QLSyncList& list, float v);

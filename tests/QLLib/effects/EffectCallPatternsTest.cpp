@@ -403,6 +403,35 @@ TEST(EffectCallPatternsKnownRows, NoteDelayIsHeldAtEveryCutoffTheDrawVisits)
 // set's noise as calls of 7 frames hear it, and keeps the quantiser's law on either side
 // of its step: noise of 0.146 (Noise 0.3816) under a step of 0.149 is silent, 0.150 over
 // one of 0.122 is not.
+// The phaser's sweep moves a whole step at each clock; at the top rates a step is half a
+// cycle. Clocked before every 2-frame call at Rate and Feedback 1 (44.1 kHz, seed 71 draw
+// 4264), its right chain flipped between two far coefficients every 2 frames and the
+// feedback pumped the loop to 3.4e38 within a quarter second, where the values held play
+// 2.9. A clock that comes sooner than a period now moves the sweep by the share of the
+// period that has passed. The sync attribute and 3-frame calls at 96 kHz are held alike.
+TEST(EffectCallPatternsKnownRows, PhaserClockedEveryFewFramesSweepsAsInTime)
+{
+    using namespace fxtest::search;
+    const Draw rows[] = {
+        {44100.0f, Lengths::Fixed, 2, 0, 0, true, 44100, 3274096572u,
+         {{0, Move::Ramp, Pace::Calls, 1.0f, 0.0f, 8, 1}, {1, Move::Ramp, Pace::Calls, 1.0f, 0.0f, 8, 1},
+          {-1, Move::Ramp, Pace::Calls, 1.0f, 0.0f, 8, 1}, {2, Move::Ramp, Pace::Calls, 1.0f, 0.0f, 8, 1}},
+         Input::Noise, 0, 25358, 0},
+        {96000.0f, Lengths::Fixed, 3, 0, 0, true, 44100, 3274096572u,
+         {{0, Move::Flip, Pace::Calls, 1.0f, 1.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 1.0f, 1, 1},
+          {-1, Move::Flip, Pace::Calls, 1.0f, 1.0f, 1, 1}},
+         Input::Noise, 0},
+    };
+    for (const char* name : {"Phaser0", "Phaser1"}) {
+        const Subject phaser = subjectNamed(name);
+        ASSERT_EQ(phaser.name, name);
+        for (const Draw& row : rows) {
+            const Verdict v = verdictOf(phaser, row, fxtest::effects::effectsSearchPlan(phaser));
+            EXPECT_TRUE(v.passes) << name << ": " << describeDraw(row) << " " << v.why;
+        }
+    }
+}
+
 TEST(EffectCallPatternsKnownRows, LofiIsHeldOnTheNoiseItDraws)
 {
     using namespace fxtest::search;
