@@ -38,16 +38,34 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // white noise lies above the amp's bands and its 4.5 kHz low-pass. The bump is the law and
     // does not grow (ten seconds of those flips peak at 24 to 31 in every second); a runaway
     // would pass any bound.
-    if (s.name == "QLMetalAmp")
+    // On a tone the sets held play far less than the clipper's limit at a high level: a tone
+    // near the mid band, which a low M cuts, at a low drive, and the same tone clipped at the
+    // lowest level at a high one (0.37 to 0.39 held at 600 to 950 Hz, against 2.1 on noise).
+    // The moves still play the clipper's limit through the ramps and the switched bands, as
+    // on noise: drive, L and M flipped on every call of random length peak at 36 to 41 with
+    // one clock a period, up to 110 times the tone's held level (22.05 kHz, 860 Hz; 104 at
+    // 44.1, 100 at 48, 57 at 96 kHz), within the noise's bound of the same sets (56 times
+    // 2.1), and do not grow (eight seconds of them peak at 31 to 36 in every second). Drive
+    // and L alone give the same; M adds nothing, and one move at its worst moment peaks at 12.
+    if (s.name == "QLMetalAmp") {
         plan.few = 56.0;
+        plan.fewOnTone = 120.0;
+    }
     // The first model amp ramps its drive and its level the same way, in straight lines of
     // gain over one control period and in opposite directions: a move between the ends meets
     // a drive near half its top with a level near half its top. On steady noise that stays
     // within the common bound; on a tone or an impulse train (the search's other inputs) the
     // drive's jump 0 <-> 1 every call or period peaks at 4.3 to 4.6 times the held level over
     // 378 draws of seed 7 (2.5 minutes of one core) and the 24 of seed 1, and does not grow.
-    if (s.name == "QLModelAmpA")
+    // A tone of 6 to 7.3 kHz, which the tone stack and the 5.5 kHz low-pass play softly at
+    // either end held (0.24 at 22.05 kHz), is clipped in the ramps into a level near the
+    // clipper's: the drive flipped on every call or period peaks at up to 7.2 times the
+    // tone's held level at 22.05 kHz and about 6.5 at 44.1 and 48 kHz (4 of 5,670 draws of
+    // seed 72 past 6), with no filter switched and no growth.
+    if (s.name == "QLModelAmpA") {
         plan.few = 6.0;
+        plan.fewOnTone = 8.0;
+    }
     // The wah's pedal jumped from the toe to the heel: the heel's narrow resonator reads the
     // toe's quick ring as one of up to five times its amplitude and rings it out slowly. One
     // such jump at a player's pace peaks at up to 5.5 times the held level (96 kHz); rocked
@@ -195,6 +213,23 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
         }
 }
 
+// A draw of the search kept as a row, with the class it plays.
+struct GuitarKnownDraw {
+    const char* name;
+    fxtest::search::Draw draw;
+};
+
+// Each row judged as the search judges it, with its class's plan.
+void expectGuitarKnownDrawsPass(const std::vector<GuitarKnownDraw>& rows)
+{
+    for (const GuitarKnownDraw& row : rows) {
+        const fxtest::Subject s = guitarSubject(row.name);
+        ASSERT_EQ(s.name, row.name);
+        const fxtest::search::Verdict v = fxtest::search::verdictOf(s, row.draw, familyPlan(s));
+        EXPECT_TRUE(v.passes) << row.name << " " << fxtest::search::describeDraw(row.draw) << " " << v.why;
+    }
+}
+
 // Draws of the search that ran away before a switch of the all-pass chains had to be paid
 // for by what the loop lost since: the chains were kept in check only on a clock within a
 // control period of the last retuning, and moves a period apart or more switched freely.
@@ -205,11 +240,7 @@ TEST(GuitarCallPatternsKnown, RowsThatOnceRanAway)
 TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
 {
     using namespace fxtest::search;
-    struct Row {
-        const char* name;
-        Draw draw;
-    };
-    const Row rows[] = {
+    expectGuitarKnownDrawsPass({
         {"QLPhaseWah",
          {96000.0f, Lengths::Fixed, 37, 48, 0, false, 132300, 2726947773u,
           {{1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 6, 1},
@@ -221,13 +252,30 @@ TEST(GuitarCallPatternsKnown, AllpassChainsMovedAtAnyTiming)
            {1, Move::Flip, Pace::Periods, 0.375f, 0.203125f, 10, 1},
            {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 10, 1},
            {-1, Move::Flip, Pace::Periods, 0.75f, 0.046875f, 10, 1}}}},
-    };
-    for (const Row& row : rows) {
-        const fxtest::Subject s = guitarSubject(row.name);
-        ASSERT_EQ(s.name, row.name);
-        const Verdict v = verdictOf(s, row.draw, familyPlan(s));
-        EXPECT_TRUE(v.passes) << describeDraw(row.draw) << " " << v.why;
-    }
+    });
+}
+
+// Draws of the search with the amps' drive flipped on every call or period while a tone
+// plays, which the sets held play far below the clipper's limit that the ramps reach (the
+// bounds on a tone above): the metal amp's drive, L and M on calls of random length at
+// 22.05 kHz, a tone of 906 Hz (seed 71 draw 5888: 22.9 against 0.39 held, 59 times), and
+// the model amp's drive with the mix on a tone of 6,420 Hz (seed 72 draw 483: 1.70 against
+// 0.24, 7.2 times).
+TEST(GuitarCallPatternsKnown, AmpsDrivenOverATone)
+{
+    using namespace fxtest::search;
+    expectGuitarKnownDrawsPass({
+        {"QLMetalAmp",
+         {22050.0f, Lengths::Random64, 24, 17, 0, true, 132300, 1522275562u,
+          {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+           {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+           {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+          Input::Tone, 906, 94638, 0}},
+        {"QLModelAmpA",
+         {22050.0f, Lengths::Random64, 64, 16, 3, true, 44100, 3408505237u,
+          {{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}},
+          Input::Tone, 6420, 29014, 0}},
+    });
 }
 
 // Draws of the search with the wah's pedal jumped between the toe and the heel while a tone
