@@ -264,7 +264,7 @@ Subject subjectNamed(const std::string& name)
 
 }  // namespace
 
-// The reverb's tank runs the same whatever its Strength and its Cutoff pick of it: the search
+// The reverbs' tank runs the same whatever its Strength and its Cutoff pick of it: the search
 // holds each set at every Strength and every Cutoff its draw visits. Each row passes so, and
 // fails without the value it names:
 // - Strength: a tone on a comb's resonance built up at Size 1 and heard at Strength 1 one
@@ -274,42 +274,55 @@ Subject subjectNamed(const std::string& name)
 // - Cutoff: a tone of 1187 Hz built up at Size 0.98 and hidden by the high-pass at Cutoff
 //   0.98, whose states hold it, handed out once the Cutoff falls to 0.17 one call in seven
 //   (5.44 where the sets held give 0.066 and 0.43; the first held at Cutoff 0.17 gives 4.67).
-TEST(EffectCallPatternsKnownRows, ReverbIsHeldAtEveryStrengthAndCutoffTheDrawVisits)
+// The second reverb's tank and stage do the same: Strength, Cutoff and Damp flipped 1 / 0 on
+// every call at 96 kHz, resting at 0 between bursts, hand out 1.85 through the rest where
+// that set held gives 0.41 (Strength).
+TEST(EffectCallPatternsKnownRows, ReverbsAreHeldAtEveryStrengthAndCutoffTheDrawVisits)
 {
     using namespace fxtest::search;
-    const Subject reverb = subjectNamed("Reverb");
-    ASSERT_EQ(reverb.name, "Reverb");
     struct Row {
+        const char* name;
         Draw draw;
         int needs;  // the value whose visited settings the reference needs
     };
     const Row rows[] = {
-        {{48000.0f, Lengths::Random64, 30, 3, 0, false, 132300, 3307571813u,
+        {"Reverb",
+         {48000.0f, Lengths::Random64, 30, 3, 0, false, 132300, 3307571813u,
           {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 5, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 5, 1},
            {4, Move::Flip, Pace::Calls, 0.0f, 1.0f, 5, 1}, {3, Move::Flip, Pace::Calls, 0.265625f, 0.59375f, 5, 1},
            {2, Move::Flip, Pace::Calls, 0.46875f, 0.875f, 5, 1}, {-1, Move::Flip, Pace::Calls, 0.265625f, 0.390625f, 5, 1}},
           Input::Tone, 3605},
          1},
-        {{22050.0f, Lengths::InTurn, 3, 16, 0, false, 132300, 3685753057u,
+        {"Reverb",
+         {22050.0f, Lengths::InTurn, 3, 16, 0, false, 132300, 3685753057u,
           {{4, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
            {0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}},
           Input::Noise, 0, 75617, 6848},
          1},
-        {{96000.0f, Lengths::InTurn, 40, 2, 0, false, 44100, 1046737572u,
+        {"Reverb",
+         {96000.0f, Lengths::InTurn, 40, 2, 0, false, 44100, 1046737572u,
           {{4, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}, {-1, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1},
            {1, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}, {0, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1},
            {2, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}, {3, Move::Flip, Pace::Calls, 0.984375f, 0.171875f, 6, 1}},
           Input::Tone, 1187},
          4},
+        {"Reverb2",
+         {96000.0f, Lengths::Random64, 16, 64, 0, true, 132300, 872964241u,
+          {{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {4, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+           {2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+          Input::Noise, 0, 88122, 3456},
+         1},
     };
-    const CallPatternPlan plan = contractPlanFor(reverb);
     for (const Row& row : rows) {
+        const Subject reverb = subjectNamed(row.name);
+        ASSERT_EQ(reverb.name, row.name);
+        const CallPatternPlan plan = contractPlanFor(reverb);
         const Verdict heard = verdictOf(reverb, row.draw, plan);
-        EXPECT_TRUE(heard.passes) << describeDraw(row.draw) << " " << heard.why;
+        EXPECT_TRUE(heard.passes) << row.name << " " << describeDraw(row.draw) << " " << heard.why;
         CallPatternPlan unheard = plan;
         unheard.paths.erase(std::remove(unheard.paths.begin(), unheard.paths.end(), row.needs), unheard.paths.end());
         ASSERT_EQ(unheard.paths.size() + 1, plan.paths.size());
-        EXPECT_FALSE(verdictOf(reverb, row.draw, unheard).passes) << describeDraw(row.draw);
+        EXPECT_FALSE(verdictOf(reverb, row.draw, unheard).passes) << row.name << " " << describeDraw(row.draw);
     }
 }
 

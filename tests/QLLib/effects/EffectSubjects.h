@@ -177,6 +177,14 @@ inline CallPatternPlan effectsSearchPlan(const Subject& s)
     // lone move of Cutoff from 1 to 0 at the middle Strength and mix, 0.087 to Cutoff 0.05.
     if (s.name == "Reverb")
         plan.paths = {1, 4};
+    // The second reverb runs the same tank and wet stage: at Cutoff 0 the stage stands and
+    // hands out what it held under Strength 1 while Strength rests at 0, whose set held plays
+    // the dry signal alone. Strength, Cutoff and Damp flipped 1 / 0 on every call at 96 kHz,
+    // resting at 0 between bursts: 1.85 for as long as the rest, where that set held gives
+    // 0.41, the set it left 2.82 and Strength 1 at Cutoff 0 2.28. Nothing grows: bursts of 16
+    // to 3456 frames peak at the level of the set they leave (2.82), runs of 6 and 12 s alike.
+    if (s.name == "Reverb2")
+        plan.paths = {1};
     // The lo-fi's sample-and-hold keeps what it took before the quantiser, which steps it at
     // each frame's Bit: a sample taken under one set plays under the next set's Bit for up to
     // 80 frames, and the quantiser hides whatever lies under its step. So each set is also
