@@ -76,7 +76,8 @@ struct CallPatternPlan {
     //   is also bounded by the values on the way between two sets that played in it;
     // - `stepsOnSwitch`: the class takes new coefficients at once, so a switch hears the
     //   input's value of the moment as a step, whose content spans the band as noise does:
-    //   where the draw plays a tone, each set is also held on noise;
+    //   where the draw plays a tone or an impulse train (a ring stepped alike), each set is
+    //   also held on noise;
     // - `spreadsItsInput`: the class's moves carry what it hears into other bands (a filter
     //   whose corner moves at the pace of the flips puts sidebands of a tone where its held
     //   response is loud) and it plays the input's level across its band, as the same set

@@ -646,9 +646,9 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 // at its rate and for as long as the draw (a reverb held steady builds up for seconds, a
 // vinyl's crackle crests now and then: a second of it is not its level over three). Onsets
 // are also held on steady noise: a loop or a line whose moves read elsewhere in what it
-// took in may play a burst where the held values play the silence before it; so is a tone
-// for a class whose switches hear it as a step (plan.stepsOnSwitch), and a tone and an
-// impulse train for a class that spreads its input (plan.spreadsItsInput), whose tone is
+// took in may play a burst where the held values play the silence before it; so are a tone
+// and an impulse train for a class whose switches hear them as a step (plan.stepsOnSwitch),
+// and for a class that spreads its input (plan.spreadsItsInput), whose tone is
 // also held swept over the band: what the moves carry of it may land on the set's
 // resonance, where a tone plays the set's greatest gain, well above its level on noise.
 // A class that samples and holds (plan.holdsSamplesFor) has an impulse train also held at
@@ -676,7 +676,8 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
         held.inputShift = 0;
     }
     const bool spread = plan.spreadsItsInput && (w.input == Input::Tone || w.input == Input::Impulses);
-    if (w.input == Input::Onsets || spread || (plan.stepsOnSwitch && w.input == Input::Tone)) {
+    const bool steps = plan.stepsOnSwitch && (w.input == Input::Tone || w.input == Input::Impulses);
+    if (w.input == Input::Onsets || spread || steps) {
         held.input = Input::Noise;
         peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
     }

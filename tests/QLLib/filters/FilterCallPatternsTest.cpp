@@ -164,6 +164,12 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
          {44100.0f, Lengths::Random4096, 45, 512, 0, true, 132300, 477405379u,
           {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 5}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
           Input::Tone, 5891}},
+        // An impulse's ring stepped the same way (seed 71 draw 3132: 0.117 where either set
+        // held plays the train at 0.00065).
+        {"DirectFilter_mode1",
+         {48000.0f, Lengths::Random4096, 3, 50, 1, false, 132300, 3752299582u,
+          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 2, 1}, {1, Move::Flip, Pace::Calls, 0.203125f, 0.875f, 1, 1}},
+          Input::Impulses, 1630}},
     };
     for (const auto& row : rows) {
         const fxtest::Subject& s = flttest::familySubject(row.subject);
