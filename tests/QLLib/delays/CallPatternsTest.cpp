@@ -178,6 +178,32 @@ TEST(DelayCallPatternsKnownRows, FilterDelaysPlayATonesLineAcrossTheirBand)
     EXPECT_TRUE(v.passes) << describeDraw(own) << " " << v.why;
 }
 
+// A stay at the top on a tone the line fits, then every value and the mix ramped 1 -> 0 and
+// back in steps on 7-frame calls (seed 71 draw 7542, 959 Hz): the glides of "Size" shift the
+// tone the line filled onto the filter's peak, 29.5 where the loudest set held on noise plays
+// 4.62 (6.4 times); on a 512 Hz tone 36.75, 7.95 times, against the 8.5 the plan allows a
+// tone. Both pass the plan and fail `few` alone.
+TEST(DelayCallPatternsKnownRows, FilterDelaySyncedGlidesALineFullOfToneOntoItsPeak)
+{
+    using namespace fxtest::search;
+    auto ramped = [](int hz) {
+        std::vector<Lane> v;
+        for (int i : {0, 2, 1, 3, -1})
+            v.push_back({i, Move::Ramp, Pace::Calls, 1.0f, 0.0f, 4, 1});
+        return Draw{44100.0f, Lengths::Fixed, 7, 0, 2, false, 44100, 3885945876u, v, Input::Tone, hz, 31932, 0};
+    };
+    const fxtest::Subject s = filterDelay("FilterDelaySynced");
+    const fxtest::CallPatternPlan plan = searchPlanFor(s);
+    fxtest::CallPatternPlan noToneAllowance = plan;
+    noToneAllowance.fewOnTone = 0.0;
+    for (int hz : {959, 512}) {
+        const Draw w = ramped(hz);
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        EXPECT_FALSE(verdictOf(s, w, noToneAllowance).passes) << describeDraw(w);
+    }
+}
+
 // A draw of the search that ramps the flanger's feedback and sweep in steps while a tone
 // plays: the comb's teeth cross the tone, 8 times the sets held on it, within `few` of the
 // same sets held on noise and on the tone swept over the band.

@@ -72,6 +72,20 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // states read anew, play the line's content across the filter's band), so the tone's
         // and the impulse train's sets are held on noise as well.
         p.spreadsItsInput = true;
+        // But a tone the line fits, held at the top feedback, fills the line to up to
+        // 1 / (1 - 0.9) = 10 times its level, and a move of "Size" glides the read across it:
+        // the glide shifts the tone's pitch onto the filter's peak, which at the top of "Tone"
+        // and "Resonance" plays up to 7.4 times what it hears (44.1 kHz). A stay at the top on a
+        // 959 Hz tone followed by one move of "Size" alone, no filter move at all, peaks at
+        // 24.1; with every value ramped in steps on 7-frame calls at 29.5 (seed 71 draw 7542),
+        // 36.75 on a 512 Hz tone, where the loudest set held on noise plays 4.62: 8.0 times,
+        // the most such a tone can give (10 x 0.5 x 7.41 = 37.05). At the other rates the
+        // peak's gain against the held level is lower (4.2 at 22.05, 3.6 at 48 kHz). The
+        // stage guards play no part (the same peak to five figures with the energy guard
+        // removed; 31.7 with the edge guard removed too, as the tree before the guards), and
+        // it does not grow: 1, 2 and 4 s of moves after the stay peak the same. So draws on a
+        // tone are bounded by 8.5 times the held level; impulse trains and noise keep `few`.
+        p.fewOnTone = 8.5;
     }
     if (s.name == "Flanger") {
         // The flanger's line at a high feedback holds a tone at up to 1 / (1 - feedback) times
