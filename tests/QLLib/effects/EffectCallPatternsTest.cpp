@@ -360,7 +360,44 @@ TEST(EffectCallPatternsKnownRows, LinesMovedPlayATonesCombAcrossTheBand)
         EXPECT_TRUE(heard.passes) << row.name << " " << describeDraw(row.draw) << " " << heard.why;
         CallPatternPlan narrow = plan;
         narrow.spreadsItsInput = false;
+        narrow.fewOnTone = 0.0;
         EXPECT_FALSE(verdictOf(s, row.draw, narrow).passes) << row.name << " " << describeDraw(row.draw);
+    }
+}
+
+// The free delay with every value flipped every period, on a tone: its time settles where the
+// read runs at twice the write's pace for a period and all but stands for the next, a comb
+// that no held set plays, and a tone on one of its teeth rings up in the line by the loop's
+// law (15.1 where the loudest set held, on the tone, on noise and swept, gives 3.55; 25.6
+// against 3.85 at 48 kHz). Both pass at the tone's own bound of 7 and fail at the common 4;
+// the second, the loudest of a grid of tones, fails at 6.5 as well.
+TEST(EffectCallPatternsKnownRows, FreeDelayFlippedEveryPeriodRingsATonesOwnComb)
+{
+    using namespace fxtest::search;
+    const Subject delay = subjectNamed("Delay0");
+    ASSERT_EQ(delay.name, "Delay0");
+    const CallPatternPlan plan = contractPlanFor(delay);
+    ASSERT_EQ(plan.fewOnTone, 7.0);
+    ASSERT_TRUE(plan.spreadsItsInput);
+    const std::vector<Lane> everyValue = {
+        {2, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
+        {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1},
+        {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}};
+    const struct {
+        Draw draw;
+        bool failsJustBelow;  // fails at a bound of 6.5
+    } rows[] = {
+        {{96000.0f, Lengths::Fixed, 17, 2, 1, false, 44100, 3692305204u, everyValue, Input::Tone, 7878}, false},
+        {{48000.0f, Lengths::Fixed, 17, 2, 1, false, 44100, 3692305204u, everyValue, Input::Tone, 3937}, true},
+    };
+    for (const auto& row : rows) {
+        const Verdict heard = verdictOf(delay, row.draw, plan);
+        EXPECT_TRUE(heard.passes) << describeDraw(row.draw) << " " << heard.why;
+        CallPatternPlan common = plan, below = plan;
+        common.fewOnTone = 0.0;
+        below.fewOnTone = 6.5;
+        EXPECT_FALSE(verdictOf(delay, row.draw, common).passes) << describeDraw(row.draw);
+        EXPECT_EQ(verdictOf(delay, row.draw, below).passes, !row.failsJustBelow) << describeDraw(row.draw);
     }
 }
 

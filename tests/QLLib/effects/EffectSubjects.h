@@ -213,6 +213,21 @@ inline CallPatternPlan effectsSearchPlan(const Subject& s)
     // give 0.62 and on noise 3.42; over 4 s 3.04, 2.35, 2.88, 2.26 a second, no growth).
     if (s.name.rfind("Flanger", 0) == 0 || s.name == "Delay0" || s.name == "Delay1" || s.name == "Reverb2")
         plan.spreadsItsInput = true;
+    // The free delay's time flipped between a long and a short one every period settles
+    // where the glide toward the short one reads at twice the write's pace for a period
+    // and the glide toward the long one all but stands for the next (at 96 kHz, 480 bpm a
+    // distance between 256 and 272 frames that no held time has): a comb no held set plays,
+    // whose tone is read an octave up half the time, near where the Cutoff's stage at 1
+    // rings. A tone on one of its teeth rings up in the line by the loop's law, toward
+    // 1 / (1 - 0.98) times its level, where the sets held on it, on noise and swept play it
+    // between teeth: a tone of 7878 Hz at 96 kHz, every value flipped every period: 15.1,
+    // where the loudest set held gives 3.55 (4.3 times). It rises with the number of moves
+    // (0.93 after 32, 4.3 after 128, 15.7 after 512, 17.9 after 2,048 and still after 8,000)
+    // and stops there: no growth over 4 s; a lone move at any moment plays 0.5. Over tones
+    // every 37 Hz from 200 Hz to 20 kHz under the same flips the worst is 3.4 times the held
+    // level at 22.05 kHz, 2.3 at 44.1, 6.7 at 48 and 6.5 at 96 kHz.
+    if (s.name == "Delay0")
+        plan.fewOnTone = 7.0;
     // The note delay's lines are a few frames to a period of the note long, so that the
     // comb's tooth at 0 Hz is wide: a low tone rings up in the line to nearly 1 / (1 -
     // feedback) times its level under a set held, while the Cutoff's high-pass stage, which
