@@ -1056,7 +1056,12 @@ void QLVYRFilter::completeNormal(float glideTicks)
                     comb.combDelayTarget, glideTicks);
         return;
     }
-    if (filterType < 0 || filterType > 9 || normalCompleted_[filterType] == halvesGeneration_)
+    completeNormalStages();
+}
+
+void QLVYRFilter::completeNormalStages()
+{
+    if (filterType < 0 || filterType > 9 || filterType == 6 || normalCompleted_[filterType] == halvesGeneration_)
         return;
     normalCompleted_[filterType] = halvesGeneration_;
     SvfStage* const first[10] = {&type0Stage, &type1StageA, &type2Stage, &type3StageA, &type4Stage,
@@ -1083,7 +1088,13 @@ void QLVYRFilter::completeVowel(float glideTicks)
                     vowelComb2.combDelayTicks, vowelComb2.combDelayTarget, glideTicks);
         return;
     }
-    if (v < 0 || v > 9 || vowelCompleted_[v] == halvesGeneration_)
+    completeVowelStages();
+}
+
+void QLVYRFilter::completeVowelStages()
+{
+    const int v = vowelVariant;
+    if (v < 0 || v > 9 || v == 6 || vowelCompleted_[v] == halvesGeneration_)
         return;
     vowelCompleted_[v] = halvesGeneration_;
     SvfStage* const stages[10][4] = {
@@ -1136,6 +1147,13 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
     if (frames < 1)
         return;
     const int mode = vowelMode;
+    // A resonance, type or mode set since the clock has renewed the stages' f (or turned to
+    // stages completed for older values, or never): their q and second stages are completed
+    // before they run, as a pair read from two settings can be a stage that grows on its own.
+    if (mode == 0)
+        completeNormalStages();
+    else if (mode == 1)
+        completeVowelStages();
     auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
     auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
     SvfStage idle;

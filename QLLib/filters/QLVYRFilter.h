@@ -12,7 +12,8 @@
 // clock (once per control period, before that period's samples) glides the cutoff,
 // renews the cutoff half of every stage while it moves, and completes the damping and
 // the second stages of the type (or variant) in force. blockprocess reads those
-// coefficients and never computes one.
+// coefficients; it completes the type in force itself only when a resonance, type or
+// mode set since the clock has left it incomplete.
 //
 // Real time: blockprocess and clock allocate nothing, take no lock and call no library
 // function. setParameter calls pow; update re-sizes the six delay lines (it allocates
@@ -227,5 +228,9 @@ private:
     void cutoffPath();
     void completeNormal(float glideTicks);
     void completeVowel(float glideTicks);
+    // The q values and second stages of the type (variant) in force, when a half has
+    // changed since they were last completed.
+    void completeNormalStages();
+    void completeVowelStages();
     void resonanceRows();
 };

@@ -275,6 +275,38 @@ TEST(FilterCallPatternsKnown, ClassicJumpsBetweenClocksRunNoUnsettledPair)
     EXPECT_TRUE(v.passes) << describeDraw(draw) << " " << v.why;
 }
 
+// The multi-type filter on silence with its values set between clocks on 1-frame calls: a
+// resonance renews a stage's f at once, and a type or mode turns to stages last completed
+// for older values (or never: a q of 0). Run with the q of the last completion, such a pair
+// grew from the silence guard's offsets to the clamp, a steady 1 out of silence (seed 81
+// draws 282 and 1477); completed before they run, each stays near its held level.
+TEST(FilterCallPatternsKnown, VYRFilterValuesSetBetweenClocksRunNoStalePair)
+{
+    using namespace fxtest::search;
+    const struct {
+        const char* subject;
+        Draw w;
+    } rows[] = {
+        {"VYRFilter_type5_vowel1",
+         {44100.0f, Lengths::Fixed, 1, 16, 7, false, 132300, 506278131u,
+          {{2, Move::Flip, Pace::Calls, 0.125f, 0.875f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.125f, 0.875f, 1, 1},
+           {3, Move::Flip, Pace::Calls, 0.125f, 0.875f, 1, 1}, {-1, Move::Flip, Pace::Calls, 0.125f, 0.875f, 1, 1},
+           {0, Move::Flip, Pace::Calls, 0.125f, 0.875f, 1, 1}},
+          Input::Silence, 0}},
+        {"VYRFilter_type7_vowel0",
+         {22050.0f, Lengths::Fixed, 1, 0, 2, false, 44100, 3216470149u,
+          {{0, Move::Ramp, Pace::Calls, 0.875f, 0.171875f, 4, 1}, {2, Move::Ramp, Pace::Calls, 0.546875f, 0.8125f, 4, 1},
+           {-1, Move::Ramp, Pace::Calls, 0.328125f, 0.125f, 4, 1}, {3, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 4, 1},
+           {1, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 4, 1}},
+          Input::Silence, 0}},
+    };
+    for (const auto& row : rows) {
+        const fxtest::Subject& s = flttest::familySubject(row.subject);
+        const Verdict v = verdictOf(s, row.w, flttest::searchPlan(s));
+        EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
+    }
+}
+
 }  // namespace
 
 namespace {
