@@ -6,6 +6,7 @@
 
 #include "QLLib/effects/QLControlRamp.h"
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/foundation/DefSyncListCreator.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -313,7 +314,7 @@ void QLPhaser::blockprocess(float* left, float* right, int n)
 {
     // A sample that is no number enters as silence, also where the block passes untouched.
     qlEffectTakeInput(left, right, n);
-    countFrames(n);
+    qlswitch::countFrames(framesSinceClock, n);
     if (wetLevel == 0.0f) {
         if (wetStep == 0.0f)
             return;
@@ -328,7 +329,7 @@ void QLPhaser::blockprocess(float* left, float* right, int n)
 void QLPhaser::blockprocessWet(float* left, float* right, int n)
 {
     qlEffectTakeInput(left, right, n);
-    countFrames(n);
+    qlswitch::countFrames(framesSinceClock, n);
     run<false>(left, right, n);
 }
 

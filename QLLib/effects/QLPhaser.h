@@ -56,12 +56,6 @@ public:
     int framesSinceClock = 0;
 
 private:
-    void countFrames(int n)
-    {
-        constexpr int kLongAgo = 1 << 24;
-        if (n > 0)
-            framesSinceClock = n < kLongAgo - framesSinceClock ? framesSinceClock + n : kLongAgo;
-    }
     const QLSyncList* currentList() const;
     // The entry a value picks on a non-empty list: trunc(v x (count - 1) + 0.5).
     static unsigned int syncEntry(const QLSyncList& list, float v);
