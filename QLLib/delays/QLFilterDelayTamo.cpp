@@ -467,8 +467,10 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     // switches again: the two are then one switch, kept there.
     if (clockCounter + 1 < period && stagesSwitched())
         keepStageEnergy(0);
-    writePos = channelsInLanes ? runInLanes(left, right, frames, dl, dr, written)
-                                 : runThroughSources(left, right, frames, dl, dr, written);
+    // The lanes take longer to set up: a call of a few frames runs the channels one after
+    // the other.
+    writePos = channelsInLanes && frames >= kLanesFrom ? runInLanes(left, right, frames, dl, dr, written)
+                                                       : runThroughSources(left, right, frames, dl, dr, written);
     qlswitch::countFrames(framesOnRunPair, frames);
     // The lines feed back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked, with the block handed out.
@@ -597,8 +599,9 @@ unsigned int QLFilterDelayTamo::runInLanes(float* left, float* right, int frames
 
 // The block as the channels run one after the other, every state in its member, the
 // cross-fades read through their sources.
-unsigned int QLFilterDelayTamo::runThroughSources(float* left, float* right, int frames, float* dl, float* dr,
-                                                  unsigned int w)
+__attribute__((always_inline)) inline unsigned int QLFilterDelayTamo::runThroughSources(float* left, float* right,
+                                                                                        int frames, float* dl,
+                                                                                        float* dr, unsigned int w)
 {
     const unsigned int n = lineLength, period = (unsigned int)systemInfo->controlPeriodInt;
     const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;

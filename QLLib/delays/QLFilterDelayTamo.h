@@ -76,6 +76,8 @@ public:
     // running them one after the other with every state in its member, which clearing it
     // makes every block do).
     bool channelsInLanes = true;
+    // The shortest call that runs in lanes (about where they start to cost less).
+    static constexpr int kLanesFrom = 5;
     // The pair the stages run with: frequencyCoeff and damping as the grid gives them, or
     // the nearest pair that decays where the grid is read so far past its ends that it
     // would not.
