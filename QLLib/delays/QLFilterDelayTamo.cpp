@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "QLLib/delays/QLDelayGlide.h"
 #include "QLLib/delays/QLDelayGuard.h"
@@ -80,6 +81,35 @@ void lookup(float x, float& floorOut, float& index, float& weight)
     floorOut = f;
     index = f < 0.0f ? 0.0f : f > 10.0f ? 10.0f : f;
     weight = f >= 10.0f ? 0.0f : x - f;
+}
+
+// Where the line is read for the write position w and the delay: the slot k, the next
+// one k1 and the fraction f between them. A position still outside the line after its
+// one wrap reads the first sample; one that rounds to the length or beyond reads one
+// length earlier.
+inline void linePosition(unsigned int w, float delay, unsigned int n, double lengthF, unsigned int& k,
+                         unsigned int& k1, float& f)
+{
+    float r = (float)w - delay;
+    if (r < 0.0f)
+        r = (float)((double)r + lengthF);
+    k = 0, k1 = 1;
+    f = 0.0f;
+    if (r >= 0.0f && r < 4294967296.0f) {
+        k = (unsigned int)r;
+        f = r - (float)k;
+        if (k >= n) {
+            k -= n;
+            if (k >= n) {
+                k = 0;
+                if (f > 1.0f || f < 0.0f)
+                    f = 0.0f;
+            }
+        }
+        k1 = k + 1;
+    }
+    if (k1 >= n)
+        k1 -= n;
 }
 
 }  // namespace
@@ -431,15 +461,151 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
     if (!(states - states == 0.0f) && !statesFinite())
         clearBrokenStates();
     qlEffectTakeInput(left, right, frames);
-    const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
-    const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
     const unsigned int cap = lineL.getCapacity() < lineR.getCapacity() ? lineL.getCapacity() : lineR.getCapacity();
-    unsigned int w = writePos < cap ? writePos : 0;
-    const unsigned int written = w;
+    const unsigned int written = writePos < cap ? writePos : 0;
     // A move between calls switches before the first frame, unless that frame's tick
     // switches again: the two are then one switch, kept there.
     if (clockCounter + 1 < period && stagesSwitched())
         keepStageEnergy(0);
+    // The lanes take longer to set up: a call of a few frames runs the channels one after
+    // the other.
+    writePos = channelsInLanes && frames >= kLanesFrom ? runInLanes(left, right, frames, dl, dr, written)
+                                                       : runThroughSources(left, right, frames, dl, dr, written);
+    qlswitch::countFrames(framesOnRunPair, frames);
+    // The lines feed back unsaturated: an input near the float limit can overflow what is
+    // written. Only the slots this block wrote are checked, with the block handed out.
+    if (qlBlockAndRingPairFinite(left, right, dl, dr, written, n, frames) && std::isfinite(lastDelayedL))
+        return;
+    if (!qlRingPairFinite(dl, dr, written, n, frames))
+        lastDelayedL = NAN;
+    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(lastDelayedL))
+        clearBrokenStates(true);
+}
+
+unsigned int QLFilterDelayTamo::runInLanes(float* left, float* right, int frames, float* dl, float* dr, unsigned int w)
+{
+    const unsigned int n = lineLength, period = (unsigned int)systemInfo->controlPeriodInt;
+    const CrossfadeSelector &toneL = toneSelectorL, &toneR = toneSelectorR;
+    const CrossfadeSelector &mixL = mixSelectorL, &mixR = mixSelectorR;
+    // The glide, the loop and the stages run in locals (a store to the lines or the block
+    // could otherwise be any member, to be read again every frame), stored where the tick,
+    // which reads and moves them, looks. The two channels run as the two lanes of one
+    // vector, each lane the very operations of its channel. Each cross-fade reads two of
+    // its sources, picked bit for bit by masks: the stage's low or high output for the
+    // tone, the input or the wet signal for the mix; without masks where they read the low
+    // output into the high one and the input into the wet signal (the usual case).
+    typedef float Pair __attribute__((vector_size(16)));  // left, right, two unused lanes
+    typedef int Mask __attribute__((vector_size(16)));
+    const bool plain = toneL.from == &lowOutL && toneL.to == &highL &&
+                       toneR.from == &lowOutR && toneR.to == &highR && mixL.from == &inputL && mixL.to == &wetL &&
+                       mixR.from == &inputR && mixR.to == &wetR;
+    bool known = plain;
+    Mask toneFromHigh = {}, toneToHigh = {}, mixFromWet = {}, mixToWet = {};
+    if (!plain) {
+        const auto either = [](const float* p, const float* a, const float* b) { return p == a || p == b; };
+        known = either(toneL.from, &lowOutL, &highL) && either(toneL.to, &lowOutL, &highL) &&
+                either(toneR.from, &lowOutR, &highR) && either(toneR.to, &lowOutR, &highR) &&
+                either(mixL.from, &inputL, &wetL) && either(mixL.to, &inputL, &wetL) &&
+                either(mixR.from, &inputR, &wetR) && either(mixR.to, &inputR, &wetR);
+        toneFromHigh = Mask{-(toneL.from == &highL), -(toneR.from == &highR), 0, 0};
+        toneToHigh = Mask{-(toneL.to == &highL), -(toneR.to == &highR), 0, 0};
+        mixFromWet = Mask{-(mixL.from == &wetL), -(mixR.from == &wetR), 0, 0};
+        mixToWet = Mask{-(mixL.to == &wetL), -(mixR.to == &wetR), 0, 0};
+    }
+    if (!known)
+        return runThroughSources(left, right, frames, dl, dr, w);
+    // a where the mask is clear, b where it is set: the bits of one or the other.
+    const auto pick = [](Pair a, Pair b, Mask m) { return (Pair)(((Mask)a & ~m) | ((Mask)b & m)); };
+    const Pair toneFraction = {toneL.fraction, toneR.fraction, 0.0f, 0.0f};
+    const Pair mixFraction = {mixL.fraction, mixR.fraction, 0.0f, 0.0f};
+    const Pair tiny = {1e-18f, 1e-18f, 1e-18f, 1e-18f};
+    float delayNow = currentDelay, delayStepNow = delayStep;
+    Pair last = {lastDelayedL, lastDelayedR, 0.0f, 0.0f};
+    Pair band = {bandL, bandR, 0.0f, 0.0f}, low = {lowL, lowR, 0.0f, 0.0f}, high = {highL, highR, 0.0f, 0.0f};
+    Pair bandOut = {bandOutL, bandOutR, 0.0f, 0.0f}, lowOut = {lowOutL, lowOutR, 0.0f, 0.0f};
+    Pair in = {inputL, inputR, 0.0f, 0.0f}, wet = {wetL, wetR, 0.0f, 0.0f};
+    Pair frequency = {stageFrequency, stageFrequency, 0.0f, 0.0f}, damp = {stageDamping, stageDamping, 0.0f, 0.0f};
+    const Pair gain = {feedbackGain, feedbackGain, 0.0f, 0.0f};
+    const double lengthF = lineLengthF;
+    unsigned int counter = clockCounter;
+    // The usual sources, or sources picked by masks.
+    auto run = [&](auto plainTag) {
+        constexpr bool kPlain = decltype(plainTag)::value;
+        for (int i = 0; i < frames; ++i) {
+            if (++counter >= period) {
+                currentDelay = delayNow, delayStep = delayStepNow;
+                bandL = band[0], lowL = low[0], highL = high[0], bandR = band[1], lowR = low[1], highR = high[1];
+                clockCounter = counter = 0;
+                internalclock();
+                if (stagesSwitched())
+                    keepStageEnergy(i);
+                delayNow = currentDelay, delayStepNow = delayStep;
+                band = Pair{bandL, bandR, 0.0f, 0.0f};
+                low = Pair{lowL, lowR, 0.0f, 0.0f};
+                high = Pair{highL, highR, 0.0f, 0.0f};
+                frequency = Pair{stageFrequency, stageFrequency, 0.0f, 0.0f};
+                damp = Pair{stageDamping, stageDamping, 0.0f, 0.0f};
+            }
+            in = Pair{left[i], right[i], 0.0f, 0.0f};
+            delayNow += delayStepNow;
+            unsigned int k, k1;
+            float f;
+            linePosition(w, delayNow, n, lengthF, k, k1, f);
+            // Each line is written before it is read, as a delay of less than a frame reads
+            // what it has just been given.
+            const Pair fed = gain * last + in;
+            dl[w] = fed[0];
+            dr[w] = fed[1];
+            const Pair at = {dl[k], dr[k], 0.0f, 0.0f}, next = {dl[k1], dr[k1], 0.0f, 0.0f};
+            last = at + (next - at) * Pair{f, f, 0.0f, 0.0f};
+            if (++w >= n)
+                w = 0;
+
+            band += frequency * high;
+            bandOut = band;
+            band += tiny;
+            low += frequency * band;
+            lowOut = low;
+            low += tiny;
+            high = last - (band * damp + low);
+
+            if constexpr (kPlain) {
+                wet = lowOut + (high - lowOut) * toneFraction;
+                const Pair out = in + (wet - in) * mixFraction;
+                left[i] = out[0];
+                right[i] = out[1];
+            } else {
+                const Pair toneFrom = pick(lowOut, high, toneFromHigh), toneTo = pick(lowOut, high, toneToHigh);
+                wet = toneFrom + (toneTo - toneFrom) * toneFraction;
+                const Pair mixFrom = pick(in, wet, mixFromWet), mixTo = pick(in, wet, mixToWet);
+                const Pair out = mixFrom + (mixTo - mixFrom) * mixFraction;
+                left[i] = out[0];
+                right[i] = out[1];
+            }
+        }
+    };
+    if (plain)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
+    clockCounter = counter;
+    currentDelay = delayNow, delayStep = delayStepNow;
+    lastDelayedL = last[0], lastDelayedR = last[1];
+    bandL = band[0], lowL = low[0], highL = high[0], bandR = band[1], lowR = low[1], highR = high[1];
+    bandOutL = bandOut[0], bandOutR = bandOut[1], lowOutL = lowOut[0], lowOutR = lowOut[1];
+    inputL = in[0], inputR = in[1], wetL = wet[0], wetR = wet[1];
+    return w;
+}
+
+// The block as the channels run one after the other, every state in its member, the
+// cross-fades read through their sources.
+__attribute__((always_inline)) inline unsigned int QLFilterDelayTamo::runThroughSources(float* left, float* right,
+                                                                                        int frames, float* dl,
+                                                                                        float* dr, unsigned int w)
+{
+    const unsigned int n = lineLength, period = (unsigned int)systemInfo->controlPeriodInt;
+    const CrossfadeSelector toneL = toneSelectorL, toneR = toneSelectorR;
+    const CrossfadeSelector mixL = mixSelectorL, mixR = mixSelectorR;
     for (int i = 0; i < frames; ++i) {
         if (++clockCounter >= period) {
             clockCounter = 0;
@@ -450,28 +616,9 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         inputL = left[i];
         inputR = right[i];
         currentDelay += delayStep;
-        float r = (float)w - currentDelay;
-        if (r < 0.0f)
-            r = (float)((double)r + lineLengthF);
-        // A position still outside the line after its one wrap reads the first
-        // sample; one that rounds to the length or beyond reads one length earlier.
-        unsigned int k = 0, k1 = 1;
-        float f = 0.0f;
-        if (r >= 0.0f && r < 4294967296.0f) {
-            k = (unsigned int)r;
-            f = r - (float)k;
-            if (k >= n) {
-                k -= n;
-                if (k >= n) {
-                    k = 0;
-                    if (f > 1.0f || f < 0.0f)
-                        f = 0.0f;
-                }
-            }
-            k1 = k + 1;
-        }
-        if (k1 >= n)
-            k1 -= n;
+        unsigned int k, k1;
+        float f;
+        linePosition(w, currentDelay, n, lineLengthF, k, k1, f);
         dl[w] = feedbackGain * lastDelayedL + inputL;
         lastDelayedL = dl[k] + (dl[k1] - dl[k]) * f;
         dr[w] = feedbackGain * lastDelayedR + inputR;
@@ -499,14 +646,5 @@ void QLFilterDelayTamo::blockprocess(float* left, float* right, int frames)
         wetR = toneR.value();
         right[i] = mixR.value();
     }
-    writePos = w;
-    qlswitch::countFrames(framesOnRunPair, frames);
-    // The lines feed back unsaturated: an input near the float limit can overflow what is
-    // written. Only the slots this block wrote are checked, with the block handed out.
-    if (qlBlockAndRingPairFinite(left, right, dl, dr, written, n, frames) && std::isfinite(lastDelayedL))
-        return;
-    if (!qlRingPairFinite(dl, dr, written, n, frames))
-        lastDelayedL = NAN;
-    if (!qlEffectHandOut(left, right, frames) || !std::isfinite(lastDelayedL))
-        clearBrokenStates(true);
+    return w;
 }

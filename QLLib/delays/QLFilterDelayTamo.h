@@ -72,6 +72,12 @@ public:
     float wetR = 0.0f;
     CrossfadeSelector toneSelectorR, mixSelectorR;
     float inputL = 0.0f, inputR = 0.0f;
+    // Whether blocks run the two channels as the lanes of one vector (the same bits as
+    // running them one after the other with every state in its member, which clearing it
+    // makes every block do).
+    bool channelsInLanes = true;
+    // The shortest call that runs in lanes (about where they start to cost less).
+    static constexpr int kLanesFrom = 5;
     // The pair the stages run with: frequencyCoeff and damping as the grid gives them, or
     // the nearest pair that decays where the grid is read so far past its ends that it
     // would not.
@@ -190,6 +196,12 @@ private:
         return qlEffectScalarsFinite(currentDelay, delayStep, lastDelayedL, lastDelayedR, bandL, lowL, highL, bandR, lowR,
                                      highR);
     }
+    // The frames of a block from the line slot w on, after its checks; the slot after the
+    // last written. runInLanes runs the channels as two lanes (runThroughSources where the
+    // cross-fades read other sources than the stages' outputs, the input and the wet
+    // signal), runThroughSources one after the other.
+    unsigned int runInLanes(float* left, float* right, int frames, float* dl, float* dr, unsigned int w);
+    unsigned int runThroughSources(float* left, float* right, int frames, float* dl, float* dr, unsigned int w);
     // Clears what the loop and the stages hold once a value no setting gives left a number
     // (the stages' states whatever they hold when `stages` is set).
     void clearBrokenStates(bool stages = false);
