@@ -99,6 +99,16 @@ fxtest::Subject filterDelay(const std::string& name = "FilterDelay")
 
 using delaytest::searchPlanFor;
 
+// The lanes of a search's draw whose values (`order`, the mix as -1) flip together.
+std::vector<fxtest::search::Lane> flipped(std::vector<int> order, fxtest::search::Pace pace, float low, float high,
+                                          int first, int second)
+{
+    std::vector<fxtest::search::Lane> v;
+    for (int i : order)
+        v.push_back({i, fxtest::search::Move::Flip, pace, low, high, first, second});
+    return v;
+}
+
 // Seeded draws of the whole contract: call lengths fixed, in turn and random, a clock a
 // period or a call, the owner's periods out of phase with a class's own tick, values on
 // their own paces and duties, stepped ramps, at every rate (CallSearch.h).
@@ -117,15 +127,9 @@ TEST_P(DelayCallPatterns, SearchedPatternsStayNearTheHeldLevel)
 TEST(DelayCallPatternsKnownRows, FilterDelayAllFlippedRingsWithoutGrowing)
 {
     using namespace fxtest::search;
-    auto all = [](std::vector<int> order, Pace pace, float low, float high, int first, int second) {
-        std::vector<Lane> v;
-        for (int i : order)
-            v.push_back({i, Move::Flip, pace, low, high, first, second});
-        return v;
-    };
     const Draw rows[] = {
-        {48000.0f, Lengths::Random4096, 1, 4, 0, true, 20 * 44100, 189781556u, all({3, 1, 2, -1, 0}, Pace::Calls, 0.0f, 1.0f, 4, 2)},
-        {44100.0f, Lengths::Random4096, 17, 18, 0, true, 132300, 1809498910u, all({3, 2, 0, -1, 1}, Pace::Periods, 1.0f, 0.0f, 1, 1)},
+        {48000.0f, Lengths::Random4096, 1, 4, 0, true, 20 * 44100, 189781556u, flipped({3, 1, 2, -1, 0}, Pace::Calls, 0.0f, 1.0f, 4, 2)},
+        {44100.0f, Lengths::Random4096, 17, 18, 0, true, 132300, 1809498910u, flipped({3, 2, 0, -1, 1}, Pace::Periods, 1.0f, 0.0f, 1, 1)},
     };
     const fxtest::Subject s = filterDelay();
     for (const Draw& w : rows) {
@@ -349,6 +353,46 @@ TEST(DelayCallPatternsKnownRows, FilterDelayMovedOffItsTick)
             continue;
 #endif
         EXPECT_TRUE(staysNearTheHeldLevel(row));
+    }
+}
+
+// Draws of the search that bring the longest line (4 bars, 2 s at 48 kHz) and the top
+// feedback back in step with the line, in different sets: what the line writes while the
+// feedback is up reads what it wrote 2 s before at the same point of the pattern (96,000
+// frames are 1,200 cycles of five periods, 3,000 of two), a 2 s loop at 0.9 that neither
+// set holds. It fills for about 40 s and stays: each of the first two rows (every value
+// and the mix 0 for four periods and 1 for one; then 0 and 1 in turn in bursts after
+// rests) peaks at 14.9 and 5.2 over 60 s, against 7.86 for the longest line at the top
+// feedback held 60 s, and rises over the judge's run on. The last two play a tone into
+// the shortest echo filled at the top feedback, and "Size" moved glides the read across
+// it onto the filter's peak: 21.5 and 27.5 over 60 s (2.7 and 3.2 times the line filled,
+// 8.55 at 44.1 kHz), falling after the stay. Each passes the plan, and fails without the
+// loop's reference (the third at 13 times, the fourth at 11 times the sets held).
+TEST(DelayCallPatternsKnownRows, FilterDelayLoopsItsLongestLineAtTheTopFeedback)
+{
+    using namespace fxtest::search;
+    const Draw rows[] = {
+        {48000.0f, Lengths::Fixed, 3, 7, 2, false, 132300, 2546237972u, flipped({1, -1, 0, 3, 2}, Pace::Periods, 0.0f, 1.0f, 4, 1)},
+        {48000.0f, Lengths::Random64, 16, 64, 0, false, 132300, 2965537932u,
+         flipped({-1, 2, 0, 1, 3}, Pace::Periods, 0.0f, 1.0f, 1, 1), Input::Noise, 0, 98836, 3392},
+        {48000.0f, Lengths::Random64, 4096, 2, 0, true, 132300, 1249229409u,
+         flipped({1, 0, 3, -1, 2}, Pace::Calls, 1.0f, 0.0f, 11, 1), Input::Tone, 2809},
+        {44100.0f, Lengths::Random64, 2, 2, 14, false, 44100, 1278504519u,
+         flipped({3, 2, -1, 1, 0}, Pace::Calls, 1.0f, 0.0f, 1, 1), Input::Tone, 3563, 28865, 0},
+    };
+    const fxtest::Subject s = filterDelay();
+    const fxtest::CallPatternPlan plan = searchPlanFor(s);
+    fxtest::CallPatternPlan noLoop = plan;
+    noLoop.loop.clear();
+    for (const Draw& w : rows) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitized build runs the first row: each row holds its sets for a minute.
+        if (&w != &rows[0])
+            continue;
+#endif
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        EXPECT_FALSE(verdictOf(s, w, noLoop).passes) << describeDraw(w);
     }
 }
 

@@ -55,6 +55,26 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // 1,028 Hz, seed 6 draw 1124) peaks at 7.63 where the sets held on the tone play
         // 0.50, and within `few` of the same sets held on noise.
         p.spreadsItsInput = true;
+        // The longest line ("Size" 0, 4 bars: 2 s at this tempo) and the top feedback, in
+        // different sets, come back in step with the line where the pattern's cycle divides
+        // it (at 48 kHz 96,000 frames are 1,200 cycles of five periods): what is written while
+        // the feedback is up reads what was written 2 s before at the same point, a 2 s loop
+        // at 0.9 that no set visited holds. Every value and the mix 0 for four periods and 1
+        // for one (seed 81 draw 2231) builds up over about 40 s to 7 to 14 a second (16.7 in
+        // 180 s) and stays, where the longest line at the top feedback, wet, held 60 s plays
+        // 7.86 (and the sets visited 1.16): the loop at 0.9 fills as held; its twofold is the
+        // resonance moved on a line of noise (5.8 against 2.3 held with the feedback at 0),
+        // the same with no switch allowance. Every value flipped each period in bursts after
+        // rests (seed 81 draw 4590, 96,000 frames 3,000 cycles of two periods) crests at 5.2
+        // over 180 s, with no trend, where the run on's last second crested. The line's power
+        // fills within a hundredth after 22 of its lengths at 0.9 (44 s): each set is also
+        // held with the length or the feedback of another set the draw visits, for 60 s. A
+        // tone in the shortest echo filled at the top feedback and glided onto the filter's
+        // peak (seed 82 draws 5227 and 12767, 2,809 and 3,563 Hz) peaks at 21.5 and 27.5 over
+        // 60 s, 2.7 and 3.2 times the line filled (8.55 at 44.1 kHz), falling after its stay:
+        // within `few` of it.
+        p.loop = {0, 1};
+        p.fillsFor = 60.0;
     }
     if (s.name == "FilterDelaySynced") {
         // On a tone the line at top feedback holds it at up to eight times its level (the

@@ -107,6 +107,17 @@ struct CallPatternPlan {
     // the train moved by every frame of that span, so that its level is that of the train at
     // every phase of its holds.
     int holdsSamplesFor = 0;
+    // A class whose line feeds back: the values that set the line's length and its feedback
+    // (`loop`), and how long its longest line at its top feedback takes to fill (`fillsFor`,
+    // seconds). What the line writes while the feedback is up reads what it wrote a line's
+    // length before, so moves that come back in step with the line (a pattern whose cycle
+    // divides its length) play the length of one set fed back by another, a loop no set the
+    // draw visits holds, which builds up for as long as the line takes to fill and stays.
+    // Where a stretch stands above its bound, or the run may grow, the search also holds
+    // each set with either loop value of every set the draw visits (the wettest mix as
+    // well) for fillsFor seconds, or as long as the run where that is longer.
+    std::vector<int> loop;
+    double fillsFor = 0.0;
 };
 
 // Every rate a host runs, and every flip interval, on the plan's call lengths and clockings.

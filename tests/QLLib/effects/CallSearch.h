@@ -16,7 +16,9 @@
 // impulse train, plan.fewOnTone or plan.fewOnImpulses where the plan gives one) the largest
 // held peak of the value sets that played in it or within plan.ringsOn before it (16-frame calls,
 // a clock each, the same rate and input, as long a run; each set also at the wettest mix the
-// draw visits) plus slack, no sample may be other than a number, and a run of three seconds
+// draw visits; for a class whose line feeds back, also each set with the line's length or
+// feedback of another set, held as long as the line takes to fill: plan.loop) plus slack,
+// no sample may be other than a number, and a run of three seconds
 // (one draw in three) may not end on a second louder than plan.growth times every second
 // before it, nor rise second after second by more than kSlowGrowth, unless the draw run on
 // to four times its length ends on a second that is not so loud, or whose seconds do not
@@ -818,6 +820,26 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         j.played = detail::runDraw(s, run, plan, true);
         const detail::Played& p = j.played;
         const std::vector<detail::ValueSet>& sets = p.sets;
+        // The loudest of set i held, on `held`'s run, with each value of `named` taken from
+        // every set the draw visits (at the wettest mix as well).
+        auto pickedFrom = [&](const Draw& held, size_t i, const std::vector<int>& named) {
+            double most = 0.0;
+            for (size_t m = 0; m < run.lanes.size(); ++m) {
+                if (std::find(named.begin(), named.end(), run.lanes[m].index) == named.end())
+                    continue;
+                for (const detail::ValueSet& v : sets) {
+                    detail::ValueSet picked = sets[i];
+                    picked[m] = v[m];
+                    most = std::max(most, heldOf(held, picked));
+                    for (size_t x = 0; x < run.lanes.size(); ++x)
+                        if (run.lanes[x].index < 0)
+                            for (const detail::ValueSet& u : sets)
+                                picked[x] = std::max(picked[x], u[x]);
+                    most = std::max(most, heldOf(held, picked));
+                }
+            }
+            return most;
+        };
         // The wet path runs on the other values whatever the mix: what it builds while the
         // mix hides it is heard once the mix turns up, and never louder than at the wettest
         // mix the draw visits. So each value set is also held at that mix.
@@ -837,23 +859,20 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                 level[i] = std::max(level[i], heldOf(run, wet));
             }
             // A path the draw's values hide runs on all the same: each set is also held at
-            // every value the draw visits of a value that picks the path heard (at the
-            // wettest mix as well).
-            for (size_t m = 0; m < run.lanes.size(); ++m) {
-                if (std::find(plan.paths.begin(), plan.paths.end(), run.lanes[m].index) == plan.paths.end())
-                    continue;
-                for (const detail::ValueSet& v : sets) {
-                    detail::ValueSet picked = sets[i];
-                    picked[m] = v[m];
-                    level[i] = std::max(level[i], heldOf(run, picked));
-                    for (size_t x = 0; x < run.lanes.size(); ++x)
-                        if (run.lanes[x].index < 0)
-                            for (const detail::ValueSet& u : sets)
-                                picked[x] = std::max(picked[x], u[x]);
-                    level[i] = std::max(level[i], heldOf(run, picked));
-                }
-            }
+            // every value the draw visits of a value that picks the path heard.
+            level[i] = std::max(level[i], pickedFrom(run, i, plan.paths));
             return level[i];
+        };
+        // A set held with either loop value of every set the draw visits, as long as the
+        // line takes to fill (plan.loop, plan.fillsFor), once a set.
+        std::vector<double> filled(sets.size(), -1.0);
+        auto filledOf = [&](size_t i) {
+            if (filled[i] >= 0.0)
+                return filled[i];
+            Draw fills = run;
+            fills.frames = std::max(run.frames, (int)std::lround(plan.fillsFor * 44100.0));
+            filled[i] = pickedFrom(fills, i, plan.loop);
+            return filled[i];
         };
         // How many stretches back a set's values ring on (plan.ringsOnAt), once a set.
         std::vector<size_t> ringOf(sets.size(), 0);
@@ -930,6 +949,9 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                     held = std::max(held, level[(size_t)id]);
             for (size_t w = 0; w < window.size() && !(peak <= few * held + plan.slack); ++w)
                 held = std::max(held, levelOf((size_t)window[w]));
+            if (!plan.loop.empty())
+                for (size_t w = 0; w < window.size() && !(peak <= few * held + plan.slack); ++w)
+                    held = std::max(held, filledOf((size_t)window[w]));
             if (plan.glides)
                 for (size_t x = 0; x < window.size(); ++x)
                     for (size_t y = x + 1; y < window.size(); ++y)
@@ -959,8 +981,11 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         for (double v : level)
             j.held = std::max(j.held, v);
         if (everySet || !(fxtest::detail::lastSecondGrowth(p.outcome.seconds, j.held, plan.slack) <= plan.growth))
-            for (size_t i = 0; i < sets.size(); ++i)
+            for (size_t i = 0; i < sets.size(); ++i) {
                 j.held = std::max(j.held, levelOf(i));
+                if (!plan.loop.empty())
+                    j.held = std::max(j.held, filledOf(i));
+            }
         return j;
     };
     Judged j = judge(w, false);

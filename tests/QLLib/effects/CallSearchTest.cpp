@@ -802,3 +802,81 @@ TEST(CallSearchJudge, ASampleAndHoldIsHeldAtEveryPhaseOfItsHolds)
 }
 
 }  // namespace callsearchtest
+
+namespace callsearchtest {
+
+// A line fed back, as a gain: value 0 at 1 or more picks its longest length, value 1 at 1
+// or more its top feedback. Where both have held within the last two calls, the loop fills:
+// its gain rises 1.127 times a second up to 8 and stays; otherwise it falls back to 1. A
+// move plays 1.8 times the gain for 64 frames (the twin also adds a twentieth of a percent
+// at every move).
+class LoopProbe : public QLEffect {
+public:
+    LoopProbe(QLSystemInfo& info, bool twin)
+        : QLEffect(9009, 2, info, nullptr), twin(twin), up(std::exp(0.12 / (double)info.sampleRate))
+    {
+        values[0] = values[1] = 0.0f;
+    }
+
+    void setParameter(unsigned int index, float value) override
+    {
+        const float was = values[index];
+        storeValue(index, value);
+        if (was == value)
+            return;
+        sinceMove = 0;
+        if (twin)
+            pumped *= 1.0005;
+    }
+
+    void blockprocess(float* l, float* r, int n) override
+    {
+        const bool longNow = values[0] >= 1.0f, topNow = values[1] >= 1.0f;
+        const bool loops = (longNow || longBefore) && (topNow || topBefore);
+        longBefore = longNow;
+        topBefore = topNow;
+        for (int i = 0; i < n; ++i) {
+            fill = loops ? std::min(8.0, fill * up) : std::max(1.0, fill / up);
+            const double g = fill * pumped * (sinceMove < 64 ? 1.8 : 1.0);
+            ++sinceMove;
+            l[i] = (float)(l[i] * g);
+            r[i] = (float)(r[i] * g);
+        }
+    }
+
+private:
+    bool twin;
+    double up, fill = 1.0, pumped = 1.0;
+    int sinceMove = 1 << 20;
+    bool longBefore = false, topBefore = false;
+};
+
+fxtest::Subject loopSubject(bool twin)
+{
+    return {"LoopProbe", -1000, [=](QLSystemInfo& info) { return (QLEffect*)new LoopProbe(info, twin); }, {}, false};
+}
+
+// The longest line in one set and the top feedback in the other, flipped every call: the
+// loop neither set holds fills for 17 s, and the moves play it 1.8 times louder. Held only
+// as long as the run on (12 s) the loop has not filled, and the run on's seconds rise past
+// 1.5 times it; held as long as it takes to fill, it bounds the run on. The twin that pumps
+// at every move fails either way.
+TEST(CallSearchJudge, ALineThatFillsIsHeldAsLongAsItTakesToFill)
+{
+    const Draw w{44100.0f, Lengths::Fixed, 64, 64, 0, true, 3 * 44100, 0u,
+                 {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}}};
+    fxtest::CallPatternPlan common, run, fills;
+    run.loop = fills.loop = {0, 1};
+    fills.fillsFor = 30.0;
+    const struct {
+        const fxtest::CallPatternPlan* plan;
+        bool twin;
+        bool passes;
+    } rows[] = {{&common, false, false}, {&run, false, false}, {&fills, false, true}, {&fills, true, false}};
+    for (const auto& row : rows) {
+        const Verdict v = verdictOf(loopSubject(row.twin), w, *row.plan);
+        EXPECT_EQ(v.passes, row.passes) << row.plan->fillsFor << (row.twin ? " (twin)" : "") << ": " << v.why;
+    }
+}
+
+}  // namespace callsearchtest
