@@ -236,6 +236,30 @@ TEST(DelayCallPatternsKnownRows, FlangerRampedPlaysATonesCombAcrossTheBand)
     EXPECT_FALSE(verdictOf(s, w, narrow).passes) << describeDraw(w);
 }
 
+// Draws of the search that flip the double delay's "Width" and "Feedback" (and "Diff")
+// together, 2 periods at 0 and 8 at 1, while a tone plays: the left line's time glides
+// toward each new target and settles between the two, a comb whose tooth the tone sits on
+// (2,275 Hz: 2.12 where the sets held on the tone play 0.51; 2,864 Hz: 2.18 against 0.49).
+// Within `few` of the sets on the way between, and not of the sets held alone.
+TEST(DelayCallPatternsKnownRows, DoubleDelayFlippedSettlesItsGlideOnATonesTooth)
+{
+    using namespace fxtest::search;
+    const std::vector<Lane> flipped = {{2, Move::Flip, Pace::Periods, 0.71875f, 0.765625f, 2, 8},
+                                       {3, Move::Flip, Pace::Periods, 0.0f, 1.0f, 2, 8},
+                                       {4, Move::Flip, Pace::Periods, 0.0f, 1.0f, 2, 8}};
+    const fxtest::Subject s = filterDelay("DoubleDelay");
+    const fxtest::CallPatternPlan plan = searchPlanFor(s);
+    ASSERT_TRUE(plan.glides);
+    fxtest::CallPatternPlan held = plan;
+    held.glides = false;
+    for (int hz : {2275, 2864}) {
+        const Draw w{44100.0f, Lengths::Random64, 57, 17, 1, false, 44100, 1130120861u, flipped, Input::Tone, hz};
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        EXPECT_FALSE(verdictOf(s, w, held).passes) << describeDraw(w);
+    }
+}
+
 // A draw of the search that rang at 6 times the held level and stayed there: all values
 // flipped once a period, the owner's periods nine frames after the delay's tick, in calls
 // of 4 and 1 frames with a clock each. Every move came a period after the last and ran its

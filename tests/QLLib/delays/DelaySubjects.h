@@ -107,6 +107,24 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         // tone are bounded by 8.5 times the held level; impulse trains and noise keep `few`.
         p.fewOnTone = 8.5;
     }
+    if (s.name == "DoubleDelay") {
+        // "Width" moves the left line's time by up to 32 frames in a counted glide of 32 ms
+        // that starts again from where the time stands at every new target: flipped faster
+        // than that, the time never arrives and settles between its ends, by the duty (2
+        // periods at 0 and 8 at 1 at 44.1 kHz: 2092.7 to 2093.3 frames, where the ends
+        // held are 2067.2 and 2099.2), a comb no held set plays. A tone on one of its teeth
+        // rings up in the line by the loop's law, toward 1 / (1 - 0.8) times its level at
+        // the top "Feedback": 2,275 Hz (seed 91 draw 6947) peaks at 2.12 where the loudest
+        // set held on the tone plays 0.51 (4.1 times), and the same set held with "Width"
+        // where the glide settles (51/64) plays 2.31. It does not grow (2.03 every second
+        // over 16 s), and no tone passes 2.5 (the half-scale tone over 1 - 0.8). The
+        // values on the way between the sets bound it (the tone held 6/8 of the way plays
+        // 0.99), closer than the same sets held on noise or swept (1.24 and 2.0 at the top):
+        // under those flips over tones every 37 Hz from 200 Hz to 20 kHz at the four rates
+        // (loudest 2.36), and over 25 duties on tones every 211 Hz, 3 draws of 4,216 pass
+        // `few` of the held sets alone, and none of the way between.
+        p.glides = true;
+    }
     if (s.name == "Flanger") {
         // The flanger's line at a high feedback holds a tone at up to 1 / (1 - feedback) times
         // its level where it fits the comb's teeth, and next to nothing between them: the
