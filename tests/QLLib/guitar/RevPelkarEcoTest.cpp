@@ -1339,12 +1339,46 @@ TEST(RevPelkarEco, TheQuickPowerOfTenRoundsAsPow)
     }
 }
 
+// The account for one group of four reads as plainly as it can be put: each read's taking
+// walked sample by sample, the group's four steps summed, what they made together settled
+// at once, read by read only when it asks more than is left.
+void payPlainly(qlEco::ReadAccount& a, float* const (&lines)[4], int length, QLEcoLanes written,
+                QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes& tap)
+{
+    double w2[4], x2[4], taken[4], made[4];
+    for (int k = 0; k < 4; ++k) {
+        int d = p[k] - at[k];
+        d -= d > length / 2 ? length : 0;
+        d += d < -(length / 2) ? length : 0;
+        w2[k] = (double)written[k] * (double)written[k];
+        x2[k] = (double)tap[k] * (double)tap[k];
+        taken[k] = qlEco::ReadAccount::walkTaken(lines[k], length, at[k], d);
+        made[k] = x2[k] - taken[k];
+    }
+    const double rest = a.energy + (((w2[0] - taken[0]) + (w2[2] - taken[2])) + ((w2[1] - taken[1]) + (w2[3] - taken[3])));
+    a.energy = rest > 0.0 ? rest : 0.0;
+    const double net = (made[0] + made[2]) + (made[1] + made[3]);
+    if (net < 0.0 && a.energy > 0.0 && a.credit < qlEco::ReadAccount::kCap)
+        a.credit = std::min(qlEco::ReadAccount::kCap, a.credit - net / a.energy);
+    if (!(net > 0.0 || std::isnan(net)))
+        return;
+    const double ask = a.energy > 0.0 ? net / a.energy : HUGE_VAL;
+    if (ask <= a.credit) {
+        a.credit -= ask;
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (made[k] != 0.0 || std::isnan(made[k]))
+            a.settleMade(made[k], x2[k], tap[k]);
+}
+
 // A group whose four reads each moved one sample on is told by a quick test; every other group
 // goes the full way (payEach), which also finds the reads that moved one sample round a line's
 // end. A twin that takes every group the full way pays the same bits: the samples handed out,
 // the credit, and the energy (kept at once, and kept as steps and replayed), over seeded reads
 // that move -3..3 samples, wrap round lines of 1 to 64 samples, meet samples that are not
-// finite, ask and give back with the credit anywhere up to its cap.
+// finite, ask and give back with the credit anywhere up to its cap. So does a third that pays
+// plainly (payPlainly), the energy kept from the start; and the groups scale reads now and then.
 TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
 {
     using qlEco::ReadAccount;
@@ -1355,7 +1389,7 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
     };
     std::mt19937 rng(633);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    int quick = 0, full = 0;
+    int quick = 0, full = 0, scaled = 0;
     std::unique_ptr<ReadAccount::Step[]> stepsA(new ReadAccount::Step[ReadAccount::kStepGroups]),
         stepsB(new ReadAccount::Step[ReadAccount::kStepGroups]);
     for (int length : {1, 2, 3, 5, 64}) {
@@ -1366,13 +1400,15 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
         QLEcoLaneInts atA = {}, atB = {};
         for (int stretch = 0; stretch < 40; ++stretch) {
             // The energy known from the start, or kept as steps and replayed at the end.
-            ReadAccount a, b;
+            ReadAccount a, b, c;
             a.steps = stepsA.get();
             b.steps = stepsB.get();
             const bool later = stretch % 2 == 1;
             a.energy = b.energy = later ? 0.0 : 0.5 + unit(rng);
             a.credit = b.credit = rng() % 2 ? ReadAccount::kCap : ReadAccount::kCap * (0.5 + 0.5 * unit(rng));
             a.energyKnown = b.energyKnown = !later;
+            c.energy = a.energy;
+            c.credit = a.credit;
             for (int group = 0; group < 64; ++group) {
                 for (float& x : store)
                     x = rng() % 500 == 0 ? std::numeric_limits<float>::infinity() : 0.5f * unit(rng);
@@ -1386,27 +1422,35 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
                 (one ? quick : full) += 1;
                 const QLEcoLanes written = {unit(rng), unit(rng), unit(rng), unit(rng)};
                 QLEcoLanes tapA = qlEco::readAt(lines, p), tapB = tapA;
-                const QLEcoLaneInts finite = (tapB <= FLT_MAX) & (tapB >= -FLT_MAX);
                 a.pay(lines, length, written, p, atA, tapA);
-                tapB = b.payEach(lines, length, written, p, finite, atB, tapB);
+                tapB = b.payEach(lines, length, written, p, atB, tapB);
+                QLEcoLanes tapC = qlEco::readAt(lines, p);
+                const QLEcoLanes read = tapC;
+                payPlainly(c, lines, length, written, p, atB, tapC);
                 atB = p;
+                scaled += std::memcmp(&tapC, &read, sizeof read) != 0;
                 ASSERT_EQ(std::memcmp(&tapA, &tapB, sizeof tapA), 0) << length << " " << group;
+                ASSERT_EQ(std::memcmp(&tapA, &tapC, sizeof tapA), 0) << length << " " << group;
+                ASSERT_EQ(bits(a.credit), bits(c.credit)) << length << " " << group;
                 ASSERT_EQ(bits(a.credit), bits(b.credit)) << length << " " << group;
                 ASSERT_EQ(a.energyKnown, b.energyKnown) << length << " " << group;
                 ASSERT_EQ(a.logged, b.logged) << length << " " << group;
                 if (a.energyKnown) {
                     ASSERT_EQ(bits(a.energy), bits(b.energy)) << length << " " << group;
+                    ASSERT_EQ(bits(a.energy), bits(c.energy)) << length << " " << group;
                 }
             }
             if (!a.energyKnown) {
                 a.resolve();
                 b.resolve();
                 ASSERT_EQ(bits(a.energy), bits(b.energy)) << length << " " << stretch;
+                ASSERT_EQ(bits(a.energy), bits(c.energy)) << length << " " << stretch;
             }
         }
     }
     EXPECT_GT(quick, 1000);
     EXPECT_GT(full, 1000);
+    EXPECT_GT(scaled, 10);
 }
 
 TEST(RevPelkarEco, TheReadAccountSumsTheLinesLateAsAtOnce)
