@@ -448,29 +448,29 @@ struct ReadAccount {
         return e;
     }
 
-    // e plus the squares of [from, to), added one by one in order. A float's square is exact
-    // in double, so squaring them in pairs changes no bit of the sum; it only takes fewer
-    // instructions than converting and squaring each sample on its own.
+    // e plus the squares of [from, to), summed in four lanes: lane j adds the squares of the
+    // samples 4i + j in order, the lanes meet as (0 + 2) + (1 + 3), and the last samples past
+    // the final four are added one by one after them. A float's square is exact in double, so
+    // the machine's forms below (four lanes in one register, two in each of two, one by one)
+    // give the same bits; the order only spares a dependent addition for every sample.
 #if defined(__x86_64__)
-    // The same, four squares a step in one 256-bit register, where the machine has AVX.
+    // Four squares a step in one 256-bit register, where the machine has AVX.
     __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
     {
-        // The squares of sixteen samples go to a small table first, so that each of the
-        // sixteen additions (still one after another, in order) reads its term from memory
-        // rather than taking it out of a register first.
-        alignas(32) double squared[16];
+        __m256d acc = _mm256_setzero_pd();
         for (; to - from >= 16; from += 16) {
 #pragma GCC unroll 4
             for (int h = 0; h < 16; h += 4) {
                 const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
-                _mm256_store_pd(squared + h, _mm256_mul_pd(v, v));
+                acc = _mm256_add_pd(acc, _mm256_mul_pd(v, v));
             }
-            // Kept in memory: the compiler would otherwise take the terms out of registers.
-            __asm__ volatile("" : : : "memory");
-#pragma GCC unroll 16
-            for (int h = 0; h < 16; ++h)
-                e += squared[h];
         }
+        for (; to - from >= 4; from += 4) {
+            const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from));
+            acc = _mm256_add_pd(acc, _mm256_mul_pd(v, v));
+        }
+        const __m128d d = _mm_add_pd(_mm256_castpd256_pd128(acc), _mm256_extractf128_pd(acc, 1));
+        e += _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
         // The upper halves of the registers handed back free at any optimization (see
@@ -483,7 +483,7 @@ struct ReadAccount {
     static double addSquares(double e, const float* from, const float* to)
     {
 #if defined(__x86_64__)
-        // Asked as the library loads (qlMachineHasAvx); until then the squares go in pairs,
+        // Asked as the library loads (qlMachineHasAvx); until then the lanes go in pairs,
         // which gives the same sums.
         if (qlMachineHasAvx)
             return addSquaresAvx(e, from, to);
@@ -491,27 +491,25 @@ struct ReadAccount {
         return addSquaresPaired(e, from, to);
     }
 
-    // The same, two squares at a time where there is SSE2, one by one otherwise.
+    // The same, two lanes in each of two registers where there is SSE2, one by one otherwise.
     static double addSquaresPaired(double e, const float* from, const float* to)
     {
 #if defined(__SSE2__)
-        for (; to - from >= 8; from += 8) {
-            const __m128 v = _mm_loadu_ps(from), u = _mm_loadu_ps(from + 4);
-            __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-            __m128d c = _mm_cvtps_pd(u), d = _mm_cvtps_pd(_mm_movehl_ps(u, u));
-            a = _mm_mul_pd(a, a);
-            b = _mm_mul_pd(b, b);
-            c = _mm_mul_pd(c, c);
-            d = _mm_mul_pd(d, d);
-            e += _mm_cvtsd_f64(a);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
-            e += _mm_cvtsd_f64(b);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
-            e += _mm_cvtsd_f64(c);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
-            e += _mm_cvtsd_f64(d);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+        __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+        for (; to - from >= 4; from += 4) {
+            const __m128 v = _mm_loadu_ps(from);
+            const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+            lo = _mm_add_pd(lo, _mm_mul_pd(a, a));
+            hi = _mm_add_pd(hi, _mm_mul_pd(b, b));
         }
+        const __m128d d = _mm_add_pd(lo, hi);
+        e += _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+#else
+        double lane[4] = {};
+        for (; to - from >= 4; from += 4)
+            for (int j = 0; j < 4; ++j)
+                lane[j] += (double)from[j] * (double)from[j];
+        e += (lane[0] + lane[2]) + (lane[1] + lane[3]);
 #endif
         for (; from < to; ++from)
             e += (double)*from * (double)*from;

@@ -1149,10 +1149,10 @@ TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
     EXPECT_GT(used, 0.95 * qlEco::ReadAccount::kCap);
 }
 
-// What the lines hold is summed square by square in line order, however many squares a
-// machine works out at once: every way gives the plain sum's bits, for any stretch and
-// start, over samples from the quietest to the loudest a line can hold.
-TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
+// What the lines hold is summed in four lanes, however many squares a machine works out at
+// once: every way gives a plain four-lane sum's bits, within the rounding of the exact sum,
+// for any stretch and start, over samples from the quietest to the loudest a line can hold.
+TEST(RevPelkarEco, TheLinesSumsKeepTheFourLaneSumsBits)
 {
     std::mt19937 rng(63);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -1164,9 +1164,20 @@ TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
         for (int n = 0; n < 4096; n += n < 40 ? 1 : 257) {
             const float* from = line.data() + start;
             const double e0 = (double)unit(rng);
-            double plain = e0;
-            for (int i = 0; i < n; ++i)
+            // Four lanes, each in order, met as (0 + 2) + (1 + 3), the rest one by one.
+            double lane[4] = {}, plain = e0;
+            const int quads = n / 4 * 4;
+            for (int i = 0; i < quads; ++i)
+                lane[i % 4] += (double)from[i] * (double)from[i];
+            plain += (lane[0] + lane[2]) + (lane[1] + lane[3]);
+            for (int i = quads; i < n; ++i)
                 plain += (double)from[i] * (double)from[i];
+            // Within the rounding of n additions of the exact sum.
+            long double exact = 0.0L;
+            for (int i = 0; i < n; ++i)
+                exact += (long double)from[i] * (long double)from[i];
+            EXPECT_LE(std::fabs((long double)(plain - e0) - exact), (n + 2) * 0x1p-52L * (exact + std::fabs(e0)))
+                << start << " " << n;
             const auto bits = [](double v) {
                 uint64_t b;
                 std::memcpy(&b, &v, sizeof b);
