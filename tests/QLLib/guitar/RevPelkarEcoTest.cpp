@@ -1378,9 +1378,12 @@ void payPlainly(qlEco::ReadAccount& a, float* const (&lines)[4], int length, QLE
         a.credit -= ask;
         return;
     }
+    float out[4];
+    std::memcpy(out, &tap, sizeof out);
     for (int k = 0; k < 4; ++k)
         if (made[k] != 0.0 || std::isnan(made[k]))
-            a.settleMade(made[k], x2[k], tap[k]);
+            a.settleMade(made[k], x2[k], out[k]);
+    std::memcpy(&tap, out, sizeof out);
 }
 
 // A group whose four reads each moved one sample on is told by a quick test; every other group
