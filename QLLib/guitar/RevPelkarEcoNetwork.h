@@ -448,28 +448,26 @@ struct ReadAccount {
         return e;
     }
 
-    // e plus the squares of [from, to), summed in four lanes: lane j adds the squares of the
-    // samples 4i + j in order, the lanes meet as (0 + 2) + (1 + 3), and the last samples past
-    // the final four are added one by one after them. A float's square is exact in double, so
-    // the machine's forms below (four lanes in one register, two in each of two, one by one)
-    // give the same bits; the order only spares a dependent addition for every sample.
+    // e plus the squares of [from, to), summed in sixteen lanes: lane j adds the squares of the
+    // samples 16i + j in order; lane j meets lane j + 8 and then lane j + 4, which leaves four,
+    // met as (0 + 2) + (1 + 3); the last samples past the final sixteen are added one by one
+    // after them. A float's square is exact in double, so the machine's forms below (four
+    // lanes to a register, two, or one) give the same bits. The lanes' additions do not wait
+    // on one another, so a long line is summed at the pace its samples are loaded.
 #if defined(__x86_64__)
-    // Four squares a step in one 256-bit register, where the machine has AVX.
+    // Four lanes to a 256-bit register, where the machine has AVX.
     __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
     {
-        __m256d acc = _mm256_setzero_pd();
+        __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
         for (; to - from >= 16; from += 16) {
 #pragma GCC unroll 4
-            for (int h = 0; h < 16; h += 4) {
-                const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
-                acc = _mm256_add_pd(acc, _mm256_mul_pd(v, v));
+            for (int h = 0; h < 4; ++h) {
+                const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + 4 * h));
+                acc[h] = _mm256_add_pd(acc[h], _mm256_mul_pd(v, v));
             }
         }
-        for (; to - from >= 4; from += 4) {
-            const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from));
-            acc = _mm256_add_pd(acc, _mm256_mul_pd(v, v));
-        }
-        const __m128d d = _mm_add_pd(_mm256_castpd256_pd128(acc), _mm256_extractf128_pd(acc, 1));
+        const __m256d four = _mm256_add_pd(_mm256_add_pd(acc[0], acc[2]), _mm256_add_pd(acc[1], acc[3]));
+        const __m128d d = _mm_add_pd(_mm256_castpd256_pd128(four), _mm256_extractf128_pd(four, 1));
         e += _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
@@ -483,33 +481,44 @@ struct ReadAccount {
     static double addSquares(double e, const float* from, const float* to)
     {
 #if defined(__x86_64__)
-        // Asked as the library loads (qlMachineHasAvx); until then the lanes go in pairs,
-        // which gives the same sums.
+        // Asked as the library loads (qlMachineHasAvx); until then two lanes go to a
+        // register, which gives the same sums.
         if (qlMachineHasAvx)
             return addSquaresAvx(e, from, to);
 #endif
         return addSquaresPaired(e, from, to);
     }
 
-    // The same, two lanes in each of two registers where there is SSE2, one by one otherwise.
+    // The same, two lanes to a register where there is SSE2, one by one otherwise.
     static double addSquaresPaired(double e, const float* from, const float* to)
     {
 #if defined(__SSE2__)
-        __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-        for (; to - from >= 4; from += 4) {
-            const __m128 v = _mm_loadu_ps(from);
-            const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-            lo = _mm_add_pd(lo, _mm_mul_pd(a, a));
-            hi = _mm_add_pd(hi, _mm_mul_pd(b, b));
+        __m128d acc[8];
+        for (__m128d& a : acc)
+            a = _mm_setzero_pd();
+        for (; to - from >= 16; from += 16) {
+#pragma GCC unroll 4
+            for (int h = 0; h < 4; ++h) {
+                const __m128 v = _mm_loadu_ps(from + 4 * h);
+                const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+                acc[2 * h] = _mm_add_pd(acc[2 * h], _mm_mul_pd(a, a));
+                acc[2 * h + 1] = _mm_add_pd(acc[2 * h + 1], _mm_mul_pd(b, b));
+            }
         }
-        const __m128d d = _mm_add_pd(lo, hi);
+        // Lanes 0..3 of the four left, as two pairs.
+        const __m128d low = _mm_add_pd(_mm_add_pd(acc[0], acc[4]), _mm_add_pd(acc[2], acc[6]));
+        const __m128d high = _mm_add_pd(_mm_add_pd(acc[1], acc[5]), _mm_add_pd(acc[3], acc[7]));
+        const __m128d d = _mm_add_pd(low, high);
         e += _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
 #else
-        double lane[4] = {};
-        for (; to - from >= 4; from += 4)
-            for (int j = 0; j < 4; ++j)
+        double lane[16] = {};
+        for (; to - from >= 16; from += 16)
+            for (int j = 0; j < 16; ++j)
                 lane[j] += (double)from[j] * (double)from[j];
-        e += (lane[0] + lane[2]) + (lane[1] + lane[3]);
+        double four[4];
+        for (int j = 0; j < 4; ++j)
+            four[j] = (lane[j] + lane[j + 8]) + (lane[j + 4] + lane[j + 12]);
+        e += (four[0] + four[2]) + (four[1] + four[3]);
 #endif
         for (; from < to; ++from)
             e += (double)*from * (double)*from;

@@ -1149,10 +1149,10 @@ TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
     EXPECT_GT(used, 0.95 * qlEco::ReadAccount::kCap);
 }
 
-// What the lines hold is summed in four lanes, however many squares a machine works out at
-// once: every way gives a plain four-lane sum's bits, within the rounding of the exact sum,
+// What the lines hold is summed in sixteen lanes, however many a machine works out at once:
+// every way gives a plain sixteen-lane sum's bits, within the rounding of the exact sum,
 // for any stretch and start, over samples from the quietest to the loudest a line can hold.
-TEST(RevPelkarEco, TheLinesSumsKeepTheFourLaneSumsBits)
+TEST(RevPelkarEco, TheLinesSumsKeepTheLanesSumsBits)
 {
     std::mt19937 rng(63);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -1164,13 +1164,16 @@ TEST(RevPelkarEco, TheLinesSumsKeepTheFourLaneSumsBits)
         for (int n = 0; n < 4096; n += n < 40 ? 1 : 257) {
             const float* from = line.data() + start;
             const double e0 = (double)unit(rng);
-            // Four lanes, each in order, met as (0 + 2) + (1 + 3), the rest one by one.
-            double lane[4] = {}, plain = e0;
-            const int quads = n / 4 * 4;
-            for (int i = 0; i < quads; ++i)
-                lane[i % 4] += (double)from[i] * (double)from[i];
-            plain += (lane[0] + lane[2]) + (lane[1] + lane[3]);
-            for (int i = quads; i < n; ++i)
+            // Sixteen lanes, each in order, met down to four and those as (0 + 2) + (1 + 3), the
+            // rest one by one.
+            double lane[16] = {}, four[4], plain = e0;
+            const int blocks = n / 16 * 16;
+            for (int i = 0; i < blocks; ++i)
+                lane[i % 16] += (double)from[i] * (double)from[i];
+            for (int j = 0; j < 4; ++j)
+                four[j] = (lane[j] + lane[j + 8]) + (lane[j + 4] + lane[j + 12]);
+            plain += (four[0] + four[2]) + (four[1] + four[3]);
+            for (int i = blocks; i < n; ++i)
                 plain += (double)from[i] * (double)from[i];
             // Within the rounding of n additions of the exact sum.
             long double exact = 0.0L;
