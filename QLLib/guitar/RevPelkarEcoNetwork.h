@@ -71,6 +71,15 @@ inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoL
 // its sample exactly. A player's room moves, each far apart or a sweep that grows as much as
 // it shrinks, never ask more than they earned and play the unguarded law bit for bit;
 // in-range moves in quick succession, at any timing, leave the loops falling on balance.
+//
+// The account is kept a group of four reads (one frame's reads of four lines) at a time:
+// what the lines hold takes the group's four steps (what went in less what each read took)
+// as one sum, never below nothing, and the credit settles what the four made together
+// (a read that skipped samples gives back against one that read a sample again), at the
+// energy after the group. Only a group whose reads together ask more than is left settles
+// read by read, at that energy, scaling down those that ask more than is then left. What
+// the four made together is what they made; only where the group has to scale may a read's
+// place in the group decide which sample is scaled.
 struct ReadAccount {
     // What a lone move over the whole room asks (how it was measured stands beside it).
     static constexpr double kCap = qlswitch::kEchoReadCap;
@@ -146,25 +155,65 @@ struct ReadAccount {
     }
 
 
-    // The energy as it would have been kept from the stretch's start, with the first
-    // `lanes` reads of the group being paid for (their steps kept after the others).
-    __attribute__((noinline)) void resolve(int lanes = 0)
+    // The energy as it would have been kept from the stretch's start: what the lines held
+    // then, and every kept group's step after it.
+    __attribute__((noinline)) void resolve()
     {
         double e = 0.0;
         for (const Window& w : start)
             e += held(w.lines, w.pos, w.length, w.at);
-        for (int g = 0; g <= logged; ++g) {
-            const int n = g < logged ? 4 : lanes;
+        for (int g = 0; g < logged; ++g) {
             const Step* const s = step(g);
-            for (int k = 0; k < n; ++k) {
-                const double w = (double)s->written[k], t = (double)s->tap[k];
-                e += w * w;
-                const double rest = e - (t == t ? t * t : s->taken[k]);
-                e = rest > 0.0 ? rest : 0.0;
-            }
+            // A read that passed just its own finite sample took its square; the others'
+            // takings stand beside them (their samples kept as not a number).
+            double w2[4], t2[4];
+            squares(s->written, w2);
+            squares(s->tap, t2);
+            for (int k = 0; k < 4; ++k)
+                t2[k] = t2[k] == t2[k] ? t2[k] : s->taken[k];
+            e = groupStep(e, w2, t2);
         }
         energy = e;
         energyKnown = true;
+    }
+
+    // What the lines hold after a group's four steps: e plus what went in (w2) less what the
+    // reads took, summed two lanes at a time, never below nothing (not a number: nothing).
+    __attribute__((always_inline)) static double groupStep(double e, const double* w2, const double* taken)
+    {
+#if defined(__SSE2__)
+        const __m128d d = _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(w2), _mm_loadu_pd(taken)),
+                                     _mm_sub_pd(_mm_loadu_pd(w2 + 2), _mm_loadu_pd(taken + 2)));
+        const double sum = _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+#else
+        const double sum = ((w2[0] - taken[0]) + (w2[2] - taken[2])) + ((w2[1] - taken[1]) + (w2[3] - taken[3]));
+#endif
+        const double rest = e + sum;
+        return rest > 0.0 ? rest : 0.0;
+    }
+
+    // What four reads made together (x2 less what they took, summed as groupStep sums), and
+    // the lanes where a read made something or not a number.
+    __attribute__((always_inline)) static double groupMade(const double* x2, const double* taken, double* made,
+                                                          int& lanes)
+    {
+#if defined(__SSE2__)
+        const __m128d lo = _mm_sub_pd(_mm_loadu_pd(x2), _mm_loadu_pd(taken));
+        const __m128d hi = _mm_sub_pd(_mm_loadu_pd(x2 + 2), _mm_loadu_pd(taken + 2));
+        _mm_storeu_pd(made, lo);
+        _mm_storeu_pd(made + 2, hi);
+        const __m128d zero = _mm_setzero_pd();
+        lanes = _mm_movemask_pd(_mm_cmpneq_pd(lo, zero)) | _mm_movemask_pd(_mm_cmpneq_pd(hi, zero)) << 2;
+        const __m128d d = _mm_add_pd(lo, hi);
+        return _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+#else
+        lanes = 0;
+        for (int k = 0; k < 4; ++k) {
+            made[k] = x2[k] - taken[k];
+            lanes |= (made[k] != 0.0) << k;
+        }
+        return (made[0] + made[2]) + (made[1] + made[3]);
+#endif
     }
 
     static int heldCount(int pos, int length, int j)
@@ -197,20 +246,13 @@ struct ReadAccount {
         // where it stood, in a line of two samples or more, moved one the shorter way round:
         // most frames need no more than that to tell (payEach tells the rest).
         if (__builtin_expect(laneBits((p == at + 1) & finite) == 15 && length > 1, 1)) {
-            // All four passed one finite sample: the steps below, lane by lane in order, or
-            // what they are made of kept for later.
+            // All four passed one finite sample: the group's step, or what it is made of kept
+            // for later.
             if (energyKnown) {
-                // The squares four at a time (a float's square is exact in double, so
-                // taking them together changes no bit).
                 double w2[4], x2[4];
                 squares(written, w2);
                 squares(tap, x2);
-#pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) {
-                    energy += w2[k];
-                    const double rest = energy - x2[k];
-                    energy = rest > 0.0 ? rest : 0.0;
-                }
+                energy = groupStep(energy, w2, x2);
             } else {
                 keep(logged, written, tap);
                 ++logged;
@@ -218,80 +260,124 @@ struct ReadAccount {
             at = p;
             return;
         }
-        tap = payEach(lines, length, written, p, finite, at, tap);
+        tap = payEach(lines, length, written, p, at, tap);
         at = p;
     }
 
-    // The reads of a group one by one, when not all four passed just one finite sample (as far
-    // as pay could tell). Returns what they hand out.
+    // A group whose reads did not all pass just one finite sample (as far as pay could tell).
+    // Returns what they hand out.
     __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLanes written,
-                                                      QLEcoLaneInts p, QLEcoLaneInts finite, QLEcoLaneInts at,
-                                                      QLEcoLanes tap)
+                                                      QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes tap)
     {
         // How far each read moved through its line, the shorter way round.
         const int half = length / 2;
         QLEcoLaneInts d = p - at;
         d -= (d > half) & length;
         d += (d < -half) & length;
-        const int passedOne = laneBits((d == 1) & finite);
-        double w2[4], x2[4];
+        double w2[4], x2[4], taken[4], made[4];
         squares(written, w2);
         squares(tap, x2);
+        takenByReads(lines, length, d, at, x2, taken);
+        int lanes;
+        const double net = groupMade(x2, taken, made, lanes);
+        if (!energyKnown) {
+            // Only a group that asks, or gives back to a credit below its cap, needs to know
+            // what the lines hold; the others' steps are kept, with what each read took.
+            if (!(net > 0.0 || net != net || (net < 0.0 && credit < kCap))) {
+                keepTaken(logged, written, taken);
+                ++logged;
+                return tap;
+            }
+            resolve();
+        }
+        energy = groupStep(energy, w2, taken);
+        if (lanes == 0)
+            return tap;
+        return settleGroup(net, made, x2, tap);
+    }
+
+    // The credit's part for a group that made `net` together (made, each read's share), at
+    // the energy after its steps. Returns what the reads hand out.
+    __attribute__((always_inline)) QLEcoLanes settleGroup(double net, const double* made, const double* x2,
+                                                          QLEcoLanes tap)
+    {
+        if (net <= 0.0) {
+            // Nothing made together gives nothing back; a credit at its cap stays there.
+            if (net < 0.0 && energy > 0.0 && credit < kCap)
+                credit = capped(credit - net / energy);
+            return tap;
+        }
+        const double ask = energy > 0.0 ? net / energy : HUGE_VAL;
+        if (ask <= credit) {
+            credit -= ask;
+            return tap;
+        }
+        // More than is left (or not a number): read by read, in lane order.
         float out[4];
         std::memcpy(out, &tap, sizeof out);
-        // The samples a read passed (its own included), less those it came back over.
-        const auto takenBy = [&](int k) {
-            double taken = 0.0;
-            int j = at[k];
-            for (int dk = d[k]; dk > 0; --dk) {
-                if (++j >= length)
-                    j = 0;
-                taken += (double)lines[k][j] * (double)lines[k][j];
-            }
-            for (int dk = d[k]; dk < 0; ++dk) {
-                taken -= (double)lines[k][j] * (double)lines[k][j];
-                if (--j < 0)
-                    j = length - 1;
-            }
-            return taken;
-        };
-        // One read while the energy is kept.
-        const auto kept = [&](int k) __attribute__((always_inline)) {
-            if (passedOne >> k & 1) {
-                energy += w2[k];
-                const double rest = energy - x2[k];
-                energy = rest > 0.0 ? rest : 0.0;
-            } else {
-                settleSquared(w2[k], x2[k], takenBy(k), out[k]);
-            }
-        };
-        if (energyKnown) {
-            for (int k = 0; k < 4; ++k)
-                kept(k);
-        } else {
-            keep(logged, written, tap);
-            Step* const s = step(logged);
-            int k = 0;
-            for (; k < 4; ++k) {
-                if (passedOne >> k & 1)
-                    continue;
-                const double t2 = x2[k], taken = takenBy(k);
-                s->tap[k] = __builtin_nanf("");
-                s->taken[k] = taken;
-                const double made = t2 - taken;
-                if (made <= 0.0 && !(made < 0.0 && credit < kCap))
-                    continue;  // nothing asked, nothing given back: the energy decides nothing
-                resolve(k + 1);
-                settleMade(made, t2, out[k]);
-                break;
-            }
-            if (k == 4)
-                ++logged;
-            for (++k; k < 4; ++k)
-                kept(k);
-        }
+        for (int k = 0; k < 4; ++k)
+            if (made[k] != 0.0 || made[k] != made[k])
+                settleMade(made[k], x2[k], out[k]);
         std::memcpy(&tap, out, sizeof out);
         return tap;
+    }
+
+    // A group's steps kept with what each read took (its sample kept as not a number).
+    void keepTaken(int group, QLEcoLanes written, const double* taken)
+    {
+        Step* const s = step(group);
+        const QLEcoLanes none = {__builtin_nanf(""), __builtin_nanf(""), __builtin_nanf(""), __builtin_nanf("")};
+        std::memcpy(&s->written, &written, sizeof written);
+        std::memcpy(&s->tap, &none, sizeof none);
+        std::memcpy(s->taken, taken, sizeof s->taken);
+    }
+
+    // What each of four reads took from its line, having moved d samples on from `at` (their
+    // squares x2 given): the samples it passed, its own included, less those it came back
+    // over, added in the order the read met them (walkTaken's sums). A read that passed one
+    // sample took that sample's square, one that stayed took nothing, and one two on the
+    // sample before its own as well; the few others are walked.
+    __attribute__((always_inline)) static void takenByReads(float* const (&lines)[4], int length,
+                                                            QLEcoLaneInts d, QLEcoLaneInts at,
+                                                            const double* x2, double* taken)
+    {
+#if defined(__SSE2__)
+        const __m128i one = (__m128i)(d == 1);
+        const __m128d lo = _mm_and_pd(_mm_loadu_pd(x2), _mm_castsi128_pd(_mm_unpacklo_epi32(one, one)));
+        const __m128d hi = _mm_and_pd(_mm_loadu_pd(x2 + 2), _mm_castsi128_pd(_mm_unpackhi_epi32(one, one)));
+        _mm_storeu_pd(taken, lo);
+        _mm_storeu_pd(taken + 2, hi);
+#else
+        for (int k = 0; k < 4; ++k)
+            taken[k] = d[k] == 1 ? x2[k] : 0.0;
+#endif
+        for (int m = laneBits((d != 0) & (d != 1)); m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            if (d[k] == 2) {
+                const int j = at[k] + 1 < length ? at[k] + 1 : 0;
+                const double next = (double)lines[k][j];
+                taken[k] = next * next + x2[k];
+            } else {
+                taken[k] = walkTaken(lines[k], length, at[k], d[k]);
+            }
+        }
+    }
+
+    // What one read that stood at j and moved d samples on took, walked sample by sample.
+    static double walkTaken(const float* line, int length, int j, int d)
+    {
+        double taken = 0.0;
+        for (int dk = d; dk > 0; --dk) {
+            if (++j >= length)
+                j = 0;
+            taken += (double)line[j] * (double)line[j];
+        }
+        for (int dk = d; dk < 0; ++dk) {
+            taken -= (double)line[j] * (double)line[j];
+            if (--j < 0)
+                j = length - 1;
+        }
+        return taken;
     }
 
     // Bit k set where lane k's mask is.
@@ -318,24 +404,9 @@ struct ReadAccount {
 #endif
     }
 
-    // One read's share: `written` went in, the read took `taken` from the line and hands out
-    // `tap`, scaled down to what the credit pays when it asks more than is left.
-    void settle(float written, double taken, float& tap)
-    {
-        const double t = (double)tap;
-        settleSquared((double)written * (double)written, t * t, taken, tap);
-    }
-
-    // The same with the squares of `written` and of `tap` given (w2 and t2).
-    void settleSquared(double w2, double t2, double taken, float& tap)
-    {
-        energy += w2;
-        const double rest = energy - taken;
-        energy = rest > 0.0 ? rest : 0.0;
-        settleMade(t2 - taken, t2, tap);
-    }
-
-    // The credit's part of settle, once the energy holds what went in and what was taken.
+    // One read's share of the credit, at the energy after its group: it made `made` (its
+    // sample's square t2 less what it took) and hands out `tap`, scaled down to what the
+    // credit pays when it asks more than is left.
     void settleMade(double made, double t2, float& tap)
     {
         if (made <= 0.0) {
@@ -377,29 +448,27 @@ struct ReadAccount {
         return e;
     }
 
-    // e plus the squares of [from, to), added one by one in order. A float's square is exact
-    // in double, so squaring them in pairs changes no bit of the sum; it only takes fewer
-    // instructions than converting and squaring each sample on its own.
+    // e plus the squares of [from, to), summed in sixteen lanes: lane j adds the squares of the
+    // samples 16i + j in order; lane j meets lane j + 8 and then lane j + 4, which leaves four,
+    // met as (0 + 2) + (1 + 3); the last samples past the final sixteen are added one by one
+    // after them. A float's square is exact in double, so the machine's forms below (four
+    // lanes to a register, two, or one) give the same bits. The lanes' additions do not wait
+    // on one another, so a long line is summed at the pace its samples are loaded.
 #if defined(__x86_64__)
-    // The same, four squares a step in one 256-bit register, where the machine has AVX.
+    // Four lanes to a 256-bit register, where the machine has AVX.
     __attribute__((target("avx"))) static double addSquaresAvx(double e, const float* from, const float* to)
     {
-        // The squares of sixteen samples go to a small table first, so that each of the
-        // sixteen additions (still one after another, in order) reads its term from memory
-        // rather than taking it out of a register first.
-        alignas(32) double squared[16];
+        __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
         for (; to - from >= 16; from += 16) {
 #pragma GCC unroll 4
-            for (int h = 0; h < 16; h += 4) {
-                const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + h));
-                _mm256_store_pd(squared + h, _mm256_mul_pd(v, v));
+            for (int h = 0; h < 4; ++h) {
+                const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(from + 4 * h));
+                acc[h] = _mm256_add_pd(acc[h], _mm256_mul_pd(v, v));
             }
-            // Kept in memory: the compiler would otherwise take the terms out of registers.
-            __asm__ volatile("" : : : "memory");
-#pragma GCC unroll 16
-            for (int h = 0; h < 16; ++h)
-                e += squared[h];
         }
+        const __m256d four = _mm256_add_pd(_mm256_add_pd(acc[0], acc[2]), _mm256_add_pd(acc[1], acc[3]));
+        const __m128d d = _mm_add_pd(_mm256_castpd256_pd128(four), _mm256_extractf128_pd(four, 1));
+        e += _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
         for (; from < to; ++from)
             e += (double)*from * (double)*from;
         // The upper halves of the registers handed back free at any optimization (see
@@ -412,35 +481,44 @@ struct ReadAccount {
     static double addSquares(double e, const float* from, const float* to)
     {
 #if defined(__x86_64__)
-        // Asked as the library loads (qlMachineHasAvx); until then the squares go in pairs,
-        // which gives the same sums.
+        // Asked as the library loads (qlMachineHasAvx); until then two lanes go to a
+        // register, which gives the same sums.
         if (qlMachineHasAvx)
             return addSquaresAvx(e, from, to);
 #endif
         return addSquaresPaired(e, from, to);
     }
 
-    // The same, two squares at a time where there is SSE2, one by one otherwise.
+    // The same, two lanes to a register where there is SSE2, one by one otherwise.
     static double addSquaresPaired(double e, const float* from, const float* to)
     {
 #if defined(__SSE2__)
-        for (; to - from >= 8; from += 8) {
-            const __m128 v = _mm_loadu_ps(from), u = _mm_loadu_ps(from + 4);
-            __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-            __m128d c = _mm_cvtps_pd(u), d = _mm_cvtps_pd(_mm_movehl_ps(u, u));
-            a = _mm_mul_pd(a, a);
-            b = _mm_mul_pd(b, b);
-            c = _mm_mul_pd(c, c);
-            d = _mm_mul_pd(d, d);
-            e += _mm_cvtsd_f64(a);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
-            e += _mm_cvtsd_f64(b);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
-            e += _mm_cvtsd_f64(c);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
-            e += _mm_cvtsd_f64(d);
-            e += _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+        __m128d acc[8];
+        for (__m128d& a : acc)
+            a = _mm_setzero_pd();
+        for (; to - from >= 16; from += 16) {
+#pragma GCC unroll 4
+            for (int h = 0; h < 4; ++h) {
+                const __m128 v = _mm_loadu_ps(from + 4 * h);
+                const __m128d a = _mm_cvtps_pd(v), b = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+                acc[2 * h] = _mm_add_pd(acc[2 * h], _mm_mul_pd(a, a));
+                acc[2 * h + 1] = _mm_add_pd(acc[2 * h + 1], _mm_mul_pd(b, b));
+            }
         }
+        // Lanes 0..3 of the four left, as two pairs.
+        const __m128d low = _mm_add_pd(_mm_add_pd(acc[0], acc[4]), _mm_add_pd(acc[2], acc[6]));
+        const __m128d high = _mm_add_pd(_mm_add_pd(acc[1], acc[5]), _mm_add_pd(acc[3], acc[7]));
+        const __m128d d = _mm_add_pd(low, high);
+        e += _mm_cvtsd_f64(d) + _mm_cvtsd_f64(_mm_unpackhi_pd(d, d));
+#else
+        double lane[16] = {};
+        for (; to - from >= 16; from += 16)
+            for (int j = 0; j < 16; ++j)
+                lane[j] += (double)from[j] * (double)from[j];
+        double four[4];
+        for (int j = 0; j < 4; ++j)
+            four[j] = (lane[j] + lane[j + 8]) + (lane[j + 4] + lane[j + 12]);
+        e += (four[0] + four[2]) + (four[1] + four[3]);
 #endif
         for (; from < to; ++from)
             e += (double)*from * (double)*from;

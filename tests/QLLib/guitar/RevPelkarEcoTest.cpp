@@ -1149,10 +1149,10 @@ TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
     EXPECT_GT(used, 0.95 * qlEco::ReadAccount::kCap);
 }
 
-// What the lines hold is summed square by square in line order, however many squares a
-// machine works out at once: every way gives the plain sum's bits, for any stretch and
-// start, over samples from the quietest to the loudest a line can hold.
-TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
+// What the lines hold is summed in sixteen lanes, however many a machine works out at once:
+// every way gives a plain sixteen-lane sum's bits, within the rounding of the exact sum,
+// for any stretch and start, over samples from the quietest to the loudest a line can hold.
+TEST(RevPelkarEco, TheLinesSumsKeepTheLanesSumsBits)
 {
     std::mt19937 rng(63);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -1164,9 +1164,23 @@ TEST(RevPelkarEco, TheLinesSumsKeepThePlainSumsBits)
         for (int n = 0; n < 4096; n += n < 40 ? 1 : 257) {
             const float* from = line.data() + start;
             const double e0 = (double)unit(rng);
-            double plain = e0;
-            for (int i = 0; i < n; ++i)
+            // Sixteen lanes, each in order, met down to four and those as (0 + 2) + (1 + 3), the
+            // rest one by one.
+            double lane[16] = {}, four[4], plain = e0;
+            const int blocks = n / 16 * 16;
+            for (int i = 0; i < blocks; ++i)
+                lane[i % 16] += (double)from[i] * (double)from[i];
+            for (int j = 0; j < 4; ++j)
+                four[j] = (lane[j] + lane[j + 8]) + (lane[j + 4] + lane[j + 12]);
+            plain += (four[0] + four[2]) + (four[1] + four[3]);
+            for (int i = blocks; i < n; ++i)
                 plain += (double)from[i] * (double)from[i];
+            // Within the rounding of n additions of the exact sum.
+            long double exact = 0.0L;
+            for (int i = 0; i < n; ++i)
+                exact += (long double)from[i] * (long double)from[i];
+            EXPECT_LE(std::fabs((long double)(plain - e0) - exact), (n + 2) * 0x1p-52L * (exact + std::fabs(e0)))
+                << start << " " << n;
             const auto bits = [](double v) {
                 uint64_t b;
                 std::memcpy(&b, &v, sizeof b);
@@ -1339,12 +1353,49 @@ TEST(RevPelkarEco, TheQuickPowerOfTenRoundsAsPow)
     }
 }
 
+// The account for one group of four reads as plainly as it can be put: each read's taking
+// walked sample by sample, the group's four steps summed, what they made together settled
+// at once, read by read only when it asks more than is left.
+void payPlainly(qlEco::ReadAccount& a, float* const (&lines)[4], int length, QLEcoLanes written,
+                QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes& tap)
+{
+    double w2[4], x2[4], taken[4], made[4];
+    for (int k = 0; k < 4; ++k) {
+        int d = p[k] - at[k];
+        d -= d > length / 2 ? length : 0;
+        d += d < -(length / 2) ? length : 0;
+        w2[k] = (double)written[k] * (double)written[k];
+        x2[k] = (double)tap[k] * (double)tap[k];
+        taken[k] = qlEco::ReadAccount::walkTaken(lines[k], length, at[k], d);
+        made[k] = x2[k] - taken[k];
+    }
+    const double rest = a.energy + (((w2[0] - taken[0]) + (w2[2] - taken[2])) + ((w2[1] - taken[1]) + (w2[3] - taken[3])));
+    a.energy = rest > 0.0 ? rest : 0.0;
+    const double net = (made[0] + made[2]) + (made[1] + made[3]);
+    if (net < 0.0 && a.energy > 0.0 && a.credit < qlEco::ReadAccount::kCap)
+        a.credit = std::min(qlEco::ReadAccount::kCap, a.credit - net / a.energy);
+    if (!(net > 0.0 || std::isnan(net)))
+        return;
+    const double ask = a.energy > 0.0 ? net / a.energy : HUGE_VAL;
+    if (ask <= a.credit) {
+        a.credit -= ask;
+        return;
+    }
+    float out[4];
+    std::memcpy(out, &tap, sizeof out);
+    for (int k = 0; k < 4; ++k)
+        if (made[k] != 0.0 || std::isnan(made[k]))
+            a.settleMade(made[k], x2[k], out[k]);
+    std::memcpy(&tap, out, sizeof out);
+}
+
 // A group whose four reads each moved one sample on is told by a quick test; every other group
 // goes the full way (payEach), which also finds the reads that moved one sample round a line's
 // end. A twin that takes every group the full way pays the same bits: the samples handed out,
 // the credit, and the energy (kept at once, and kept as steps and replayed), over seeded reads
 // that move -3..3 samples, wrap round lines of 1 to 64 samples, meet samples that are not
-// finite, ask and give back with the credit anywhere up to its cap.
+// finite, ask and give back with the credit anywhere up to its cap. So does a third that pays
+// plainly (payPlainly), the energy kept from the start; and the groups scale reads now and then.
 TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
 {
     using qlEco::ReadAccount;
@@ -1355,7 +1406,7 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
     };
     std::mt19937 rng(633);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    int quick = 0, full = 0;
+    int quick = 0, full = 0, scaled = 0;
     std::unique_ptr<ReadAccount::Step[]> stepsA(new ReadAccount::Step[ReadAccount::kStepGroups]),
         stepsB(new ReadAccount::Step[ReadAccount::kStepGroups]);
     for (int length : {1, 2, 3, 5, 64}) {
@@ -1366,13 +1417,15 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
         QLEcoLaneInts atA = {}, atB = {};
         for (int stretch = 0; stretch < 40; ++stretch) {
             // The energy known from the start, or kept as steps and replayed at the end.
-            ReadAccount a, b;
+            ReadAccount a, b, c;
             a.steps = stepsA.get();
             b.steps = stepsB.get();
             const bool later = stretch % 2 == 1;
             a.energy = b.energy = later ? 0.0 : 0.5 + unit(rng);
             a.credit = b.credit = rng() % 2 ? ReadAccount::kCap : ReadAccount::kCap * (0.5 + 0.5 * unit(rng));
             a.energyKnown = b.energyKnown = !later;
+            c.energy = a.energy;
+            c.credit = a.credit;
             for (int group = 0; group < 64; ++group) {
                 for (float& x : store)
                     x = rng() % 500 == 0 ? std::numeric_limits<float>::infinity() : 0.5f * unit(rng);
@@ -1386,27 +1439,35 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
                 (one ? quick : full) += 1;
                 const QLEcoLanes written = {unit(rng), unit(rng), unit(rng), unit(rng)};
                 QLEcoLanes tapA = qlEco::readAt(lines, p), tapB = tapA;
-                const QLEcoLaneInts finite = (tapB <= FLT_MAX) & (tapB >= -FLT_MAX);
                 a.pay(lines, length, written, p, atA, tapA);
-                tapB = b.payEach(lines, length, written, p, finite, atB, tapB);
+                tapB = b.payEach(lines, length, written, p, atB, tapB);
+                QLEcoLanes tapC = qlEco::readAt(lines, p);
+                const QLEcoLanes read = tapC;
+                payPlainly(c, lines, length, written, p, atB, tapC);
                 atB = p;
+                scaled += std::memcmp(&tapC, &read, sizeof read) != 0;
                 ASSERT_EQ(std::memcmp(&tapA, &tapB, sizeof tapA), 0) << length << " " << group;
+                ASSERT_EQ(std::memcmp(&tapA, &tapC, sizeof tapA), 0) << length << " " << group;
+                ASSERT_EQ(bits(a.credit), bits(c.credit)) << length << " " << group;
                 ASSERT_EQ(bits(a.credit), bits(b.credit)) << length << " " << group;
                 ASSERT_EQ(a.energyKnown, b.energyKnown) << length << " " << group;
                 ASSERT_EQ(a.logged, b.logged) << length << " " << group;
                 if (a.energyKnown) {
                     ASSERT_EQ(bits(a.energy), bits(b.energy)) << length << " " << group;
+                    ASSERT_EQ(bits(a.energy), bits(c.energy)) << length << " " << group;
                 }
             }
             if (!a.energyKnown) {
                 a.resolve();
                 b.resolve();
                 ASSERT_EQ(bits(a.energy), bits(b.energy)) << length << " " << stretch;
+                ASSERT_EQ(bits(a.energy), bits(c.energy)) << length << " " << stretch;
             }
         }
     }
     EXPECT_GT(quick, 1000);
     EXPECT_GT(full, 1000);
+    EXPECT_GT(scaled, 10);
 }
 
 TEST(RevPelkarEco, TheReadAccountSumsTheLinesLateAsAtOnce)
