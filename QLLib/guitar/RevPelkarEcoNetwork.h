@@ -74,6 +74,14 @@ inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoL
 struct ReadAccount {
     // What a lone move over the whole room asks (how it was measured stands beside it).
     static constexpr double kCap = qlswitch::kEchoReadCap;
+    // What a square in an all-pass line counts for against one in a plain delay line. The
+    // stage (out = 0.667 in + its line's tap, the line takes in - 0.667 out) keeps
+    // out^2 + line^2 / (1 - 0.667^2) equal to in^2 + tap^2 / (1 - 0.667^2): a sample its read
+    // hands out twice makes that much more in the loops than its square. Counted as its
+    // square, the all-pass reads of a room that glides back and forth within a few control
+    // periods (its steps on ticks every few frames) made more than the credit paid for, the
+    // plain reads giving back what they took, and pumped the loops up without end.
+    static constexpr double kAllpassWeight = 1.0 / (1.0 - (double)0.667f * (double)0.667f);
 
     double energy = 0.0;  // what the lines hold between their reads and writes
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
@@ -92,6 +100,7 @@ struct ReadAccount {
         float* lines[4];
         int pos, length;
         QLEcoLaneInts at;
+        double weight;  // what a square of these lines counts for (see kAllpassWeight)
     };
     static constexpr int kStepFrames = 256;  // frames the steps hold
     static constexpr int kStepGroups = 4 * kStepFrames;
@@ -101,13 +110,15 @@ struct ReadAccount {
     struct Step {
         QLEcoLanes written, tap;
         double taken[4];
+        double weight;
     };
     Step* step(int group) { return steps + group; }
-    void keep(int group, QLEcoLanes written, QLEcoLanes tap)
+    void keep(int group, QLEcoLanes written, QLEcoLanes tap, double weight)
     {
         Step* const s = step(group);
         std::memcpy(&s->written, &written, sizeof written);
         std::memcpy(&s->tap, &tap, sizeof tap);
+        s->weight = weight;
     }
 
     bool energyKnown = true;
@@ -152,14 +163,14 @@ struct ReadAccount {
     {
         double e = 0.0;
         for (const Window& w : start)
-            e += held(w.lines, w.pos, w.length, w.at);
+            e += held(w.lines, w.pos, w.length, w.at) * w.weight;
         for (int g = 0; g <= logged; ++g) {
             const int n = g < logged ? 4 : lanes;
             const Step* const s = step(g);
             for (int k = 0; k < n; ++k) {
                 const double w = (double)s->written[k], t = (double)s->tap[k];
-                e += w * w;
-                const double rest = e - (t == t ? t * t : s->taken[k]);
+                e += w * w * s->weight;
+                const double rest = e - (t == t ? t * t * s->weight : s->taken[k]);
                 e = rest > 0.0 ? rest : 0.0;
             }
         }
@@ -186,7 +197,7 @@ struct ReadAccount {
     // One group of four lines, after `written` went in at the write and the reads at p
     // (which stood at `at` the frame before) took `tap`.
     __attribute__((always_inline)) void pay(float* const (&lines)[4], int length, QLEcoLanes written,
-                                            QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap)
+                                            QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap, double weight = 1.0)
     {
         // Finite: not above the largest float in size (not a number fails the compare).
         const QLEcoLaneInts finite = (QLEcoLanes)((QLEcoLaneInts)tap & 0x7fffffff) <= FLT_MAX;
@@ -203,8 +214,8 @@ struct ReadAccount {
                 // The squares four at a time (a float's square is exact in double, so
                 // taking them together changes no bit).
                 double w2[4], x2[4];
-                squares(written, w2);
-                squares(tap, x2);
+                squares(written, w2, weight);
+                squares(tap, x2, weight);
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k) {
                     energy += w2[k];
@@ -212,13 +223,13 @@ struct ReadAccount {
                     energy = rest > 0.0 ? rest : 0.0;
                 }
             } else {
-                keep(logged, written, tap);
+                keep(logged, written, tap, weight);
                 ++logged;
             }
             at = p;
             return;
         }
-        tap = payEach(lines, length, written, p, finite, at, tap);
+        tap = payEach(lines, length, written, p, finite, at, tap, weight);
         at = p;
     }
 
@@ -226,7 +237,7 @@ struct ReadAccount {
     // as pay could tell). Returns what they hand out.
     __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLanes written,
                                                       QLEcoLaneInts p, QLEcoLaneInts finite, QLEcoLaneInts at,
-                                                      QLEcoLanes tap)
+                                                      QLEcoLanes tap, double weight = 1.0)
     {
         // How far each read moved through its line, the shorter way round.
         const int half = length / 2;
@@ -235,8 +246,8 @@ struct ReadAccount {
         d += (d < -half) & length;
         const int passedOne = laneBits((d == 1) & finite);
         double w2[4], x2[4];
-        squares(written, w2);
-        squares(tap, x2);
+        squares(written, w2, weight);
+        squares(tap, x2, weight);
         float out[4];
         std::memcpy(out, &tap, sizeof out);
         // The samples a read passed (its own included), less those it came back over.
@@ -253,7 +264,7 @@ struct ReadAccount {
                 if (--j < 0)
                     j = length - 1;
             }
-            return taken;
+            return taken * weight;
         };
         // One read while the energy is kept.
         const auto kept = [&](int k) __attribute__((always_inline)) {
@@ -269,7 +280,7 @@ struct ReadAccount {
             for (int k = 0; k < 4; ++k)
                 kept(k);
         } else {
-            keep(logged, written, tap);
+            keep(logged, written, tap, weight);
             Step* const s = step(logged);
             int k = 0;
             for (; k < 4; ++k) {
@@ -304,17 +315,18 @@ struct ReadAccount {
 #endif
     }
 
-    // The four lanes' squares in double (exact).
-    static void squares(QLEcoLanes v, double* out)
+    // The four lanes' squares in double (exact), each times `weight`.
+    static void squares(QLEcoLanes v, double* out, double weight)
     {
 #if defined(__SSE2__)
         const __m128 f = (__m128)v;
         const __m128d lo = _mm_cvtps_pd(f), hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
-        _mm_storeu_pd(out, _mm_mul_pd(lo, lo));
-        _mm_storeu_pd(out + 2, _mm_mul_pd(hi, hi));
+        const __m128d m = _mm_set1_pd(weight);
+        _mm_storeu_pd(out, _mm_mul_pd(_mm_mul_pd(lo, lo), m));
+        _mm_storeu_pd(out + 2, _mm_mul_pd(_mm_mul_pd(hi, hi), m));
 #else
         for (int k = 0; k < 4; ++k)
-            out[k] = (double)v[k] * (double)v[k];
+            out[k] = (double)v[k] * (double)v[k] * weight;
 #endif
     }
 
@@ -694,14 +706,14 @@ struct Channel {
 
     // Paid: the reads pay for what they hand out beyond what they take (the offsets move).
     template <bool Paid>
-    __attribute__((always_inline)) QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset,
-                                                   QLEcoLanes written, QLEcoLaneInts& at)
+    __attribute__((always_inline)) QLEcoLanes read(float* const (&lines)[4], int pos, int length, double weight,
+                                                   QLEcoLanes offset, QLEcoLanes written, QLEcoLaneInts& at)
     {
         if constexpr (!Paid)
             return readTaps(lines, pos, length, offset);
         const QLEcoLaneInts p = readIndices(pos, length, offset);
         QLEcoLanes tap = readAt(lines, p);
-        reads->pay(lines, length, written, p, at, tap);
+        reads->pay(lines, length, written, p, at, tap, weight);
         return tap;
     }
 
@@ -715,14 +727,15 @@ struct Channel {
         allpassOut = v;
         const QLEcoLanes w = coeff * v + u;
         writeLanes(allpass, allpassPos, w);
-        allpassTap = read<Paid>(allpass, allpassPos, allpassLength, allpassOffset, w, allpassAt);
+        allpassTap = read<Paid>(allpass, allpassPos, allpassLength, ReadAccount::kAllpassWeight, allpassOffset, w,
+                                allpassAt);
         if (++allpassPos >= allpassLength)
             allpassPos = 0;
         tapOlder = tapOld;
         tapOld = allpassTap;
 
         writeLanes(delay, delayPos, v);
-        delayTap = read<Paid>(delay, delayPos, delayLength, delayOffset, v, delayAt);
+        delayTap = read<Paid>(delay, delayPos, delayLength, 1.0, delayOffset, v, delayAt);
         if (++delayPos >= delayLength)
             delayPos = 0;
 

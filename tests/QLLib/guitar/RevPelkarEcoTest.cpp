@@ -1116,7 +1116,7 @@ TEST(RevPelkarEco, AStayThenABurstStaysWithinItsValuesHeld)
 
 // The moving reads' account holds what a lone move over the whole room asks, and no more: a
 // room moved after two seconds of noise never empties it (the move plays the law), and the
-// move from 0 to 1 uses nearly all of it (2.27 nats of ln 10 at most; an account of 3 left a
+// move from 0 to 1 uses nearly all of it (2.25 nats of ln 10 at most; an account of 3 left a
 // quarter of itself to lend beyond any lone move).
 TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
 {
@@ -1213,16 +1213,24 @@ void expectReadsSummedLateAsAtOnce(float rate, uint32_t seed, int (&seen)[4])
     float level = 0.5f;
     uint32_t pace = 1;
     bool flip = false;
-    int toPeriod = 0;
+    int toPeriod = 0, lastPeriods = 0;
     for (int at = 0; at < total;) {
         if (toPeriod == 0) {
             // A pace a while: a move now and then, often, every period, or the room moved
-            // between its ends and left to glide there (which spends the credit).
+            // between its ends and left to glide there (which asks much of the credit).
             if (rng() % 512 == 0)
                 pace = rng() % 6;
-            const uint32_t what = pace ? rng() % ((1u << pace) * 4) : rng() % 40 == 0 ? 8 : 9;
+            uint32_t what = pace ? rng() % ((1u << pace) * 4) : rng() % 40 == 0 ? 8 : 9;
+            // The last half second the room goes from end to end every tenth of a second,
+            // with the credit emptied first (both accounts alike): a move's reads then ask
+            // more than it holds and are scaled.
+            const bool last = at >= total - (int)(0.5f * rate);
+            if (last)
+                what = lastPeriods++ % (int)(0.1f * rate / 16.0f) == 0 ? 8 : 9;
             if (what == 8) {
                 flip = !flip;
+                if (last)
+                    late->net.reads.credit = now->net.reads.credit = 0.0;
                 late->setParameter(0, flip ? 1.0075f : 0.0f);
                 now->setParameter(0, flip ? 1.0075f : 0.0f);
             } else if (what < 3) {
