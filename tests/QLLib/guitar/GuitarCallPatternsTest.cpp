@@ -105,6 +105,15 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // silence, while the tail of what went in before it is still loud).
     if (s.name == "RevPelkarEco" || s.name == "RevPelkarEcoShot")
         plan.ringsOn = 12.0;
+    // Their room glides to a new size over 35 ms, through every size between, and the lines'
+    // resonances with it: swept across a tone, one plays it at its own gain. Values ramped
+    // between 0.67 and 0.97 on every 3-frame call over a 302 Hz tone (22.05 kHz) hold at
+    // 0.47 to 0.50 at the values handed over, but at 1.21 at 0.70 and 1.06 at 0.95 on the way
+    // between; the ramps peak at 2.42 in the eighth second and stay at 1.9 to 2.2 for a
+    // minute (seed 94 draw 2726, the same before the reads' all-pass weighing). A stretch is
+    // also bounded by the values on the way between the sets that played in it.
+    if (s.name == "RevPelkarEco" || s.name == "RevPelkarEcoShot")
+        plan.glides = true;
     // The second reverb's "Input" only gates what goes into the lines: a set with it off
     // rings with what went in under another set (Input on under a short Reverb Time for one
     // period, off under the longest for seven: 0.38 to 0.44 in every second of six, where
@@ -528,6 +537,25 @@ TEST(GuitarCallPatternsKnown, EchoReverbRoomRampedOnTicksAFewFramesApart)
             const double last = *std::max_element(sec.end() - 5, sec.end());
             EXPECT_LE(last, 1.5 * second) << name << " " << describeDraw(w);
         }
+}
+
+// The room swept across a tone (seed 94 draw 2726): every value ramped between 0.67 and 0.97
+// on each 3-frame call after a stay, one clock a period, a 302 Hz tone at 22.05 kHz. The
+// ramps peak at 2.42, 4.7 times the sets handed over held, and stay at 1.9 to 2.2 for a
+// minute with no trend; on the way between those sets the lines' resonances play the tone
+// at up to 1.21 held, which bounds it (the family's plan: the room glides).
+TEST(GuitarCallPatternsKnown, EchoReverbRoomSweptAcrossATone)
+{
+    using namespace fxtest::search;
+    expectGuitarKnownDrawsPass({
+        {"RevPelkarEco",
+         {22050.0f, Lengths::Fixed, 3, 0, 0, false, 132300, 1577299032u,
+          {{0, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1},
+           {2, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1},
+           {1, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1},
+           {-1, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1}},
+          Input::Tone, 302, 101291, 0}},
+    });
 }
 
 // The same kind of ramps searched over their timing: the four rates, calls of 1 to 16 frames
