@@ -496,8 +496,8 @@ TEST(GuitarCallPatternsKnown, EchoReverbDampingAtUnequalDuties)
 // period, about 1.13 times a second (the room alone 245 after 12 s; with Reverb Time in step
 // 1.4e6 after 20 s). The search's two draws, and that timing for 20 s in both classes, the
 // room alone and with the other values: each within its held level's bound, and no growth
-// (its last five seconds no louder than 1.5 times the loudest second of its second quarter,
-// which a loop growing 1.1 times a second passes 2.5 times over).
+// (its last five seconds no louder than 1.5 times the loudest second of its second quarter:
+// a loop growing 1.1 times a second rises 2.6 times between them).
 TEST(GuitarCallPatternsKnown, EchoReverbRoomRampedOnTicksAFewFramesApart)
 {
     using namespace fxtest::search;
