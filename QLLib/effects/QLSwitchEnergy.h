@@ -157,11 +157,11 @@ constexpr float kOnePoleGiveBack = 0.25f;
 // The echo reverbs' gliding reads (what a read hands out beyond what it takes from its line,
 // paid in nats of what the lines hold): a quarter of what the loops' free decay takes out
 // each frame, held to what a lone move over the whole room asks: its reads come back over
-// ten times the room's shortest lengths, ln(10) nats. Measured, a room moved from 0 to 1
-// after three seconds of noise takes at most 2.27 nats from a full account (Reverb Time 0.5,
-// all four rates, every frame's earnings counted; 1.05 from 0.61 to 1, 2.22 from 0 to 0.61,
-// a fall next to nothing). The account holds no more (it held 3), so that a long stay lends
-// a burst of moves no more than that one move asks.
+// ten times the room's shortest lengths, ln(10) nats. Measured (the all-pass lines' squares
+// weighed as their stage keeps them), a room moved from 0 to 1 after two seconds of noise
+// takes at most 2.25 nats from a full account (Reverb Time 0.5, all four rates, every frame's
+// earnings counted; 0.88 from 0.61 to 1, a fall next to nothing). The account holds no more
+// (it held 3), so that a long stay lends a burst of moves no more than that one move asks.
 constexpr double kEchoReadGiveBack = 0.25;
 constexpr double kEchoReadCap = 2.302585092994046;
 

@@ -287,7 +287,8 @@ void RevPelkarEcoNetwork::startPayingReads()
         Group& g = groups[i];
         const int last = g.pos > 0 ? g.pos - 1 : g.length - 1;
         g.at = qlEco::readIndices(last, g.length, g.offset);
-        windows[i] = {{g.lines[0].data, g.lines[1].data, g.lines[2].data, g.lines[3].data}, g.pos, g.length, g.at};
+        windows[i] = {{g.lines[0].data, g.lines[1].data, g.lines[2].data, g.lines[3].data}, g.pos, g.length, g.at,
+                      i % 2 == 0 ? qlEco::ReadAccount::kAllpassWeight : 1.0};
     }
     reads.begin(windows);
     readsPaid = true;

@@ -83,6 +83,14 @@ inline QLEcoLanes readTaps(float* const (&lines)[4], int pos, int length, QLEcoL
 struct ReadAccount {
     // What a lone move over the whole room asks (how it was measured stands beside it).
     static constexpr double kCap = qlswitch::kEchoReadCap;
+    // What a square in an all-pass line counts for against one in a plain delay line. The
+    // stage (out = 0.667 in + its line's tap, the line takes in - 0.667 out) keeps
+    // out^2 + line^2 / (1 - 0.667^2) equal to in^2 + tap^2 / (1 - 0.667^2): a sample its read
+    // hands out twice makes that much more in the loops than its square. Counted as its
+    // square, the all-pass reads of a room that glides back and forth within a few control
+    // periods (its steps on ticks every few frames) made more than the credit paid for, the
+    // plain reads giving back what they took, and pumped the loops up without end.
+    static constexpr double kAllpassWeight = 1.0 / (1.0 - (double)0.667f * (double)0.667f);
 
     double energy = 0.0;  // what the lines hold between their reads and writes
     double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
@@ -101,6 +109,7 @@ struct ReadAccount {
         float* lines[4];
         int pos, length;
         QLEcoLaneInts at;
+        double weight;  // what a square of these lines counts for (see kAllpassWeight)
     };
     static constexpr int kStepFrames = 256;  // frames the steps hold
     static constexpr int kStepGroups = 4 * kStepFrames;
@@ -110,13 +119,15 @@ struct ReadAccount {
     struct Step {
         QLEcoLanes written, tap;
         double taken[4];
+        double weight;
     };
     Step* step(int group) { return steps + group; }
-    void keep(int group, QLEcoLanes written, QLEcoLanes tap)
+    void keep(int group, QLEcoLanes written, QLEcoLanes tap, double weight)
     {
         Step* const s = step(group);
         std::memcpy(&s->written, &written, sizeof written);
         std::memcpy(&s->tap, &tap, sizeof tap);
+        s->weight = weight;
     }
 
     bool energyKnown = true;
@@ -161,14 +172,14 @@ struct ReadAccount {
     {
         double e = 0.0;
         for (const Window& w : start)
-            e += held(w.lines, w.pos, w.length, w.at);
+            e += held(w.lines, w.pos, w.length, w.at) * w.weight;
         for (int g = 0; g < logged; ++g) {
             const Step* const s = step(g);
             // A read that passed just its own finite sample took its square; the others'
             // takings stand beside them (their samples kept as not a number).
             double w2[4], t2[4];
-            squares(s->written, w2);
-            squares(s->tap, t2);
+            squares(s->written, w2, s->weight);
+            squares(s->tap, t2, s->weight);
             for (int k = 0; k < 4; ++k)
                 t2[k] = t2[k] == t2[k] ? t2[k] : s->taken[k];
             e = groupStep(e, w2, t2);
@@ -235,7 +246,7 @@ struct ReadAccount {
     // One group of four lines, after `written` went in at the write and the reads at p
     // (which stood at `at` the frame before) took `tap`.
     __attribute__((always_inline)) void pay(float* const (&lines)[4], int length, QLEcoLanes written,
-                                            QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap)
+                                            QLEcoLaneInts p, QLEcoLaneInts& at, QLEcoLanes& tap, double weight = 1.0)
     {
         // Finite: not above the largest float in size (not a number fails the compare).
         const QLEcoLaneInts finite = (QLEcoLanes)((QLEcoLaneInts)tap & 0x7fffffff) <= FLT_MAX;
@@ -250,41 +261,48 @@ struct ReadAccount {
             // for later.
             if (energyKnown) {
                 double w2[4], x2[4];
-                squares(written, w2);
-                squares(tap, x2);
+                squares(written, w2, weight);
+                squares(tap, x2, weight);
                 energy = groupStep(energy, w2, x2);
             } else {
-                keep(logged, written, tap);
+                keep(logged, written, tap, weight);
                 ++logged;
             }
             at = p;
             return;
         }
-        tap = payEach(lines, length, written, p, at, tap);
+        tap = payEach(lines, length, written, p, at, tap, weight);
         at = p;
     }
 
     // A group whose reads did not all pass just one finite sample (as far as pay could tell).
     // Returns what they hand out.
     __attribute__((always_inline)) QLEcoLanes payEach(float* const (&lines)[4], int length, QLEcoLanes written,
-                                                      QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes tap)
+                                                      QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes tap,
+                                                      double weight = 1.0)
     {
         // How far each read moved through its line, the shorter way round.
         const int half = length / 2;
         QLEcoLaneInts d = p - at;
         d -= (d > half) & length;
         d += (d < -half) & length;
+        // What the reads took is found from the plain squares, then weighed as the squares are
+        // (a read that passed just its own sample took exactly what it hands out).
         double w2[4], x2[4], taken[4], made[4];
-        squares(written, w2);
-        squares(tap, x2);
+        squares(written, w2, weight);
+        squares(tap, x2, 1.0);
         takenByReads(lines, length, d, at, x2, taken);
+        for (int k = 0; k < 4; ++k) {
+            x2[k] *= weight;
+            taken[k] *= weight;
+        }
         int lanes;
         const double net = groupMade(x2, taken, made, lanes);
         if (!energyKnown) {
             // Only a group that asks, or gives back to a credit below its cap, needs to know
             // what the lines hold; the others' steps are kept, with what each read took.
             if (!(net > 0.0 || net != net || (net < 0.0 && credit < kCap))) {
-                keepTaken(logged, written, taken);
+                keepTaken(logged, written, taken, weight);
                 ++logged;
                 return tap;
             }
@@ -323,9 +341,10 @@ struct ReadAccount {
     }
 
     // A group's steps kept with what each read took (its sample kept as not a number).
-    void keepTaken(int group, QLEcoLanes written, const double* taken)
+    void keepTaken(int group, QLEcoLanes written, const double* taken, double weight)
     {
         Step* const s = step(group);
+        s->weight = weight;
         const QLEcoLanes none = {__builtin_nanf(""), __builtin_nanf(""), __builtin_nanf(""), __builtin_nanf("")};
         std::memcpy(&s->written, &written, sizeof written);
         std::memcpy(&s->tap, &none, sizeof none);
@@ -390,17 +409,18 @@ struct ReadAccount {
 #endif
     }
 
-    // The four lanes' squares in double (exact).
-    static void squares(QLEcoLanes v, double* out)
+    // The four lanes' squares in double (exact), each times `weight`.
+    static void squares(QLEcoLanes v, double* out, double weight)
     {
 #if defined(__SSE2__)
         const __m128 f = (__m128)v;
         const __m128d lo = _mm_cvtps_pd(f), hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
-        _mm_storeu_pd(out, _mm_mul_pd(lo, lo));
-        _mm_storeu_pd(out + 2, _mm_mul_pd(hi, hi));
+        const __m128d m = _mm_set1_pd(weight);
+        _mm_storeu_pd(out, _mm_mul_pd(_mm_mul_pd(lo, lo), m));
+        _mm_storeu_pd(out + 2, _mm_mul_pd(_mm_mul_pd(hi, hi), m));
 #else
         for (int k = 0; k < 4; ++k)
-            out[k] = (double)v[k] * (double)v[k];
+            out[k] = (double)v[k] * (double)v[k] * weight;
 #endif
     }
 
@@ -772,14 +792,14 @@ struct Channel {
 
     // Paid: the reads pay for what they hand out beyond what they take (the offsets move).
     template <bool Paid>
-    __attribute__((always_inline)) QLEcoLanes read(float* const (&lines)[4], int pos, int length, QLEcoLanes offset,
-                                                   QLEcoLanes written, QLEcoLaneInts& at)
+    __attribute__((always_inline)) QLEcoLanes read(float* const (&lines)[4], int pos, int length, double weight,
+                                                   QLEcoLanes offset, QLEcoLanes written, QLEcoLaneInts& at)
     {
         if constexpr (!Paid)
             return readTaps(lines, pos, length, offset);
         const QLEcoLaneInts p = readIndices(pos, length, offset);
         QLEcoLanes tap = readAt(lines, p);
-        reads->pay(lines, length, written, p, at, tap);
+        reads->pay(lines, length, written, p, at, tap, weight);
         return tap;
     }
 
@@ -793,14 +813,15 @@ struct Channel {
         allpassOut = v;
         const QLEcoLanes w = coeff * v + u;
         writeLanes(allpass, allpassPos, w);
-        allpassTap = read<Paid>(allpass, allpassPos, allpassLength, allpassOffset, w, allpassAt);
+        allpassTap = read<Paid>(allpass, allpassPos, allpassLength, ReadAccount::kAllpassWeight, allpassOffset, w,
+                                allpassAt);
         if (++allpassPos >= allpassLength)
             allpassPos = 0;
         tapOlder = tapOld;
         tapOld = allpassTap;
 
         writeLanes(delay, delayPos, v);
-        delayTap = read<Paid>(delay, delayPos, delayLength, delayOffset, v, delayAt);
+        delayTap = read<Paid>(delay, delayPos, delayLength, 1.0, delayOffset, v, delayAt);
         if (++delayPos >= delayLength)
             delayPos = 0;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,15 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // silence, while the tail of what went in before it is still loud).
     if (s.name == "RevPelkarEco" || s.name == "RevPelkarEcoShot")
         plan.ringsOn = 12.0;
+    // Their room glides to a new size over 35 ms, through every size between, and the lines'
+    // resonances with it: swept across a tone, one plays it at its own gain. Values ramped
+    // between 0.67 and 0.97 on every 3-frame call over a 302 Hz tone (22.05 kHz) hold at
+    // 0.47 to 0.50 at the values handed over, but at 1.21 at 0.70 and 1.06 at 0.95 on the way
+    // between; the ramps peak at 2.42 in the eighth second and stay at 1.9 to 2.2 for a
+    // minute (seed 94 draw 2726, the same before the reads' all-pass weighing). A stretch is
+    // also bounded by the values on the way between the sets that played in it.
+    if (s.name == "RevPelkarEco" || s.name == "RevPelkarEcoShot")
+        plan.glides = true;
     // The second reverb's "Input" only gates what goes into the lines: a set with it off
     // rings with what went in under another set (Input on under a short Reverb Time for one
     // period, off under the longest for seven: 0.38 to 0.44 in every second of six, where
@@ -474,6 +484,117 @@ TEST(GuitarCallPatternsKnown, EchoReverbDampingAtUnequalDuties)
     const double seconds = 5.0;
 #endif
     expectDutiesBounded(rows, seconds);
+}
+
+// Room Size ramped from end to end and back in a few steps on ticks a few frames apart: the
+// room's glide, counted in ticks, then lasts about one cycle of the ramp, and every read
+// swings to and fro through its line, reading samples again and skipping others on almost
+// every frame. Before a sample read again from an all-pass line counted for what it makes
+// through the stage (1 / (1 - 0.667^2) times its square), those reads made more than their
+// credit paid for, the plain lines' skips giving back what the all-pass lines' rereads
+// spent, and the loops grew: at 22.05 kHz in 4-frame calls with a clock each and a step every
+// period, about 1.13 times a second (the room alone 245 after 12 s; with Reverb Time in step
+// 1.4e6 after 20 s). The search's two draws, and that timing for 20 s in both classes, the
+// room alone and with the other values: each within its held level's bound, and no growth
+// (its last five seconds no louder than 1.5 times the loudest second of its second quarter:
+// a loop growing 1.1 times a second rises 2.6 times between them).
+TEST(GuitarCallPatternsKnown, EchoReverbRoomRampedOnTicksAFewFramesApart)
+{
+    using namespace fxtest::search;
+    expectGuitarKnownDrawsPass({
+        {"RevPelkarEco",
+         {22050.0f, Lengths::Fixed, 4, 0, 0, true, 132300, 157690248u,
+          {{2, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 1},
+           {0, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 1},
+           {-1, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 1},
+           {1, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 1}}}},
+        {"RevPelkarEcoShot",
+         {22050.0f, Lengths::Fixed, 4, 0, 7, true, 132300, 2963921615u,
+          {{2, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1},
+           {-1, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1},
+           {0, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1},
+           {1, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1},
+           {3, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1}},
+          Input::Tone, 7567}},
+    });
+#if defined(__SANITIZE_ADDRESS__)
+    const int seconds = 12;  // the sanitized build: still five times the growth's doubling
+#else
+    const int seconds = 20;
+#endif
+    for (const char* name : {"RevPelkarEco", "RevPelkarEcoShot"})
+        for (const std::vector<int>& indices : {std::vector<int>{0}, std::vector<int>{0, 1, 2, -1}}) {
+            Draw w{22050.0f, Lengths::Fixed, 4, 0, 0, true, seconds * 44100, 1u, {}};
+            for (int index : indices)
+                w.lanes.push_back({index, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 1});
+            const fxtest::Subject s = guitarSubject(name);
+            const fxtest::CallPatternPlan plan = familyPlan(s);
+            const Verdict v = verdictOf(s, w, plan);
+            EXPECT_TRUE(v.passes) << name << " " << describeDraw(w) << " " << v.why;
+            const std::vector<double> sec = fxtest::search::detail::runDraw(s, w, plan, false).outcome.seconds;
+            ASSERT_EQ(sec.size(), (size_t)seconds);
+            const double second = *std::max_element(sec.begin() + seconds / 4, sec.begin() + seconds / 2);
+            const double last = *std::max_element(sec.end() - 5, sec.end());
+            EXPECT_LE(last, 1.5 * second) << name << " " << describeDraw(w);
+        }
+}
+
+// The room swept across a tone (seed 94 draw 2726): every value ramped between 0.67 and 0.97
+// on each 3-frame call after a stay, one clock a period, a 302 Hz tone at 22.05 kHz. The
+// ramps peak at 2.42, 4.7 times the sets handed over held, and stay at 1.9 to 2.2 for a
+// minute with no trend; on the way between those sets the lines' resonances play the tone
+// at up to 1.21 held, which bounds it (the family's plan: the room glides).
+TEST(GuitarCallPatternsKnown, EchoReverbRoomSweptAcrossATone)
+{
+    using namespace fxtest::search;
+    expectGuitarKnownDrawsPass({
+        {"RevPelkarEco",
+         {22050.0f, Lengths::Fixed, 3, 0, 0, false, 132300, 1577299032u,
+          {{0, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1},
+           {2, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1},
+           {1, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1},
+           {-1, Move::Ramp, Pace::Calls, 0.96875f, 0.671875f, 4, 1}},
+          Input::Tone, 302, 101291, 0}},
+    });
+}
+
+// The same kind of ramps searched over their timing: the four rates, calls of 1 to 16 frames
+// after a first call of a few, a clock before every call or one a period, 4, 8 or 16 steps
+// each way, a step every one or two periods or calls, the room alone or with others of the
+// values, each draw judged as the search judges it, over six seconds (its growth run on to
+// four times that when it rises). Where the glide and the ramp's cycle meet (22.05 kHz,
+// 4-frame calls clocked each, 8 steps a period) the unmended reads grew as above.
+TEST(GuitarCallPatternsKnown, EchoReverbRoomRampsSearchedOverTheirTiming)
+{
+    using namespace fxtest::search;
+    std::mt19937 rng(63);
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    const int lengths[] = {1, 2, 3, 4, 5, 6, 8, 12, 16};
+    const int steps[] = {4, 8, 16};
+#if defined(__SANITIZE_ADDRESS__)
+    const int draws = 6;
+#else
+    const int draws = 24;
+#endif
+    for (int i = 0; i < draws; ++i) {
+        // The worst timing first, then draws about it.
+        const bool worst = i < 2;
+        const float rate = worst ? 22050.0f : rates[rng() % 4];
+        const int length = worst ? 4 : lengths[rng() % 9];
+        const bool everyCall = worst || rng() % 3 != 0;
+        const int n = worst ? 8 : steps[rng() % 3], every = worst ? 1 : 1 + (int)(rng() % 2);
+        const Pace pace = worst || rng() % 3 != 0 ? Pace::Periods : Pace::Calls;
+        const bool down = worst || rng() % 2 == 0;
+        const float from = down ? 1.0f : 0.0f;
+        Draw w{rate, Lengths::Fixed, length, 0, worst ? 0 : (int)(rng() % 8), everyCall, 6 * 44100, (uint32_t)rng(),
+               {{0, Move::Ramp, pace, from, 1.0f - from, n, every}}};
+        for (int index : {1, 2, -1})
+            if (rng() % 2 == 0)
+                w.lanes.push_back({index, Move::Ramp, pace, from, 1.0f - from, n, every});
+        const fxtest::Subject s = guitarSubject(i % 2 == 0 ? "RevPelkarEco" : "RevPelkarEcoShot");
+        const Verdict v = verdictOf(s, w, familyPlan(s));
+        EXPECT_TRUE(v.passes) << s.name << " " << describeDraw(w) << " " << v.why;
+    }
 }
 
 // Room Size held in step with Reverb Time and Reflectivity: while the room glides, each read

@@ -1116,7 +1116,7 @@ TEST(RevPelkarEco, AStayThenABurstStaysWithinItsValuesHeld)
 
 // The moving reads' account holds what a lone move over the whole room asks, and no more: a
 // room moved after two seconds of noise never empties it (the move plays the law), and the
-// move from 0 to 1 uses nearly all of it (2.27 nats of ln 10 at most; an account of 3 left a
+// move from 0 to 1 uses nearly all of it (2.25 nats of ln 10 at most; an account of 3 left a
 // quarter of itself to lend beyond any lone move).
 TEST(RevPelkarEco, TheReadAccountHoldsWhatALoneRoomMoveAsks)
 {
@@ -1227,16 +1227,24 @@ void expectReadsSummedLateAsAtOnce(float rate, uint32_t seed, int (&seen)[4])
     float level = 0.5f;
     uint32_t pace = 1;
     bool flip = false;
-    int toPeriod = 0;
+    int toPeriod = 0, lastPeriods = 0;
     for (int at = 0; at < total;) {
         if (toPeriod == 0) {
             // A pace a while: a move now and then, often, every period, or the room moved
-            // between its ends and left to glide there (which spends the credit).
+            // between its ends and left to glide there (which asks much of the credit).
             if (rng() % 512 == 0)
                 pace = rng() % 6;
-            const uint32_t what = pace ? rng() % ((1u << pace) * 4) : rng() % 40 == 0 ? 8 : 9;
+            uint32_t what = pace ? rng() % ((1u << pace) * 4) : rng() % 40 == 0 ? 8 : 9;
+            // The last half second the room goes from end to end every tenth of a second,
+            // with the credit emptied first (both accounts alike): a move's reads then ask
+            // more than it holds and are scaled.
+            const bool last = at >= total - (int)(0.5f * rate);
+            if (last)
+                what = lastPeriods++ % (int)(0.1f * rate / 16.0f) == 0 ? 8 : 9;
             if (what == 8) {
                 flip = !flip;
+                if (last)
+                    late->net.reads.credit = now->net.reads.credit = 0.0;
                 late->setParameter(0, flip ? 1.0075f : 0.0f);
                 now->setParameter(0, flip ? 1.0075f : 0.0f);
             } else if (what < 3) {
@@ -1357,16 +1365,16 @@ TEST(RevPelkarEco, TheQuickPowerOfTenRoundsAsPow)
 // walked sample by sample, the group's four steps summed, what they made together settled
 // at once, read by read only when it asks more than is left.
 void payPlainly(qlEco::ReadAccount& a, float* const (&lines)[4], int length, QLEcoLanes written,
-                QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes& tap)
+                QLEcoLaneInts p, QLEcoLaneInts at, QLEcoLanes& tap, double weight)
 {
     double w2[4], x2[4], taken[4], made[4];
     for (int k = 0; k < 4; ++k) {
         int d = p[k] - at[k];
         d -= d > length / 2 ? length : 0;
         d += d < -(length / 2) ? length : 0;
-        w2[k] = (double)written[k] * (double)written[k];
-        x2[k] = (double)tap[k] * (double)tap[k];
-        taken[k] = qlEco::ReadAccount::walkTaken(lines[k], length, at[k], d);
+        w2[k] = (double)written[k] * (double)written[k] * weight;
+        x2[k] = (double)tap[k] * (double)tap[k] * weight;
+        taken[k] = qlEco::ReadAccount::walkTaken(lines[k], length, at[k], d) * weight;
         made[k] = x2[k] - taken[k];
     }
     const double rest = a.energy + (((w2[0] - taken[0]) + (w2[2] - taken[2])) + ((w2[1] - taken[1]) + (w2[3] - taken[3])));
@@ -1409,6 +1417,8 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
     int quick = 0, full = 0, scaled = 0;
     std::unique_ptr<ReadAccount::Step[]> stepsA(new ReadAccount::Step[ReadAccount::kStepGroups]),
         stepsB(new ReadAccount::Step[ReadAccount::kStepGroups]);
+    // Plain delay lines, and all-pass lines, whose squares count for more.
+    for (double weight : {1.0, ReadAccount::kAllpassWeight})
     for (int length : {1, 2, 3, 5, 64}) {
         std::vector<float> store((size_t)(4 * length));
         float* lines[4];
@@ -1439,11 +1449,11 @@ TEST(RevPelkarEco, TheQuickReadTestPaysAsTheFullOne)
                 (one ? quick : full) += 1;
                 const QLEcoLanes written = {unit(rng), unit(rng), unit(rng), unit(rng)};
                 QLEcoLanes tapA = qlEco::readAt(lines, p), tapB = tapA;
-                a.pay(lines, length, written, p, atA, tapA);
-                tapB = b.payEach(lines, length, written, p, atB, tapB);
+                a.pay(lines, length, written, p, atA, tapA, weight);
+                tapB = b.payEach(lines, length, written, p, atB, tapB, weight);
                 QLEcoLanes tapC = qlEco::readAt(lines, p);
                 const QLEcoLanes read = tapC;
-                payPlainly(c, lines, length, written, p, atB, tapC);
+                payPlainly(c, lines, length, written, p, atB, tapC, weight);
                 atB = p;
                 scaled += std::memcmp(&tapC, &read, sizeof read) != 0;
                 ASSERT_EQ(std::memcmp(&tapA, &tapB, sizeof tapA), 0) << length << " " << group;
