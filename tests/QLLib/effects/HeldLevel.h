@@ -87,6 +87,31 @@ public:
         return most;
     }
 
+    // The loudest held peak of `sets` as far as a verdict needs it: the sets already held
+    // first, then the others in the order given, stopping once `enough(loudest so far)`
+    // holds. A bound that the loudest so far meets is met by the loudest of all, so a
+    // verdict of the form "peak within a bound that grows with the held level" reads the
+    // same; where it never holds, every set is played and this is loudest().
+    template <class Enough>
+    double loudestAsNeeded(const Maker& make, float rate, const std::vector<Set>& sets, const std::vector<float>& l,
+                           const std::vector<float>& r, uint32_t feed, Enough&& enough)
+    {
+        double most = 0.0;
+        for (const Set& set : sets) {
+            const auto it = peaks.find(Key{feed, rate, set});
+            if (it != peaks.end())
+                most = std::max(most, it->second);
+        }
+        for (const Set& set : sets) {
+            if (enough(most))
+                return most;
+            const Key key{feed, rate, set};
+            if (peaks.find(key) == peaks.end())
+                most = std::max(most, peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first->second);
+        }
+        return most;
+    }
+
 private:
     using Key = std::tuple<uint32_t, float, Set>;
     std::map<Key, double> peaks;
