@@ -320,22 +320,30 @@ inline std::string describeSet(const Set& s)
 using Cache = std::map<std::string, double>;
 
 // The run's peak within kFew of the loudest set it visited, each played held by `held`
-// (a set's peak) on what `on` names; `what` names the run in a failure.
+// (a set's peak) on what `on` names; `what` names the run in a failure. The sets already
+// held are read first and the others played only while the peak is past the bound of the
+// loudest so far: a bound met so is met by the loudest of all, and a run that passes none
+// plays every set (and names the loudest).
 template <class Held>
 void expectWithinHeld(double peak, const Visits& visits, Held&& held, const std::string& what, Cache& cache,
                       const std::string& on)
 {
     double loudest = 0.0;
     Set at;
-    for (const Set& s : visits.sets) {
-        const std::string key = on + " " + describeSet(s);
-        const auto known = cache.find(key);
-        const double p = known != cache.end() ? known->second : (cache[key] = held(s));
-        if (p > loudest) {
-            loudest = p;
-            at = s;
+    for (bool known : {true, false})
+        for (const Set& s : visits.sets) {
+            if (!known && peak <= kFew * loudest)
+                break;
+            const std::string key = on + " " + describeSet(s);
+            const auto it = cache.find(key);
+            if ((it != cache.end()) != known)
+                continue;
+            const double p = known ? it->second : (cache[key] = held(s));
+            if (p > loudest) {
+                loudest = p;
+                at = s;
+            }
         }
-    }
     EXPECT_LE(peak, kFew * loudest) << what << ": peak " << peak << " against " << loudest << " held at "
                                        << describeSet(at) << "(" << visits.sets.size() << " sets visited)";
 }
