@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -275,13 +276,19 @@ inline std::unique_ptr<QLEffect> readiedAtBase(const Subject& s, QLSystemInfo& i
     return fx;
 }
 
-// Half-scale noise, the input every run plays.
+// Half-scale noise, the input every run plays. A seed's noise is the same sequence whatever
+// its length, so each seed's is drawn once, as long as the longest run has asked, and every
+// run copies as much of it as it plays.
 inline std::vector<float> halfNoise(int frames, uint32_t seed)
 {
-    std::vector<float> v = noise((size_t)frames, seed);
-    for (float& x : v)
-        x *= 0.5f;
-    return v;
+    thread_local std::map<uint32_t, std::vector<float>> drawn;
+    std::vector<float>& v = drawn[seed];
+    if (v.size() < (size_t)frames) {
+        v = noise((size_t)frames, seed);
+        for (float& x : v)
+            x *= 0.5f;
+    }
+    return std::vector<float>(v.begin(), v.begin() + frames);
 }
 
 // The peak of a run's output (where it stands, HUGE_VAL once a sample is no number) and the
@@ -291,25 +298,32 @@ inline Outcome outcomeOf(const std::vector<float>& l, const std::vector<float>& 
     const int frames = (int)l.size();
     Outcome o;
     const int second = (int)rate;
-    double inSecond = 0.0;
-    for (int i = 0; i < frames; ++i) {
-        const double a = std::fabs((double)l[(size_t)i]), b = std::fabs((double)r[(size_t)i]);
-        // std::max would pass a right sample that is no number by.
-        const double m = std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b);
-        if (std::isnan(m)) {
-            // A sample that is no number is as far from bounded as any.
-            if (o.peak != HUGE_VAL)
+    // Second by second, in float: |x| and the larger of two floats are exact, and a float
+    // widened to double compares as it did, so the peaks are those of the samples as doubles.
+    for (int start = 0; start < frames; start += second) {
+        const int end = std::min(frames, start + second);
+        float inSecond = 0.0f;
+        bool unnumbered = false;
+        for (int i = start; i < end; ++i) {
+            const float a = std::fabs(l[(size_t)i]), b = std::fabs(r[(size_t)i]);
+            if (std::isnan(a) || std::isnan(b)) {
+                // A sample that is no number is as far from bounded as any.
+                if (o.peak != HUGE_VAL)
+                    o.where = i;
+                o.peak = HUGE_VAL;
+                unnumbered = true;
+                continue;
+            }
+            const float m = a < b ? b : a;
+            if (m > inSecond)
+                inSecond = m;
+            if ((double)m > o.peak) {
+                o.peak = m;
                 o.where = i;
-            o.peak = HUGE_VAL;
-        } else if (m > o.peak) {
-            o.peak = m;
-            o.where = i;
+            }
         }
-        inSecond = std::isnan(m) ? HUGE_VAL : std::max(inSecond, m);
-        if ((i + 1) % second == 0) {
-            o.seconds.push_back(inSecond);
-            inSecond = 0.0;
-        }
+        if (end - start == second)
+            o.seconds.push_back(unnumbered ? HUGE_VAL : (double)inSecond);
     }
     return o;
 }

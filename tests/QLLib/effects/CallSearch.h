@@ -631,17 +631,66 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
     if (track) {
         p.peaks.assign(p.playing.size(), -1.0);
         p.at.assign(p.playing.size(), 0);
-        for (int i = 0; i < frames; ++i) {
-            const double a = std::fabs((double)l[(size_t)i]), b = std::fabs((double)r[(size_t)i]);
-            const double m = std::isnan(a) || std::isnan(b) ? HUGE_VAL : std::max(a, b);
-            const size_t k = (size_t)(i / p.stretch);
-            if (m > p.peaks[k]) {
-                p.peaks[k] = m;
-                p.at[k] = i;
+        // Stretch by stretch, in float (|x| and the larger of two floats are exact).
+        for (size_t k = 0; k < p.peaks.size(); ++k) {
+            const int end = std::min(frames, (int)(k + 1) * p.stretch);
+            double& peak = p.peaks[k];
+            for (int i = (int)k * p.stretch; i < end; ++i) {
+                const float a = std::fabs(l[(size_t)i]), b = std::fabs(r[(size_t)i]);
+                const double m = std::isnan(a) || std::isnan(b) ? HUGE_VAL : (double)(a < b ? b : a);
+                if (m > peak) {
+                    peak = m;
+                    p.at[k] = i;
+                }
             }
         }
     }
     return p;
+}
+
+// Runs already played, for verdicts of one subject that share them: the peak of each held
+// run, and each draw's own run, by the subject's name and values and the run's literal.
+// Two subjects that share a name (a test's gains that differ only in their fault) or plans
+// that differ in onCall must not share one.
+struct RunMemo {
+    std::map<std::string, double> peaks;
+    std::map<std::string, Played> played;
+};
+
+inline std::string runKey(const Subject& s, const Draw& w)
+{
+    std::ostringstream o;
+    o.precision(9);
+    o << s.name << " " << s.attribute << " " << s.mix << " " << s.bpm;
+    for (const Setting& b : s.base)
+        o << " " << b.index << "=" << b.value;
+    o << " " << literal(w) << " " << (int)w.input << " " << w.inputParam << " " << w.inputShift << " " << w.stay << " "
+      << w.burst;
+    return o.str();
+}
+
+// The peak of a held run (runDraw untracked), from `memo` where it was played before.
+inline double heldRunPeak(const Subject& s, const Draw& w, const CallPatternPlan& plan, RunMemo* memo)
+{
+    if (!memo)
+        return runDraw(s, w, plan, false).outcome.peak;
+    const std::string key = runKey(s, w);
+    const auto it = memo->peaks.find(key);
+    if (it != memo->peaks.end())
+        return it->second;
+    return memo->peaks[key] = runDraw(s, w, plan, false).outcome.peak;
+}
+
+// A draw's own run (runDraw tracked), from `memo` where it was played before.
+inline Played trackedRun(const Subject& s, const Draw& w, const CallPatternPlan& plan, RunMemo* memo)
+{
+    if (!memo)
+        return runDraw(s, w, plan, true);
+    const std::string key = runKey(s, w);
+    const auto it = memo->played.find(key);
+    if (it != memo->played.end())
+        return it->second;
+    return memo->played[key] = runDraw(s, w, plan, true);
 }
 
 // The held peak of one set of values: 16-frame calls with a clock each, on the draw's input
@@ -655,7 +704,8 @@ inline Played runDraw(const Subject& s, const Draw& w, const CallPatternPlan& pl
 // resonance, where a tone plays the set's greatest gain, well above its level on noise.
 // A class that samples and holds (plan.holdsSamplesFor) has an impulse train also held at
 // every phase of its holds.
-inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
+inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan,
+                       RunMemo* memo = nullptr)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i) {
@@ -665,7 +715,7 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
                 v = with.value;
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, v, v, 1, 1});
     }
-    double peak = runDraw(s, held, plan, false).outcome.peak;
+    double peak = heldRunPeak(s, held, plan, memo);
     if (plan.holdsSamplesFor > 0 && w.input == Input::Impulses) {
         // A sample-and-hold at every phase of its holds: the train moved by each frame of
         // the longest hold (no further than its own period).
@@ -673,7 +723,7 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
                                   (int)std::ceil((double)plan.holdsSamplesFor * w.rate / 44100.0));
         for (int k = 1; k < span; ++k) {
             held.inputShift = k;
-            peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
+            peak = std::max(peak, heldRunPeak(s, held, plan, memo));
         }
         held.inputShift = 0;
     }
@@ -681,11 +731,11 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
     const bool steps = plan.stepsOnSwitch && (w.input == Input::Tone || w.input == Input::Impulses);
     if (w.input == Input::Onsets || spread || steps) {
         held.input = Input::Noise;
-        peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
+        peak = std::max(peak, heldRunPeak(s, held, plan, memo));
     }
     if (spread && w.input == Input::Tone) {
         held.input = Input::Sweep;
-        peak = std::max(peak, runDraw(s, held, plan, false).outcome.peak);
+        peak = std::max(peak, heldRunPeak(s, held, plan, memo));
     }
     return peak;
 }
@@ -732,6 +782,8 @@ inline double trendOf(const std::vector<double>& seconds, size_t from, double sl
 
 }  // namespace detail
 
+using detail::RunMemo;
+
 // What one draw gave, and whether the judge passes it.
 struct Verdict {
     bool passes = true;
@@ -767,8 +819,11 @@ inline double boundFor(const CallPatternPlan& plan, Input input)
 // Each stretch of a twentieth of a second is bounded by plan.few times the held peak of the
 // value sets that played in it or within plan.ringsOn before it (a filter, a loop, a reverb
 // rings on with the values it had), and of the plan's further references, plus slack.
+// `memo` (RunMemo) lends the runs other verdicts of the subject played: held peaks that a
+// plan of other bounds or references also plays, the draw's own run.
 inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan& plan,
-                         std::map<std::pair<float, detail::ValueSet>, double>* heldCache = nullptr)
+                         std::map<std::pair<float, detail::ValueSet>, double>* heldCache = nullptr,
+                         detail::RunMemo* memo = nullptr)
 {
     std::map<std::pair<float, detail::ValueSet>, double> own;
     std::map<std::pair<float, detail::ValueSet>, double>& cache = heldCache ? *heldCache : own;
@@ -784,7 +839,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         key.push_back((float)run.inputParam);
         auto it = cache.find({run.rate, key});
         if (it == cache.end())
-            it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(s, run, v, plan)).first;
+            it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(s, run, v, plan, memo)).first;
         return it->second;
     };
     // The plan's further references, held as long as `run`.
@@ -797,7 +852,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
                 Subject steady = s;
                 steady.base.insert(steady.base.end(), plan.alsoHeld[i].begin(), plan.alsoHeld[i].end());
                 const Draw still{run.rate, Lengths::Fixed, 16, 16, 0, true, run.frames, 0u, {}, run.input, run.inputParam};
-                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(steady, still, {}, plan)).first;
+                it = cache.emplace(std::make_pair(run.rate, key), detail::heldPeak(steady, still, {}, plan, memo)).first;
             }
             also = std::max(also, it->second);
         }
@@ -817,7 +872,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     auto judge = [&](const Draw& run, bool everySet) {
         const double few = boundFor(plan, run.input);
         Judged j;
-        j.played = detail::runDraw(s, run, plan, true);
+        j.played = detail::trackedRun(s, run, plan, memo);
         const detail::Played& p = j.played;
         const std::vector<detail::ValueSet>& sets = p.sets;
         // The loudest of set i held, on `held`'s run, with each value of `named` taken from

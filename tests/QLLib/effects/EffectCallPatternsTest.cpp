@@ -317,12 +317,13 @@ TEST(EffectCallPatternsKnownRows, ReverbsAreHeldAtEveryStrengthAndCutoffTheDrawV
         const Subject reverb = subjectNamed(row.name);
         ASSERT_EQ(reverb.name, row.name);
         const CallPatternPlan plan = contractPlanFor(reverb);
-        const Verdict heard = verdictOf(reverb, row.draw, plan);
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict heard = verdictOf(reverb, row.draw, plan, nullptr, &runs);
         EXPECT_TRUE(heard.passes) << row.name << " " << describeDraw(row.draw) << " " << heard.why;
         CallPatternPlan unheard = plan;
         unheard.paths.erase(std::remove(unheard.paths.begin(), unheard.paths.end(), row.needs), unheard.paths.end());
         ASSERT_EQ(unheard.paths.size() + 1, plan.paths.size());
-        EXPECT_FALSE(verdictOf(reverb, row.draw, unheard).passes) << row.name << " " << describeDraw(row.draw);
+        EXPECT_FALSE(verdictOf(reverb, row.draw, unheard, nullptr, &runs).passes) << row.name << " " << describeDraw(row.draw);
     }
 }
 
@@ -356,12 +357,13 @@ TEST(EffectCallPatternsKnownRows, LinesMovedPlayATonesCombAcrossTheBand)
         ASSERT_EQ(s.name, row.name);
         const CallPatternPlan plan = contractPlanFor(s);
         ASSERT_TRUE(plan.spreadsItsInput) << row.name;
-        const Verdict heard = verdictOf(s, row.draw, plan);
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict heard = verdictOf(s, row.draw, plan, nullptr, &runs);
         EXPECT_TRUE(heard.passes) << row.name << " " << describeDraw(row.draw) << " " << heard.why;
         CallPatternPlan narrow = plan;
         narrow.spreadsItsInput = false;
         narrow.fewOnTone = 0.0;
-        EXPECT_FALSE(verdictOf(s, row.draw, narrow).passes) << row.name << " " << describeDraw(row.draw);
+        EXPECT_FALSE(verdictOf(s, row.draw, narrow, nullptr, &runs).passes) << row.name << " " << describeDraw(row.draw);
     }
 }
 
@@ -391,13 +393,14 @@ TEST(EffectCallPatternsKnownRows, FreeDelayFlippedEveryPeriodRingsATonesOwnComb)
         {{48000.0f, Lengths::Fixed, 17, 2, 1, false, 44100, 3692305204u, everyValue, Input::Tone, 3937}, true},
     };
     for (const auto& row : rows) {
-        const Verdict heard = verdictOf(delay, row.draw, plan);
+        RunMemo runs;  // the three plans play the same runs
+        const Verdict heard = verdictOf(delay, row.draw, plan, nullptr, &runs);
         EXPECT_TRUE(heard.passes) << describeDraw(row.draw) << " " << heard.why;
         CallPatternPlan common = plan, below = plan;
         common.fewOnTone = 0.0;
         below.fewOnTone = 6.5;
-        EXPECT_FALSE(verdictOf(delay, row.draw, common).passes) << describeDraw(row.draw);
-        EXPECT_EQ(verdictOf(delay, row.draw, below).passes, !row.failsJustBelow) << describeDraw(row.draw);
+        EXPECT_FALSE(verdictOf(delay, row.draw, common, nullptr, &runs).passes) << describeDraw(row.draw);
+        EXPECT_EQ(verdictOf(delay, row.draw, below, nullptr, &runs).passes, !row.failsJustBelow) << describeDraw(row.draw);
     }
 }
 
@@ -432,16 +435,17 @@ TEST(EffectCallPatternsKnownRows, NoteDelayIsHeldAtEveryCutoffTheDrawVisits)
          false, true},
     };
     for (const Row& row : rows) {
-        const Verdict heard = verdictOf(delay, row.draw, plan);
+        RunMemo runs;  // the four plans play the same runs
+        const Verdict heard = verdictOf(delay, row.draw, plan, nullptr, &runs);
         EXPECT_TRUE(heard.passes) << describeDraw(row.draw) << " " << heard.why;
         CallPatternPlan noCutoffs = plan, noSpread = plan, neither = plan;
         noCutoffs.paths.clear();
         noSpread.spreadsItsInput = false;
         neither.paths.clear();
         neither.spreadsItsInput = false;
-        EXPECT_EQ(verdictOf(delay, row.draw, noCutoffs).passes, !row.needsCutoffs) << describeDraw(row.draw);
-        EXPECT_EQ(verdictOf(delay, row.draw, noSpread).passes, !row.needsSpread) << describeDraw(row.draw);
-        EXPECT_FALSE(verdictOf(delay, row.draw, neither).passes) << describeDraw(row.draw);
+        EXPECT_EQ(verdictOf(delay, row.draw, noCutoffs, nullptr, &runs).passes, !row.needsCutoffs) << describeDraw(row.draw);
+        EXPECT_EQ(verdictOf(delay, row.draw, noSpread, nullptr, &runs).passes, !row.needsSpread) << describeDraw(row.draw);
+        EXPECT_FALSE(verdictOf(delay, row.draw, neither, nullptr, &runs).passes) << describeDraw(row.draw);
     }
 }
 

@@ -87,6 +87,31 @@ public:
         return most;
     }
 
+    // The loudest held peak of `sets` as far as a verdict needs it: the sets already held
+    // first, then the others in the order given, stopping once `enough(loudest so far)`
+    // holds. A bound that the loudest so far meets is met by the loudest of all, so a
+    // verdict of the form "peak within a bound that grows with the held level" reads the
+    // same; where it never holds, every set is played and this is loudest().
+    template <class Enough>
+    double loudestAsNeeded(const Maker& make, float rate, const std::vector<Set>& sets, const std::vector<float>& l,
+                           const std::vector<float>& r, uint32_t feed, Enough&& enough)
+    {
+        double most = 0.0;
+        for (const Set& set : sets) {
+            const auto it = peaks.find(Key{feed, rate, set});
+            if (it != peaks.end())
+                most = std::max(most, it->second);
+        }
+        for (const Set& set : sets) {
+            if (enough(most))
+                return most;
+            const Key key{feed, rate, set};
+            if (peaks.find(key) == peaks.end())
+                most = std::max(most, peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first->second);
+        }
+        return most;
+    }
+
 private:
     using Key = std::tuple<uint32_t, float, Set>;
     std::map<Key, double> peaks;
@@ -295,22 +320,30 @@ inline std::string describeSet(const Set& s)
 using Cache = std::map<std::string, double>;
 
 // The run's peak within kFew of the loudest set it visited, each played held by `held`
-// (a set's peak) on what `on` names; `what` names the run in a failure.
+// (a set's peak) on what `on` names; `what` names the run in a failure. The sets already
+// held are read first and the others played only while the peak is past the bound of the
+// loudest so far: a bound met so is met by the loudest of all, and a run that passes none
+// plays every set (and names the loudest).
 template <class Held>
 void expectWithinHeld(double peak, const Visits& visits, Held&& held, const std::string& what, Cache& cache,
                       const std::string& on)
 {
     double loudest = 0.0;
     Set at;
-    for (const Set& s : visits.sets) {
-        const std::string key = on + " " + describeSet(s);
-        const auto known = cache.find(key);
-        const double p = known != cache.end() ? known->second : (cache[key] = held(s));
-        if (p > loudest) {
-            loudest = p;
-            at = s;
+    for (bool known : {true, false})
+        for (const Set& s : visits.sets) {
+            if (!known && peak <= kFew * loudest)
+                break;
+            const std::string key = on + " " + describeSet(s);
+            const auto it = cache.find(key);
+            if ((it != cache.end()) != known)
+                continue;
+            const double p = known ? it->second : (cache[key] = held(s));
+            if (p > loudest) {
+                loudest = p;
+                at = s;
+            }
         }
-    }
     EXPECT_LE(peak, kFew * loudest) << what << ": peak " << peak << " against " << loudest << " held at "
                                        << describeSet(at) << "(" << visits.sets.size() << " sets visited)";
 }

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "QLLib/filters/QLVYRClassic.h"
@@ -107,12 +109,25 @@ inline Verdict playOwner(const OwnerPattern& p, bool flip, float held, std::vect
     return v;
 }
 
-inline Verdict judge(const OwnerPattern& p)
+// The held peaks a test has played, by what decides them: the rate, the length, the values
+// held and the value they are held at (the calls, clocks and stay of a pattern play no part).
+using HeldRuns = std::map<std::tuple<float, double, std::vector<int>, float>, double>;
+
+inline Verdict judge(const OwnerPattern& p, HeldRuns* heldRuns = nullptr)
 {
     std::vector<double> s;
     double held = 0.0;
-    for (float h : {0.0f, 1.0f})
-        held = std::max(held, playOwner(p, false, h, s).peak);
+    for (float h : {0.0f, 1.0f}) {
+        const auto key = std::make_tuple(p.rate, p.seconds, p.indices, h);
+        if (heldRuns && heldRuns->count(key)) {
+            held = std::max(held, (*heldRuns)[key]);
+            continue;
+        }
+        const double peak = playOwner(p, false, h, s).peak;
+        if (heldRuns)
+            (*heldRuns)[key] = peak;
+        held = std::max(held, peak);
+    }
     s.clear();
     Verdict v = playOwner(p, true, 0.0f, s);
     v.held = held;

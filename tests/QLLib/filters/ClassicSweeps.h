@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -121,8 +122,11 @@ inline SweepVerdict playSweep(const SweepRow& row, bool settling = false)
 }
 
 // The row's verdict: its peak, and the loudest held level of the f it visited (on a grid
-// of 1/16 over its reach, the reach's own ends among them).
-inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache)
+// of 1/16 over its reach, the reach's own ends among them). With `enough`, the held levels
+// are played only until enough(peak, the loudest so far) holds (the highest f first): a
+// verdict that passes once the held level is high enough reads the same.
+inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache,
+                               const std::function<bool(double peak, double held)>& enough = nullptr)
 {
     SweepVerdict v = playSweep(row);
     const int frames = (int)std::lround(row.seconds * row.sampleRate);
@@ -130,9 +134,14 @@ inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache)
     feedOf(row.feed, row.sampleRate, frames, inL, inR);
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
     std::vector<heldlevel::Set> sets;
-    for (float f : heldlevel::gridOver(v.least, v.most, 16))
-        sets.push_back({{-1, 1.0f}, {0, f}, {1, row.typ}, {2, row.res}});
-    v.held = cache.loudest(make, row.sampleRate, sets, inL, inR, (uint32_t)row.feed);
+    const std::vector<float> grid = heldlevel::gridOver(v.least, v.most, 16);
+    for (auto f = grid.rbegin(); f != grid.rend(); ++f)
+        sets.push_back({{-1, 1.0f}, {0, *f}, {1, row.typ}, {2, row.res}});
+    if (enough)
+        v.held = cache.loudestAsNeeded(make, row.sampleRate, sets, inL, inR, (uint32_t)row.feed,
+                                       [&](double held) { return enough(v.peak, held); });
+    else
+        v.held = cache.loudest(make, row.sampleRate, sets, inL, inR, (uint32_t)row.feed);
     return v;
 }
 

@@ -26,7 +26,10 @@ using classictest::SweepRow;
 // quarter.
 void expectNearHeld(const SweepRow& row, heldlevel::HeldCache& cache)
 {
-    classictest::SweepVerdict v = classictest::judgeSweep(row, cache);
+    // The held levels are played only as far as the bound needs them (all of them to print).
+    const auto within = [](double peak, double held) { return peak <= heldlevel::kFew * held + 0.05; };
+    classictest::SweepVerdict v =
+        std::getenv("VYR2_PRINT_SWEEPS") ? classictest::judgeSweep(row, cache) : classictest::judgeSweep(row, cache, within);
     const double bound = heldlevel::kFew * v.held + 0.05;
     if (v.peak > bound)
         v.settling = classictest::playSweep(row, true).peak;

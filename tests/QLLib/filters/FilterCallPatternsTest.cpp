@@ -115,9 +115,11 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
         if (row.w.frames > 3 * 44100)
             continue;  // the sanitized build plays the searched row only
 #endif
-        const Verdict v = verdictOf(s, row.w, plan);
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict v = verdictOf(s, row.w, plan, nullptr, &runs);
         EXPECT_TRUE(v.passes) << describeDraw(row.w) << " " << v.why;
-        EXPECT_EQ(verdictOf(s, row.w, fxtest::CallPatternPlan{}).passes, !row.pastCommon) << describeDraw(row.w);
+        EXPECT_EQ(verdictOf(s, row.w, fxtest::CallPatternPlan{}, nullptr, &runs).passes, !row.pastCommon)
+            << describeDraw(row.w);
     }
 }
 
@@ -173,11 +175,12 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
     };
     for (const auto& row : rows) {
         const fxtest::Subject& s = flttest::familySubject(row.subject);
-        const Verdict v = verdictOf(s, row.w, flttest::searchPlan(s));
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict v = verdictOf(s, row.w, flttest::searchPlan(s), nullptr, &runs);
         EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
         fxtest::CallPatternPlan common;
         common.few = flttest::searchPlan(s).few;
-        EXPECT_FALSE(verdictOf(s, row.w, common).passes) << row.subject << " " << describeDraw(row.w);
+        EXPECT_FALSE(verdictOf(s, row.w, common, nullptr, &runs).passes) << row.subject << " " << describeDraw(row.w);
     }
 }
 
@@ -243,8 +246,9 @@ TEST(FilterCallPatternsKnown, ClassicValuesFlippedOnCallsOfAnyTimingPumpNoStage)
         {44100.0f, {}, false, {0, 1, 2}, 4.0, 64, 7u},
         duty,
     };
+    classictest::HeldRuns heldRuns;
     for (const OwnerPattern& p : rows) {
-        const classictest::Verdict v = classictest::judge(p);
+        const classictest::Verdict v = classictest::judge(p, &heldRuns);
         std::string calls;
         for (int n : p.calls)
             calls += std::to_string(n) + " ";
@@ -365,10 +369,11 @@ TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
     const fxtest::Subject& s = flttest::familySubject("VYRClassic");
     for (const Draw& w : rows) {
         fxtest::CallPatternPlan plan = flttest::searchPlan(s);
-        const Verdict v = verdictOf(s, w, plan);
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict v = verdictOf(s, w, plan, nullptr, &runs);
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
         plan.spreadsItsInput = false;
-        EXPECT_FALSE(verdictOf(s, w, plan).passes) << describeDraw(w);
+        EXPECT_FALSE(verdictOf(s, w, plan, nullptr, &runs).passes) << describeDraw(w);
     }
 }
 
@@ -464,13 +469,14 @@ TEST(FilterCallPatternsKnown, ClassicStayThenBurstStaysNearItsHeldLevel)
             }
             rows.push_back(p);
         }
+    classictest::HeldRuns heldRuns;
     for (size_t k = 0; k < rows.size(); ++k) {
 #if defined(__SANITIZE_ADDRESS__)
         if (k % 4 != 3)
             continue;  // the sanitized build plays f and resonance on random lengths at each rate
 #endif
         const OwnerPattern& p = rows[k];
-        const classictest::Verdict v = classictest::judge(p);
+        const classictest::Verdict v = classictest::judge(p, &heldRuns);
         const std::string calls = p.calls.empty() ? "random" : std::to_string(p.calls[0]);
         if (std::getenv("VYR2_PRINT_BURSTS"))
             std::printf("%.0f Hz, %s-frame calls, duty %d/%d, %zu values: peak %.2f, held %.2f (%.2fx)\n", p.rate,
@@ -514,10 +520,11 @@ TEST(FilterCallPatternsKnown, DirectGlidesMovedOnAToneSpreadItIntoTheirBand)
     for (const auto& row : rows) {
         const fxtest::Subject& s = flttest::familySubject(row.subject);
         fxtest::CallPatternPlan plan = flttest::searchPlan(s);
-        const Verdict v = verdictOf(s, row.w, plan);
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict v = verdictOf(s, row.w, plan, nullptr, &runs);
         EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
         plan.spreadsItsInput = false;
-        EXPECT_FALSE(verdictOf(s, row.w, plan).passes) << row.subject << " " << describeDraw(row.w);
+        EXPECT_FALSE(verdictOf(s, row.w, plan, nullptr, &runs).passes) << row.subject << " " << describeDraw(row.w);
     }
 }
 

@@ -52,11 +52,10 @@ std::vector<float> playWithFrequency(QLAnalogFilter& fx, int frames, int excite,
         if (next != value)
             fx.setParameter(0, value = next);
     }
-    std::vector<float> out;
-    out.reserve(2 * (size_t)frames);
+    std::vector<float> out(2 * (size_t)frames);
     for (int i = 0; i < frames; ++i) {
-        out.push_back(l[(size_t)i]);
-        out.push_back(r[(size_t)i]);
+        out[2 * (size_t)i] = l[(size_t)i];
+        out[2 * (size_t)i + 1] = r[(size_t)i];
     }
     return out;
 }
@@ -145,9 +144,17 @@ TEST(QLAnalogFilterFlips, HeldValuesAndSweepsPlayAsTheLoopUnbounded)
     uint32_t noiseSeed = 1u;
     for (const Row& row : rows) {
         const int frames = 4 * (int)row.rate, excite = (int)row.rate;
+        // The value of the frame's setting, worked out once a setting (it is asked every frame).
+        int lastSet = -1;
+        float lastValue = 0.0f;
         const auto frequencyAt = [&](int frame) {
             const int set = frame / row.every * row.every;
-            return (float)(row.a + (row.b - row.a) * 0.5 * (1.0 + std::sin(2.0 * M_PI * row.hz * set / row.rate)));
+            if (set != lastSet) {
+                lastSet = set;
+                lastValue =
+                    (float)(row.a + (row.b - row.a) * 0.5 * (1.0 + std::sin(2.0 * M_PI * row.hz * set / row.rate)));
+            }
+            return lastValue;
         };
         TimeBase tb(row.rate);
         QLAnalogFilter bounded(0, tb.info), bare(0, tb.info);

@@ -295,8 +295,10 @@ TEST(QLVYRClassic, JumpsWithinAPeriodStayNearTheirSettingsHeld)
             fx.blockprocess(&l[(size_t)n], &r[(size_t)n], m);
             n += m;
         }
-        const double held = cache.loudest(make, j.rate, {sets[0], sets[1]}, inL, inR, 0u);
         const double peak = fxtest::peakOf(l, r);
+        // Each setting held only as far as the bound needs it.
+        const double held = cache.loudestAsNeeded(make, j.rate, {sets[0], sets[1]}, inL, inR, 0u,
+                                                  [peak](double most) { return peak <= heldlevel::kFew * most; });
         EXPECT_LE(peak, heldlevel::kFew * held) << j.rate << " Hz, f " << j.f0 << " <-> " << j.f1 << ", res " << j.r0
                                                 << " <-> " << j.r1 << ", typ10 " << j.typ;
     }
