@@ -70,7 +70,7 @@ inline double heldLevelOf(const Maker& make, float rate, const Set& set, std::ve
     return fxtest::peakOf(l, r);
 }
 
-// Held peaks measured once for each (input, rate, set): `feed` names the input.
+// Held peaks measured once for each (input, rate, length, set): `feed` names the input.
 class HeldCache {
 public:
     double loudest(const Maker& make, float rate, const std::vector<Set>& sets, const std::vector<float>& l,
@@ -78,7 +78,7 @@ public:
     {
         double most = 0.0;
         for (const Set& set : sets) {
-            const Key key{feed, rate, set};
+            const Key key{feed, rate, l.size(), set};
             auto it = peaks.find(key);
             if (it == peaks.end())
                 it = peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first;
@@ -98,14 +98,14 @@ public:
     {
         double most = 0.0;
         for (const Set& set : sets) {
-            const auto it = peaks.find(Key{feed, rate, set});
+            const auto it = peaks.find(Key{feed, rate, l.size(), set});
             if (it != peaks.end())
                 most = std::max(most, it->second);
         }
         for (const Set& set : sets) {
             if (enough(most))
                 return most;
-            const Key key{feed, rate, set};
+            const Key key{feed, rate, l.size(), set};
             if (peaks.find(key) == peaks.end())
                 most = std::max(most, peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first->second);
         }
@@ -113,7 +113,7 @@ public:
     }
 
 private:
-    using Key = std::tuple<uint32_t, float, Set>;
+    using Key = std::tuple<uint32_t, float, size_t, Set>;
     std::map<Key, double> peaks;
 };
 
