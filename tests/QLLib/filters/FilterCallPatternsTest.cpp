@@ -172,6 +172,13 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
          {48000.0f, Lengths::Random4096, 3, 50, 1, false, 132300, 3752299582u,
           {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 2, 1}, {1, Move::Flip, Pace::Calls, 0.203125f, 0.875f, 1, 1}},
           Input::Impulses, 1630}},
+        // The analog filter's loop pumped to its clipping by Frequency flipped between 0 and
+        // 0.36 every few calls on noise (seed 101 draw 4175: 7.15 where either set held plays
+        // 1.65, the top Frequency 7.5).
+        {"AnalogFilter",
+         {22050.0f, Lengths::Random64, 46, 4, 2, false, 44100, 3386208809u,
+          {{-1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 9}, {0, Move::Flip, Pace::Calls, 0.0f, 0.359375f, 4, 2},
+           {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}}}},
     };
     for (const auto& row : rows) {
         const fxtest::Subject& s = flttest::familySubject(row.subject);

@@ -154,11 +154,22 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // level its values give on noise (6.1 where the tone held gives 0.14 and noise 6.0); the
     // draws that showed it fall away once the input stops, the moves going on. Frequency
     // flipped between far values every few hundred frames or faster once pumped the loop to
-    // the ladder's clipping (8 to 9.4) after its input stopped, which stays within the level
-    // its values give on noise: this reference does not see it, and the filter's own bound
-    // on its loop does (QLAnalogFilterFlipsTest).
-    if (s.name == "AnalogFilter")
+    // the ladder's clipping (8 to 9.4) after its input stopped; the filter's own bound on its
+    // loop brings that down once the input stops (QLAnalogFilterFlipsTest). While it hears
+    // noise, Frequency moved between a low value and one near where the loop starts to ring
+    // (0.2 to 0.36), flipped or swept on a sine alike, at about twice the loop's resonance
+    // (some 75 to 100 Hz), pumps the loop up to its clipping, where the held sets play far
+    // less: flips every 256 frames between 0 and 0.2 at 48 kHz play 5.5 (0.51 held), every
+    // 112 between 0 and 0.3 at 22.05 kHz 6.0 (0.76), a sine of 75 Hz over the latter 5.7;
+    // none of it grows, and a lone flip between the same sets plays no more than they do held
+    // (2.3 where 0 and 0.36 play 1.65 in a second and 2.4 in ten at 22.05 kHz). The loop
+    // clipped is the level the top Frequency held plays on noise (7.0 to 7.5 up to 48 kHz,
+    // the pumped loop 9.9 at most), which joins the reference (seed 101 draw 4175: 7.15 from
+    // sets held at 1.65).
+    if (s.name == "AnalogFilter") {
         plan.spreadsItsInput = true;
+        plan.alsoHeld = {{{0, 1.0f}, {1, 1.0f}}};
+    }
     return plan;
 }
 
