@@ -93,7 +93,7 @@ struct ReadAccount {
     static constexpr double kAllpassWeight = 1.0 / (1.0 - (double)0.667f * (double)0.667f);
 
     double energy = 0.0;  // what the lines hold between their reads and writes
-    double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all)
+    double credit = kCap;  // nats earned and given back, not yet spent (silent lines: all; owed: below 0)
     double earn = 0.0;    // nats the decay earns a frame
 
     // What the lines held when the reads began to move is summed only once a read asks
@@ -445,7 +445,12 @@ struct ReadAccount {
         const double kept = t2 - (ask - credit) * energy;
         const float scaled = kept > 0.0 ? (float)(t * std::sqrt(kept / t2)) : 0.0f;
         tap = std::fabs(scaled) >= FLT_MIN ? scaled : 0.0f;
-        credit = 0.0;
+        // A read that moved back put the samples it came back over into its line again, and
+        // silencing what it hands out takes none of them out: what they ask beyond the credit
+        // stays owed, a credit below nothing that the decay and skipped samples pay off before
+        // a read may make anything again. Forgiven, a room gliding back over a few samples a
+        // frame, up and down every few dozen frames, pumped the loops up without bound.
+        credit = kept < 0.0 && energy > 0.0 ? kept / energy : 0.0;
     }
 
     // What four lines hold between the reads at `at` and the write before pos: each line's

@@ -498,6 +498,15 @@ TEST(GuitarCallPatternsKnown, EchoReverbDampingAtUnequalDuties)
 // room alone and with the other values: each within its held level's bound, and no growth
 // (its last five seconds no louder than 1.5 times the loudest second of its second quarter:
 // a loop growing 1.1 times a second rises 2.6 times between them).
+//
+// Room Size, Reverb Time and Reflectivity ramped between values inside their ranges on
+// 1-frame calls with a clock before each, a step every two periods (seed 101 draw 4604,
+// both classes): the room glides up and back every 32 frames at 44.1 kHz, its reads coming
+// back over a few samples a frame. A read scaled to nothing still put the samples it came
+// back over into its line again, and what that asked beyond the credit was forgiven: the
+// second reverb grew 1.94 times a second, to 1,321 (held 1.48) after 12 s, the first as
+// fast (1,280). Room Size and Reverb Time alone grew too, more slowly; Input and the mix
+// change nothing.
 TEST(GuitarCallPatternsKnown, EchoReverbRoomRampedOnTicksAFewFramesApart)
 {
     using namespace fxtest::search;
@@ -516,6 +525,19 @@ TEST(GuitarCallPatternsKnown, EchoReverbRoomRampedOnTicksAFewFramesApart)
            {1, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1},
            {3, Move::Ramp, Pace::Periods, 0.0f, 1.0f, 8, 1}},
           Input::Tone, 7567}},
+        {"RevPelkarEcoShot",
+         {44100.0f, Lengths::Fixed, 1, 0, 3, true, 132300, 2203553831u,
+          {{0, Move::Ramp, Pace::Periods, 0.046875f, 0.484375f, 8, 2},
+           {2, Move::Ramp, Pace::Periods, 0.28125f, 1.0f, 8, 2},
+           {3, Move::Ramp, Pace::Periods, 0.4375f, 0.75f, 8, 2},
+           {-1, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 2},
+           {1, Move::Ramp, Pace::Periods, 0.359375f, 0.875f, 8, 2}}}},
+        {"RevPelkarEco",
+         {44100.0f, Lengths::Fixed, 1, 0, 3, true, 132300, 2203553831u,
+          {{0, Move::Ramp, Pace::Periods, 0.046875f, 0.484375f, 8, 2},
+           {2, Move::Ramp, Pace::Periods, 0.28125f, 1.0f, 8, 2},
+           {-1, Move::Ramp, Pace::Periods, 1.0f, 0.0f, 8, 2},
+           {1, Move::Ramp, Pace::Periods, 0.359375f, 0.875f, 8, 2}}}},
     });
 #if defined(__SANITIZE_ADDRESS__)
     const int seconds = 12;  // the sanitized build: still five times the growth's doubling
@@ -561,9 +583,10 @@ TEST(GuitarCallPatternsKnown, EchoReverbRoomSweptAcrossATone)
 // The same kind of ramps searched over their timing: the four rates, calls of 1 to 16 frames
 // after a first call of a few, a clock before every call or one a period, 4, 8 or 16 steps
 // each way, a step every one or two periods or calls, the room alone or with others of the
-// values, each draw judged as the search judges it, over six seconds (its growth run on to
-// four times that when it rises). Where the glide and the ramp's cycle meet (22.05 kHz,
-// 4-frame calls clocked each, 8 steps a period) the unmended reads grew as above.
+// values, each from end to end or between two values inside its range, each draw judged as
+// the search judges it, over six seconds (its growth run on to four times that when it
+// rises). Where the glide and the ramp's cycle meet (22.05 kHz, 4-frame calls clocked each,
+// 8 steps a period) the unmended reads grew as above.
 TEST(GuitarCallPatternsKnown, EchoReverbRoomRampsSearchedOverTheirTiming)
 {
     using namespace fxtest::search;
@@ -586,11 +609,19 @@ TEST(GuitarCallPatternsKnown, EchoReverbRoomRampsSearchedOverTheirTiming)
         const Pace pace = worst || rng() % 3 != 0 ? Pace::Periods : Pace::Calls;
         const bool down = worst || rng() % 2 == 0;
         const float from = down ? 1.0f : 0.0f;
+        // Half the draws ramp each value between two ends drawn inside its range (sixty-fourths).
+        const bool inside = !worst && rng() % 2 == 0;
+        const auto lane = [&](int index) {
+            if (!inside)
+                return Lane{index, Move::Ramp, pace, from, 1.0f - from, n, every};
+            const float a = (float)(rng() % 65) / 64.0f, b = (float)(rng() % 65) / 64.0f;
+            return Lane{index, Move::Ramp, pace, a, b, n, every};
+        };
         Draw w{rate, Lengths::Fixed, length, 0, worst ? 0 : (int)(rng() % 8), everyCall, 6 * 44100, (uint32_t)rng(),
-               {{0, Move::Ramp, pace, from, 1.0f - from, n, every}}};
+               {lane(0)}};
         for (int index : {1, 2, -1})
             if (rng() % 2 == 0)
-                w.lanes.push_back({index, Move::Ramp, pace, from, 1.0f - from, n, every});
+                w.lanes.push_back(lane(index));
         const fxtest::Subject s = guitarSubject(i % 2 == 0 ? "RevPelkarEco" : "RevPelkarEcoShot");
         const Verdict v = verdictOf(s, w, familyPlan(s));
         EXPECT_TRUE(v.passes) << s.name << " " << describeDraw(w) << " " << v.why;
