@@ -186,7 +186,7 @@ TEST(DelayCallPatternsKnownRows, FilterDelaysPlayATonesLineAcrossTheirBand)
 // back in steps on 7-frame calls (seed 71 draw 7542, 959 Hz): the glides of "Size" shift the
 // tone the line filled onto the filter's peak, 29.5 where the loudest set held on noise plays
 // 4.62 (6.4 times); on a 512 Hz tone 36.75, 7.95 times, against the 8.5 the plan allows a
-// tone. Both pass the plan and fail `few` alone.
+// tone. Both pass the plan and fail `few` alone (the loop's reference left out as well).
 TEST(DelayCallPatternsKnownRows, FilterDelaySyncedGlidesALineFullOfToneOntoItsPeak)
 {
     using namespace fxtest::search;
@@ -200,6 +200,7 @@ TEST(DelayCallPatternsKnownRows, FilterDelaySyncedGlidesALineFullOfToneOntoItsPe
     const fxtest::CallPatternPlan plan = searchPlanFor(s);
     fxtest::CallPatternPlan noToneAllowance = plan;
     noToneAllowance.fewOnTone = 0.0;
+    noToneAllowance.loop.clear();
     for (int hz : {959, 512}) {
         const Draw w = ramped(hz);
         const Verdict v = verdictOf(s, w, plan);
@@ -390,33 +391,61 @@ TEST(DelayCallPatternsKnownRows, FilterDelayMovedOffItsTick)
 // feedback held 60 s, and rises over the judge's run on. The last two play a tone into
 // the shortest echo filled at the top feedback, and "Size" moved glides the read across
 // it onto the filter's peak: 21.5 and 27.5 over 60 s (2.7 and 3.2 times the line filled,
-// 8.55 at 44.1 kHz), falling after the stay. Each passes the plan, and fails without the
-// loop's reference (the third at 13 times, the fourth at 11 times the sets held).
+// 8.55 at 44.1 kHz), falling after the stay. Each passes the plan, and each but the second
+// fails without the loop's reference (the third at 13 times, the fourth at 11 times the sets
+// held); the second crests on the run on's last second alone, which the judge runs on again.
+// The synced line loops the same way: every value flipped one period in four (seed 121 draw
+// 551) or one in eight (draw 7080) at 22.05 kHz, on noise, builds up within 5 s to 3 to 7 a
+// second, 4.1 and 4.3 times the sets visited held (1.42), and stays there over 60 s; each
+// fails without the loop's reference.
 TEST(DelayCallPatternsKnownRows, FilterDelayLoopsItsLongestLineAtTheTopFeedback)
 {
     using namespace fxtest::search;
-    const Draw rows[] = {
-        {48000.0f, Lengths::Fixed, 3, 7, 2, false, 132300, 2546237972u, flipped({1, -1, 0, 3, 2}, Pace::Periods, 0.0f, 1.0f, 4, 1)},
-        {48000.0f, Lengths::Random64, 16, 64, 0, false, 132300, 2965537932u,
-         flipped({-1, 2, 0, 1, 3}, Pace::Periods, 0.0f, 1.0f, 1, 1), Input::Noise, 0, 98836, 3392},
-        {48000.0f, Lengths::Random64, 4096, 2, 0, true, 132300, 1249229409u,
-         flipped({1, 0, 3, -1, 2}, Pace::Calls, 1.0f, 0.0f, 11, 1), Input::Tone, 2809},
-        {44100.0f, Lengths::Random64, 2, 2, 14, false, 44100, 1278504519u,
-         flipped({3, 2, -1, 1, 0}, Pace::Calls, 1.0f, 0.0f, 1, 1), Input::Tone, 3563, 28865, 0},
+    const struct {
+        const char* name;
+        Draw draw;
+        bool needsLoop;
+        bool everyBuild;  // the sanitized build runs these: the others hold their sets a minute
+    } rows[] = {
+        {"FilterDelay",
+         {48000.0f, Lengths::Fixed, 3, 7, 2, false, 132300, 2546237972u,
+          flipped({1, -1, 0, 3, 2}, Pace::Periods, 0.0f, 1.0f, 4, 1)},
+         true, true},
+        {"FilterDelay",
+         {48000.0f, Lengths::Random64, 16, 64, 0, false, 132300, 2965537932u,
+          flipped({-1, 2, 0, 1, 3}, Pace::Periods, 0.0f, 1.0f, 1, 1), Input::Noise, 0, 98836, 3392},
+         false, false},
+        {"FilterDelay",
+         {48000.0f, Lengths::Random64, 4096, 2, 0, true, 132300, 1249229409u,
+          flipped({1, 0, 3, -1, 2}, Pace::Calls, 1.0f, 0.0f, 11, 1), Input::Tone, 2809},
+         true, false},
+        {"FilterDelay",
+         {44100.0f, Lengths::Random64, 2, 2, 14, false, 44100, 1278504519u,
+          flipped({3, 2, -1, 1, 0}, Pace::Calls, 1.0f, 0.0f, 1, 1), Input::Tone, 3563, 28865, 0},
+         true, false},
+        {"FilterDelaySynced",
+         {22050.0f, Lengths::Random4096, 49, 16, 3, false, 132300, 3951984877u,
+          flipped({2, 0, 1, 3, -1}, Pace::Periods, 1.0f, 0.0f, 1, 3)},
+         true, true},
+        {"FilterDelaySynced",
+         {22050.0f, Lengths::Random4096, 17, 2, 1, false, 132300, 3863289284u,
+          {{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 1}, {2, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 1},
+           {3, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 1}, {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 7, 1},
+           {1, Move::Flip, Pace::Periods, 0.421875f, 0.359375f, 7, 1}}},
+         true, true},
     };
-    const fxtest::Subject s = filterDelay();
-    const fxtest::CallPatternPlan plan = searchPlanFor(s);
-    fxtest::CallPatternPlan noLoop = plan;
-    noLoop.loop.clear();
-    for (const Draw& w : rows) {
+    for (const auto& row : rows) {
 #if defined(__SANITIZE_ADDRESS__)
-        // The sanitized build runs the first row: each row holds its sets for a minute.
-        if (&w != &rows[0])
+        if (!row.everyBuild)
             continue;
 #endif
-        const Verdict v = verdictOf(s, w, plan);
-        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
-        EXPECT_FALSE(verdictOf(s, w, noLoop).passes) << describeDraw(w);
+        const fxtest::Subject s = filterDelay(row.name);
+        const fxtest::CallPatternPlan plan = searchPlanFor(s);
+        fxtest::CallPatternPlan noLoop = plan;
+        noLoop.loop.clear();
+        const Verdict v = verdictOf(s, row.draw, plan);
+        EXPECT_TRUE(v.passes) << row.name << " " << describeDraw(row.draw) << " " << v.why;
+        EXPECT_EQ(verdictOf(s, row.draw, noLoop).passes, !row.needsLoop) << row.name << " " << describeDraw(row.draw);
     }
 }
 

@@ -77,6 +77,12 @@ inline fxtest::CallPatternPlan searchPlanFor(const fxtest::Subject& s)
         p.fillsFor = 60.0;
     }
     if (s.name == "FilterDelaySynced") {
+        // Its line loops as the unsynced one's does: every value flipped with a duty of one
+        // period in four or eight at 22.05 kHz (seed 121 draws 551 and 7080) reads what the
+        // line wrote under another set's length and feedback, and builds up within 5 s to 3 to
+        // 7 a second (4.1 times the sets visited held), with no trend over 60 s.
+        p.loop = {0, 1};
+        p.fillsFor = 60.0;
         // On a tone the line at top feedback holds it at up to eight times its level (the
         // echoes add up where the tone fits the line), while the filter, tuned elsewhere,
         // plays a tenth of that: the held output hides most of what the line holds. "Size"

@@ -22,7 +22,8 @@
 // (one draw in three) may not end on a second louder than plan.growth times every second
 // before it, nor rise second after second by more than kSlowGrowth, unless the draw run on
 // to four times its length ends on a second that is not so loud, or whose seconds do not
-// rise along a line of more than kSlowGrowth a second.
+// rise along a line of more than kSlowGrowth a second (where only its last second lifts the
+// line, or on onsets, the run on four times as long again decides).
 // Every failure is one row that reproduces it: its seed and draw number, the pattern in
 // words, and the pattern as a literal a test can paste.
 #include <gtest/gtest.h>
@@ -763,13 +764,15 @@ inline double crossedPeak(const Subject& s, const Draw& w, const ValueSet& from,
 }
 
 // The growth a second of the line that fits the logarithm of each second's peak (plus
-// slack) from second `from` on, least squares: 1 for fewer than two seconds.
-inline double trendOf(const std::vector<double>& seconds, size_t from, double slack)
+// slack) from second `from` on (before second `to`), least squares: 1 for fewer than two
+// seconds.
+inline double trendOf(const std::vector<double>& seconds, size_t from, double slack, size_t to = SIZE_MAX)
 {
-    if (seconds.size() < from + 2)
+    to = std::min(to, seconds.size());
+    if (to < from + 2)
         return 1.0;
     double n = 0.0, st = 0.0, sy = 0.0, stt = 0.0, sty = 0.0;
-    for (size_t i = from; i < seconds.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         const double t = (double)i, y = std::log(std::min(seconds[i], 1e30) + slack);
         n += 1.0;
         st += t;
@@ -1058,21 +1061,34 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         // the same draw run on to kGrowthRuns times its length must still end on its
         // loudest second, and stay within the bound of its values held as long. A loop that
         // grows slowly keeps rising along its line.
+        const auto weigh = [&](const Draw& d) {
+            j = judge(d, true);
+            const std::vector<double>& sec = j.played.outcome.seconds;
+            grew = fxtest::detail::lastSecondGrowth(sec, j.held, plan.slack);
+            // A loop that grows rises along a line over the run on; a crest of the moves that
+            // happens to fall on its last second does not.
+            if (!(detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth))
+                grew = std::min(grew, plan.growth);
+            double early = j.held;
+            for (size_t i = 0; i < sec.size() / 4; ++i)
+                early = std::max(early, sec[i]);
+            slowly = detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth &&
+                     fxtest::detail::lastSecondGrowth(sec, 0.0, 0.0) >= 1.0 &&
+                     sec.back() > kSlowRise * (early + plan.slack);
+            // Whether the line rises only by its last second: without it, it would not.
+            return detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth &&
+                   !(detail::trendOf(sec, sec.size() / 4, plan.slack, sec.size() - 1) > kSlowGrowth);
+        };
         Draw longer = w;
         longer.frames = kGrowthRuns * w.frames;
-        j = judge(longer, true);
-        const std::vector<double>& sec = j.played.outcome.seconds;
-        grew = fxtest::detail::lastSecondGrowth(sec, j.held, plan.slack);
-        // A loop that grows rises along a line over the run on; a crest of the moves that
-        // happens to fall on its last second does not.
-        if (!(detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth))
-            grew = std::min(grew, plan.growth);
-        double early = j.held;
-        for (size_t i = 0; i < sec.size() / 4; ++i)
-            early = std::max(early, sec[i]);
-        slowly = detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth &&
-                 fxtest::detail::lastSecondGrowth(sec, 0.0, 0.0) >= 1.0 &&
-                 sec.back() > kSlowRise * (early + plan.slack);
+        // A crest on the run on's last second alone can lift the line through a few seconds,
+        // and on onsets whole seconds swing with the input: a loop that grows still rises,
+        // and ends on its loudest second, run on as far again.
+        const bool crestOnly = weigh(longer);
+        if ((crestOnly || w.input == Input::Onsets) && (slowly || !(grew <= plan.growth)) && !j.runsAway) {
+            longer.frames *= kGrowthRuns;
+            weigh(longer);
+        }
     }
     Verdict v;
     const bool grows = !(grew <= plan.growth) || slowly;

@@ -223,8 +223,10 @@ TEST(CallSearchJudge, EachAxisFailsOnlyTheDrawThatCarriesIt)
 // `Crests`: the gain is 2.5 times in the third second from its first move and 1 otherwise.
 // `Grows`: from its first move the gain grows 1.6 times a second.
 // `GrowsSlowly`: as `Grows`, 1.2 times a second. `RisesThenFalls`: 2 times in the third
-// second, then from 1 up 1.25 times a second until 8.5 s, then 1 again.
-enum class Wet { Glides, Pumps, Crests, Grows, GrowsSlowly, RisesThenFalls };
+// second, then from 1 up 1.25 times a second until 8.5 s, then 1 again. `CrestsLast`: 1.25
+// times louder each of its first three seconds (until 2.9 s), then half as loud, and 4 times
+// in the twelfth second alone; `CrestsThenGrows`: the same, growing 1.25 times a second from the twelfth.
+enum class Wet { Glides, Pumps, Crests, Grows, GrowsSlowly, RisesThenFalls, CrestsLast, CrestsThenGrows };
 
 class WetGain : public QLEffect {
 public:
@@ -258,6 +260,13 @@ public:
             if (firstMove >= 0 && kind == Wet::RisesThenFalls) {
                 const float t = (float)(frames + i - firstMove) / (float)second;
                 g *= t >= 2.0f && t < 3.0f ? 2.0f : t >= 3.0f && t < 8.5f ? std::pow(1.25f, t - 3.0f) : 1.0f;
+            }
+            if (firstMove >= 0 && (kind == Wet::CrestsLast || kind == Wet::CrestsThenGrows)) {
+                const float t = (float)(frames + i - firstMove) / (float)second;
+                g *= t < 2.9f    ? std::pow(1.25f, std::floor(t))
+                     : t < 11.0f ? 0.5f
+                     : t < 12.0f ? 4.0f
+                                 : (kind == Wet::CrestsLast ? 0.5f : 4.0f * std::pow(1.25f, t - 12.0f));
             }
             if (firstMove >= 0 && (kind == Wet::Grows || kind == Wet::GrowsSlowly))
                 grown *= perSample;
@@ -317,6 +326,26 @@ TEST(CallSearchJudge, GrowthIsALoudestSecondThatStaysTheLastOnALongerRun)
     // line through the seconds' peaks rises, on the run on as well.
     const Verdict slowly = verdictOf(wetSubject(Wet::GrowsSlowly), threeSeconds, {});
     EXPECT_FALSE(slowly.passes);
+    const Verdict still = verdictOf(wetSubject(Wet::Glides), threeSeconds, {});
+    EXPECT_TRUE(still.passes) << still.why;
+}
+
+// A line through the run on's seconds that rises only by its last second, or one on onsets
+// (whose seconds swing with the input), is judged on a run on four times as long again: a
+// crest on the twelfth second passes, the same crest that goes on growing does not, and on
+// onsets slow growth is still found.
+TEST(CallSearchJudge, ACrestOnTheRunOnsLastSecondIsRunOnAgain)
+{
+    const Lane everyCall{0, Move::Flip, Pace::Calls, 0.0f, 0.0625f, 1, 1};
+    Draw threeSeconds{44100.0f, Lengths::Fixed, 64, 64, 0, true, 3 * 44100, 0u, {everyCall}};
+    const Verdict crest = verdictOf(wetSubject(Wet::CrestsLast), threeSeconds, {});
+    EXPECT_TRUE(crest.passes) << crest.why;
+    const Verdict grows = verdictOf(wetSubject(Wet::CrestsThenGrows), threeSeconds, {});
+    EXPECT_FALSE(grows.passes);
+    threeSeconds.input = Input::Onsets;
+    threeSeconds.inputParam = 666;
+    const Verdict onsets = verdictOf(wetSubject(Wet::GrowsSlowly), threeSeconds, {});
+    EXPECT_FALSE(onsets.passes);
     const Verdict still = verdictOf(wetSubject(Wet::Glides), threeSeconds, {});
     EXPECT_TRUE(still.passes) << still.why;
 }

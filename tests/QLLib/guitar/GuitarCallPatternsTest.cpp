@@ -326,7 +326,8 @@ TEST(GuitarCallPatternsKnown, WahPedalJumpedOverAToneOrImpulses)
 // A draw of the search (seed 4) with the pedal and the mix flipped on every call of random
 // length over onsets of noise after 1.1 s of silence: its run on to 12 s ends on a crest of
 // 1.80 (3.5 times the held level) after seconds that swing from 0 to 1.04, a line that rises
-// 1.23 times a second, which the judge takes for slow growth. It plays bit for bit as the
+// 1.23 times a second, which a judge that looks no further takes for slow growth (on onsets
+// the judge now runs on four times as far again, and passes it). It plays bit for bit as the
 // pedal's law without the switch guard, and 40 s of it swing from second to second (1.82 in
 // the 39th) with no trend: within the pedal's bound in every second, never rising along a
 // line over the last 30 s.
@@ -346,6 +347,20 @@ TEST(GuitarCallPatternsKnown, WahRockedOverOnsetsCrestsWithoutGrowing)
     for (size_t i = 0; i < seconds.size(); ++i)
         EXPECT_LE(seconds[i], plan.few * held + plan.slack) << "second " << i;
     EXPECT_LE(detail::trendOf(seconds, 10, plan.slack), kSlowGrowth);
+    w.frames = 3 * 44100;
+    const Verdict v = verdictOf(s, w, plan);
+    EXPECT_TRUE(v.passes) << v.why;
+    // The same at 96 kHz over onsets after 666 ms of silence, the pedal down for one call of
+    // random length in 13 (seed 121 draw 22100): its run on to 12 s ends on 4.33 (3.8 times the
+    // held level) after seconds that swing from 0.69 to 3.44, a line that rises 1.13 times a
+    // second with the last second and 1.05 without it; over 60 s its seconds swing from 0.67
+    // to 4.64 with no trend.
+    const Draw pedal{96000.0f, Lengths::Random4096, 4096, 16, 11, false, 132300, 1368217131u,
+                     {{-1, Move::Flip, Pace::Calls, 0.203125f, 0.3125f, 1, 1},
+                      {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 12}},
+                     Input::Onsets, 666};
+    const Verdict u = verdictOf(s, pedal, plan);
+    EXPECT_TRUE(u.passes) << u.why;
 }
 
 // Draws of the search the echo reverbs once failed, each judged as the search judges it.
