@@ -486,6 +486,28 @@ TEST(EffectCallPatternsKnownRows, PhaserClockedEveryFewFramesSweepsAsInTime)
     }
 }
 
+// Every value of the phaser flipped one call in five on calls of random length, a tone of
+// 1138 Hz at 96 kHz (seed 121 draw 2463): Rate 0.375 moves the sweep and Rate 0 stops it
+// where it stands, and the set at the top Feedback and Stages plays the tone as the sweep
+// stands, 2.14 where that set held from the sweep's start gives 0.50 (and from elsewhere up
+// to 1.55). It passes with the tone's sets held on noise too, and not without.
+TEST(EffectCallPatternsKnownRows, PhaserStopsItsSweepWhereTheSetBeforeLeftIt)
+{
+    using namespace fxtest::search;
+    const Draw row{96000.0f, Lengths::Random4096, 4096, 2, 2, false, 44100, 2877678299u,
+                   {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 4}, {0, Move::Flip, Pace::Calls, 0.375f, 0.0f, 1, 4},
+                    {2, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 4}, {3, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 4},
+                    {-1, Move::Flip, Pace::Calls, 0.359375f, 0.53125f, 1, 4}, {4, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 4}},
+                   Input::Tone, 1138};
+    const Subject phaser = subjectNamed("Phaser1");
+    ASSERT_EQ(phaser.name, "Phaser1");
+    CallPatternPlan plan = fxtest::effects::effectsSearchPlan(phaser);
+    const Verdict v = verdictOf(phaser, row, plan);
+    EXPECT_TRUE(v.passes) << describeDraw(row) << " " << v.why;
+    plan.spreadsItsInput = false;
+    EXPECT_FALSE(verdictOf(phaser, row, plan).passes);
+}
+
 TEST(EffectCallPatternsKnownRows, LofiIsHeldOnTheNoiseItDraws)
 {
     using namespace fxtest::search;

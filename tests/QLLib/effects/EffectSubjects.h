@@ -195,6 +195,14 @@ inline CallPatternPlan effectsSearchPlan(const Subject& s)
     // nothing).
     if (s.name == "Lofi")
         plan.paths = {0};
+    // The phaser's sweep carries its place from set to set: at Rate 0 it stands wherever the
+    // set before left it, and the chain's notches and feedback peaks stand with it. A set at
+    // the top Feedback and Stages held on a tone of 1138 Hz at 96 kHz plays from 0.43 to 1.55,
+    // as the sweep stands; held from the sweep's start, 0.50, where the draw that left it
+    // elsewhere plays 2.14 (seed 121 draw 2463). On noise a set plays every peak it has, so
+    // the tone's sets are held on noise as well.
+    if (s.name.rfind("Phaser", 0) == 0)
+        plan.spreadsItsInput = true;
     // The flanger's and the delay's lines at a high feedback hold a tone at up to
     // 1 / (1 - feedback) times its level where it fits the comb's teeth, and next to nothing
     // between them; the reverb's combs do the same to a low tone. A move that changes the
