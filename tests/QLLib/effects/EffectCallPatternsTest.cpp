@@ -276,7 +276,8 @@ Subject subjectNamed(const std::string& name)
 //   (5.44 where the sets held give 0.066 and 0.43; the first held at Cutoff 0.17 gives 4.67).
 // The second reverb's tank and stage do the same: Strength, Cutoff and Damp flipped 1 / 0 on
 // every call at 96 kHz, resting at 0 between bursts, hand out 1.85 through the rest where
-// that set held gives 0.41 (Strength).
+// that set held gives 0.41 (Strength). Each fails without its value's settings (and, on a
+// tone, without the sets held on noise as well).
 TEST(EffectCallPatternsKnownRows, ReverbsAreHeldAtEveryStrengthAndCutoffTheDrawVisits)
 {
     using namespace fxtest::search;
@@ -323,6 +324,8 @@ TEST(EffectCallPatternsKnownRows, ReverbsAreHeldAtEveryStrengthAndCutoffTheDrawV
         CallPatternPlan unheard = plan;
         unheard.paths.erase(std::remove(unheard.paths.begin(), unheard.paths.end(), row.needs), unheard.paths.end());
         ASSERT_EQ(unheard.paths.size() + 1, plan.paths.size());
+        // On a tone the reverbs' sets are also held on noise, whose level covers these rows too.
+        unheard.spreadsItsInput = false;
         EXPECT_FALSE(verdictOf(reverb, row.draw, unheard, nullptr, &runs).passes) << row.name << " " << describeDraw(row.draw);
     }
 }
@@ -339,6 +342,7 @@ TEST(EffectCallPatternsKnownRows, LinesMovedPlayATonesCombAcrossTheBand)
         Draw draw;
     };
     const Row rows[] = {
+        {"Reverb", {48000.0f, Lengths::InTurn, 16, 3, 9, false, 44100, 2213138273u, {{3, Move::Flip, Pace::Periods, 0.25f, 0.75f, 8, 4}, {0, Move::Flip, Pace::Periods, 0.921875f, 0.65625f, 1, 1}}, Input::Tone, 76}},
         {"Reverb2", {48000.0f, Lengths::InTurn, 4, 16, 12, true, 44100, 2407522050u, {{1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 12, 1}, {-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 12, 1}, {2, Move::Flip, Pace::Periods, 0.375f, 0.4375f, 12, 1}, {0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 12, 1}}, Input::Tone, 74}},
         {"Flanger0", {48000.0f, Lengths::Random64, 4, 4, 0, false, 44100, 2898859811u, {{-1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {3, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}}, Input::Tone, 5000, 34254, 0}},
         {"Flanger0", {44100.0f, Lengths::Random64, 39, 16, 0, false, 44100, 1878799507u, {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 10}, {-1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 10}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 10}}, Input::Tone, 2671}},

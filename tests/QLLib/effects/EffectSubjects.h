@@ -214,12 +214,16 @@ inline CallPatternPlan effectsSearchPlan(const Subject& s)
     // 6.8 times the sets held on the tone, within 4 of those held on noise or swept, and the
     // same moves on noise stay at the noise's held level). It does not grow with the number
     // of moves (runs four times as long peak within 1.1 times, the reverb's 1.45 below its
-    // swept level).
+    // swept level). The first reverb's combs alike: a tone of 76 Hz at 48 kHz, Size flipped
+    // 0.92 / 0.66 every period and Width 0.25 / 0.75 (seed 131 draw 180), 0.33 in the first
+    // second and 0.25 a second over 20 s, where the sets held on the tone give 0.05 and the
+    // same moves on noise 0.86 to 1.07.
     // The synchronised delay stretches what its line holds into each new time, by its law:
     // the stretched tone plays a tooth of the comb the same way (a tone of 1069 Hz at 44.1
     // kHz, every value flipped every 6 and 2 periods: 3.04, where the sets held on the tone
     // give 0.62 and on noise 3.42; over 4 s 3.04, 2.35, 2.88, 2.26 a second, no growth).
-    if (s.name.rfind("Flanger", 0) == 0 || s.name == "Delay0" || s.name == "Delay1" || s.name == "Reverb2")
+    if (s.name.rfind("Flanger", 0) == 0 || s.name == "Delay0" || s.name == "Delay1" || s.name == "Reverb" ||
+        s.name == "Reverb2")
         plan.spreadsItsInput = true;
     // The free delay's time flipped between a long and a short one every period settles
     // where the glide toward the short one reads at twice the write's pace for a period
