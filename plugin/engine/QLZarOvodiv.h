@@ -171,6 +171,9 @@ public:
     std::atomic<int> programThreadBusy{0};
     int answerOutputProperties = 0;  // the host is "Sony ACID Pro"
     std::atomic<int> processBusy{0};
+    // Counts the audio callback's entries under processBusy: a waiter that sees it move knows
+    // the block it waited for has ended, and that the one running now saw loadBusy.
+    std::atomic<unsigned> blocksEntered{0};
     std::atomic<int> loadBusy{0};
     std::atomic<int> midiMapBusy{0};
     // Position in parameterObjects of the object with each id, -1 where none.

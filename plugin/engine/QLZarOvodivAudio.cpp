@@ -669,6 +669,7 @@ void QLZarOvodiv::processChecked(float** inputs, float** outputs, int sampleFram
     if (!buffers || sampleFrames <= 0)
         return;
     processBusy.store(1);
+    blocksEntered.fetch_add(1);
     if (programThreadBusy.load() == 0 && loadBusy.load() == 0 && !chainFinite())
         recoverChain(vowelModeIndex, vowelModeIndex == 1 ? vowelFilterType : normalFilterType, outputs[0],
                      outputs[1], sampleFrames);
@@ -691,6 +692,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
     // Raise our own flag before testing the loader's, so that a load either sees this
     // block running and waits, or is seen here and the block stays silent.
     processBusy.store(1);
+    blocksEntered.fetch_add(1);
     const bool channelsMissing = !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1];
     if (programThreadBusy.load() != 0 || loadBusy.load() != 0 || channelsMissing) {
         writeSilence(outputs, sampleFrames);

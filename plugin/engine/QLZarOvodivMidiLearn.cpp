@@ -63,13 +63,18 @@ void QLZarOvodiv::endMidiMapRewrite() { midiMapBusy.store(0); }
 bool QLZarOvodiv::keepAudioOut()
 {
     loadBusy.store(1);
-    for (int poll = 0; processBusy.load() && poll < kAudioBlockPolls; ++poll)
+    // Only the block running now is waited for: one that enters after it sees loadBusy and
+    // stays silent. A render thread that runs its blocks back to back is in one most of the
+    // time, and sampled at the sleeps' pace it would look stalled when it is not.
+    const unsigned entered = blocksEntered.load();
+    const auto inBlock = [&] { return processBusy.load() != 0 && blocksEntered.load() == entered; };
+    for (int poll = 0; inBlock() && poll < kAudioBlockPolls; ++poll)
         Delay(0, nullptr);
     // A render thread that was preempted inside its block (a loaded machine, a large
     // block) is waited for a little longer; one stalled this long is given up on.
-    for (int tick = 0; processBusy.load() && tick < kAudioBlockTicks; ++tick)
+    for (int tick = 0; inBlock() && tick < kAudioBlockTicks; ++tick)
         Delay(1, nullptr);
-    if (processBusy.load()) {
+    if (inBlock()) {
         loadBusy.store(0);
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include "QLLib/foundation/QLLIB.h"
 #include "platform/macos/CFUserNotification.h"
+#include "platform/macos/Carbon.h"
 #include "plugin/engine/QLRemoteSourceList.h"
 #include "plugin/engine/QLZarOvodiv.h"
 #include "tests/plugin/engine/ZarTestHost.h"
@@ -499,6 +500,27 @@ TEST_F(ZarMidiTest, ClearRemoteForgetsAParameter)
     z->addMonsterRemote(1, 2);
     EXPECT_EQ(z->loadBusy.load(), 0);
     z->processBusy = 0;
+}
+
+// A render thread that runs its blocks back to back is inside one at nearly every look, but
+// each block that enters after the removal began sees loadBusy and stays silent: the removal
+// waits only for the block it found running. Here every short sleep of the removal's wait
+// finds a new block entered (processBusy never seen low): the removal is made.
+TEST_F(ZarMidiTest, ClearRemoteWaitsOnlyForTheBlockItFoundRunning)
+{
+    static QLZarOvodiv* running;
+    running = z.get();
+    z->midiLearnMap[5] = {{9, 0}, {3, 1}};
+    z->processBusy = 1;
+    macos::setDelayObserver([](unsigned long) { running->blocksEntered.fetch_add(1); });
+    const int cleared = z->clearRemote(9);
+    const int forgotten = z->forgetControllers(3);
+    macos::setDelayObserver(nullptr);
+    z->processBusy = 0;
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(forgotten, 1);
+    EXPECT_TRUE(z->midiLearnMap[5].empty());
+    EXPECT_EQ(z->loadBusy.load(), 0);
 }
 
 class RemoteOwner : public QLChunkableClass, public QLRemoteSourceList {
