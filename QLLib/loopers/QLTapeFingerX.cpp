@@ -73,9 +73,14 @@ void QLTapeFingerX::start()
         // back inside, the start blends from what a mix of 1 would have left (a mix of
         // 1e30 leaves one of about 1e27, which comes back near 1e-3), so that it still
         // fades where the last output was instead of clicking.
+        // Once divided, they are what a mix of 1 leaves: a start that follows before any
+        // frame has played again (the mix at 0 plays none) must not divide them again, or
+        // starts every few thousand frames at a mix that came to rest a rounding below 0
+        // (-7e-9) multiplied the held sample by 1e8 each time, up to 1e14.
         if (!(heldMix >= 0.0f && heldMix <= 1.0f) && wetGain >= 0.0f && wetGain <= 1.0f) {
             heldLeft = heldLeft / heldMix;
             heldRight = heldRight / heldMix;
+            heldMix = 1.0f;
             if (!qlAllFinite(heldLeft, heldRight))
                 heldLeft = heldRight = 0.0f;
         }
@@ -245,8 +250,13 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
             right[k] = inR * dry;
         }
     }
-    if (!stopped)
-        heldMix = wetLevel;
+    // The mix the held samples were formed at: a ramp that has run its period rests on its
+    // target up to a rounding that the next clock puts right (a ramp to 0 can end at -7e-9),
+    // and the samples belong to that target, not to the rounding.
+    if (!stopped) {
+        const bool resting = rampFramesLeft == 0 && std::fabs((wetGain - wetLevel) * systemInfo->invControlPeriod) < 1e-7f;
+        heldMix = resting ? wetGain : wetLevel;
+    }
     if (!qlEffectHandOut(left, right, frames))
         clearPlayState();
 }

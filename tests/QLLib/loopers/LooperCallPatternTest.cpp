@@ -161,6 +161,34 @@ TEST_P(LooperCallPatterns, SearchedPatternsStayNearTheSteadyLevel)
     });
 }
 
+// Draws of the search (seed 131) on the tape stop, its gate restarted every 2048 frames, the
+// mix walked at random down to 0: a ramp to 0 came to rest a rounding below it (-7e-9), and a
+// start took the held sample for one formed at a mix outside 0..1 and divided it by that
+// rounding; with the mix at 0 no frame plays between starts, and each start divided again
+// (1.3e14 at 96 kHz in 3 s, draw 5337; 8.5e11 with every value walked over onsets at 22.05
+// kHz, draw 1207). The held samples now belong to the mix the ramp rests on, and are divided
+// once.
+TEST(LooperCallPatternsKnownRows, TapeStopDividesItsHeldSampleOnceByTheMixItWasFormedAt)
+{
+    using namespace fxtest::search;
+    const std::vector<Row> all = rows();
+    const Row row = *std::find_if(all.begin(), all.end(), [](const Row& r) { return r.name == "QLTapeFingerX"; });
+    const fxtest::Subject s = subjectOf(row);
+    fxtest::CallPatternPlan plan = basePlan(row);
+    plan.onCall = gateDriver(row, makerOf(row.name).gate);
+    const Draw draws[] = {
+        {96000.0f, Lengths::Random4096, 1, 17, 0, false, 132300, 1949297093u, {{-1, Move::Walk, Pace::Calls, 1.0f, 0.0f, 6, 3}}},
+        {22050.0f, Lengths::InTurn, 4, 4096, 0, false, 132300, 924146915u,
+         {{0, Move::Walk, Pace::Calls, 0.0f, 1.0f, 9, 2}, {-1, Move::Walk, Pace::Calls, 0.0f, 1.0f, 9, 2},
+          {1, Move::Walk, Pace::Calls, 0.0f, 1.0f, 9, 2}},
+         Input::Onsets, 288},
+    };
+    for (const Draw& w : draws) {
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Loopers, LooperCallPatterns, ::testing::Range(0, (int)rows().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return rows()[(size_t)i.param].name; });
 

@@ -701,6 +701,28 @@ TEST(QLTapeFingerX, StartBlendsFromAHeldSampleFormedOutsideTheMix)
     }
 }
 
+// Once divided by the mix it was formed at, the held sample is what a mix of 1 leaves: a
+// second start before any frame plays (two gate moves between calls) blends from the same
+// sample, not from one divided again.
+TEST(QLTapeFingerX, TwoStartsInARowDivideTheHeldSampleOnce)
+{
+    TimeBase tb;
+    QLTapeFingerX fx(1, tb.info, nullptr);
+    std::vector<float> l = fxtest::noise(4096, 43), r = fxtest::noise(4096, 44);
+    fx.setParameter(0, 1.0f);
+    fx.setdrywet(1.5f);
+    fx.setParameter(2, 1.0f);
+    fxtest::run(fx, l.data(), r.data(), 4096);
+    const float formed = fx.heldLeft;
+    ASSERT_NE(formed, 0.0f);
+    fx.setdrywet(0.9f);
+    fx.setParameter(2, 0.5f);
+    const float once = fx.heldLeft;
+    EXPECT_NEAR(once, formed / 1.5f, 1e-6f * std::fabs(formed));
+    fx.setParameter(2, 0.7f);
+    EXPECT_EQ(fx.heldLeft, once);
+}
+
 // Vinyl: a fresh one records and passes; "g" restarts the oscillator at its peak once
 // armed; "size" 0 gives the input one frame late; the wet share stops at 0.99.
 TEST(QLVinyl, GateSizeAndMix)
