@@ -6,11 +6,19 @@
 // The control-rate step of a smoothed value: step = (target - level) / period, and a
 // step strictly between lo and hi puts the level on the target at once, so a settled
 // ramp stays exactly there. Most effects settle at |step| < 1e-7.
+// Whether a level that far from its target is put on it at once: a step strictly between
+// lo and hi.
+inline bool rampSettles(float level, float target, float invPeriod, float lo = -1e-7f, float hi = 1e-7f)
+{
+    const float step = (target - level) * invPeriod;
+    return step > lo && step < hi;
+}
+
 inline void rampTo(float& level, float& step, float target, float invPeriod, float lo = -1e-7f,
                    float hi = 1e-7f)
 {
     step = (target - level) * invPeriod;
-    if (step > lo && step < hi) {
+    if (rampSettles(level, target, invPeriod, lo, hi)) {
         level = target;
         step = 0.0f;
     }

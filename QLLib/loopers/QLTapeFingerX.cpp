@@ -254,7 +254,7 @@ void QLTapeFingerX::blockprocess(float* left, float* right, int frames)
     // target up to a rounding that the next clock puts right (a ramp to 0 can end at -7e-9),
     // and the samples belong to that target, not to the rounding.
     if (!stopped) {
-        const bool resting = rampFramesLeft == 0 && std::fabs((wetGain - wetLevel) * systemInfo->invControlPeriod) < 1e-7f;
+        const bool resting = rampFramesLeft == 0 && rampSettles(wetLevel, wetGain, systemInfo->invControlPeriod);
         heldMix = resting ? wetGain : wetLevel;
     }
     if (!qlEffectHandOut(left, right, frames))

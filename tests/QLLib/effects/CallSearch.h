@@ -1067,17 +1067,16 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
             grew = fxtest::detail::lastSecondGrowth(sec, j.held, plan.slack);
             // A loop that grows rises along a line over the run on; a crest of the moves that
             // happens to fall on its last second does not.
-            if (!(detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth))
+            const bool rises = detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth;
+            if (!rises)
                 grew = std::min(grew, plan.growth);
             double early = j.held;
             for (size_t i = 0; i < sec.size() / 4; ++i)
                 early = std::max(early, sec[i]);
-            slowly = detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth &&
-                     fxtest::detail::lastSecondGrowth(sec, 0.0, 0.0) >= 1.0 &&
+            slowly = rises && fxtest::detail::lastSecondGrowth(sec, 0.0, 0.0) >= 1.0 &&
                      sec.back() > kSlowRise * (early + plan.slack);
             // Whether the line rises only by its last second: without it, it would not.
-            return detail::trendOf(sec, sec.size() / 4, plan.slack) > kSlowGrowth &&
-                   !(detail::trendOf(sec, sec.size() / 4, plan.slack, sec.size() - 1) > kSlowGrowth);
+            return rises && !(detail::trendOf(sec, sec.size() / 4, plan.slack, sec.size() - 1) > kSlowGrowth);
         };
         Draw longer = w;
         longer.frames = kGrowthRuns * w.frames;

@@ -347,7 +347,6 @@ TEST(GuitarCallPatternsKnown, WahRockedOverOnsetsCrestsWithoutGrowing)
     for (size_t i = 0; i < seconds.size(); ++i)
         EXPECT_LE(seconds[i], plan.few * held + plan.slack) << "second " << i;
     EXPECT_LE(detail::trendOf(seconds, 10, plan.slack), kSlowGrowth);
-    w.frames = 3 * 44100;
     const Verdict v = verdictOf(s, w, plan);
     EXPECT_TRUE(v.passes) << v.why;
     // The same at 96 kHz over onsets after 666 ms of silence, the pedal down for one call of
