@@ -15,11 +15,29 @@
 
 namespace {
 
-// i brought into 0..n-1 (n > 0).
+// i brought into 0..n-1 (n > 0). An index within a line of the range, as nearly every one
+// is, is brought in without a division.
 inline int wrapIndex(int i, int n)
 {
+    if (i >= 0) {
+        if (i < n)
+            return i;
+    } else if (i >= -n) {
+        return i + n;
+    }
     i %= n;
     return i < 0 ? i + n : i;
+}
+
+// trunc(s) brought into 0..n-1, as wrapIndex(qlTruncInt(s), n): a position inside the
+// line, as nearly every one is, takes the plain conversion.
+inline int wrapPosition(float s, int n)
+{
+    if (s >= 0.0f && s < 2147483520.0f) {
+        const int i = (int)s;
+        return i < n ? i : wrapIndex(i, n);
+    }
+    return wrapIndex(qlTruncInt(s), n);
 }
 
 }  // namespace
@@ -117,22 +135,31 @@ int QLDelay::targetDelay(float v)
     return d < 0 ? 0 : d;
 }
 
-void QLDelay::stretch(float* line, int oldDelay, int newDelay, float oldRead)
+void QLDelay::stretch(int oldDelay, int newDelay, float oldRead)
 {
     const int n = bufferSize;
     const int w = writePos;
     const float r = (float)oldDelay / (float)newDelay;
-    // Source indices wrap fully: after a tempo rise the old delay can exceed the line.
+    float* const left = bufferL;
+    float* const right = bufferR;
+    // Both lines move alike: each index is found once for the two of them. Source indices
+    // wrap fully: after a tempo rise the old delay can exceed the line.
     if (newDelay < oldDelay) {
         float s = (float)w - 0.5f;
         for (int j = 1; j <= newDelay; ++j) {
-            line[wrapIndex(w - j, n)] = line[wrapIndex(qlTruncInt(s), n)];
+            const int to = wrapIndex(w - j, n);
+            const int from = wrapPosition(s, n);
+            left[to] = left[from];
+            right[to] = right[from];
             s -= r;
         }
     } else {
         float s = oldRead;
         for (int j = newDelay; j >= 1; --j) {
-            line[wrapIndex(w - j, n)] = line[wrapIndex(qlTruncInt(s), n)];
+            const int to = wrapIndex(w - j, n);
+            const int from = wrapPosition(s, n);
+            left[to] = left[from];
+            right[to] = right[from];
             s += r;
         }
     }
@@ -148,8 +175,7 @@ void QLDelay::applyDelay(int newDelay)
     const int w = writePos;
     if (timeMode == 1) {
         if (newDelay != oldDelay && smoothChange && newDelay > 0) {
-            stretch(bufferL, oldDelay, newDelay, readPos);
-            stretch(bufferR, oldDelay, newDelay, readPos);
+            stretch(oldDelay, newDelay, readPos);
         }
         readPos = (float)(w - newDelay < 0 ? w - newDelay + n : w - newDelay);
     } else if (!smoothChange) {

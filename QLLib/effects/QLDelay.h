@@ -57,7 +57,7 @@ private:
     bool ready() const;
     int targetDelay(float v);
     void applyDelay(int newDelay);
-    void stretch(float* line, int oldDelay, int newDelay, float oldRead);
+    void stretch(int oldDelay, int newDelay, float oldRead);
     void clearStages();
     void freeLines();
     void wrapPositions();

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -300,26 +302,66 @@ inline Outcome outcomeOf(const std::vector<float>& l, const std::vector<float>& 
     const int second = (int)rate;
     // Second by second, in float: |x| and the larger of two floats are exact, and a float
     // widened to double compares as it did, so the peaks are those of the samples as doubles.
+    // A second's loudest sample is found first; a second that raises the peak is read again
+    // for where it first reaches it, and one that holds a sample that is no number is read
+    // sample by sample.
     for (int start = 0; start < frames; start += second) {
         const int end = std::min(frames, start + second);
-        float inSecond = 0.0f;
-        bool unnumbered = false;
-        for (int i = start; i < end; ++i) {
-            const float a = std::fabs(l[(size_t)i]), b = std::fabs(r[(size_t)i]);
-            if (std::isnan(a) || std::isnan(b)) {
-                // A sample that is no number is as far from bounded as any.
-                if (o.peak != HUGE_VAL)
+        // The magnitudes' bits order as the magnitudes do, and a sample that is no number
+        // has bits above an infinity's.
+        const float* const lp = l.data();
+        const float* const rp = r.data();
+        auto bits = [](const float* p, int i) {
+            uint32_t u;
+            std::memcpy(&u, p + i, sizeof u);
+            return u & 0x7fffffffu;
+        };
+        uint32_t tops[4] = {0, 0, 0, 0};
+        int i = start;
+        for (; i + 2 <= end; i += 2) {
+            const uint32_t a = bits(lp, i), b = bits(rp, i), c = bits(lp, i + 1), d = bits(rp, i + 1);
+            tops[0] = a > tops[0] ? a : tops[0];
+            tops[1] = b > tops[1] ? b : tops[1];
+            tops[2] = c > tops[2] ? c : tops[2];
+            tops[3] = d > tops[3] ? d : tops[3];
+        }
+        for (; i < end; ++i) {
+            const uint32_t a = bits(lp, i), b = bits(rp, i);
+            tops[0] = a > tops[0] ? a : tops[0];
+            tops[1] = b > tops[1] ? b : tops[1];
+        }
+        const uint32_t top = std::max(std::max(tops[0], tops[1]), std::max(tops[2], tops[3]));
+        const bool unnumbered = top > 0x7f800000u;
+        float inSecond;
+        std::memcpy(&inSecond, &top, sizeof inSecond);
+        if (!unnumbered) {
+            if ((double)inSecond > o.peak)
+                for (int i = start; i < end; ++i) {
+                    const float a = std::fabs(l[(size_t)i]), b = std::fabs(r[(size_t)i]);
+                    if ((a < b ? b : a) == inSecond) {
+                        o.peak = inSecond;
+                        o.where = i;
+                        break;
+                    }
+                }
+        } else {
+            inSecond = 0.0f;
+            for (int i = start; i < end; ++i) {
+                const float a = std::fabs(l[(size_t)i]), b = std::fabs(r[(size_t)i]);
+                if (std::isnan(a) || std::isnan(b)) {
+                    // A sample that is no number is as far from bounded as any.
+                    if (o.peak != HUGE_VAL)
+                        o.where = i;
+                    o.peak = HUGE_VAL;
+                    continue;
+                }
+                const float m = a < b ? b : a;
+                if (m > inSecond)
+                    inSecond = m;
+                if ((double)m > o.peak) {
+                    o.peak = m;
                     o.where = i;
-                o.peak = HUGE_VAL;
-                unnumbered = true;
-                continue;
-            }
-            const float m = a < b ? b : a;
-            if (m > inSecond)
-                inSecond = m;
-            if ((double)m > o.peak) {
-                o.peak = m;
-                o.where = i;
+                }
             }
         }
         if (end - start == second)

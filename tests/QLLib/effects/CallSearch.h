@@ -510,9 +510,65 @@ namespace detail {
 
 using ValueSet = std::vector<float>;
 
+// A tone or a sweep on both channels, as the draw's input gives it, `frames` long.
+inline void waveOf(Input input, int hz, float rate, int frames, std::vector<float>& l, std::vector<float>& r)
+{
+    l.resize((size_t)frames);
+    r.resize((size_t)frames);
+    if (input == Input::Tone) {
+        for (int i = 0; i < frames; ++i) {
+            const double phase = 2.0 * M_PI * hz * (double)i / rate;
+            l[(size_t)i] = (float)(0.5 * std::sin(phase));
+            r[(size_t)i] = (float)(0.5 * std::cos(phase));
+        }
+        return;
+    }
+    double phase = 0.0;
+    const double low = 20.0, span = std::log(0.45 * rate / low);
+    for (int i = 0; i < frames; ++i) {
+        phase += 2.0 * M_PI * low * std::exp(span * (double)i / (double)frames) / rate;
+        l[(size_t)i] = (float)(0.5 * std::sin(phase));
+        r[(size_t)i] = (float)(0.5 * std::cos(phase));
+    }
+}
+
+// The tones and sweeps played last, each worked out once: a draw's held runs play its input
+// again for every set it visits. A tone's start is the same whatever its length; a sweep
+// spans its whole length.
+inline void keptWave(Input input, int hz, float rate, int frames, std::vector<float>& l, std::vector<float>& r)
+{
+    struct Kept {
+        Input input;
+        int hz;
+        float rate;
+        int frames;
+        std::vector<float> l, r;
+    };
+    thread_local std::vector<Kept> kept;  // the most recent last
+    auto fits = [&](const Kept& k) {
+        return k.input == input && k.rate == rate &&
+               (input == Input::Tone ? k.hz == hz && k.frames >= frames : k.frames == frames);
+    };
+    auto it = std::find_if(kept.begin(), kept.end(), fits);
+    if (it == kept.end()) {
+        if (kept.size() >= 4)
+            kept.erase(kept.begin());
+        Kept k{input, hz, rate, frames, {}, {}};
+        waveOf(input, hz, rate, frames, k.l, k.r);
+        kept.push_back(std::move(k));
+        it = kept.end() - 1;
+    }
+    l.assign(it->l.begin(), it->l.begin() + frames);
+    r.assign(it->r.begin(), it->r.begin() + frames);
+}
+
 // The draw's input on both channels, `frames` long.
 inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vector<float>& r)
 {
+    if (w.input == Input::Tone || w.input == Input::Sweep) {
+        keptWave(w.input, w.inputParam, w.rate, frames, l, r);
+        return;
+    }
     l = fxtest::detail::halfNoise(frames, 0xca11u);
     r = fxtest::detail::halfNoise(frames, 0xca12u);
     switch (w.input) {
@@ -528,27 +584,10 @@ inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vecto
             l[(size_t)i] = r[(size_t)i] =
                 i >= w.inputShift && (i - w.inputShift) % std::max(1, w.inputParam) == 0 ? 0.5f : 0.0f;
         break;
-    case Input::Tone:
-        for (int i = 0; i < frames; ++i) {
-            const double phase = 2.0 * M_PI * w.inputParam * (double)i / w.rate;
-            l[(size_t)i] = (float)(0.5 * std::sin(phase));
-            r[(size_t)i] = (float)(0.5 * std::cos(phase));
-        }
-        break;
     case Input::Silence:
         std::fill(l.begin(), l.end(), 0.0f);
         std::fill(r.begin(), r.end(), 0.0f);
         break;
-    case Input::Sweep: {
-        double phase = 0.0;
-        const double low = 20.0, span = std::log(0.45 * w.rate / low);
-        for (int i = 0; i < frames; ++i) {
-            phase += 2.0 * M_PI * low * std::exp(span * (double)i / (double)frames) / w.rate;
-            l[(size_t)i] = (float)(0.5 * std::sin(phase));
-            r[(size_t)i] = (float)(0.5 * std::cos(phase));
-        }
-        break;
-    }
     default:
         break;
     }
