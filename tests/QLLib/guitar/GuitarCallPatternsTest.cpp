@@ -48,9 +48,16 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // 44.1, 100 at 48, 57 at 96 kHz), within the noise's bound of the same sets (56 times
     // 2.1), and do not grow (eight seconds of them peak at 31 to 36 in every second). Drive
     // and L alone give the same; M adds nothing, and one move at its worst moment peaks at 12.
+    // So on an impulse train: each set held plays one clipped click per impulse, 0.29 to 0.47,
+    // while every value flipped on every call of random length plays the clipper's limit
+    // through the ramps and the switched bands: 14 to 42, up to 110 times the train's held
+    // level (22.05 kHz, an impulse every 16 frames; 91 at 44.1, 92 at 48, 107 at 96 kHz), within
+    // the noise's bound of the same sets (56 times 0.62 to 0.96 at those rates), and no growth
+    // (20 s of them peak at 6 to 42 in every second, at every spacing from 16 to 4,096 frames).
     if (s.name == "QLMetalAmp") {
         plan.few = 56.0;
         plan.fewOnTone = 120.0;
+        plan.fewOnImpulses = 120.0;
     }
     // The first model amp ramps its drive and its level the same way, in straight lines of
     // gain over one control period and in opposite directions: a move between the ends meets
@@ -286,6 +293,33 @@ TEST(GuitarCallPatternsKnown, AmpsDrivenOverATone)
           {{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}, {-1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}},
           Input::Tone, 6420, 29014, 0}},
     });
+}
+
+// The metal amp's values flipped on every call of random length over an impulse train: the
+// search's draw (seed 171 draw 580: a stay, then the flips over an impulse every 1,058 frames
+// at 48 kHz, 23.8 against 0.414 held, 58 times) and the loudest of the grid (an impulse every
+// 16 frames at 22.05 kHz, no stay: 39.5 in the first second against 0.386, 102 times). Both
+// pass the plan's bound on impulses, and neither passes the common one.
+TEST(GuitarCallPatternsKnown, MetalAmpFlippedOverImpulsesPlaysTheClippersLimit)
+{
+    using namespace fxtest::search;
+    const std::vector<Lane> flipped = {{2, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+                                       {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+                                       {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1},
+                                       {3, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}};
+    const Draw rows[] = {
+        {48000.0f, Lengths::Random64, 18, 17, 0, false, 132300, 1652037560u, flipped, Input::Impulses, 1058, 86162, 0},
+        {22050.0f, Lengths::Random64, 18, 17, 0, false, 132300, 1652037560u, flipped, Input::Impulses, 16},
+    };
+    const fxtest::Subject s = guitarSubject("QLMetalAmp");
+    const fxtest::CallPatternPlan plan = familyPlan(s);
+    fxtest::CallPatternPlan common = plan;
+    common.fewOnImpulses = 0.0;
+    for (const Draw& w : rows) {
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        EXPECT_FALSE(verdictOf(s, w, common).passes) << describeDraw(w);
+    }
 }
 
 // Draws of the search with the wah's pedal jumped between the toe and the heel while a tone
