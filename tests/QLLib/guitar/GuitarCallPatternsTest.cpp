@@ -70,9 +70,16 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // clipper's: the drive flipped on every call or period peaks at up to 7.2 times the
     // tone's held level at 22.05 kHz and about 6.5 at 44.1 and 48 kHz (4 of 5,670 draws of
     // seed 72 past 6), with no filter switched and no growth.
+    // Its ramps are short enough that a flip steps the tone's level, and what the clipper
+    // makes of the step spans the band as noise does: at 22.05 kHz the tone stack holds a dip
+    // at 7.35 kHz (0.16 held), where the drive and the mix flipped on calls of 2 and 18 frames
+    // peak at 1.46, 9.1 times (seed 171 draw 1681). Over tones of 5 to 21 kHz at the four rates
+    // the same flips peak at 0.1 to 2.1 times the sets' level held on noise: a tone or an
+    // impulse train is also held on noise.
     if (s.name == "QLModelAmpA") {
         plan.few = 6.0;
         plan.fewOnTone = 8.0;
+        plan.stepsOnSwitch = true;
     }
     // The wah's pedal jumped from the toe to the heel: the heel's narrow resonator reads the
     // toe's quick ring as one of up to five times its amplitude and rings it out slowly. One
@@ -99,6 +106,15 @@ fxtest::CallPatternPlan familyPlan(const fxtest::Subject& s)
     // (three seeds), and every row judged reaches what one jump gives at its moment and no
     // more. Rocked without the guard, a tone pumps it to 24 times (48 kHz, 7,918 Hz), past
     // the tone's bound.
+    // The auto wah's "base" and "depth" move its ladder's corner: ramped 0 -> 1 -> 0 in steps
+    // on every frame (1-frame calls at 96 kHz), the corner moves at 6 kHz and puts sidebands
+    // of a tone above the ladder's top where the sets' resonance is loud: 7,000 to 7,386 Hz
+    // play 0.84 to 0.90 where the sets held on the tone play 0.18 to 0.19, 4.6 to 4.9 times
+    // (seed 171 draw 1998), within `few` of the same sets on noise and on the tone swept over
+    // the band; the same ramps on twelve tones of 300 Hz to 20 kHz at the other rates stay
+    // within `few` of the tone held.
+    if (s.name == "QLAutoWah")
+        plan.spreadsItsInput = true;
     if (s.name == "QLCryBaby") {
         plan.few = 7.0;
         plan.growth = 2.0;
@@ -319,6 +335,42 @@ TEST(GuitarCallPatternsKnown, MetalAmpFlippedOverImpulsesPlaysTheClippersLimit)
         const Verdict v = verdictOf(s, w, plan);
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
         EXPECT_FALSE(verdictOf(s, w, common).passes) << describeDraw(w);
+    }
+}
+
+// A tone carried elsewhere in the band by the moves: the model amp's drive and mix flipped on
+// calls of 2 and 18 frames over a tone at its tone stack's dip (seed 171 draw 1681, 9.1 times
+// the tone held), and the auto wah's corner ramped on every frame over a tone above its top
+// (seed 171 draw 1998, 4.7 times). Each passes its plan, and not without the reference on
+// noise its plan names.
+TEST(GuitarCallPatternsKnown, MovesCarryAToneIntoTheBand)
+{
+    using namespace fxtest::search;
+    struct Row {
+        const char* name;
+        Draw draw;
+        void (*narrow)(fxtest::CallPatternPlan&);
+    };
+    const Row rows[] = {
+        {"QLModelAmpA",
+         {22050.0f, Lengths::InTurn, 2, 18, 11, false, 132300, 2443269681u,
+          {{-1, Move::Flip, Pace::Calls, 0.015625f, 0.578125f, 10, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Tone, 7351},
+         [](fxtest::CallPatternPlan& p) { p.stepsOnSwitch = false; }},
+        {"QLAutoWah",
+         {96000.0f, Lengths::Fixed, 1, 0, 0, true, 132300, 3552133058u,
+          {{1, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 8, 1}, {2, Move::Ramp, Pace::Calls, 0.0f, 1.0f, 8, 1}},
+          Input::Tone, 7386},
+         [](fxtest::CallPatternPlan& p) { p.spreadsItsInput = false; }},
+    };
+    for (const Row& row : rows) {
+        const fxtest::Subject s = guitarSubject(row.name);
+        const fxtest::CallPatternPlan plan = familyPlan(s);
+        const Verdict v = verdictOf(s, row.draw, plan);
+        EXPECT_TRUE(v.passes) << row.name << " " << describeDraw(row.draw) << " " << v.why;
+        fxtest::CallPatternPlan narrow = plan;
+        row.narrow(narrow);
+        EXPECT_FALSE(verdictOf(s, row.draw, narrow).passes) << row.name << " " << describeDraw(row.draw);
     }
 }
 
