@@ -313,6 +313,7 @@ void QLDirectFilter::calcFinalCoeff(int m)
 void QLDirectFilter::clock(int m, float freq, float res, int count)
 {
     lastFreqArg = freq;
+    glideKept = false;
     // The pair the stages' last sample ran with.
     const float ranF = coeff1, ranQ = coeff2;
     const float hz = cutoffToHz(freq);
@@ -365,11 +366,15 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
 // more, glide and play as they always did. A switch in a shorter call (nearly a jump), or
 // within a control period of the one before, is made unable to add energy to the stages:
 // flipped on every short call, the switches alone would pump the stages up without bound.
+// Such a block's glide is kept so at every step, not only at its first (runKeptGlide):
+// the later steps of a glide over a few frames are switches as large, and flipped on calls
+// of one and two frames in turn they rang a resonant high-pass up to 16 times its level.
 void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF, float newQ, int count)
 {
     const int period = systemInfo->controlPeriodInt;
     if (!switchPace.switched(period) && count >= period)
         return;
+    glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
     float* s = m == 0 ? svfState : lp4State;
     const int stages = m == 0 ? 2 : 4;  // band, low, high of each, left then right
     for (int k = 0; k < stages; ++k)
@@ -393,6 +398,7 @@ void QLDirectFilter::prepare(int m, float freq, float res)
         coeff1 = combDelayTarget;
     }
     switchPace = QLSwitchPace();
+    glideKept = false;
     std::memset(svfState, 0, sizeof svfState);
     std::memset(lp4State, 0, sizeof lp4State);
     std::memset(ladderStateA, 0, sizeof ladderStateA);
@@ -490,9 +496,37 @@ void QLDirectFilter::process(float* left, float* right, int count)
     }
 }
 
+// A kept glide (keepStageEnergies) runs one frame at a time, each step from the pair the
+// stages last ran with to the next one kept as the block's first was; the frames' own
+// arithmetic is that of the block loop.
+template <bool Stereo>
+void QLDirectFilter::runKeptGlide(float* left, float* right, int count)
+{
+    float* s = mode == 0 ? svfState : lp4State;
+    const int stages = mode == 0 ? 2 : 4;  // band, low, high of each, left then right
+    run<Stereo>(left, right, 1);
+    QLStageEnergyForm before(coeff1, coeff2);
+    for (int n = 1; n < count; ++n) {
+        const float oldQ = coeff2;
+        const float newF = coeff1 + coeff1Step, newQ = coeff2 + coeff2Step;
+        const QLStageEnergyForm after(newF, newQ);
+        for (int k = 0; k < stages; ++k)
+            qlKeepStageEnergy(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
+        before = after;
+        run<Stereo>(left + n, Stereo ? right + n : nullptr, 1);
+    }
+}
+
 template <bool Stereo>
 void QLDirectFilter::run(float* left, float* right, int count)
 {
+    if (glideKept) {
+        glideKept = false;
+        if (mode == 0 || mode == 2) {
+            runKeptGlide<Stereo>(left, right, count);
+            return;
+        }
+    }
     switch (mode) {
     case 0: {
         float c1 = coeff1, c2 = coeff2;

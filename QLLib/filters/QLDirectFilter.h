@@ -89,6 +89,7 @@ public:
     float dampStateR = 0.0f, dampPrevR = 0.0f;
     float combOutR = 0.0f;
     QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
+    bool glideKept = false;   // the next block's glide is kept at every step
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
@@ -99,4 +100,6 @@ private:
     void process(float* left, float* right, int count);
     template <bool Stereo>
     void run(float* left, float* right, int count);
+    template <bool Stereo>
+    void runKeptGlide(float* left, float* right, int count);
 };

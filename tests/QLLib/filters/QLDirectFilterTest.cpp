@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLFilterTables.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
@@ -127,6 +129,68 @@ TEST(QLDirectFilter, CoefficientsGlideAcrossTheBlockAndHoldWhenUnchanged)
     fx.clock(4, 0.6f, 0.4f, 16);
     EXPECT_EQ(fx.ladderCoeff, 0.0f);
     EXPECT_EQ(fx.resoSection[QLDirectFilter::kB0], b0);
+}
+
+// A change in a block shorter than a control period adds no energy to a state-variable
+// stage at any step of its glide, not only at its first. With no input after a burst of
+// noise, what a stage fed by the input holds (read by the pair it last ran with) never rises
+// from one block to the next, over cutoffs and resonances drawn anew for each block of 2 to
+// 15 frames, at the four rates. Left unkept, the glide's later steps raised it up to 1.7 to
+// 2.4 times in one block.
+TEST(QLDirectFilter, ShortBlocksGlideWithoutAddingEnergyAtAnyStep)
+{
+    uint32_t seed = 2024u;
+    auto draw = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    for (int mode : {0, 2})
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+            TimeBase tb(rate);
+            QLDirectFilter fx(tb.info);
+            fx.prepare(mode, 0.9f, 1.0f);
+            // The stages the input feeds: mode 0's two channels, mode 2's first stage of each.
+            const float* st = mode == 0 ? fx.svfState : fx.lp4State;
+            const int fed[2] = {0, mode == 0 ? 3 : 6};
+            auto held = [&] {
+                const QLStageEnergyForm e(fx.coeff1, fx.coeff2);
+                return e(st[fed[0]], st[fed[0] + 1]) + e(st[fed[1]], st[fed[1] + 1]);
+            };
+            std::vector<float> l(64), r(64);
+            double worst = 0.0;
+            int judged = 0;
+            float cutoff = 0.9f, res = 1.0f;
+            for (int cycle = 0; cycle < 300; ++cycle) {
+                // Noise at the values of the moment, then one silent frame, which takes in
+                // the last sample still pending in the high states.
+                for (int i = 0; i < 64; ++i) {
+                    l[(size_t)i] = draw() - 0.5f;
+                    r[(size_t)i] = draw() - 0.5f;
+                }
+                fx.blockprocessWet(l.data(), r.data(), 64, mode, cutoff, res);
+                l[0] = r[0] = 0.0f;
+                fx.blockprocessWet(l.data(), r.data(), 1, mode, cutoff, res);
+                double before = held();
+                for (int b = 0; b < 6; ++b) {
+                    const int n = 2 + (int)(draw() * 14.0f);
+                    cutoff = draw();
+                    res = draw();
+                    std::fill(l.begin(), l.end(), 0.0f);
+                    std::fill(r.begin(), r.end(), 0.0f);
+                    fx.blockprocessWet(l.data(), r.data(), n, mode, cutoff, res);
+                    const double after = held();
+                    // Far above the states' offsets of 1e-18 (a stage at a high cutoff and
+                    // strong damping is down to them within a few blocks).
+                    if (before > 1e-12) {
+                        worst = std::max(worst, after / before);
+                        ++judged;
+                    }
+                    before = after;
+                }
+            }
+            EXPECT_GT(judged, 600);
+            EXPECT_LE(worst, 1.0 + 1e-5) << "mode " << mode << " at " << rate;
+        }
 }
 
 TEST(QLDirectFilter, CombDelaysTheRightChannelOneSampleMore)
