@@ -2,10 +2,12 @@
 // 16 (clock, then 16 frames), one core: each type and variant of the multi-type filter
 // at a steady cutoff, each with the cutoff moving on every tick (the glide restarts and
 // every stage's column is renewed), the classic filter, the analog filter and each mode
-// of the direct filter. A plain stereo biquad over the same buffers is the baseline of
-// the same run. The "xRealTime" counter is seconds of audio per second of processing.
+// of the direct filter, and its two state-variable modes swept on short calls. A plain
+// stereo biquad over the same buffers is the baseline of the same run. The "xRealTime"
+// counter is seconds of audio per second of processing.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -139,6 +141,32 @@ void BM_Direct(benchmark::State& state)
     count(state);
 }
 BENCHMARK(BM_Direct)->DenseRange(0, 4, 1);
+
+// The direct filter's state-variable modes (0 and 2) with the cutoff swept as a player
+// sweeps it, a new value on every call of 3, 7 or 16 frames: calls shorter than the control
+// period keep each step of their glides from adding energy, a period's call glides free.
+void BM_DirectMoved(benchmark::State& state)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    const int mode = (int)state.range(0), call = (int)state.range(1);
+    fx.prepare(mode, 0.5f, 0.8f);
+    Signal s;
+    int calls = 0;
+    for (auto _ : state) {
+        s.fresh();
+        for (int at = 0; at < kBlock; at += call, ++calls) {
+            const float cutoff = 0.5f + 0.3f * std::sin((float)(calls % 4096) * (6.2831853f / 4096.0f));
+            const int n = call < kBlock - at ? call : kBlock - at;
+            fx.blockprocessWet(s.l.data() + at, s.r.data() + at, n, mode, cutoff, 0.8f);
+        }
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state);
+}
+BENCHMARK(BM_DirectMoved)->ArgsProduct({{0, 2}, {3, 7, 16}});
 
 // The baseline: a direct-form biquad per channel over the same buffers.
 void BM_BaselineBiquad(benchmark::State& state)
