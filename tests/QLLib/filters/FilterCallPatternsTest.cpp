@@ -170,7 +170,8 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
 // value flipped on every call after a stay; and f moved once from 1 to 0 at the high-pass,
 // as a player moves it, which leaves an offset for as long as f stays at 0); the same
 // held in the silences of onsets after a burst that left f at 0; and the direct filter's
-// band-pass switched on a tone, which hears the tone's value of the moment as a step. The classic's f moved
+// band-pass switched on a tone, which hears the tone's value of the moment as a step, as
+// its ladder hears an impulse's ring. The classic's f moved
 // from 0 to 1 within a period at res 1 plays the new f with the last clock's damping until
 // the clock, a pair no set held plays (on a tone near its peak, 7.6 against 0.47 held).
 TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOne)
@@ -208,6 +209,12 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
          {48000.0f, Lengths::Random4096, 3, 50, 1, false, 132300, 3752299582u,
           {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 2, 1}, {1, Move::Flip, Pace::Calls, 0.203125f, 0.875f, 1, 1}},
           Input::Impulses, 1630}},
+        // The ladder's ring of each impulse stepped on every frame (seed 191 draw 4536: 0.79
+        // where the sets held play the train at 0.15).
+        {"DirectFilter_mode4",
+         {96000.0f, Lengths::Fixed, 1, 44, 0, true, 44100, 3733126524u,
+          {{0, Move::Flip, Pace::Calls, 0.875f, 0.359375f, 1, 1}, {1, Move::Flip, Pace::Periods, 0.875f, 0.359375f, 4, 1}},
+          Input::Impulses, 1535}},
         // The analog filter's loop pumped to its clipping by Frequency flipped between 0 and
         // 0.36 every few calls on noise (seed 101 draw 4175: 7.15 where either set held plays
         // 1.65, the top Frequency 7.5).

@@ -88,7 +88,13 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // flipped between 0 and 1 on a tone of 5,891 Hz (seed 3 draw 1034) rings at about 0.2
     // from the switch where either setting held plays the tone at 0.0017; a single move at
     // the tone's peak does the same, and the rings do not grow from switch to switch.
-    if (s.name == "DirectFilter_mode1")
+    // The ladder (mode 4) takes its new coefficients at once as well, its states kept. Its
+    // cutoff flipped between 0.875 and 0.359 on every 1-frame call at 96 kHz and its
+    // resonance between the same every four periods, over an impulse every 1,535 frames
+    // (seed 191 draw 4536): each impulse's ring stepped on every frame plays 0.79, where the
+    // sets held play the train at 0.15 and noise at up to 0.87; the same moves on noise play
+    // 0.94, and 20 s of them peak at 0.79 in every second.
+    if (s.name == "DirectFilter_mode1" || s.name == "DirectFilter_mode4")
         plan.stepsOnSwitch = true;
     // Modes 0, 2 and 3 glide to their new coefficients across the block: a resonance swept
     // between two cutoffs passes every cutoff between, and a tone among them rings at the
