@@ -375,13 +375,17 @@ void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF
     if (!switchPace.switched(period) && count >= period)
         return;
     glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
+    keepEachStage(m, QLStageEnergyForm(oldF, oldQ), QLStageEnergyForm(newF, newQ), oldQ, newQ);
+}
+
+// Every stage of the mode switches between the same two pairs, whose forms are read once.
+void QLDirectFilter::keepEachStage(int m, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
+                                   float newQ)
+{
     float* s = m == 0 ? svfState : lp4State;
     const int stages = m == 0 ? 2 : 4;  // band, low, high of each, left then right
-    // Every stage switches between the same two pairs: their forms are read once.
-    const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
     for (int k = 0; k < stages; ++k)
         qlKeepStageEnergy(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
-    glideForm = after;
 }
 
 void QLDirectFilter::prepare(int m, float freq, float res)
@@ -505,16 +509,13 @@ void QLDirectFilter::process(float* left, float* right, int count)
 template <bool Stereo>
 void QLDirectFilter::runKeptGlide(float* left, float* right, int count)
 {
-    float* s = mode == 0 ? svfState : lp4State;
-    const int stages = mode == 0 ? 2 : 4;  // band, low, high of each, left then right
     run<Stereo>(left, right, 1);
-    QLStageEnergyForm before = glideForm;  // the form of the pair the first frame ran
+    QLStageEnergyForm before(coeff1, coeff2);
     for (int n = 1; n < count; ++n) {
         const float oldQ = coeff2;
         const float newF = coeff1 + coeff1Step, newQ = coeff2 + coeff2Step;
         const QLStageEnergyForm after(newF, newQ);
-        for (int k = 0; k < stages; ++k)
-            qlKeepStageEnergy(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
+        keepEachStage(mode, before, after, oldQ, newQ);
         before = after;
         run<Stereo>(left + n, Stereo ? right + n : nullptr, 1);
     }

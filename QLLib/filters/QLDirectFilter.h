@@ -89,11 +89,12 @@ public:
     float dampStateR = 0.0f, dampPrevR = 0.0f;
     float combOutR = 0.0f;
     QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
-    bool glideKept = false;   // the next block's glide is kept at every step ...
-    QLStageEnergyForm glideForm{0.0, 0.0};  // ... from its first pair, of this form
+    bool glideKept = false;   // the next block's glide is kept at every step
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
+    void keepEachStage(int mode, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
+                       float newQ);
     bool linesReady() const;
     bool statesFinite(int mode) const;
     void clearStates(int mode);
