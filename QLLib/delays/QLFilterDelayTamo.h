@@ -93,9 +93,9 @@ public:
     // little edgeCredit left.
     bool gridMovedFast = false;
     // The least share of its form a stage pair loses in a sample without input, as the
-    // logarithm (the negative of qlStageDecayPerFrame), worked out only once a switch needs it exactly: the
-    // share (the stage's f q over the form's largest eigenvalue) is kept, and log1p(-share)
-    // lies within [-share / (1 - share), -share] (0 for a share outside (0, 1)).
+    // logarithm (the negative of qlStageDecayOfShare), worked out only once a switch needs it
+    // exactly: the share (qlStageDecayShare) is kept, and its bounds (qlStageDecayBounds)
+    // answer until then.
     struct RunDecay {
         double share = 0.0;
         double logDecay = 0.0;
@@ -104,32 +104,33 @@ public:
         // The pair (f, q) of the form `form`.
         void set(const QLStageEnergyForm& form, double f, double q)
         {
-            // qlStageDecayPerFrame's steps up to its logarithm.
-            share = 0.0;
-            if (form.stable) {
-                const double mean = 0.5 * (form.bb + form.ll), half = 0.5 * (form.bb - form.ll);
-                const double largest = mean + std::sqrt(half * half + form.bl * form.bl);
-                share = f * q / largest;
-            }
+            share = qlStageDecayShare(form, f, q);
             // A share outside (0, 1) gives 0; one too small for the bounds' margins to hold
             // (subnormal products) is worked out at once.
             known = !(share > 1e-200 && share < 1.0);
-            logDecay = known && share > 0.0 && share < 1.0 ? std::log1p(-share) : 0.0;
+            logDecay = known && qlStageShareDecays(share) ? -qlStageDecayOfShare(share) : 0.0;
         }
-        // The pair's log decay (-qlStageDecayPerFrame), bit for bit.
+        // The pair's log decay, bit for bit.
         double exact()
         {
             if (!known) {
-                logDecay = std::log1p(-share);
+                logDecay = -qlStageDecayOfShare(share);
                 known = true;
             }
             return logDecay;
         }
-        // Bounds of it, wide of its rounding: one no further from 0 than it and one no nearer
-        // (it itself where it is known). -log(1 - s) lies within [s, s / (1 - s)]; the
-        // margins cover log1p's error (under an ulp) and the bounds' own rounding many times.
-        double least() const { return known ? logDecay : -share * (1.0 - 1e-12); }
-        double most() const { return known ? logDecay : -share / (1.0 - share) * (1.0 + 1e-12); }
+        // Bounds of it: one no further from 0 than it and one no nearer (it itself where it
+        // is known).
+        double least() const { return bound(false); }
+        double most() const { return bound(true); }
+        double bound(bool farther) const
+        {
+            if (known)
+                return logDecay;
+            double low, high;
+            qlStageDecayBounds(share, low, high);
+            return farther ? -high : -low;
+        }
     };
     // The pair the stages last ran a sample with, its energy form and decay, and the frames
     // run with it before the block in hand (counted up to qlswitch::kLongAgo).

@@ -56,19 +56,17 @@ inline void countFrames(int& count, int frames)
 // cap is the most that is carried from a stay to the switches after it. Each figure says how
 // it was measured.
 
-// The 3-state filter's stage (qlStageSwitch): a frame earns half of what the stage's free
-// decay takes out, and what is carried is held, when a switch draws on it, to
-// kStageCreditCap times the highest reading of late.
+// The 3-state filter's stage (qlStageSwitchPair): a frame earns half of what the stage's
+// free decay takes out, and what is carried is held, when a switch draws on it, to
+// kThreeStateCreditCap times the highest reading of late: the recent peak reading once
+// over. A lone switch asks at most 0.76 of what the states read (the worst direction of
+// the readings' ratio over a 1/64 grid of Cutoff and Resonance, both cutoff curves, at
+// 22.05, 44.1, 48 and 96 kHz); jumps of the Cutoff between its ends every quarter second at
+// Resonance 1, where the stage hardly decays between them, draw up to 0.72 of it each and
+// keep their law from a hold at 0.9 on. Four times the peak let the Cutoff drawn among
+// quarter steps on every 2-frame call at Resonance 1 ring a fifth louder than the loudest
+// of its values held (15.4 against 12.8 at 44.1 kHz); once over keeps it at their level.
 constexpr double kStageSwitchGiveBack = 0.5;
-constexpr double kStageCreditCap = 4.0;
-// The 3-state filter holds it tighter, to the recent peak reading once over. A lone switch
-// asks at most 0.76 of what the states read (the worst direction of the readings' ratio over
-// a 1/64 grid of Cutoff and Resonance, both cutoff curves, at 22.05, 44.1, 48 and 96 kHz);
-// jumps of the Cutoff between its ends every quarter second at Resonance 1, where the stage
-// hardly decays between them, draw up to 0.72 of it each and keep their law from a hold at
-// 0.9 on. Four times the peak let the Cutoff drawn among quarter steps on every 2-frame call
-// at Resonance 1 ring a fifth louder than the loudest of its values held (15.4 against 12.8
-// at 44.1 kHz); once over keeps it at their level.
 constexpr double kThreeStateCreditCap = 1.0;
 
 // The classic filter's groups of stages (first low-pass, second low-pass, band-pass,
@@ -187,7 +185,7 @@ constexpr double kCutCredit = 12.0;
 // nothing (qlKeepStageEnergy: the new pair reads no more than the old one held); an
 // allowance in nats earned by the stage's decay a frame (QLStageAllowance, qlLimitStageEnergy:
 // the filter delay, the classic filter); earnings carried from switch to switch, with what
-// the input brought in (qlStageSwitch, below: the 3-state filter).
+// the input brought in (qlStageSwitchPair, below: the 3-state filter).
 
 // Whether a stage with coefficients f and q settles: q >= 0, f q < 2 and f^2 + 2 f q < 4
 // (false for not a number).
@@ -261,7 +259,7 @@ struct QLStageEnergyForm : QLStageQuadratic {
 
 // What switches of a stage channel may still add to the energy it holds (as the natural log
 // of a factor): earned by qlswitch::kFilterDelayGiveBack of the stage's certain free decay
-// over the frames it runs (qlStageDecayPerFrame of each pair it ran), up to a cap that a
+// over the frames it runs (the decay qlStageDecayShare gives of each pair it ran), up to a cap that a
 // stay of any length reaches, and spent by switches that make the new pair read more than
 // the old one did. Whatever the timing of the switches, their rises then add up to at most
 // the cap and that share of what the stage lost without input between them: it falls on
@@ -327,11 +325,10 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, 
 
 // The least the form of a settling pair (f, q) falls in one sample without input, as a
 // logarithm: each sample takes f q |x|^2 out of it, at least f q / (its largest eigenvalue)
-// of it. 0 for a pair that does not settle. `e` is the pair's form (the form below reads it
-// itself). It comes in two steps, for an owner that needs the logarithm only now and then:
-// the share of the form one sample takes out at least (0 for a pair the form cannot read),
-// and the decay it gives, which is positive exactly when the share lies within (0, 1) and
-// lies within [share, share / (1 - share)] there.
+// of it. 0 for a pair that does not settle. `e` is the pair's form. It comes in two steps,
+// for an owner that needs the logarithm only now and then: the share of the form one
+// sample takes out at least (0 for a pair the form cannot read), and the decay it gives,
+// qlStageDecayOfShare, which is positive exactly when the share lies within (0, 1).
 inline double qlStageDecayShare(const QLStageEnergyForm& e, double f, double q)
 {
     if (!e.stable)
@@ -341,19 +338,26 @@ inline double qlStageDecayShare(const QLStageEnergyForm& e, double f, double q)
     return f * q / top;
 }
 
+// Whether a share gives a decay (one within (0, 1); false for not a number).
+inline bool qlStageShareDecays(double share) { return share > 0.0 && share < 1.0; }
+
 inline double qlStageDecayOfShare(double share)
 {
-    return share > 0.0 && share < 1.0 ? -std::log1p(-share) : 0.0;
+    return qlStageShareDecays(share) ? -std::log1p(-share) : 0.0;
 }
 
-inline double qlStageDecayPerFrame(const QLStageEnergyForm& e, double f, double q)
+// Bounds of qlStageDecayOfShare(share) without its logarithm, for an owner whose decision
+// they settle: -log(1 - s) lies within [s, s / (1 - s)], and the bounds stand wide of it by
+// far more than log1p's error (under an ulp) and their own rounding. Both are exactly 0 where
+// the decay is (a share outside (0, 1)).
+inline void qlStageDecayBounds(double share, double& least, double& most)
 {
-    return qlStageDecayOfShare(qlStageDecayShare(e, f, q));
-}
-
-inline double qlStageDecayPerFrame(double f, double q)
-{
-    return qlStageDecayPerFrame(QLStageEnergyForm(f, q), f, q);
+    if (!qlStageShareDecays(share)) {
+        least = most = 0.0;
+        return;
+    }
+    least = share * (1.0 - 1e-12);
+    most = share / (1.0 - share) * (1.0 + 1e-12);
 }
 
 // How fast a stage running (f, q) that does not settle grows over many samples without
@@ -410,11 +414,13 @@ inline float qlStageEdgeMargin(float f, float d)
 // switch took away (values rocked to and fro give back what they took): the states'
 // reading plus what is carried then falls over any sequence of switches, by at least half
 // of the stage's own decay, so that no timing of moves between stable pairs pumps the
-// stage. What is carried is held, when a switch draws on it, to four times the highest
-// reading of late (a peak that falls as the stage's free decay does): a stage that has
+// stage. What is carried is held, when a switch draws on it, to the owner's cap times the
+// highest reading of late (a peak that falls as the stage's free decay does; the 3-state
+// filter's cap, qlswitch::kThreeStateCreditCap, is that peak once over): a stage that has
 // rung down since its last switch, or that a sweep keeps moving while it loses far more
-// than the sweep's steps ask, has earned what its states hold several times over, and its
-// switches are left as they are, as a player's jumps, sweeps and snap-backs play them.
+// than the sweep's steps ask, has earned at least what its states hold, more than a lone
+// switch asks of them, and its switches are left as they are, as a player's jumps, sweeps
+// and snap-backs play them.
 
 // The form a switch is read by: the undamped stage's invariant, band^2 - f band low + low^2,
 // with the least correction (of the order f^2 / 8) that makes it fall from every sample to
@@ -573,7 +579,7 @@ private:
 
 // What one stage channel's switches may still add to the reading: `credit`, earned by its
 // decay and by switches that took some away (a stage at rest has earned it all), held to
-// qlswitch::kStageCreditCap times `peak`, the highest reading of late (falling with the stage's free
+// the owner's cap times `peak`, the highest reading of late (falling with the stage's free
 // decay); and what its input brought in and still rings, the states less `kept`, the part
 // of them the input did not bring (run on freely from switch to switch; `kept` is
 // meaningful once `left` is set by a switch).
@@ -585,23 +591,6 @@ struct QLStageEarnings {
     bool left = false;
 };
 
-// Switches one stage channel's states (band, low), which ran `frames` frames with
-// (oldF, oldQ) since the switch before, to (newF, newQ). Where the new pair would read
-// more than the old one's reading and what the channel has earned, both states are scaled
-// down to that; otherwise they stay as they are, bit for bit.
-//
-// Besides what its decay earned, a switch may draw on the energy the input brought into the
-// states and that still rings there (the states less the free run of what they held before,
-// summed over the switches in between, as the old pair reads it). An onset into a stage
-// that rang down in silence fills it with what the onset gave, and a snap-back of the
-// cutoff a few frames later may read that in another form up to about twice as much (at
-// Resonance 1 a high cutoff's form reads little of states that turn together): its decay
-// has earned little in those frames, but what the states hold came in from the input. What
-// a switch draws is taken out of that share, and a switch never raises it (the new pair's
-// reading of it is held to the old one's), so that it only holds what the input gave and
-// rings down with the stage: switches spending it give the stage at most the input's own
-// energy again, and the stage still falls on balance wherever the input stops. An owner may
-// hold what is carried tighter than qlswitch::kStageCreditCap times the peak (`creditCap`).
 // The readings a channel's switch decides by: the old and the new pair's readings of its
 // states, the share the input brought in (none before the first switch) and the old pair's
 // reading of it, the old pair's reading of the states run back to the switch before, and
@@ -610,7 +599,7 @@ struct QLStageSwitchReadings {
     double was, is, inBand, inLow, brought, then, reads;
 };
 
-// The switch itself, once the readings are taken (see qlStageSwitch).
+// One channel's switch, once its readings are taken (see qlStageSwitchPair).
 inline void qlStageSwitchDecide(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
                                 const QLStageSwitchReadings& r, double creditCap)
 {
@@ -661,37 +650,28 @@ inline void qlStageSwitchDecide(double& band, double& low, QLStageEarnings& earn
     earned.keptLow = low - inLow;
 }
 
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, const QLStageSwitchRun& run,
-                          double creditCap = qlswitch::kStageCreditCap)
-{
-    const QLStageSwitchForm &before = run.before, &after = run.after;
-    if (!before.stable || !after.stable) {
-        earned.left = false;
-        return;
-    }
-    QLStageSwitchReadings r{before(band, low), after(band, low), 0.0, 0.0, 0.0, 0.0, 0.0};
-    if (earned.left) {
-        qlStageApply(run.on, earned.keptBand, earned.keptLow);
-        r.inBand = band - earned.keptBand;
-        r.inLow = low - earned.keptLow;
-    }
-    r.brought = before(r.inBand, r.inLow);
-    if (run.backed) {
-        double b = band, l = low;
-        qlStageApply(run.back, b, l);
-        r.then = before(b, l);
-    }
-    if (r.brought > 0.0)
-        r.reads = after(r.inBand, r.inLow);
-    qlStageSwitchDecide(band, low, earned, run, r, creditCap);
-}
-
-// Two channels switched by one run at once (a stereo stage): the readings of both are taken
-// two lanes at a time, each lane running the very operations of qlStageSwitch's, and each
-// channel then decides as it does, so both keep its bits.
+// Switches the states (band, low) of the two channels of a stereo stage, which ran
+// `frames` frames (the run's) with (oldF, oldQ) since the switch before, to (newF, newQ).
+// Where the new pair would read more in a channel than the old one's reading and what the
+// channel has earned, both its states are scaled down to that; otherwise they stay as they
+// are, bit for bit. What is carried is held to `creditCap` times the channel's peak.
+//
+// Besides what its decay earned, a switch may draw on the energy the input brought into the
+// states and that still rings there (the states less the free run of what they held before,
+// summed over the switches in between, as the old pair reads it). An onset into a stage
+// that rang down in silence fills it with what the onset gave, and a snap-back of the
+// cutoff a few frames later may read that in another form up to about twice as much (at
+// Resonance 1 a high cutoff's form reads little of states that turn together): its decay
+// has earned little in those frames, but what the states hold came in from the input. What
+// a switch draws is taken out of that share, and a switch never raises it (the new pair's
+// reading of it is held to the old one's), so that it only holds what the input gave and
+// rings down with the stage: switches spending it give the stage at most the input's own
+// energy again, and the stage still falls on balance wherever the input stops.
+//
+// The readings of both channels are taken two lanes at a time, and each channel then
+// decides by its own alone.
 inline void qlStageSwitchPair(double& bandA, double& lowA, QLStageEarnings& earnedA, double& bandB, double& lowB,
-                              QLStageEarnings& earnedB, const QLStageSwitchRun& run,
-                              double creditCap = qlswitch::kStageCreditCap)
+                              QLStageEarnings& earnedB, const QLStageSwitchRun& run, double creditCap)
 {
     const QLStageSwitchForm &before = run.before, &after = run.after;
     if (!before.stable || !after.stable) {
@@ -729,13 +709,6 @@ inline void qlStageSwitchPair(double& bandA, double& lowA, QLStageEarnings& earn
     const QLStageSwitchReadings rb{was[1], is[1], inBand[1], inLow[1], brought[1], then[1], reads[1]};
     qlStageSwitchDecide(bandA, lowA, earnedA, run, ra, creditCap);
     qlStageSwitchDecide(bandB, lowB, earnedB, run, rb, creditCap);
-}
-
-// The same for one channel alone.
-inline void qlStageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
-                          double newQ, int frames)
-{
-    qlStageSwitch(band, low, earned, QLStageSwitchRun(oldF, oldQ, newF, newQ, frames));
 }
 
 namespace qlswitch {
@@ -894,18 +867,8 @@ inline bool withinHalfReach(const float* x, int n)
 #endif
 }
 
-// The energy of a chain of `stages` all-passes at the coefficient a.
-inline double allpassChainEnergy(const float* memories, int stages, float a)
-{
-    double e = 0.0;
-    for (int s = 0; s < 2 * stages; s += 2) {
-        const double u = (double)memories[s] - (double)a * memories[s + 1];
-        e += u * u;
-    }
-    return e / (1.0 - (double)a * a);
-}
-
-// allpassChainEnergy at two coefficients at once, a lane each running its very operations.
+// The energy of a chain of `stages` all-passes, sum (x1 - a o1)^2 / (1 - a^2) over its stages,
+// at two coefficients at once (a and b), a lane each.
 inline void allpassChainEnergies(const float* memories, int stages, float a, float b, double& atA, double& atB)
 {
     typedef double Lanes __attribute__((vector_size(16)));
@@ -918,34 +881,6 @@ inline void allpassChainEnergies(const float* memories, int stages, float a, flo
     }
     atA = e[0] / (1.0 - (double)a * a);
     atB = e[1] / (1.0 - (double)b * b);
-}
-
-// Switches a chain from oldA to newA with `credit` to spend (see above).
-inline void keepAllpassEnergyOnCredit(float* memories, int stages, float oldA, float newA, double& credit,
-                                      double leastMove = 0.0)
-{
-    if (std::fabs((double)newA - (double)oldA) <= leastMove * (1.0 - (double)oldA * newA))
-        return;
-    const double before = allpassChainEnergy(memories, stages, oldA);
-    const double after = allpassChainEnergy(memories, stages, newA);
-    if (!(after > before))
-        return;
-    const double rise = after - before;
-    if (rise <= credit) {
-        credit -= rise;
-        return;
-    }
-    const float scale = (float)std::sqrt((before + credit) / after);
-    for (int s = 0; s < 2 * stages; ++s)
-        memories[s] *= scale;
-    credit = 0.0;
-}
-
-// A switch with nothing to spend: the chain keeps at most the energy the old coefficient read.
-inline void keepAllpassEnergy(float* memories, int stages, float oldA, float newA, double leastMove = 0.0)
-{
-    double none = 0.0;
-    keepAllpassEnergyOnCredit(memories, stages, oldA, newA, none, leastMove);
 }
 
 // A lone move after a stay. What a chain's energy measure reads in its memories depends on
@@ -1086,14 +1021,9 @@ inline void keepAllpassLoopOnAllowance(const AllpassChainMove* chains, int count
 // filters and lossless stages the energy only falls while the poles stay put; a pole
 // moved outwards reads more energy in the same state, and switches back and forth on
 // every few samples (a hold with |p| = 1 and a straight gain, say) pump the loop up
-// without bound. Where the new pole reads more energy than the old one, the state is
-// scaled down to the old reading (to 0 from a pole of 0, or into a pole of 1).
-inline void keepOnePoleEnergy(float& y1, float oldPole, float newPole)
-{
-    const double before = std::fabs((double)oldPole), after = std::fabs((double)newPole);
-    if (after > before && after <= 1.0)
-        y1 *= (float)std::sqrt(before * (1.0 - after) / (after * (1.0 - before)));
-}
+// without bound. Where the new pole reads more energy than the old one and the credit
+// below, the state is scaled down to the old reading plus the credit (with none, to 0 from
+// a pole of 0, or into a pole of 1).
 
 // The echo reverbs' damping lanes switch their poles on every move of a value, a room's
 // glide moving them on every control tick. A lane (its line's gain g, then the one-pole)

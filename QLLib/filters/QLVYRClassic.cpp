@@ -124,21 +124,6 @@ bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, floa
     return true;
 }
 
-// The bounds of a pair's decay per frame by its share (qlStageDecayShare): -log(1 - s) lies
-// within [s, s / (1 - s)], widened far past the logarithm's rounding; exactly 0 outside (0, 1).
-inline void decayBounds(double share, double& low, double& high)
-{
-    if (!(share > 0.0 && share < 1.0)) {
-        low = high = 0.0;
-        return;
-    }
-    low = share * (1.0 - 1e-12);
-    high = share / (1.0 - share) * (1.0 + 1e-12);
-}
-
-// A share standing in for its decay where only whether that is 0 matters.
-inline double shareInRange(double share) { return share > 0.0 && share < 1.0 ? share : 0.0; }
-
 }  // namespace
 
 QLVYRClassic::QLVYRClassic(int idIn, QLSystemInfo& info, QLPowerSyncList* syncList)
@@ -426,7 +411,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
                 // pass with room to spare.
                 double low = target.decay, high = target.decay;
                 if (!target.decayKnown)
-                    decayBounds(target.share, low, high);
+                    qlStageDecayBounds(target.share, low, high);
                 if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames))
                     continue;
                 if (low != high && withinEarnings(group, count, formedQ, newF[g], before, after, decayOf(target),
@@ -470,7 +455,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         settledF = f;
         settledQ = lq > bq ? bq : lq;
         // 0 exactly where either decay is; its value waits with the groups' (settleDecays).
-        settledDecay = std::fmin(shareInRange(to[1]->share), shareInRange(to[2]->share));
+        settledDecay = qlStageShareDecays(to[1]->share) && qlStageShareDecays(to[2]->share)
+                           ? std::fmin(to[1]->share, to[2]->share) : 0.0;
     } else {
         settledDecay = 0.0;
     }

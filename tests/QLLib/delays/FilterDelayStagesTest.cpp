@@ -691,7 +691,7 @@ TEST(FilterDelayStages, SwitchDecisionsFromBoundsKeepTheFullStepsBits)
             }
         }
         const int frames = rng() % 8 == 0 ? qlswitch::kLongAgo : (int)(rng() % 4000);
-        const double logDecay = -qlStageDecayPerFrame(before, f0, q0);
+        const double logDecay = -qlStageDecayOfShare(qlStageDecayShare(before, f0, q0));
         // Allowances: at random, at kCarriedOn, or set so that the spent allowance ends a hair
         // from kCarriedOn, or so that the earnings end a hair from the cap.
         double nats[2];

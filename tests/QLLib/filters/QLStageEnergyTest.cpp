@@ -21,6 +21,20 @@ void tick(double& band, double& low, double f, double q)
     low += f * band;
 }
 
+// One channel switched by the form the library runs (the 3-state filter's, two channels at
+// once, with its cap), the other channel a copy of it, which must come out the same.
+void stageSwitch(double& band, double& low, QLStageEarnings& earned, double oldF, double oldQ, double newF,
+                 double newQ, int frames)
+{
+    double otherBand = band, otherLow = low;
+    QLStageEarnings other = earned;
+    qlStageSwitchPair(band, low, earned, otherBand, otherLow, other, QLStageSwitchRun(oldF, oldQ, newF, newQ, frames),
+                      qlswitch::kThreeStateCreditCap);
+    ASSERT_EQ(otherBand, band);
+    ASSERT_EQ(otherLow, low);
+    ASSERT_EQ(other.credit, earned.credit);
+}
+
 TEST(QLStageEnergy, FallsEverySampleByItsDissipationAndTheUndampedStageKeepsIt)
 {
     int pairs = 0;
@@ -120,7 +134,7 @@ TEST(QLStageEnergy, NoTimingOfSwitchesRaisesTheReadingAndASwitchAfterAStayPasses
             }
             const double v = ramp[(s + run) % 8], c = run % 2 ? 0.98 * v + 0.008 : 0.98 * draw() + 0.008;
             const double nq = run % 2 ? std::max(0.01, std::min(0.99, 1.0 - v)) : 0.01 + 0.98 * draw();
-            qlStageSwitch(band, low, earned, f, q, c * c, nq, frames);
+            stageSwitch(band, low, earned, f, q, c * c, nq, frames);
             f = c * c, q = nq;
             ASSERT_LE(QLStageSwitchForm(f, q)(band, low), start * (1.0 + 1e-9)) << run << " " << s;
             pumped = std::max(pumped, QLStageSwitchForm(f, q)(freeBand, freeLow) / start);
@@ -138,7 +152,7 @@ TEST(QLStageEnergy, NoTimingOfSwitchesRaisesTheReadingAndASwitchAfterAStayPasses
         for (int k = 0; k < 5512; ++k)
             tick(band, lowState, high, q);
         double b = band, l = lowState;
-        qlStageSwitch(band, lowState, earned, high, q, low, q, 5512);
+        stageSwitch(band, lowState, earned, high, q, low, q, 5512);
         EXPECT_EQ(band, b);
         EXPECT_EQ(lowState, l);
         band += std::cos(angle);
@@ -146,7 +160,7 @@ TEST(QLStageEnergy, NoTimingOfSwitchesRaisesTheReadingAndASwitchAfterAStayPasses
         for (int k = 0; k < 5512; ++k)
             tick(band, lowState, low, q);
         b = band, l = lowState;
-        qlStageSwitch(band, lowState, earned, low, q, high, q, 5512);
+        stageSwitch(band, lowState, earned, low, q, high, q, 5512);
         EXPECT_EQ(band, b) << angle;
         EXPECT_EQ(lowState, l) << angle;
     }
@@ -173,7 +187,7 @@ TEST(QLStageEnergy, WhatAnOnsetBroughtInPaysForTheSwitchesAfterItOnce)
         double band = 0.0, low = 0.0, f = 0.25;
         // The first switch finds the stage at rest; from then on nothing is earned but what
         // the onset brings and the stage's decay.
-        qlStageSwitch(band, low, earned, 0.5, q, f, q, 100);
+        stageSwitch(band, low, earned, 0.5, q, f, q, 100);
         earned.credit = 0.0;
         band = std::cos(angle);
         low = std::sin(angle);
@@ -183,7 +197,7 @@ TEST(QLStageEnergy, WhatAnOnsetBroughtInPaysForTheSwitchesAfterItOnce)
             for (int k = 0; k < frames; ++k)
                 tick(band, low, f, q);
             const double next = step();
-            qlStageSwitch(band, low, earned, f, q, next, q, frames);
+            stageSwitch(band, low, earned, f, q, next, q, frames);
             f = next;
             const double reads = QLStageSwitchForm(f, q)(band, low) / brought;
             highest = std::max(highest, reads);

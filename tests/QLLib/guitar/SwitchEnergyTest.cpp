@@ -34,6 +34,15 @@ double chainEnergy(const std::vector<float>& m, double a)
     return e / (1.0 - a * a);
 }
 
+// One chain of `m` switched from `from` to `to` by the loop's switch the phasers run, with
+// `credit` to spend and nothing left of the allowance beyond it.
+void switchChain(std::vector<float>& m, float from, float to, double& credit)
+{
+    const qlswitch::AllpassChainMove chain{m.data(), from, to};
+    qlswitch::AllpassAllowance none(0.0);
+    qlswitch::keepAllpassLoopOnAllowance(&chain, 1, (int)m.size() / 2, credit, none);
+}
+
 // Every memory of the chain is scaled, and by one factor: a guard that scales only some of
 // them (the inputs, the outputs, all but a stage) leaves the new coefficient reading more
 // than the old one did, and the phase wah's values flipped every 4 frames pump it to 1e38.
@@ -46,7 +55,8 @@ TEST(QLSwitchEnergy, AllpassSwitchBringsTheWholeChainBackToItsEnergy)
         for (uint32_t seed = 1; seed <= 24; ++seed) {
             const std::vector<float> before = fxtest::noise(8, seed);
             std::vector<float> m = before;
-            qlswitch::keepAllpassEnergy(m.data(), 4, p[0], p[1]);
+            double none = 0.0;
+            switchChain(m, p[0], p[1], none);
             const double held = chainEnergy(before, p[0]), read = chainEnergy(before, p[1]);
             if (!(read > held)) {
                 EXPECT_EQ(0, std::memcmp(m.data(), before.data(), sizeof(float) * 8))
@@ -65,31 +75,37 @@ TEST(QLSwitchEnergy, AllpassSwitchBringsTheWholeChainBackToItsEnergy)
 // A switch on credit: one that raises the chain's energy by no more than the credit spends
 // that much and leaves the memories bit for bit; one that raises it further brings the
 // chain to its old energy plus the credit and leaves none; one that reads less spends
-// nothing. The credit comes from half of what the feedback gain took out of what the chain
-// put out, and fades 60 dB in two seconds.
+// nothing. The credit it may spend is held to kAllpassCreditCap times what the chain read
+// before it (0.3 -> 0.6 rises by 1.28 times that, 0.3 -> -0.9 by 4.93, past the cap). The
+// credit comes from half of what the feedback gain took out of what the chain put out, and
+// fades 60 dB in two seconds.
 TEST(QLSwitchEnergy, AllpassSwitchSpendsItsCreditAndNoMore)
 {
     const std::vector<float> start = fxtest::noise(8, 7);
-    const float from = 0.3f, to = -0.9f;
-    const double held = chainEnergy(start, from), rise = chainEnergy(start, to) - held;
-    ASSERT_GT(rise, 0.0);
-    for (double share : {0.0, 0.5, 0.99, 1.0, 1.01, 3.0}) {
-        std::vector<float> m = start;
-        double credit = share * rise;
-        qlswitch::keepAllpassEnergyOnCredit(m.data(), 4, from, to, credit);
-        if (share >= 1.0) {
-            EXPECT_EQ(0, std::memcmp(m.data(), start.data(), sizeof(float) * 8)) << "credit " << share << " of the rise";
-            EXPECT_NEAR(credit, (share - 1.0) * rise, 1e-9 * rise) << share;
-        } else {
-            EXPECT_NEAR(chainEnergy(m, to) / (held + share * rise), 1.0, 1e-5) << "credit " << share << " of the rise";
-            EXPECT_EQ(credit, 0.0) << share;
+    const float from = 0.3f;
+    for (float to : {0.6f, -0.9f}) {
+        const double held = chainEnergy(start, from), rise = chainEnergy(start, to) - held;
+        ASSERT_GT(rise, 0.0);
+        for (double share : {0.0, 0.5, 0.99, 1.0, 1.01, 3.0, 4.0}) {
+            std::vector<float> m = start;
+            double credit = share * rise;
+            const double given = std::min(credit, qlswitch::kAllpassCreditCap * held);
+            switchChain(m, from, to, credit);
+            if (given >= rise) {
+                EXPECT_EQ(0, std::memcmp(m.data(), start.data(), sizeof(float) * 8))
+                    << to << ", credit " << share << " of the rise";
+                EXPECT_NEAR(credit, given - rise, 1e-9 * rise) << to << ", " << share;
+            } else {
+                EXPECT_NEAR(chainEnergy(m, to) / (held + given), 1.0, 1e-5) << to << ", credit " << share << " of the rise";
+                EXPECT_EQ(credit, 0.0) << to << ", " << share;
+            }
+            // Back again: the chain reads less, and the credit stays as it is.
+            const std::vector<float> there = m;
+            const double left = credit;
+            switchChain(m, to, from, credit);
+            EXPECT_EQ(0, std::memcmp(m.data(), there.data(), sizeof(float) * 8)) << to << ", " << share;
+            EXPECT_EQ(credit, left) << to << ", " << share;
         }
-        // Back again: the chain reads less, and the credit stays as it is.
-        const std::vector<float> there = m;
-        const double left = credit;
-        qlswitch::keepAllpassEnergyOnCredit(m.data(), 4, to, from, credit);
-        EXPECT_EQ(0, std::memcmp(m.data(), there.data(), sizeof(float) * 8)) << share;
-        EXPECT_EQ(credit, left) << share;
     }
 
     const struct {
@@ -228,7 +244,8 @@ TEST(QLSwitchEnergy, OnePoleSwitchOutwardsKeepsTheEnergyItsStateHeld)
     for (const auto& r : rows)
         for (float y : {0.37f, -1.5f}) {
             float state = y;
-            qlswitch::keepOnePoleEnergy(state, r.from, r.to);
+            float none = 0.0f;
+            qlswitch::keepOnePoleEnergyOnCredit(state, r.from, r.to, none);
             EXPECT_NEAR(state, y * r.factor, 1e-6f) << r.from << " -> " << r.to;
             if (r.factor == 1.0f) {
                 EXPECT_EQ(state, y) << r.from << " -> " << r.to << ": an inward move changed the state";
