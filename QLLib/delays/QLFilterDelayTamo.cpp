@@ -229,8 +229,8 @@ void QLFilterDelayTamo::evaluateGrid()
     // and rang at 6 to 12 times the held level).
     if (moved && framesSinceGridMove > 0) {
         // std::fmin with a cap that is a number, without the call.
-        const double credit = edgeCredit + (double)framesSinceGridMove * kEdgeShare;
-        edgeCredit = credit < kEdgeCap ? credit : kEdgeCap;
+        const double credit = edgeCredit + (double)framesSinceGridMove * qlswitch::kFilterDelayEdgeShare;
+        edgeCredit = credit < qlswitch::kFilterDelayEdgeCap ? credit : qlswitch::kFilterDelayEdgeCap;
         const double ask = (double)(systemInfo->controlPeriodInt - clockCounter);
         gridMovedFast = framesSinceGridMove < systemInfo->controlPeriodInt || edgeCredit < ask;
         if (!gridMovedFast)

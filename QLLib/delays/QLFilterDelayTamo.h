@@ -90,7 +90,7 @@ public:
     // a move's mixed pair off.
     int framesSinceGridMove = qlswitch::kLongAgo;
     // Whether the last grid move came within a control period of the one before or found too
-    // little edgeCredit left.
+    // little edgeCredit left (a window the switch rule names, QLLib/effects/QLSwitchEnergy.h).
     bool gridMovedFast = false;
     // The least share of its form a stage pair loses in a sample without input, as the
     // logarithm (the negative of qlStageDecayOfShare), worked out only once a switch needs it
@@ -169,14 +169,14 @@ public:
                                         const QLStageEnergyForm& after, RunDecay& decay, double band, double low,
                                         int frames);
     // The frames of mixed pairs (a move's new frequency with the last tick's damping, run
-    // until the tick completes it) that moves a period or more apart may still run: a stay
-    // earns one in every 256 frames it runs, up to two periods' worth, and a move that runs
-    // its mixed pair spends the frames left to the tick. A lone move, or two a period
-    // apart, keeps its law; a value flipped every period or every few, at any distance from
-    // the tick, soon runs out of it and keeps the pair the stages run until the tick, as
-    // moves within a period always do. Counted in frames, wherever the calls fall.
-    static constexpr double kEdgeCap = 32.0, kEdgeShare = 1.0 / 256.0;
-    double edgeCredit = kEdgeCap;
+    // until the tick completes it) that moves a period or more apart may still run: every
+    // frame earns qlswitch::kFilterDelayEdgeShare of one, up to qlswitch::kFilterDelayEdgeCap
+    // (two periods' worth), and a move that runs its mixed pair spends the frames left to the
+    // tick. A lone move, or two a period apart, keeps its law; a value flipped every period or
+    // every few, at any distance from the tick, soon runs out of it and keeps the pair the
+    // stages run until the tick, as moves within a period always do. Counted in frames,
+    // wherever the calls fall.
+    double edgeCredit = qlswitch::kFilterDelayEdgeCap;
 
 private:
     // `fastMove`: a grid move within a control period of the one before (or one that found

@@ -12,7 +12,7 @@
 //  - earned: a share of what its free decay took out over the frames run since (the
 //    family's share, below). Frames are counted, whatever the clock, the control period, a
 //    class's own tick or the call boundaries; no window keyed to them decides whether a
-//    switch is kept in check.
+//    switch is kept in check, but the windows named below.
 //  - carried: what one switch leaves unspent is there for the next (some forms also carry
 //    on what a switch took away, so that values rocked to and fro give back what they
 //    took);
@@ -27,6 +27,52 @@
 // there: what a switch draws is taken out of that share and no switch raises it, so it is
 // given back at most once. What passes the allowance is scaled out of the states, which keep
 // their shape (the sound goes on, quieter), never cleared.
+//
+// The windows. Four guards beside the rule are keyed to the clock, the control period, a
+// tick or the calls, and each decides output: taking one away changes bits that are pinned,
+// and some let moves ring loud. Each is named here with what it decides and why it stays.
+//
+// The classic filter's switch pace (QLSwitchPace in QLVYRClassic::switchStages): a switch
+// of its stages' pairs within a control period of the one before (f or resonance set on
+// calls shorter than a period) adds no energy at all (qlKeepStageEnergy) where a later one
+// spends its groups' credit. It stays because 17 of the 39 pinned player-paced rows of
+// ClassicAutomationPinsTest.cpp (sines, sawtooths, ramps, moves and jumps of f or
+// resonance on 1- and 7-frame calls) rest on it. Without it no test's bound fails, and
+// values flipped on every call (seeded flips over noise, the four rates) peak at 3.0 times
+// their louder setting held on 1-frame calls and 7.1 on 7-frame calls, where they peak at
+// 2.1 and 6.0.
+//
+// The direct filter's switch pace and call length (QLSwitchPace and the call's length in
+// QLDirectFilter::keepStageEnergies, modes 0 and 2): a change of cutoff or resonance in a
+// call shorter than a control period, or within a period of the switch before, adds no
+// energy (qlKeepStageEnergy, and its glide kept at every step); one in a call of a period or
+// more, a period or more after the last, glides as the law plays it. The filter earns no
+// allowance, so this is its only split between its law and the keep. Without the call
+// length, cutoff and resonance flipped every period on 1-frame calls pump mode 0 to 4.4
+// times its level held (24.4 against 5.53 at 44.1 kHz), and a glide in a call of 2 to 15
+// frames over silence raises the stages' energy up to 2.6 times; without the pace, 96 of
+// the 720 renders of bench/direct_bitexact.hashes change and no test fails.
+//
+// The filter delay's grid pace (gridMovedFast in QLFilterDelayTamo::evaluateGrid): a move
+// of Tone or Resonance within a control period of the grid's move before, or one that finds
+// too little edge credit (the frames a stay earns, kFilterDelayEdgeShare below, against the
+// frames left to the tick), keeps the pair the stages run until the tick where the move's
+// mixed pair (its new frequency with the last tick's damping) stands less than half as far
+// from the edge as the tick's pair; otherwise the mixed pair runs until the tick, as the
+// law plays it. Without the period, a move within a period runs its mixed pair on the
+// credit alone: no bound fails, but a move a frame short of a period after the last runs it
+// (FilterDelayStagesTest.cpp) and the searched draws that loop the longest line at the top
+// feedback play other output (CallPatternsTest.cpp).
+//
+// The classic filter's paced move (kPacedMove in QLVYRClassic::switchStages): f and
+// resonance moved by more than 0.02 in all since the last clock make a jump, whose reading
+// the clock would complete is completed at once where its pair would not settle or would
+// stand less than an eighth as far from the edge as the completed one; a move at a player's
+// pace runs the pair the law gives, an unsettled one on the credit of the stages' decay.
+// With every move taken as paced, the pinned player-paced rows keep their bits, but
+// resonance 0.094 -> 0.72 at f 0.72 within a period at 22.05 kHz peaks at 59.7 against 4.91
+// held (QLVYRClassicTest.cpp) and a sweep of f at full resonance on 7-frame calls at
+// 22.05 kHz at 215 against 38.1 held (ClassicSweepsTest.cpp).
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
@@ -116,6 +162,22 @@ constexpr double kClassicMostCredit = 2.0;
 constexpr double kFilterDelayGiveBack = 0.25;
 constexpr double kFilterDelayMostAMoveAsks = 12.0;
 constexpr double kFilterDelayCarriedOn = 1.05;
+// The filter delay's edge credit (QLFilterDelayTamo::edgeCredit): the frames of mixed pairs
+// (a move's new frequency with the last tick's damping, by the edge, run until the tick
+// completes it) that moves a period or more apart may still run. Every frame earns
+// kFilterDelayEdgeShare of one (a frame in 256), up to kFilterDelayEdgeCap, and a move that
+// runs its mixed pair spends the frames left to the tick; one that finds too little keeps
+// the pair the stages run until the tick. Without the credit, values flipped once a period
+// nine frames off the tick ring at 6.0 times their held level (6.90 against 1.15 at 48 kHz,
+// 4- and 1-frame calls), flips 3 frames after the tick at 1.5 times their held RMS, and a
+// stay and a burst at 4.07 times their sets held. A frame in 512 let the first ring at 4.5
+// times (5.15); a frame in 128 passes the tests but plays other output in the searched draws
+// that loop the longest line at the top feedback. The cap is two control periods of 16
+// frames: a lone move asks at most the frames to the tick, under a period, and two moves a
+// period apart keep their law (with one period's worth the second is held, and those draws
+// play other output).
+constexpr double kFilterDelayEdgeShare = 1.0 / 256.0;
+constexpr double kFilterDelayEdgeCap = 32.0;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.
@@ -259,9 +321,9 @@ struct QLStageEnergyForm : QLStageQuadratic {
 
 // What switches of a stage channel may still add to the energy it holds (as the natural log
 // of a factor): earned by qlswitch::kFilterDelayGiveBack of the stage's certain free decay
-// over the frames it runs (the decay qlStageDecayShare gives of each pair it ran), up to a cap that a
-// stay of any length reaches, and spent by switches that make the new pair read more than
-// the old one did. Whatever the timing of the switches, their rises then add up to at most
+// over the frames it runs (the decay of each pair it ran, by qlStageDecayShare), up to a
+// cap that a stay of any length reaches, and spent by switches that make the new pair read
+// more than the old one did. Whatever the timing of the switches, their rises then add up to at most
 // the cap and that share of what the stage lost without input between them: it falls on
 // balance.
 struct QLStageAllowance {

@@ -4,13 +4,14 @@
 // classic filter and the direct filter's state-variable modes (0 and 2).
 //
 // This is a window of timing, and it decides output: a switch within a control period of the
-// one before (values flipped on short calls) is kept from adding any energy at all, while a
-// slower one plays on the credit its stages earned (the classic filter) or glides unguarded
-// (the direct filter). It is no part of the switch rule (QLLib/effects/QLSwitchEnergy.h),
-// which counts frames and keys nothing to a window; it stays because these filters' played
-// output, pinned as it is, rests on it (without it the classic's flips on 1-frame calls ring
-// 4 to 9 times their level held, and a direct filter's cutoff moved within a period plays
-// other bits). Plain integers: safe on the audio thread.
+// one before (values set on calls shorter than a period) is kept from adding any energy at
+// all, while a later one plays on the credit its stages earned (the classic filter) or glides
+// unguarded (the direct filter, which keeps a switch in a call shorter than a period too).
+// It is no part of the switch rule: the rule (QLLib/effects/QLSwitchEnergy.h) names it among
+// its windows, with what it decides in each filter and why it stays. Both filters' pinned
+// output rests on it (17 of the classic's 39 pinned player-paced rows, 96 of the direct
+// filter's 720 pinned renders); without it no test's bound fails. Plain integers: safe on
+// the audio thread.
 #include "QLLib/effects/QLSwitchEnergy.h"
 
 struct QLSwitchPace {
