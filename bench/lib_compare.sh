@@ -10,7 +10,7 @@
 #     --rounds N        rounds per program (default 5)
 #     --core C          the core both run on (default 7)
 #     --min-time T      google-benchmark's minimum time per benchmark (default 0.1)
-#     --threshold R     mark ratios above R (default 1.10)
+#     --threshold R     mark ratios above R (default 1.10; none: mark nothing)
 #     --programs "a b"  programs to compare (default: every bench_lib_* that times audio)
 #     --filter REGEX    passed on as --benchmark_filter
 #     --cpu-time        compare the processes' CPU time rather than the wall-clock time
@@ -66,7 +66,8 @@ done
 python3 - "$out" "$threshold" "$clock" $programs <<'EOF'
 import glob, json, os, re, statistics, sys
 
-out, threshold, clock, programs = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
+out, threshold, clock, programs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+threshold = None if threshold == "none" else float(threshold)
 print(f"{'benchmark':40} {'old ns':>9} {'new ns':>9} {'new/old':>8} {'best':>6} {'rounds':>12}")
 marked = []
 for p in programs:
@@ -91,10 +92,11 @@ for p in programs:
         ratio = statistics.median(paired)
         # the fastest round of each side: what the code costs when nothing else got in its way
         best = min(t["new"][r] for r in rounds) / min(t["old"][r] for r in rounds)
-        mark = " *" if ratio > threshold else ""
+        mark = " *" if threshold is not None and ratio > threshold else ""
         label = p.replace("bench_lib_", "") + "/" + names[k].replace("BM_", "")
         print(f"{label:40} {o:9.1f} {n:9.1f} {ratio:8.3f} {best:6.3f} {paired[0]:6.2f}..{paired[-1]:4.2f}{mark}")
         if mark:
             marked.append(label)
-print(f"past {threshold:.2f} (median of the rounds' ratios): " + (", ".join(marked) if marked else "none"))
+if threshold is not None:
+    print(f"past {threshold:.2f} (median of the rounds' ratios): " + (", ".join(marked) if marked else "none"))
 EOF
