@@ -120,17 +120,9 @@ public:
             return logDecay;
         }
         // Bounds of it: one no further from 0 than it and one no nearer (it itself where it
-        // is known).
-        double least() const { return bound(false); }
-        double most() const { return bound(true); }
-        double bound(bool farther) const
-        {
-            if (known)
-                return logDecay;
-            double low, high;
-            qlStageDecayBounds(share, low, high);
-            return farther ? -high : -low;
-        }
+        // is known; a share not known decays).
+        double least() const { return known ? logDecay : -qlStageDecayLeast(share); }
+        double most() const { return known ? logDecay : -qlStageDecayMost(share); }
     };
     // The pair the stages last ran a sample with, its energy form and decay, and the frames
     // run with it before the block in hand (counted up to qlswitch::kLongAgo).

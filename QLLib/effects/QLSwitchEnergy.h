@@ -410,16 +410,19 @@ inline double qlStageDecayOfShare(double share)
 
 // Bounds of qlStageDecayOfShare(share) without its logarithm, for an owner whose decision
 // they settle: -log(1 - s) lies within [s, s / (1 - s)], and the bounds stand wide of it by
-// far more than log1p's error (under an ulp) and their own rounding. Both are exactly 0 where
-// the decay is (a share outside (0, 1)).
+// far more than log1p's error (under an ulp) and their own rounding. The least and the most
+// of a share that decays, then both for any share (exactly 0 where the decay is).
+inline double qlStageDecayLeast(double share) { return share * (1.0 - 1e-12); }
+inline double qlStageDecayMost(double share) { return share / (1.0 - share) * (1.0 + 1e-12); }
+
 inline void qlStageDecayBounds(double share, double& least, double& most)
 {
     if (!qlStageShareDecays(share)) {
         least = most = 0.0;
         return;
     }
-    least = share * (1.0 - 1e-12);
-    most = share / (1.0 - share) * (1.0 + 1e-12);
+    least = qlStageDecayLeast(share);
+    most = qlStageDecayMost(share);
 }
 
 // How fast a stage running (f, q) that does not settle grows over many samples without
