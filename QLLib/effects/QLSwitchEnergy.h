@@ -323,9 +323,9 @@ struct QLStageEnergyForm : QLStageQuadratic {
 // of a factor): earned by qlswitch::kFilterDelayGiveBack of the stage's certain free decay
 // over the frames it runs (the decay of each pair it ran, by qlStageDecayShare), up to a
 // cap that a stay of any length reaches, and spent by switches that make the new pair read
-// more than the old one did. Whatever the timing of the switches, their rises then add up to at most
-// the cap and that share of what the stage lost without input between them: it falls on
-// balance.
+// more than the old one did. Whatever the timing of the switches, their rises then add up
+// to at most the cap and that share of what the stage lost without input between them: it
+// falls on balance.
 struct QLStageAllowance {
     double nats;
 
