@@ -175,6 +175,12 @@ constexpr double kEchoReadCap = 2.302585092994046;
 constexpr double kCutGiveBack = 0.0625;
 constexpr double kCutCredit = 12.0;
 
+// The multi-type filter's stages (QLVYRFilter): a frame earns half of what the pair it runs
+// takes out at least (qlStageDecayShare, as a logarithm), a switch's fall gives back what it
+// took, and what is carried is held to kMultiTypeMostCredit: MEASURE.
+constexpr double kMultiTypeGiveBack = 0.5;
+constexpr double kMultiTypeMostCredit = 8.0;
+
 }  // namespace qlswitch
 
 // ---- The form of the state-variable stage (the filters, the filter delay, the 3-state filter) ----
