@@ -779,8 +779,9 @@ inline Played trackedRun(const Subject& s, const Draw& w, const CallPatternPlan&
 // resonance, where a tone plays the set's greatest gain, well above its level on noise.
 // A class that samples and holds (plan.holdsSamplesFor) has an impulse train also held at
 // every phase of its holds.
-inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan,
-                       RunMemo* memo = nullptr)
+// One set of values held as a draw plays it: 16-frame calls with a clock each, on the draw's
+// input at its rate and as long (plan.heldWith in place of the values it names).
+inline Draw heldDrawOf(const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i) {
@@ -790,6 +791,13 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
                 v = with.value;
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, v, v, 1, 1});
     }
+    return held;
+}
+
+inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan,
+                       RunMemo* memo = nullptr)
+{
+    Draw held = heldDrawOf(w, values, plan);
     double peak = heldRunPeak(s, held, plan, memo);
     if (plan.holdsSamplesFor > 0 && w.input == Input::Impulses) {
         // A sample-and-hold at every phase of its holds: the train moved by each frame of
@@ -820,15 +828,8 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
 // stopped.
 inline double heldQuietPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
-    Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
+    Draw held = heldDrawOf(w, values, plan);
     held.quiet = w.quiet;
-    for (size_t i = 0; i < w.lanes.size(); ++i) {
-        float v = values[i];
-        for (const Setting& with : plan.heldWith)
-            if (with.index == w.lanes[i].index)
-                v = with.value;
-        held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, v, v, 1, 1});
-    }
     const fxtest::detail::Outcome o = runDraw(s, held, plan, false).outcome;
     return o.seconds.empty() ? o.peak : o.seconds.back();
 }
