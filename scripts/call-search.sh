@@ -50,12 +50,14 @@ mkdir -p "$out"
 list="$(mktemp "$out/tests.XXXXXX")"
 trap 'rm -f "$list"' EXIT
 # One line per search test: PROGRAM TEST, the class named by the test's last part (or, for a
-# test of one class, by its suite).
+# test of one class, by its suite). The known rows' suites (...Known) draw nothing: the
+# minutes go to the tests that draw.
 for p in $programs; do
     "$build/$p" --gtest_filter='*Searched*' --gtest_list_tests |
         awk -v p="$p" -v c="$class" '
             /^[^ ]/ { suite = $1; next }
             /^  / {
+                if (suite ~ /Known\.$/) next
                 name = suite $1
                 n = split(name, part, "/")
                 if (c == "" || (n > 1 && part[n] == c) || (n == 1 && index(suite, c) == 1))

@@ -235,6 +235,19 @@ constexpr double kEchoReadCap = 2.302585092994046;
 constexpr double kCutGiveBack = 0.0625;
 constexpr double kCutCredit = 12.0;
 
+// The multi-type filter's stages (QLVYRFilter): a frame earns half of what the pair it runs
+// takes out at least (qlStageDecayShare, as a logarithm), a switch's fall gives back what it
+// took, and what is carried is held to kMultiTypeMostCredit: a little more than the most a
+// lone move of values in 0..1 drew from a full account, over 200,000 random lone moves of
+// Resonance or Cutoff on a grid of 1/8 and 300,000 on a grid of 1/64 (every type and variant
+// but the combs, both modes, after half a second of noise, set on calls of 1 to 16 frames at
+// 22.05, 44.1, 48 and 96 kHz): 10.2 nats, Resonance 0.25 to 0.75 at Cutoff 1 at 44.1 kHz,
+// whose stages run the new f on the old q until the clock, a pair by the edge (the 1/64 grid's
+// worst is 4.5). Flips of Resonance on every short call then fall silent within a second of
+// their input stopping at any cap; the output's clip bounds what a burst plays.
+constexpr double kMultiTypeGiveBack = 0.5;
+constexpr double kMultiTypeMostCredit = 10.5;
+
 }  // namespace qlswitch
 
 // ---- The form of the state-variable stage (the filters, the filter delay, the 3-state filter) ----

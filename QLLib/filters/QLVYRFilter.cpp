@@ -86,23 +86,86 @@ inline QLLanes tap(const QLChamberlinLanes& s)
     return T == Tap::High ? s.high : (T == Tap::Band ? s.bandOut : s.lowOut);
 }
 
-// Up to four stage channels in lanes, each with its stage's f and q, for one block. Idle
-// lanes run on `idle`, a scratch record of the caller's.
+// One switch of a stage channel that last ran run.f and run.q to the pair (f, q) it runs
+// next, for a block of `frames` frames. Its high was formed with the old q, so the first
+// sample runs the new f on the old damping: the switch is read across that sample, as what
+// the new pair reads in the states it leaves over what the old pair reads in them now. That
+// sample's own decay is in the reading, so the switch is charged the part of the new pair's
+// decay a frame does not earn, as if it had run. What the channel has earned pays the rise
+// (a fall gives back what it took); beyond that, band and low are scaled down (high with
+// them, around the same input), and otherwise nothing changes, bit for bit. The block's
+// other frames then earn their share of the new pair's decay.
+struct SwitchForms {
+    float oldF = -1.0f, oldQ = -1.0f, newF = -1.0f, newQ = -1.0f;
+    QLStageEnergyForm before{-1.0, -1.0}, after{-1.0, -1.0};
+    double decay = 0.0;
+};
+
+void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q, int frames, SwitchForms& forms)
+{
+    if (f != run.f || q != run.q) {
+        if (forms.oldF != run.f || forms.oldQ != run.q || forms.newF != f || forms.newQ != q) {
+            forms.before = QLStageEnergyForm(run.f, run.q);
+            if (forms.newF != f || forms.newQ != q) {
+                forms.after = QLStageEnergyForm(f, q);
+                forms.decay = qlStageDecayOfShare(qlStageDecayShare(forms.after, f, q));
+            }
+            forms.oldF = run.f, forms.oldQ = run.q, forms.newF = f, forms.newQ = q;
+        }
+        if (forms.before.stable && forms.after.stable) {
+            const double formedQ = run.q;
+            const double held = (double)ch.band * formedQ + (double)ch.low;
+            const double band1 = (double)ch.band - (double)f * held, low1 = (double)ch.low + (double)f * band1;
+            const double was = forms.before(ch.band, ch.low), is = forms.after(band1, low1);
+            if (was > 0.0 && is > 0.0) {
+                const double rise = std::log(is / was) + (1.0 - qlswitch::kMultiTypeGiveBack) * forms.decay;
+                if (rise <= run.credit) {
+                    run.credit = std::fmin(qlswitch::kMultiTypeMostCredit, run.credit - rise);
+                } else {
+                    const double scale = std::sqrt(was * std::exp(run.credit) / is);
+                    run.credit = 0.0;
+                    const double input = (double)ch.high + held;
+                    ch.band = (float)(ch.band * scale);
+                    ch.low = (float)(ch.low * scale);
+                    ch.bandOut = ch.band;
+                    ch.lowOut = ch.low;
+                    ch.high = (float)(input - ((double)ch.band * formedQ + (double)ch.low));
+                }
+            }
+        }
+        run.f = f;
+        run.q = q;
+        run.decay = forms.decay;
+        --frames;
+    }
+    if (run.credit < qlswitch::kMultiTypeMostCredit)
+        run.credit = std::fmin(qlswitch::kMultiTypeMostCredit,
+                               run.credit + qlswitch::kMultiTypeGiveBack * run.decay * (double)frames);
+}
+
+// Up to four stage channels in lanes, each with its stage's f and q (or lane 2 with the f
+// handed in), for one block of `frames` frames; a switch of any is kept (keepSwitch) before
+// the lanes load. Idle lanes run on `idle`, a scratch record of the caller's.
 struct StageLanes {
     QLChamberlinStage* channels[4];
     QLLanes f, q;
     QLChamberlinLanes s;
-    StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono, Stage& idle)
+    StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono, Stage& idle, int frames, const float* f2 = nullptr)
     {
         Stage* st[4] = {a, b, c, d};
+        SwitchForms forms;
         for (int k = 0; k < 4; ++k) {
             // Stereo: a stage's left and right channels take two lanes (a, a, c, c).
             Stage* lane = mono ? st[k] : st[k & 2];
+            const bool used = lane != nullptr;
             if (!lane)
                 lane = &idle;
-            channels[k] = mono || !(k & 1) ? &lane->left : &lane->right;
-            f[k] = lane->lookup.frequencyCoeff;
+            const bool second = !mono && (k & 1);
+            channels[k] = second ? &lane->right : &lane->left;
+            f[k] = k == 2 && f2 ? *f2 : lane->lookup.frequencyCoeff;
             q[k] = lane->lookup.dampingCoeff;
+            if (used)
+                keepSwitch(*channels[k], second ? lane->rightRun : lane->leftRun, f[k], q[k], frames, forms);
         }
         s.load(channels);
     }
@@ -400,10 +463,9 @@ struct VowelHold {
     Held<QLVYRFilter::SampleHold> h, h2L, h2R;
     StageLanes mono;
     VowelHold(QLVYRFilter::SampleHold& hold, QLVYRFilter::SampleHold& left2, QLVYRFilter::SampleHold& right2,
-              Stage& a, Stage& b, Stage& c, Stage& d)
-        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, a)
+              Stage& a, Stage& b, Stage& c, Stage& d, int frames)
+        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, a, frames, &a.lookup.frequencyCoeff)
     {
-        mono.f[2] = a.lookup.frequencyCoeff;
     }
     void operator()(QLLanes x, QLLanes, QLLanes& o)
     {
@@ -1136,6 +1198,54 @@ void QLVYRFilter::completeVowelStages()
 
 // ---- block processing --------------------------------------------------------------
 
+namespace {
+
+// A pair that settles: stable, and damped (a q of 0 holds what the stage rings for ever).
+inline bool settles(float f, float q) { return q > 0.0f && qlStagePairStable(f, q); }
+inline bool settles(const Stage& s) { return settles(s.lookup.frequencyCoeff, s.lookup.dampingCoeff); }
+
+}  // namespace
+
+bool QLVYRFilter::normalSettles() const
+{
+    const SvfStage* const first[10] = {&type0Stage, &type1StageA, &type2Stage, &type3StageA, &type4Stage,
+                                       &type5StageA, nullptr,      &type7StageA, &type8Stage, &type9Stage};
+    const SvfStage* const second[10] = {nullptr, &type1StageB, nullptr, &type3StageB, nullptr,
+                                        &type5StageB, nullptr, &type7StageB, nullptr, nullptr};
+    if (filterType < 0 || filterType > 9 || filterType == 6)
+        return true;
+    return settles(*first[filterType]) && (!second[filterType] || settles(*second[filterType]));
+}
+
+bool QLVYRFilter::vowelSettles() const
+{
+    const SvfStage* const stages[10][4] = {
+        {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
+        {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},
+        {&vowel2StageA, &vowel2StageB, nullptr, nullptr},
+        {&vowel3StageA, &vowel3StageB, &vowel3StageC, &vowel3StageD},
+        {&vowel4StageA, &vowel4StageB, nullptr, nullptr},
+        {&vowel5StageA, &vowel5StageB, &vowel5StageC, &vowel5StageD},
+        {nullptr, nullptr, nullptr, nullptr},
+        {&vowel7StageA, &vowel7StageB, &vowel7StageC, &vowel7StageD},
+        {&vowel8StageA, &vowel8StageB, &vowel8StageC, &vowel8StageD},
+        {&vowel9StageA, &vowel9StageB, &vowel9StageC, &vowel9StageD},
+    };
+    const int v = vowelVariant;
+    if (v < 0 || v > 9 || v == 6)
+        return true;
+    for (int k = 0; k < 4; ++k) {
+        const SvfStage* s = stages[v][k];
+        if (!s)
+            continue;
+        // The hold variants' third stage runs on the first one's f.
+        const float f = k == 2 && v >= 8 ? stages[v][0]->lookup.frequencyCoeff : s->lookup.frequencyCoeff;
+        if (!settles(f, s->lookup.dampingCoeff))
+            return false;
+    }
+    return true;
+}
+
 void QLVYRFilter::blockprocess(float* left, float* right, int frames)
 {
     // A sample that is no number (or an infinity) is taken as silence before any state or
@@ -1148,16 +1258,20 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
         return;
     const int mode = vowelMode;
     // A resonance, type or mode set since the clock has renewed the stages' f (or turned to
-    // stages completed for older values, or never): their q and second stages are completed
-    // before they run, as a pair read from two settings can be a stage that grows on its own.
-    if (mode == 0)
+    // stages completed for older values, or never): they run so until the clock completes
+    // them, unless a stage would then stand on a pair that does not settle (an f of one
+    // setting with the q of another, or a q never completed), which grows on its own; the
+    // type in force is then completed before it runs.
+    if (mode == 0 && !normalSettles())
         completeNormalStages();
-    else if (mode == 1)
+    else if (mode == 1 && !vowelSettles())
         completeVowelStages();
     auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
     auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
     SvfStage idle;
-    auto st = [&idle](Stage& a, Stage* c = nullptr) { return StageLanes(&a, nullptr, c, nullptr, false, idle); };
+    auto st = [&idle, frames](Stage& a, Stage* c = nullptr) {
+        return StageLanes(&a, nullptr, c, nullptr, false, idle, frames);
+    };
     using H = Held<SampleHold>;
     if (mode == 0) {
         switch (filterType) {
@@ -1235,11 +1349,11 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
             return;
         case 8:
             vowel(VowelHold<Tap::Band>(vowel8Hold, vowel8HoldL2, vowel8HoldR2, vowel8StageA, vowel8StageB,
-                                       vowel8StageC, vowel8StageD));
+                                       vowel8StageC, vowel8StageD, frames));
             return;
         case 9:
             vowel(VowelHold<Tap::Low>(vowel9Hold, vowel9HoldL2, vowel9HoldR2, vowel9StageA, vowel9StageB,
-                                      vowel9StageC, vowel9StageD));
+                                      vowel9StageC, vowel9StageD, frames));
             return;
         default:
             vowel(KeepNet{});

@@ -12,8 +12,14 @@
 // clock (once per control period, before that period's samples) glides the cutoff,
 // renews the cutoff half of every stage while it moves, and completes the damping and
 // the second stages of the type (or variant) in force. blockprocess reads those
-// coefficients; it completes the type in force itself only when a resonance, type or
-// mode set since the clock has left it incomplete.
+// coefficients; it completes the type in force itself only where a resonance, type or mode
+// set since the clock has left a stage in force on a pair that would not settle.
+//
+// Switches: a stage whose f or q changed since its last block is a switch, kept by the
+// library's rule (QLLib/effects/QLSwitchEnergy.h): the new pair may read more in the states
+// than the old pair read only by what the stage's own decay earned since (a share of it,
+// carried from switch to switch, with what a switch's fall gave back, up to a cap), so that
+// no timing of moves pumps a stage; what passes that is scaled out of the states.
 //
 // Real time: blockprocess and clock allocate nothing, take no lock and call no library
 // function. setParameter calls pow; update re-sizes the six delay lines (it allocates
@@ -21,6 +27,7 @@
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLEffect.h"
 #include "QLLib/effects/QLEffectGuard.h"
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLChamberlinStage.h"
 #include "QLLib/filters/QLFilterTables.h"
 
@@ -66,11 +73,23 @@ public:
 
     using SvfChannel = QLChamberlinStage;
 
+    // What one stage channel last ran and what its decay has earned since (in nats of the
+    // reading of its states), for the switch guard. A fresh channel ran (0, 0) and has
+    // earned the most a stay earns.
+    struct ChannelRun {
+        float f = 0.0f;
+        float q = 0.0f;
+        double decay = 0.0;  // what the pair's free decay takes out a frame at least, in nats
+        double credit = qlswitch::kMultiTypeMostCredit;
+    };
+
     // A state-variable stage; the mono stages of vowel variants 8 and 9 use `left` only.
     struct SvfStage {
         CoeffLookup lookup;
         SvfChannel left;
         SvfChannel right;
+        ChannelRun leftRun;
+        ChannelRun rightRun;
     };
 
     struct SampleHold {
@@ -232,5 +251,8 @@ private:
     // changed since they were last completed.
     void completeNormalStages();
     void completeVowelStages();
+    // Whether every stage the type (variant) in force runs stands on a pair that settles.
+    bool normalSettles() const;
+    bool vowelSettles() const;
     void resonanceRows();
 };

@@ -97,6 +97,13 @@ struct CallPatternPlan {
     bool stepsOnSwitch = false;
     bool spreadsItsInput = false;
     bool crosses = false;
+    // The search also ends some of a class's draws in two seconds of silence, the values moving
+    // on, and judges their last second against the sets held there (a class of stages that
+    // ring down: no timing of moves may keep them sounding once the input stops). Draws that
+    // move a value of `wakes` (one that turns to stages that stopped where they stood and
+    // ring on from there once they run again) keep their input to the end.
+    bool fallsSilent = false;
+    std::vector<int> wakes;
     // The search's draws that play a tone or an impulse train are bounded by these many times
     // the held level instead of `few`, where above 0: a class whose held output hides most of
     // what such an input builds in it (a resonator tuned far from where the input lies, a line

@@ -90,6 +90,9 @@ struct Draw {
     // The impulse train's first impulse (a reference held at every phase of the train; a
     // draw's train starts at frame 0).
     int inputShift = 0;
+    // Frames at 44.1 kHz (as `frames`) at the end of the draw in which the input is silence
+    // while the values move on: what the moves leave sounding once the input stops.
+    int quiet = 0;
 };
 
 // Where a draw's numbers come from: a seed, or the bytes of a fuzzer's input.
@@ -252,6 +255,29 @@ inline void drawFurtherAxes(Dice& d, Draw& w, uint32_t kind)
         if (w.lengths == Lengths::InTurn && w.b == w.a)
             w.b = w.a == 1 ? 2 : w.a - 1;
     }
+}
+
+// For a class that falls silent (plan.fallsSilent), one draw in two ends in two seconds of
+// silence after whole seconds of its input, the values moving on: a stage the moves pump
+// plays on through them where its values held fall silent. Such a draw leaves the values of
+// plan.wakes where they start (none moving but those: no silence). Decided by a dice of its
+// own, so that the other draws keep their patterns.
+inline void drawQuiet(Dice& d, Draw& w, const CallPatternPlan& plan)
+{
+    if (!plan.fallsSilent || w.input == Input::Silence || d.below(2) != 1)
+        return;
+    std::vector<Lane> kept;
+    for (const Lane& l : w.lanes)
+        if (std::find(plan.wakes.begin(), plan.wakes.end(), l.index) == plan.wakes.end())
+            kept.push_back(l);
+    if (kept.empty())
+        return;
+    for (const Lane& l : w.lanes)
+        if (std::find(plan.wakes.begin(), plan.wakes.end(), l.index) != plan.wakes.end())
+            kept.push_back({l.index, Move::Flip, l.pace, l.low, l.low, 1, 1});
+    w.lanes = kept;
+    w.quiet = 2 * 44100;
+    w.frames = (w.frames + 44099) / 44100 * 44100 + w.quiet;
 }
 
 }  // namespace detail
@@ -466,6 +492,8 @@ inline std::string describeDraw(const Draw& w)
     if (w.stay > 0)
         o << " the values rest " << w.stay << " frames, then move for " << w.burst << " frames"
           << (w.burst > 0 ? ", again and again;" : " (to the end);");
+    if (w.quiet > 0)
+        o << " the input silent for the last " << w.quiet << " frames, the values moving on;";
     return o.str();
 }
 
@@ -498,10 +526,12 @@ inline std::string literal(const Draw& w)
     }
     o << "}";
     static const char* inputs[] = {"Noise", "Onsets", "Impulses", "Tone", "Silence", "Sweep"};
-    if (w.input != Input::Noise || w.stay > 0)
+    if (w.input != Input::Noise || w.stay > 0 || w.quiet > 0)
         o << ", Input::" << inputs[(int)w.input] << ", " << w.inputParam;
-    if (w.stay > 0)
+    if (w.stay > 0 || w.quiet > 0)
         o << ", " << w.stay << ", " << w.burst;
+    if (w.quiet > 0)
+        o << ", " << w.inputShift << ", " << w.quiet;
     o << "}";
     return o.str();
 }
@@ -565,8 +595,11 @@ inline void keptWave(Input input, int hz, float rate, int frames, std::vector<fl
 // The draw's input on both channels, `frames` long.
 inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vector<float>& r)
 {
+    const int quiet = std::min(frames, (int)std::lround((double)w.quiet * w.rate / 44100.0));
     if (w.input == Input::Tone || w.input == Input::Sweep) {
         keptWave(w.input, w.inputParam, w.rate, frames, l, r);
+        std::fill(l.end() - quiet, l.end(), 0.0f);
+        std::fill(r.end() - quiet, r.end(), 0.0f);
         return;
     }
     l = fxtest::detail::halfNoise(frames, 0xca11u);
@@ -591,6 +624,8 @@ inline void inputOf(const Draw& w, int frames, std::vector<float>& l, std::vecto
     default:
         break;
     }
+    std::fill(l.end() - quiet, l.end(), 0.0f);
+    std::fill(r.end() - quiet, r.end(), 0.0f);
 }
 
 // What a draw played: its outcome, the value sets it played (in the order it first played
@@ -705,7 +740,7 @@ inline std::string runKey(const Subject& s, const Draw& w)
     for (const Setting& b : s.base)
         o << " " << b.index << "=" << b.value;
     o << " " << literal(w) << " " << (int)w.input << " " << w.inputParam << " " << w.inputShift << " " << w.stay << " "
-      << w.burst;
+      << w.burst << " " << w.quiet;
     return o.str();
 }
 
@@ -744,8 +779,9 @@ inline Played trackedRun(const Subject& s, const Draw& w, const CallPatternPlan&
 // resonance, where a tone plays the set's greatest gain, well above its level on noise.
 // A class that samples and holds (plan.holdsSamplesFor) has an impulse train also held at
 // every phase of its holds.
-inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan,
-                       RunMemo* memo = nullptr)
+// One set of values held as a draw plays it: 16-frame calls with a clock each, on the draw's
+// input at its rate and as long (plan.heldWith in place of the values it names).
+inline Draw heldDrawOf(const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
 {
     Draw held{w.rate, Lengths::Fixed, 16, 16, 0, true, w.frames, 0u, {}, w.input, w.inputParam};
     for (size_t i = 0; i < w.lanes.size(); ++i) {
@@ -755,6 +791,13 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
                 v = with.value;
         held.lanes.push_back({w.lanes[i].index, Move::Flip, Pace::Calls, v, v, 1, 1});
     }
+    return held;
+}
+
+inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan,
+                       RunMemo* memo = nullptr)
+{
+    Draw held = heldDrawOf(w, values, plan);
     double peak = heldRunPeak(s, held, plan, memo);
     if (plan.holdsSamplesFor > 0 && w.input == Input::Impulses) {
         // A sample-and-hold at every phase of its holds: the train moved by each frame of
@@ -778,6 +821,17 @@ inline double heldPeak(const Subject& s, const Draw& w, const ValueSet& values, 
         peak = std::max(peak, heldRunPeak(s, held, plan, memo));
     }
     return peak;
+}
+
+// The peak of the last second of one set of values held (16-frame calls with a clock each) on
+// the draw's input, its quiet end included: how far the set has rung down once the input
+// stopped.
+inline double heldQuietPeak(const Subject& s, const Draw& w, const ValueSet& values, const CallPatternPlan& plan)
+{
+    Draw held = heldDrawOf(w, values, plan);
+    held.quiet = w.quiet;
+    const fxtest::detail::Outcome o = runDraw(s, held, plan, false).outcome;
+    return o.seconds.empty() ? o.peak : o.seconds.back();
 }
 
 // The held peak of the reading a move from `from` to `to` plays until the clock, for a class
@@ -1086,6 +1140,16 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         return j;
     };
     Judged j = judge(w, false);
+    // A draw that ends in silence falls silent as its values held do: its last second may
+    // peak no more than plan.few times the loudest of them there, plus slack.
+    double quietPeak = 0.0, quietHeld = 0.0;
+    bool staysLoud = false;
+    if (w.quiet > 0 && !j.runsAway && !j.played.outcome.seconds.empty()) {
+        quietPeak = j.played.outcome.seconds.back();
+        for (const detail::ValueSet& set : j.played.sets)
+            quietHeld = std::max(quietHeld, detail::heldQuietPeak(s, w, set, plan));
+        staysLoud = !(quietPeak <= plan.few * quietHeld + plan.slack);
+    }
     double grew = fxtest::detail::lastSecondGrowth(j.played.outcome.seconds, j.held, plan.slack);
     // A slow loop rises second after second from the first: each second more than
     // kSlowGrowth times the one before.
@@ -1130,7 +1194,7 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
     }
     Verdict v;
     const bool grows = !(grew <= plan.growth) || slowly;
-    if (!j.runsAway && !grows)
+    if (!j.runsAway && !grows && !staysLoud)
         return v;
     v.passes = false;
     std::ostringstream t;
@@ -1149,6 +1213,8 @@ inline Verdict verdictOf(const Subject& s, const Draw& w, const CallPatternPlan&
         t << ", its seconds rising " << detail::trendOf(o.seconds, o.seconds.size() / 4, plan.slack)
           << " times a second";
     t << ", held steady " << (j.runsAway ? j.worstHeld : j.held);
+    if (staysLoud)
+        t << "; its last second of silence peaks " << quietPeak << ", its sets held " << quietHeld;
     v.why = t.str();
     return v;
 }
@@ -1225,7 +1291,9 @@ inline ::testing::AssertionResult searchCallPatterns(const Subject& s, const Cal
     for (;; ++number, ++ran) {
         if (b.only >= 0 ? ran == 1 : (b.seconds > 0.0 ? elapsed() >= b.seconds : number >= b.draws))
             break;
-        const Draw w = shortestCalls(drawNumber(s, idx, b.seed, number), plan);
+        Draw w = shortestCalls(drawNumber(s, idx, b.seed, number), plan);
+        SeededDice quietDice(seedFor(s, b.seed) + (uint64_t)number * 0x632be59bd9b4e019ull + 1u);
+        detail::drawQuiet(quietDice, w, plan);
         const Verdict v = verdictOf(s, w, plan, &cache);
         if (b.only >= 0 && v.passes) {
             // A draw replayed on its own says what it played, even when it passes.
