@@ -1188,3 +1188,59 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 }
 
 }  // namespace qlswitch
+
+// ---- A glide's later steps on an allowance (the direct filter's state-variable modes) ----
+//
+// A stage that glides to new coefficients over a few frames switches at every frame. The
+// direct filter keeps the glide's first step from adding energy (its own owner's rule); the
+// later steps spend an allowance their stage earns by its own decay, as the rule above asks.
+// They read the stage about the input it holds: a stage fed a held input x settles on
+// band 0, low x whatever its pair, so what a switch can add is read in the states' distance
+// from there (band, low - x), not in the offset the input holds, which no switch makes
+// louder. Scaled, that distance shrinks about x and the offset stays: the move plays no
+// click on DC or a low tone that its law would not play.
+namespace qlswitch {
+// A frame earns a quarter of what the stage's free decay takes out of its reading, as the
+// filter delay's stages do. What a stay earns is held to kGlideMostAStayLends (as a factor of
+// the reading, e^2.5 in nats): the glides' later steps of a lone in-range move ask far less
+// of it, which a burst of short calls after a stay may then not exceed.
+constexpr double kGlideGiveBack = 0.25;
+constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
+}  // namespace qlswitch
+
+// One glide step of one stage channel from the pair of `before` to that of `after`: `high`
+// was formed with formedQ from the input x the stage holds. Where the new pair reads more in
+// (band, low - x) than `allowance` times what the old one read, the distance is scaled down to
+// that about x (high formed again around the same input); what the rise takes is spent from
+// `allowance`, a factor of at least 1 (1: nothing left).
+inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float formedQ,
+                                   const QLStageEnergyForm& before, const QLStageEnergyForm& after,
+                                   double& allowance)
+{
+    if (!before.stable || !after.stable)
+        return;
+    const double x = (double)high + ((double)band * formedQ + (double)low);
+    const double b = band, d = (double)low - x;
+    const double was = before(b, d), is = after(b, d);
+    if (!(is > was))
+        return;
+    const double room = was * allowance;
+    if (is <= room) {
+        allowance = room / is;
+        return;
+    }
+    const double scale = std::sqrt(room / is);
+    allowance = 1.0;
+    band = (float)(b * scale);
+    low = (float)(x + d * scale);
+    high = (float)(x - ((double)band * formedQ + (double)low));
+}
+
+// What `frames` frames at a decay of at least `decay` a frame (qlStageDecayPerFrame) add to
+// an allowance held as a factor, up to kGlideMostAStayLends.
+inline void qlGlideEarn(double& allowance, double decay, double frames)
+{
+    if (frames > 0.0 && decay > 0.0)
+        allowance = std::fmin(qlswitch::kGlideMostAStayLends,
+                              allowance * std::exp(qlswitch::kGlideGiveBack * frames * decay));
+}

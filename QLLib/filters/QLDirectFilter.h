@@ -8,8 +8,9 @@
 // the resonance is 0..1. Coefficients are recomputed only when the cutoff or resonance
 // change, and modes 0, 2 and 3 glide to them across the block; in modes 0 and 2 a change
 // in a block shorter than a control period, or within one of the change before, adds no
-// energy to the stages (QLStageEnergy.h). An input sample that is not finite is taken as
-// silence.
+// energy to the stages at its glide's first step, and its later steps add no more than the
+// stages have earned by their own decay (QLSwitchEnergy.h). An input sample that is not
+// finite is taken as silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them
@@ -90,11 +91,19 @@ public:
     float combOutR = 0.0f;
     QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
     bool glideKept = false;   // the next block's glide is kept at every step
+    // Modes 0 and 2: what each stage's kept glide steps may still add (a factor, 1 for
+    // nothing; qlGlideStepOnAllowance), the frames run since it last earned, and the least
+    // the pair that began those frames loses a frame.
+    double glideAllowance[4] = {1.0, 1.0, 1.0, 1.0};
+    int framesUnearned = 0;
+    double stretchDecay = 0.0;
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
     void keepEachStage(int mode, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
                        float newQ);
+    void earnGlideAllowance(double decay, double frames);
+    void restartGlideAllowance();
     bool linesReady() const;
     bool statesFinite(int mode) const;
     void clearStates(int mode);
