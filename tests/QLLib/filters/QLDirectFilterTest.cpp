@@ -12,6 +12,7 @@
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLFilterTables.h"
+#include "tests/QLLib/filters/DirectSweeps.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace {
@@ -199,6 +200,76 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
             EXPECT_GT(judged, 600);
             EXPECT_LE(worstOfBound, 1.0 + 1e-5) << "mode " << mode << " at " << rate << ": " << worst;
         }
+}
+
+// A player's moves (sines of Cutoff and Resonance at 0.1 to 3 Hz, a walk, a lone jump) on
+// calls of 1 to 15 frames, over noise, a 440 Hz tone and DC, every mode at the four rates,
+// play as the filter played them before its glides' later steps were kept (the hashes of
+// that tree's renders), each no louder than 4 times the loudest pair held over the values'
+// range: the later steps spend what the stages earned, which a player's pace never
+// exhausts, and read the stages about the input they hold, so DC and a low tone ask
+// nothing. With every later step kept from adding any energy, modes 0 and 2 differed from
+// these at up to -34 dB (single samples 15 % of the peak at 22.05 kHz).
+TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
+{
+    struct Pin {
+        int mode;
+        float rate;
+        uint64_t hash;
+    };
+    const Pin pins[] = {
+        {0, 22050, 0x1f3bce88055529ffull}, {0, 44100, 0x87ab3e6a28498016ull}, {0, 48000, 0x7c2d738d40d4c127ull},
+        {0, 96000, 0x37c922c7ecba1a00ull}, {1, 22050, 0x943374e527c607c6ull}, {1, 44100, 0x769a04ec97534811ull},
+        {1, 48000, 0x8bebcf4a13e54d64ull}, {1, 96000, 0x8dfc3a17ff532519ull}, {2, 22050, 0xe09facb67122f2c4ull},
+        {2, 44100, 0x9ef6889fd9f5f258ull}, {2, 48000, 0xae093e9af267c134ull}, {2, 96000, 0x35e4da45ada41b96ull},
+        {3, 22050, 0x49a659d1d9226ed1ull}, {3, 44100, 0xc6a101554dc3b5ebull}, {3, 48000, 0x3f1fae31e4dde5c2ull},
+        {3, 96000, 0x984030214de32571ull}, {4, 22050, 0x0699fd09799e5ec3ull}, {4, 44100, 0x52bd0eb8abf88f73ull},
+        {4, 48000, 0x2bb6ce10930edb14ull}, {4, 96000, 0x481a2e0510422a03ull},
+    };
+    for (const Pin& p : pins) {
+        float peak = 0.0f;
+        int call = 0;
+        EXPECT_EQ(directsweeps::sweepsHash(p.mode, p.rate, &peak, &call), p.hash) << "mode " << p.mode << " at " << p.rate;
+        const float held = directsweeps::loudestHeld(p.mode, p.rate);
+        EXPECT_LE(peak, 4.0f * held) << "mode " << p.mode << " at " << p.rate << ", calls of " << call;
+    }
+}
+
+// A lone jump of Cutoff over DC, which the glide's law plays as nothing (a stage fed a held
+// input settles on it whatever its pair), on calls of 2 to 15 frames in modes 0 and 2 at
+// the four rates: the glide's later steps read the stages about the input they hold and
+// add no click. Only the first step's keep, as it always was, moves the states (up to
+// 0.078, at Resonance 1 on 2-frame calls), within kFirstStep. Keeping every later step
+// from adding any energy as the stages read the offset clicked at up to 0.40 here.
+TEST(QLDirectFilter, ALoneJumpOverDCAddsNoClickAtItsLaterSteps)
+{
+    constexpr float kFirstStep = 0.08f;
+    float worst = 0.0f;
+    for (int mode : {0, 2})
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+            for (int call = 2; call <= 15; ++call)
+                for (float from : {0.2f, 0.5f, 0.8f})
+                    for (float to : {0.1f, 0.4f, 0.9f}) {
+                        TimeBase tb(rate);
+                        QLDirectFilter fx(tb.info);
+                        fx.prepare(mode, from, 1.0f);
+                        std::vector<float> l((size_t)call), r((size_t)call);
+                        const int settle = (int)(rate * 0.5f) / call, after = (int)(rate * 0.05f) / call;
+                        float peak = 0.0f;
+                        for (int b = 0; b < settle + after; ++b) {
+                            std::fill(l.begin(), l.end(), 0.5f);
+                            std::fill(r.begin(), r.end(), 0.5f);
+                            fx.blockprocessWet(l.data(), r.data(), call, mode, b < settle ? from : to, 1.0f);
+                            // Mode 0 passes nothing of DC, mode 2 all of it.
+                            const float rest = mode == 0 ? 0.0f : 0.5f;
+                            if (b >= settle - 1)
+                                for (int i = 0; i < call; ++i)
+                                    peak = std::max({peak, std::fabs(l[(size_t)i] - rest), std::fabs(r[(size_t)i] - rest)});
+                        }
+                        worst = std::max(worst, peak);
+                        EXPECT_LE(peak, kFirstStep) << "mode " << mode << " at " << rate << ", calls of " << call
+                                                    << ", Cutoff " << from << " to " << to;
+                    }
 }
 
 TEST(QLDirectFilter, CombDelaysTheRightChannelOneSampleMore)
