@@ -1235,12 +1235,3 @@ inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float f
     low = (float)(x + d * scale);
     high = (float)(x - ((double)band * formedQ + (double)low));
 }
-
-// What `frames` frames at a decay of at least `decay` a frame (qlStageDecayPerFrame) add to
-// an allowance held as a factor, up to kGlideMostAStayLends.
-inline void qlGlideEarn(double& allowance, double decay, double frames)
-{
-    if (frames > 0.0 && decay > 0.0)
-        allowance = std::fmin(qlswitch::kGlideMostAStayLends,
-                              allowance * std::exp(qlswitch::kGlideGiveBack * frames * decay));
-}

@@ -399,8 +399,11 @@ void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF
 
 void QLDirectFilter::earnGlideAllowance(double decay, double frames)
 {
+    if (!(frames > 0.0 && decay > 0.0))
+        return;
+    const double earned = std::exp(qlswitch::kGlideGiveBack * frames * decay);  // one factor for every stage
     for (double& a : glideAllowance)
-        qlGlideEarn(a, decay, frames);
+        a = std::fmin(qlswitch::kGlideMostAStayLends, a * earned);
 }
 
 // A fresh start (prepared, or another mode): nothing earned, from the pair now in force.
