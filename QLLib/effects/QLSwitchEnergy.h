@@ -1201,7 +1201,8 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 // click on DC or a low tone that its law would not play.
 namespace qlswitch {
 // A frame earns a quarter of what the stage's free decay takes out of its reading, as the
-// filter delay's stages do. What a stay earns is held to kGlideMostAStayLends (as a factor of
+// filter delay's stages do (within a glide, a quarter of the share f q / (bb + ll) of the
+// pair's form, which is no more than that: qlGlideShare). What a stay earns is held to kGlideMostAStayLends (as a factor of
 // the reading, e^2.5 in nats): the glides' later steps of a lone in-range move ask far less
 // of it, which a burst of short calls after a stay may then not exceed.
 constexpr double kGlideGiveBack = 0.25;
@@ -1214,7 +1215,7 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // that about x (high formed again around the same input); what the rise takes is spent from
 // `allowance`, a factor of at least 1 (1: nothing left).
 inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float formedQ,
-                                   const QLStageEnergyForm& before, const QLStageEnergyForm& after,
+                                   const QLStageQuadratic& before, const QLStageQuadratic& after,
                                    double& allowance)
 {
     if (!before.stable || !after.stable)
@@ -1234,4 +1235,13 @@ inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float f
     band = (float)(b * scale);
     low = (float)(x + d * scale);
     high = (float)(x - ((double)band * formedQ + (double)low));
+}
+
+// A share of its form that a settling pair (f, q) takes out of a stage's reading each frame
+// at least: qlStageDecayShare's f q over the form's largest eigenvalue, with the eigenvalue
+// taken as the form's trace, which is no less (both are positive), so that no square root is
+// needed where it runs at every step of a glide. 0 for a pair the form cannot read.
+inline double qlGlideShare(const QLStageQuadratic& e, double f, double q)
+{
+    return e.stable ? f * q / (e.bb + e.ll) : 0.0;
 }

@@ -385,23 +385,35 @@ void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF
     const int period = systemInfo->controlPeriodInt;
     if (!switchPace.switched(period) && count >= period)
         return;
-    const QLStageEnergyForm before(oldF, oldQ);
-    glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
-    if (glideKept) {
-        // What the frames since the last kept glide earned, at the lesser decay of the
-        // pairs that began and ended them.
-        const double ran = qlStageDecayPerFrame(before, oldF, oldQ);
-        earnGlideAllowance(std::fmin(ran, stretchDecay), (double)framesUnearned);
-        framesUnearned = 0;
-    }
-    keepEachStage(m, before, QLStageEnergyForm(newF, newQ), oldQ, newQ);
+    keepFirstStep(m, oldF, oldQ, newF, newQ, count);
 }
 
-void QLDirectFilter::earnGlideAllowance(double decay, double frames)
+// Apart from the window's test above, so that the calls it lets pass pay for none of this.
+__attribute__((noinline)) void QLDirectFilter::keepFirstStep(int m, float oldF, float oldQ, float newF, float newQ,
+                                                             int count)
 {
-    if (!(frames > 0.0 && decay > 0.0))
+    const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+    glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
+    if (glideKept) {
+        // What the frames since the last kept glide earned, at the lesser share of the pairs
+        // that began and ended them (one pair for the last frame of a kept glide alone).
+        const uint32_t frames = framesRun - framesEarned;
+        const double share = frames <= 1u ? stretchShare : std::fmin(stretchShare, qlGlideShare(before, oldF, oldQ));
+        earnGlideAllowance(share, frames);
+        framesEarned = framesRun;
+        glideFirstForm = after;
+    }
+    keepEachStage(m, before, after, oldQ, newQ);
+}
+
+// `frames` frames that took out at least `share` of the stages' reading each: a quarter of
+// what they took is earned, the same factor for every stage.
+void QLDirectFilter::earnGlideAllowance(double share, uint32_t frames)
+{
+    if (!(frames > 0u && share > 0.0))
         return;
-    const double earned = std::exp(qlswitch::kGlideGiveBack * frames * decay);  // one factor for every stage
+    const double earned = frames == 1u ? 1.0 + qlswitch::kGlideGiveBack * share
+                                      : std::exp(qlswitch::kGlideGiveBack * (double)frames * qlStageDecayOfShare(share));
     for (double& a : glideAllowance)
         a = std::fmin(qlswitch::kGlideMostAStayLends, a * earned);
 }
@@ -411,8 +423,8 @@ void QLDirectFilter::restartGlideAllowance()
 {
     for (double& a : glideAllowance)
         a = 1.0;
-    framesUnearned = 0;
-    stretchDecay = qlStageDecayPerFrame(coeff1, coeff2);
+    framesEarned = framesRun;
+    stretchShare = qlGlideShare(QLStageEnergyForm(coeff1, coeff2), coeff1, coeff2);
 }
 
 // Every stage of the mode switches between the same two pairs, whose forms are read once.
@@ -531,11 +543,9 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // mode's states again from silence, and the output keeps only its finite samples.
     // (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
-    const bool kept = glideKept;  // a kept glide counts its own frames
     run<Stereo>(left, right, count);
     switchPace.ran(count);
-    if (!kept && (m == 0 || m == 2))
-        qlswitch::countFrames(framesUnearned, count);
+    framesRun += (uint32_t)count;
     const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectWrittenFinite(left, count);
     if (!outputFinite || !statesFinite(m)) {
         if (!Stereo)
@@ -555,11 +565,10 @@ void QLDirectFilter::runKeptGlide(float* left, float* right, int count)
     run<Stereo>(left, right, 1);
     float* s = mode == 0 ? svfState : lp4State;
     const int stages = mode == 0 ? 2 : 4;  // band, low, high of each, left then right
-    QLStageEnergyForm before(coeff1, coeff2);
-    double share = qlStageDecayShare(before, coeff1, coeff2);
+    QLStageQuadratic before = glideFirstForm;
+    double share = qlGlideShare(before, coeff1, coeff2);
     for (int n = 1; n < count; ++n) {
-        // The frame just run earns, by the least its pair takes out (the share is no more
-        // than its decay).
+        // The frame just run earns (qlGlideShare is no more than its decay).
         const double earned = 1.0 + qlswitch::kGlideGiveBack * share;
         const float oldQ = coeff2;
         const float newF = coeff1 + coeff1Step, newQ = coeff2 + coeff2Step;
@@ -570,12 +579,13 @@ void QLDirectFilter::runKeptGlide(float* left, float* right, int count)
             qlGlideStepOnAllowance(s[3 * k], s[3 * k + 1], s[3 * k + 2], oldQ, before, after, a);
         }
         before = after;
-        share = qlStageDecayShare(before, newF, newQ);
+        share = qlGlideShare(before, newF, newQ);
         run<Stereo>(left + n, Stereo ? right + n : nullptr, 1);
     }
-    // The frames from the last one on earn at the block's end.
-    framesUnearned = 1;
-    stretchDecay = qlStageDecayOfShare(share);
+    // The frames from the last one on earn later (process counts the block's frames after
+    // this).
+    framesEarned = framesRun + (uint32_t)count - 1u;
+    stretchShare = share;
 }
 
 template <bool Stereo>

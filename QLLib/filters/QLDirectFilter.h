@@ -16,6 +16,8 @@
 // one for another rate). The constructor allocates the two comb lines and registers them
 // for reset; clock, prepare and the processing allocate nothing and take no lock.
 // Not thread-safe: the owner serialises all calls.
+#include <cstdint>
+
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLSwitchPace.h"
@@ -92,17 +94,21 @@ public:
     QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
     bool glideKept = false;   // the next block's glide is kept at every step
     // Modes 0 and 2: what each stage's kept glide steps may still add (a factor, 1 for
-    // nothing; qlGlideStepOnAllowance), the frames run since it last earned, and the least
-    // the pair that began those frames loses a frame.
+    // nothing; qlGlideStepOnAllowance), the frames it has not earned for, and the least
+    // share of the stages' reading the pair that began those frames takes out a frame.
     double glideAllowance[4] = {1.0, 1.0, 1.0, 1.0};
-    int framesUnearned = 0;
-    double stretchDecay = 0.0;
+    // Frames run, and how many of them had earned (their difference, wrapping, is never more
+    // than the frames since: after a wrap, less).
+    uint32_t framesRun = 0, framesEarned = 0;
+    double stretchShare = 0.0;        // qlGlideShare of that pair
+    QLStageQuadratic glideFirstForm;  // the form of a kept glide's first pair
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
     void keepEachStage(int mode, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
                        float newQ);
-    void earnGlideAllowance(double decay, double frames);
+    void keepFirstStep(int mode, float oldF, float oldQ, float newF, float newQ, int count);
+    void earnGlideAllowance(double share, uint32_t frames);
     void restartGlideAllowance();
     bool linesReady() const;
     bool statesFinite(int mode) const;
