@@ -136,13 +136,13 @@ TEST(QLDirectFilter, CoefficientsGlideAcrossTheBlockAndHoldWhenUnchanged)
 // stage at its glide's first step, and its later steps add no more than the stage earned by
 // its own decay (a quarter of it a frame, a stay lending at most kGlideMostAStayLends). With
 // no input after a stay on noise, what a stage fed by the input holds (read by the pair it
-// last ran with) rises over a burst of six blocks of 2 to 15 frames, cutoffs and resonances
-// drawn anew for each, by no more than that: the stay's loan times what the burst's frames
-// earned (each block's frames at the greater decay of the pairs it glides between, above
-// what the glide's pairs lose). Such bursts after a stay raise it 1.16 to 1.80 times, a
-// tenth of the bound at most, whether or not the later steps are kept: what a stay earned
-// pays for them (the flips on calls of one and two frames that do pump the stage without
-// the keep are FilterCallPatternsKnown's DirectGlidesOnShortCallsAddNoEnergyAtAnyStep).
+// last ran with) rises over a burst of short blocks by no more than the stay's loan times
+// what the burst's frames earned (each block's frames at the greatest decay of the pairs
+// its glide passes). The bursts: six blocks of 2 to 15 frames with cutoffs and resonances
+// drawn anew for each (what a stay earned pays for them: they rise at most 1.8 times), and
+// Cutoff flipped between 1 and 0 at Resonance 1 on 48 calls of one and two frames in turn:
+// with the later steps unkept these pump the high-pass to 494 and 6.8e5 times the bound
+// (44.1 and 48 kHz); kept, every burst stays within 0.36 of it.
 TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
 {
     uint32_t seed = 2024u;
@@ -162,9 +162,8 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
                 const QLStageEnergyForm e(fx.coeff1, fx.coeff2);
                 return e(st[fed[0]], st[fed[0] + 1]) + e(st[fed[1]], st[fed[1] + 1]);
             };
-            auto decay = [&] { return qlStageDecayPerFrame(fx.coeff1, fx.coeff2); };
             std::vector<float> l(64), r(64);
-            double worst = 0.0, worstOfBound = 0.0;
+            double worstOfBound = 0.0;
             int judged = 0;
             float cutoff = 0.9f, res = 1.0f;
             for (int cycle = 0; cycle < 300; ++cycle) {
@@ -179,26 +178,30 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
                 fx.blockprocessWet(l.data(), r.data(), 1, mode, cutoff, res);
                 const double start = held();
                 double lent = qlswitch::kGlideMostAStayLends;
-                for (int b = 0; b < 6; ++b) {
-                    const int n = 2 + (int)(draw() * 14.0f);
-                    cutoff = draw();
-                    res = draw();
+                const bool flips = cycle % 3 == 2;
+                for (int b = 0; b < (flips ? 48 : 6); ++b) {
+                    const int n = flips ? 1 + b % 2 : 2 + (int)(draw() * 14.0f);
+                    cutoff = flips ? (float)(b % 2) : draw();
+                    res = flips ? 1.0f : draw();
                     std::fill(l.begin(), l.end(), 0.0f);
                     std::fill(r.begin(), r.end(), 0.0f);
-                    const double from = decay();
+                    const float f0 = fx.coeff1, q0 = fx.coeff2;
                     fx.blockprocessWet(l.data(), r.data(), n, mode, cutoff, res);
-                    lent *= std::exp(qlswitch::kGlideGiveBack * n * std::max(from, decay()));
+                    double most = 0.0;
+                    for (int k = 0; k <= n; ++k)
+                        most = std::max(most, qlStageDecayPerFrame(f0 + (fx.coeff1 - f0) * k / n,
+                                                                   q0 + (fx.coeff2 - q0) * k / n));
+                    lent *= std::exp(qlswitch::kGlideGiveBack * n * most);
                     // Far above the states' offsets of 1e-18 (a stage at a high cutoff and
                     // strong damping is down to them within a few blocks).
                     if (start > 1e-12) {
-                        worst = std::max(worst, held() / start);
                         worstOfBound = std::max(worstOfBound, held() / start / lent);
                         ++judged;
                     }
                 }
             }
-            EXPECT_GT(judged, 600);
-            EXPECT_LE(worstOfBound, 1.0 + 1e-5) << "mode " << mode << " at " << rate << ": " << worst;
+            EXPECT_GT(judged, 4000);
+            EXPECT_LE(worstOfBound, 1.0 + 1e-5) << "mode " << mode << " at " << rate;
         }
 }
 
