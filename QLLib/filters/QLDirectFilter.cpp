@@ -375,11 +375,15 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
 // level): they run one frame at a time and spend what the stages earned (runKeptGlide).
 //
 // The window (a switch in a call shorter than the control period, or within one of the
-// switch before, QLSwitchPace) is kept, and for the first step alone: a player's sweeps on
-// calls shorter than the period play their first steps so kept, and those bits are what
-// the filter has always played there (a sweep's first steps spending an allowance instead
-// would play the glide's law, up to -35 dB apart from them on 1-frame calls). The later
-// steps earn and spend by frames alone, whatever the calls.
+// switch before, QLSwitchPace) is kept, and decides the first step alone: a player's sweeps
+// on calls shorter than the period have always played their first steps kept so, with
+// nothing to spend and read by the stages' own form, and those are the bits they keep. A
+// first step spending an allowance instead would play the glide's law, up to -35 dB apart
+// from them on noise (1-frame calls, mode 0); one read about the input held, as the later
+// steps are, up to -44 dB. That first step's form reads an offset the input holds as
+// energy, so a jump or sweep over DC or a low tone on such calls clicks by its first steps
+// as it always did (a lone jump over DC, Resonance 1: up to 0.078 on 2-frame calls). The
+// later steps earn and spend by frames alone, whatever the calls, and add no such click.
 void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF, float newQ, int count)
 {
     const int period = systemInfo->controlPeriodInt;

@@ -1,7 +1,7 @@
 #pragma once
 // A player's moves of the direct filter's values on calls of a few frames, rendered and
 // hashed: sines of Cutoff and Resonance at a player's pace (0.1 to 3 Hz), a walk and a lone
-// jump, over noise, a tone and DC, a new value before every call. QLDirectFilterTest pins
+// jump, over noise, a tone, a low tone and DC, a new value before every call. QLDirectFilterTest pins
 // the hashes of these renders.
 #include <cmath>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace directsweeps {
 
-enum Input { kNoise, kTone, kDC, kInputs };
+enum Input { kNoise, kTone, kLowTone, kDC, kInputs };
 enum Pattern { kCutoff3Hz, kCutoffSlow, kResonance1Hz, kBoth, kWalk, kJump, kPatterns };
 
 // Cutoff and resonance at `t` seconds.
@@ -69,8 +69,8 @@ inline Render render(int mode, float rate, Input in, Pattern p, int call, const 
             a = ((float)(seed >> 8) / 8388608.0f - 1.0f) * 0.5f;
             seed = seed * 1664525u + 1013904223u;
             b = ((float)(seed >> 8) / 8388608.0f - 1.0f) * 0.5f;
-        } else if (in == kTone) {
-            a = b = 0.5f * std::sin(6.2831853f * 440.0f * (float)i / rate);
+        } else if (in == kTone || in == kLowTone) {
+            a = b = 0.5f * std::sin(6.2831853f * (in == kTone ? 440.0f : 40.0f) * (float)i / rate);
         }
         l[(size_t)i] = a, r[(size_t)i] = b;
     }
@@ -119,7 +119,7 @@ inline uint64_t sweepsHash(int mode, float rate, float* peak = nullptr, int* wor
 }
 
 // The loudest any pair of a grid over the values' range (Cutoff in eighths, Resonance in
-// halves) plays held, over the three inputs.
+// halves) plays held, over the inputs.
 inline float loudestHeld(int mode, float rate)
 {
     float loudest = 0.0f;

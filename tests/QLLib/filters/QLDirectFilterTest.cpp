@@ -206,13 +206,14 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
 }
 
 // A player's moves (sines of Cutoff and Resonance at 0.1 to 3 Hz, a walk, a lone jump) on
-// calls of 1 to 15 frames, over noise, a 440 Hz tone and DC, every mode at the four rates,
-// play as the filter played them before its glides' later steps were kept (the hashes of
-// that tree's renders), each no louder than 4 times the loudest pair held over the values'
-// range: the later steps spend what the stages earned, which a player's pace never
-// exhausts, and read the stages about the input they hold, so DC and a low tone ask
-// nothing. With every later step kept from adding any energy, modes 0 and 2 differed from
-// these at up to -34 dB (single samples 15 % of the peak at 22.05 kHz).
+// calls of 1 to 15 frames, over noise, a 440 Hz tone, a 40 Hz tone and DC, every mode at
+// the four rates, play as the filter played them before its glides' later steps were kept
+// (the hashes of that tree's renders), each no louder than 4 times the loudest pair held
+// over the values' range: the later steps spend what the stages earned, which a player's
+// pace never exhausts, and read the stages about the input they hold, so DC and a low tone
+// ask nothing. With every later step kept from adding any energy, mode 0 differed from them
+// at up to -34 dB on noise (single samples 15 % of the peak: the 3 Hz sweep at 22.05 kHz on
+// 7-frame calls), -19 dB on a 60 Hz tone and -3 dB on DC, mode 2 at up to -47 dB.
 TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
 {
     struct Pin {
@@ -221,13 +222,13 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
         uint64_t hash;
     };
     const Pin pins[] = {
-        {0, 22050, 0x1f3bce88055529ffull}, {0, 44100, 0x87ab3e6a28498016ull}, {0, 48000, 0x7c2d738d40d4c127ull},
-        {0, 96000, 0x37c922c7ecba1a00ull}, {1, 22050, 0x943374e527c607c6ull}, {1, 44100, 0x769a04ec97534811ull},
-        {1, 48000, 0x8bebcf4a13e54d64ull}, {1, 96000, 0x8dfc3a17ff532519ull}, {2, 22050, 0xe09facb67122f2c4ull},
-        {2, 44100, 0x9ef6889fd9f5f258ull}, {2, 48000, 0xae093e9af267c134ull}, {2, 96000, 0x35e4da45ada41b96ull},
-        {3, 22050, 0x49a659d1d9226ed1ull}, {3, 44100, 0xc6a101554dc3b5ebull}, {3, 48000, 0x3f1fae31e4dde5c2ull},
-        {3, 96000, 0x984030214de32571ull}, {4, 22050, 0x0699fd09799e5ec3ull}, {4, 44100, 0x52bd0eb8abf88f73ull},
-        {4, 48000, 0x2bb6ce10930edb14ull}, {4, 96000, 0x481a2e0510422a03ull},
+        {0, 22050, 0x9eb98db5bad9796aull}, {0, 44100, 0xe9af857e8268c997ull}, {0, 48000, 0x5ed4d20e360178b4ull},
+        {0, 96000, 0xc552e779ca704d7full}, {1, 22050, 0x2094afcf514a4181ull}, {1, 44100, 0x15e204d05a3d05c6ull},
+        {1, 48000, 0xee4ea82a7e11bdd3ull}, {1, 96000, 0x76a30e706a0bd44aull}, {2, 22050, 0x61e8af175e508b3full},
+        {2, 44100, 0xfabb25090bcdd2adull}, {2, 48000, 0x31327d93dedc926bull}, {2, 96000, 0xe56ecf6962379b97ull},
+        {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
+        {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
+        {4, 48000, 0xbc44f934187ccd95ull}, {4, 96000, 0xbe9a4ff8ebecb1b2ull},
     };
     for (const Pin& p : pins) {
         float peak = 0.0f;
