@@ -1202,9 +1202,15 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 namespace qlswitch {
 // A frame earns a quarter of what the stage's free decay takes out of its reading, as the
 // filter delay's stages do (within a glide, a quarter of the share f q / (bb + ll) of the
-// pair's form, which is no more than that: qlGlideShare). What a stay earns is held to kGlideMostAStayLends (as a factor of
-// the reading, e^2.5 in nats): the glides' later steps of a lone in-range move ask far less
-// of it, which a burst of short calls after a stay may then not exceed.
+// pair's form, which is no more than that: qlGlideShare). What a stay earns is held to
+// kGlideMostAStayLends, a factor of the reading (2.5 nats): a little more than the most the
+// later steps of one move ask, 2.03 nats (Cutoff and Resonance moved from and to every
+// point of a grid of eighths and halves after 0.1 s of noise, on calls of 2, 3, 5, 8 and
+// 15 frames, both modes, 22.05 to 96 kHz, the allowance full: Cutoff 0.125 to 0.75 at
+// Resonance 1 on a 2-frame call at 22.05 kHz), so that a stay lends a burst of moves no
+// more than one move asks. A stage earns as slowly as it decays: after a second's stay every
+// such move plays its later steps unscaled; after 0.1 s, 287 of the 28,080 do not, all
+// from Cutoff 0 (20 Hz), where a stage loses next to nothing a frame.
 constexpr double kGlideGiveBack = 0.25;
 constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 }  // namespace qlswitch

@@ -359,10 +359,8 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
             keepStageEnergies(m, ranF, ranQ, f, q, count);
         }
     }
-    if (m != mode && (m == 0 || m == 2)) {
-        mode = m;
+    if (m != mode && (m == 0 || m == 2))
         restartGlideAllowance();
-    }
     mode = m;
 }
 

@@ -94,13 +94,12 @@ public:
     QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
     bool glideKept = false;   // the next block's glide is kept at every step
     // Modes 0 and 2: what each stage's kept glide steps may still add (a factor, 1 for
-    // nothing; qlGlideStepOnAllowance), the frames it has not earned for, and the least
-    // share of the stages' reading the pair that began those frames takes out a frame.
+    // nothing; qlGlideStepOnAllowance).
     double glideAllowance[4] = {1.0, 1.0, 1.0, 1.0};
-    // Frames run, and how many of them had earned (their difference, wrapping, is never more
-    // than the frames since: after a wrap, less).
+    // Frames run, and how many of them have earned (their difference, wrapping, is never
+    // more than the frames not yet earned for: after a wrap, less).
     uint32_t framesRun = 0, framesEarned = 0;
-    double stretchShare = 0.0;        // qlGlideShare of that pair
+    double stretchShare = 0.0;        // qlGlideShare of the pair that began those frames
     QLStageQuadratic glideFirstForm;  // the form of a kept glide's first pair
 
 private:
