@@ -1196,3 +1196,66 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 }
 
 }  // namespace qlswitch
+
+// ---- A glide's later steps on an allowance (the direct filter's state-variable modes) ----
+//
+// A stage that glides to new coefficients over a few frames switches at every frame. The
+// direct filter keeps the glide's first step from adding energy (its own owner's rule); the
+// later steps spend an allowance their stage earns by its own decay, as the rule above asks.
+// They read the stage about the input it holds: a stage fed a held input x settles on
+// band 0, low x whatever its pair, so what a switch can add is read in the states' distance
+// from there (band, low - x), not in the offset the input holds, which no switch makes
+// louder. Scaled, that distance shrinks about x and the offset stays: the move plays no
+// click on DC or a low tone that its law would not play.
+namespace qlswitch {
+// A frame earns a quarter of what the stage's free decay takes out of its reading, as the
+// filter delay's stages do (within a glide, a quarter of the share f q / (bb + ll) of the
+// pair's form, which is no more than that: qlGlideShare). What a stay earns is held to
+// kGlideMostAStayLends, a factor of the reading (2.5 nats): a little more than the most the
+// later steps of one move ask, 2.03 nats (Cutoff and Resonance moved from and to every
+// point of a grid of eighths and halves after 0.1 s of noise, on calls of 2, 3, 5, 8 and
+// 15 frames, both modes, 22.05 to 96 kHz, the allowance full: Cutoff 0.125 to 0.75 at
+// Resonance 1 on a 2-frame call at 22.05 kHz), so that a stay lends a burst of moves no
+// more than one move asks. A stage earns as slowly as it decays: after a second's stay every
+// such move plays its later steps unscaled; after 0.1 s, 287 of the 28,080 do not, all
+// from Cutoff 0 (20 Hz), where a stage loses next to nothing a frame.
+constexpr double kGlideGiveBack = 0.25;
+constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
+}  // namespace qlswitch
+
+// One glide step of one stage channel from the pair of `before` to that of `after`: `high`
+// was formed with formedQ from the input x the stage holds. Where the new pair reads more in
+// (band, low - x) than `allowance` times what the old one read, the distance is scaled down to
+// that about x (high formed again around the same input); what the rise takes is spent from
+// `allowance`, a factor of at least 1 (1: nothing left).
+inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float formedQ,
+                                   const QLStageQuadratic& before, const QLStageQuadratic& after,
+                                   double& allowance)
+{
+    if (!before.stable || !after.stable)
+        return;
+    const double x = (double)high + ((double)band * formedQ + (double)low);
+    const double b = band, d = (double)low - x;
+    const double was = before(b, d), is = after(b, d);
+    if (!(is > was))
+        return;
+    const double room = was * allowance;
+    if (is <= room) {
+        allowance = room / is;
+        return;
+    }
+    const double scale = std::sqrt(room / is);
+    allowance = 1.0;
+    band = (float)(b * scale);
+    low = (float)(x + d * scale);
+    high = (float)(x - ((double)band * formedQ + (double)low));
+}
+
+// A share of its form that a settling pair (f, q) takes out of a stage's reading each frame
+// at least: qlStageDecayShare's f q over the form's largest eigenvalue, with the eigenvalue
+// taken as the form's trace, which is no less (both are positive), so that no square root is
+// needed where it runs at every step of a glide. 0 for a pair the form cannot read.
+inline double qlGlideShare(const QLStageQuadratic& e, double f, double q)
+{
+    return e.stable ? f * q / (e.bb + e.ll) : 0.0;
+}

@@ -359,23 +359,74 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
             keepStageEnergies(m, ranF, ranQ, f, q, count);
         }
     }
+    if (m != mode && (m == 0 || m == 2))
+        restartGlideAllowance();
     mode = m;
 }
 
 // Values that change on calls of a control period or more, a control period apart or
 // more, glide and play as they always did. A switch in a shorter call (nearly a jump), or
-// within a control period of the one before, is made unable to add energy to the stages:
-// flipped on every short call, the switches alone would pump the stages up without bound.
-// Such a block's glide is kept so at every step, not only at its first (runKeptGlide):
-// the later steps of a glide over a few frames are switches as large, and flipped on calls
-// of one and two frames in turn they rang a resonant high-pass up to 16 times its level.
+// within a control period of the one before, is made unable to add energy to the stages at
+// its first step: flipped on every short call, the switches alone would pump the stages up
+// without bound. The later steps of such a block's glide are switches as large (flipped on
+// calls of one and two frames in turn they rang a resonant high-pass up to 16 times its
+// level): they run one frame at a time and spend what the stages earned (runKeptGlide).
+//
+// The window (a switch in a call shorter than the control period, or within one of the
+// switch before, QLSwitchPace) is kept, and decides the first step alone: a player's sweeps
+// on calls shorter than the period have always played their first steps kept so, with
+// nothing to spend and read by the stages' own form, and those are the bits they keep. A
+// first step spending an allowance instead would play the glide's law, up to -35 dB apart
+// from them on noise (1-frame calls, mode 0); one read about the input held, as the later
+// steps are, up to -44 dB. That first step's form reads an offset the input holds as
+// energy, so a jump or sweep over DC or a low tone on such calls clicks by its first steps
+// as it always did (a lone jump over DC, Resonance 1: up to 0.078 on 2-frame calls). The
+// later steps earn and spend by frames alone, whatever the calls, and add no such click.
 void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF, float newQ, int count)
 {
     const int period = systemInfo->controlPeriodInt;
     if (!switchPace.switched(period) && count >= period)
         return;
+    keepFirstStep(m, oldF, oldQ, newF, newQ, count);
+}
+
+// Apart from the window's test above, so that the calls it lets pass pay for none of this.
+__attribute__((noinline)) void QLDirectFilter::keepFirstStep(int m, float oldF, float oldQ, float newF, float newQ,
+                                                             int count)
+{
+    const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
     glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
-    keepEachStage(m, QLStageEnergyForm(oldF, oldQ), QLStageEnergyForm(newF, newQ), oldQ, newQ);
+    if (glideKept) {
+        // What the frames since the last kept glide earned, at the lesser share of the pairs
+        // that began and ended them (one pair for the last frame of a kept glide alone).
+        const uint32_t frames = framesRun - framesEarned;
+        const double share = frames <= 1u ? stretchShare : std::fmin(stretchShare, qlGlideShare(before, oldF, oldQ));
+        earnGlideAllowance(share, frames);
+        framesEarned = framesRun;
+        glideFirstForm = after;
+    }
+    keepEachStage(m, before, after, oldQ, newQ);
+}
+
+// `frames` frames that took out at least `share` of the stages' reading each: a quarter of
+// what they took is earned, the same factor for every stage.
+void QLDirectFilter::earnGlideAllowance(double share, uint32_t frames)
+{
+    if (!(frames > 0u && share > 0.0))
+        return;
+    const double earned = frames == 1u ? 1.0 + qlswitch::kGlideGiveBack * share
+                                      : std::exp(qlswitch::kGlideGiveBack * (double)frames * qlStageDecayOfShare(share));
+    for (double& a : glideAllowance)
+        a = std::fmin(qlswitch::kGlideMostAStayLends, a * earned);
+}
+
+// A fresh start (prepared, or another mode): nothing earned, from the pair now in force.
+void QLDirectFilter::restartGlideAllowance()
+{
+    for (double& a : glideAllowance)
+        a = 1.0;
+    framesEarned = framesRun;
+    stretchShare = qlGlideShare(QLStageEnergyForm(coeff1, coeff2), coeff1, coeff2);
 }
 
 // Every stage of the mode switches between the same two pairs, whose forms are read once.
@@ -406,6 +457,7 @@ void QLDirectFilter::prepare(int m, float freq, float res)
     }
     switchPace = QLSwitchPace();
     glideKept = false;
+    restartGlideAllowance();
     std::memset(svfState, 0, sizeof svfState);
     std::memset(lp4State, 0, sizeof lp4State);
     std::memset(ladderStateA, 0, sizeof ladderStateA);
@@ -495,6 +547,7 @@ void QLDirectFilter::process(float* left, float* right, int count)
     const int m = mode;
     run<Stereo>(left, right, count);
     switchPace.ran(count);
+    framesRun += (uint32_t)count;
     const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectWrittenFinite(left, count);
     if (!outputFinite || !statesFinite(m)) {
         if (!Stereo)
@@ -503,22 +556,38 @@ void QLDirectFilter::process(float* left, float* right, int count)
     }
 }
 
-// A kept glide (keepStageEnergies) runs one frame at a time, each step from the pair the
-// stages last ran with to the next one kept as the block's first was; the frames' own
-// arithmetic is that of the block loop.
+// A kept glide (keepStageEnergies) runs one frame at a time; each later step switches
+// every stage from the pair it last ran with to the next on what the stages have earned
+// (qlGlideStepOnAllowance), after the frame before it has earned its share. The frames' own
+// arithmetic is that of the block loop, so that a glide whose steps all stay within what
+// was earned plays the block loop's bits.
 template <bool Stereo>
 void QLDirectFilter::runKeptGlide(float* left, float* right, int count)
 {
     run<Stereo>(left, right, 1);
-    QLStageEnergyForm before(coeff1, coeff2);
+    float* s = mode == 0 ? svfState : lp4State;
+    const int stages = mode == 0 ? 2 : 4;  // band, low, high of each, left then right
+    QLStageQuadratic before = glideFirstForm;
+    double share = qlGlideShare(before, coeff1, coeff2);
     for (int n = 1; n < count; ++n) {
+        // The frame just run earns (qlGlideShare is no more than its decay).
+        const double earned = 1.0 + qlswitch::kGlideGiveBack * share;
         const float oldQ = coeff2;
         const float newF = coeff1 + coeff1Step, newQ = coeff2 + coeff2Step;
         const QLStageEnergyForm after(newF, newQ);
-        keepEachStage(mode, before, after, oldQ, newQ);
+        for (int k = 0; k < stages; ++k) {
+            double& a = glideAllowance[k];
+            a = std::fmin(qlswitch::kGlideMostAStayLends, a * earned);
+            qlGlideStepOnAllowance(s[3 * k], s[3 * k + 1], s[3 * k + 2], oldQ, before, after, a);
+        }
         before = after;
+        share = qlGlideShare(before, newF, newQ);
         run<Stereo>(left + n, Stereo ? right + n : nullptr, 1);
     }
+    // The frames from the last one on earn later (process counts the block's frames after
+    // this).
+    framesEarned = framesRun + (uint32_t)count - 1u;
+    stretchShare = share;
 }
 
 template <bool Stereo>

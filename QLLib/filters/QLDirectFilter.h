@@ -8,13 +8,16 @@
 // the resonance is 0..1. Coefficients are recomputed only when the cutoff or resonance
 // change, and modes 0, 2 and 3 glide to them across the block; in modes 0 and 2 a change
 // in a block shorter than a control period, or within one of the change before, adds no
-// energy to the stages (QLStageEnergy.h). An input sample that is not finite is taken as
-// silence.
+// energy to the stages at its glide's first step, and its later steps add no more than the
+// stages have earned by their own decay (QLSwitchEnergy.h). An input sample that is not
+// finite is taken as silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them
 // for reset; clock, prepare and the processing allocate nothing and take no lock.
 // Not thread-safe: the owner serialises all calls.
+#include <cstdint>
+
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLSwitchPace.h"
@@ -90,11 +93,22 @@ public:
     float combOutR = 0.0f;
     QLSwitchPace switchPace;  // modes 0 and 2: how soon a switch follows the one before
     bool glideKept = false;   // the next block's glide is kept at every step
+    // Modes 0 and 2: what each stage's kept glide steps may still add (a factor, 1 for
+    // nothing; qlGlideStepOnAllowance).
+    double glideAllowance[4] = {1.0, 1.0, 1.0, 1.0};
+    // Frames run, and how many of them have earned (their difference, wrapping, is never
+    // more than the frames not yet earned for: after a wrap, less).
+    uint32_t framesRun = 0, framesEarned = 0;
+    double stretchShare = 0.0;        // qlGlideShare of the pair that began those frames
+    QLStageQuadratic glideFirstForm;  // the form of a kept glide's first pair
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
     void keepEachStage(int mode, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
                        float newQ);
+    void keepFirstStep(int mode, float oldF, float oldQ, float newF, float newQ, int count);
+    void earnGlideAllowance(double share, uint32_t frames);
+    void restartGlideAllowance();
     bool linesReady() const;
     bool statesFinite(int mode) const;
     void clearStates(int mode);

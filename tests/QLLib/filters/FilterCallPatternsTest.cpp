@@ -91,10 +91,10 @@ TEST(FilterCallPatternsKnown, SwitchesOnShortCallsPumpNoStage)
 // every ten periods (the search's seed 181 draws 3728 and 4531). A change in a call of two
 // frames glides over both, and only the glide's first step was kept from adding energy:
 // the second, as large, rang the resonance up to 101 and 39 on noise, where the loudest set
-// held plays 6.3 and 6.5, level over 20 s. With every step kept they play 7.2 and 5.2.
-// The high-pass's resonance flipped across a tone of 6,021 Hz once a period on calls of
-// random length (seed 3 draw 321) peaked at 2.37 then, past the common bound, and now
-// plays 2.12, within it.
+// held plays 6.3 and 6.5, level over 20 s. With every step kept they played 7.2 and 5.2;
+// now the later steps spend what the stages earned by their own decay, which flips on
+// every call of one or two frames leave next to nothing of, and both stay within their
+// bound.
 TEST(FilterCallPatternsKnown, DirectGlidesOnShortCallsAddNoEnergyAtAnyStep)
 {
     using namespace fxtest::search;
@@ -109,10 +109,6 @@ TEST(FilterCallPatternsKnown, DirectGlidesOnShortCallsAddNoEnergyAtAnyStep)
         {{48000.0f, Lengths::InTurn, 2, 1, 14, false, 132300, 1543788755u,
           {{1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 10, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}}},
          false},
-        {{44100.0f, Lengths::Random64, 1, 64, 0, false, 44100, 699554003u,
-          {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 8, 6}},
-          Input::Tone, 6021},
-         true},
     };
     for (const auto& row : rows) {
         RunMemo runs;  // the two plans play the same runs
@@ -169,9 +165,11 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
 // low-pass, playing what its stages hold once f comes down to 0 and typ10 turns to it (every
 // value flipped on every call after a stay; and f moved once from 1 to 0 at the high-pass,
 // as a player moves it, which leaves an offset for as long as f stays at 0); the same
-// held in the silences of onsets after a burst that left f at 0; and the direct filter's
-// band-pass switched on a tone, which hears the tone's value of the moment as a step, as
-// its ladder hears an impulse's ring. The classic's f moved
+// held in the silences of onsets after a burst that left f at 0; the direct filter's
+// high-pass gliding its resonance across a tone once a period (the glide's own ring of the
+// tone, 2.23: steps kept with nothing to spend cut it to 2.12); and its band-pass switched
+// on a tone, which hears the tone's value of the moment as a step, as its ladder hears an
+// impulse's ring. The classic's f moved
 // from 0 to 1 within a period at res 1 plays the new f with the last clock's damping until
 // the clock, a pair no set held plays (on a tone near its peak, 7.6 against 0.47 held).
 TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOne)
@@ -199,6 +197,10 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
           {{1, Move::Flip, Pace::Calls, 0.609375f, 0.0625f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1},
            {2, Move::Flip, Pace::Calls, 0.34375f, 0.640625f, 1, 1}},
           Input::Onsets, 933, 101210, 3776}},
+        {"DirectFilter_mode0",
+         {44100.0f, Lengths::Random64, 1, 64, 0, false, 44100, 699554003u,
+          {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 8, 6}},
+          Input::Tone, 6021}},
         {"DirectFilter_mode1",
          {44100.0f, Lengths::Random4096, 45, 512, 0, true, 132300, 477405379u,
           {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 5}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},

@@ -107,7 +107,7 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // Modes 0, 2 and 3 glide to their new coefficients across the block: a resonance swept
     // between two cutoffs passes every cutoff between, and a tone among them rings at the
     // resonance's gain. Cutoff flipped between 1 and 0 every period at Resonance 1 on a tone
-    // of 6,021 Hz (mode 0, seed 3 draw 321) peaks at 2.12, where the cutoff of 0.634 that
+    // of 6,021 Hz (mode 0, seed 3 draw 321) peaks at 2.23, where the cutoff of 0.634 that
     // puts the resonance on the tone, held, plays it at 2.75.
     if (s.name == "DirectFilter_mode0" || s.name == "DirectFilter_mode2" || s.name == "DirectFilter_mode3")
         plan.glides = true;

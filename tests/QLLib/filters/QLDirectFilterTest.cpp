@@ -12,6 +12,7 @@
 #include "QLLib/effects/QLSwitchEnergy.h"
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLFilterTables.h"
+#include "tests/QLLib/filters/DirectSweeps.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace {
@@ -132,12 +133,17 @@ TEST(QLDirectFilter, CoefficientsGlideAcrossTheBlockAndHoldWhenUnchanged)
 }
 
 // A change in a block shorter than a control period adds no energy to a state-variable
-// stage at any step of its glide, not only at its first. With no input after a burst of
-// noise, what a stage fed by the input holds (read by the pair it last ran with) never rises
-// from one block to the next, over cutoffs and resonances drawn anew for each block of 2 to
-// 15 frames, at the four rates. Left unkept, the glide's later steps raised it up to 1.7 to
-// 2.4 times in one block.
-TEST(QLDirectFilter, ShortBlocksGlideWithoutAddingEnergyAtAnyStep)
+// stage at its glide's first step, and its later steps add no more than the stage earned by
+// its own decay (a quarter of it a frame, a stay lending at most kGlideMostAStayLends). With
+// no input after a stay on noise, what a stage fed by the input holds (read by the pair it
+// last ran with) rises over a burst of short blocks by no more than the stay's loan times
+// what the burst's frames earned (each block's frames at the greatest decay of the pairs
+// its glide passes). The bursts: six blocks of 2 to 15 frames with cutoffs and resonances
+// drawn anew for each (what a stay earned pays for them: they rise at most 1.8 times), and
+// Cutoff flipped between 1 and 0 at Resonance 1 on 48 calls of one and two frames in turn:
+// with the later steps unkept these pump the high-pass to 494 and 6.8e5 times the bound
+// (44.1 and 48 kHz); kept, every burst stays within 0.36 of it.
+TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
 {
     uint32_t seed = 2024u;
     auto draw = [&seed] {
@@ -157,7 +163,7 @@ TEST(QLDirectFilter, ShortBlocksGlideWithoutAddingEnergyAtAnyStep)
                 return e(st[fed[0]], st[fed[0] + 1]) + e(st[fed[1]], st[fed[1] + 1]);
             };
             std::vector<float> l(64), r(64);
-            double worst = 0.0;
+            double worstOfBound = 0.0;
             int judged = 0;
             float cutoff = 0.9f, res = 1.0f;
             for (int cycle = 0; cycle < 300; ++cycle) {
@@ -170,27 +176,104 @@ TEST(QLDirectFilter, ShortBlocksGlideWithoutAddingEnergyAtAnyStep)
                 fx.blockprocessWet(l.data(), r.data(), 64, mode, cutoff, res);
                 l[0] = r[0] = 0.0f;
                 fx.blockprocessWet(l.data(), r.data(), 1, mode, cutoff, res);
-                double before = held();
-                for (int b = 0; b < 6; ++b) {
-                    const int n = 2 + (int)(draw() * 14.0f);
-                    cutoff = draw();
-                    res = draw();
+                const double start = held();
+                double lent = qlswitch::kGlideMostAStayLends;
+                const bool flips = cycle % 3 == 2;
+                for (int b = 0; b < (flips ? 48 : 6); ++b) {
+                    const int n = flips ? 1 + b % 2 : 2 + (int)(draw() * 14.0f);
+                    cutoff = flips ? (float)(b % 2) : draw();
+                    res = flips ? 1.0f : draw();
                     std::fill(l.begin(), l.end(), 0.0f);
                     std::fill(r.begin(), r.end(), 0.0f);
+                    const float f0 = fx.coeff1, q0 = fx.coeff2;
                     fx.blockprocessWet(l.data(), r.data(), n, mode, cutoff, res);
-                    const double after = held();
+                    double most = 0.0;
+                    for (int k = 0; k <= n; ++k)
+                        most = std::max(most, qlStageDecayPerFrame(f0 + (fx.coeff1 - f0) * k / n,
+                                                                   q0 + (fx.coeff2 - q0) * k / n));
+                    lent *= std::exp(qlswitch::kGlideGiveBack * n * most);
                     // Far above the states' offsets of 1e-18 (a stage at a high cutoff and
                     // strong damping is down to them within a few blocks).
-                    if (before > 1e-12) {
-                        worst = std::max(worst, after / before);
+                    if (start > 1e-12) {
+                        worstOfBound = std::max(worstOfBound, held() / start / lent);
                         ++judged;
                     }
-                    before = after;
                 }
             }
-            EXPECT_GT(judged, 600);
-            EXPECT_LE(worst, 1.0 + 1e-5) << "mode " << mode << " at " << rate;
+            EXPECT_GT(judged, 4000);
+            EXPECT_LE(worstOfBound, 1.0 + 1e-5) << "mode " << mode << " at " << rate;
         }
+}
+
+// A player's moves (sines of Cutoff and Resonance at 0.1 to 3 Hz, a walk, a lone jump) on
+// calls of 1 to 15 frames, over noise, a 440 Hz tone, a 40 Hz tone and DC, every mode at
+// the four rates, play as the filter played them before its glides' later steps were kept
+// (the hashes of that tree's renders), each no louder than 4 times the loudest pair held
+// over the values' range: the later steps spend what the stages earned, which a player's
+// pace never exhausts, and read the stages about the input they hold, so DC and a low tone
+// ask nothing. With every later step kept from adding any energy, mode 0 differed from them
+// at up to -34 dB on noise (single samples 15 % of the peak: the 3 Hz sweep at 22.05 kHz on
+// 7-frame calls), -19 dB on a 60 Hz tone and -3 dB on DC, mode 2 at up to -47 dB.
+TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
+{
+    struct Pin {
+        int mode;
+        float rate;
+        uint64_t hash;
+    };
+    const Pin pins[] = {
+        {0, 22050, 0x9eb98db5bad9796aull}, {0, 44100, 0xe9af857e8268c997ull}, {0, 48000, 0x5ed4d20e360178b4ull},
+        {0, 96000, 0xc552e779ca704d7full}, {1, 22050, 0x2094afcf514a4181ull}, {1, 44100, 0x15e204d05a3d05c6ull},
+        {1, 48000, 0xee4ea82a7e11bdd3ull}, {1, 96000, 0x76a30e706a0bd44aull}, {2, 22050, 0x61e8af175e508b3full},
+        {2, 44100, 0xfabb25090bcdd2adull}, {2, 48000, 0x31327d93dedc926bull}, {2, 96000, 0xe56ecf6962379b97ull},
+        {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
+        {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
+        {4, 48000, 0xbc44f934187ccd95ull}, {4, 96000, 0xbe9a4ff8ebecb1b2ull},
+    };
+    for (const Pin& p : pins) {
+        float peak = 0.0f;
+        int call = 0;
+        EXPECT_EQ(directsweeps::sweepsHash(p.mode, p.rate, &peak, &call), p.hash) << "mode " << p.mode << " at " << p.rate;
+        const float held = directsweeps::loudestHeld(p.mode, p.rate);
+        EXPECT_LE(peak, 4.0f * held) << "mode " << p.mode << " at " << p.rate << ", calls of " << call;
+    }
+}
+
+// A lone jump of Cutoff over DC, which the glide's law plays as nothing (a stage fed a held
+// input settles on it whatever its pair), on calls of 2 to 15 frames in modes 0 and 2 at
+// the four rates: the glide's later steps read the stages about the input they hold and
+// add no click. Only the first step's keep, as it always was, moves the states (up to
+// 0.078, at Resonance 1 on 2-frame calls), within kFirstStep. Keeping every later step
+// from adding any energy as the stages read the offset clicked at up to 0.40 here.
+TEST(QLDirectFilter, ALoneJumpOverDCAddsNoClickAtItsLaterSteps)
+{
+    constexpr float kFirstStep = 0.08f;
+    float worst = 0.0f;
+    for (int mode : {0, 2})
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+            for (int call = 2; call <= 15; ++call)
+                for (float from : {0.2f, 0.5f, 0.8f})
+                    for (float to : {0.1f, 0.4f, 0.9f}) {
+                        TimeBase tb(rate);
+                        QLDirectFilter fx(tb.info);
+                        fx.prepare(mode, from, 1.0f);
+                        std::vector<float> l((size_t)call), r((size_t)call);
+                        const int settle = (int)(rate * 0.5f) / call, after = (int)(rate * 0.05f) / call;
+                        float peak = 0.0f;
+                        for (int b = 0; b < settle + after; ++b) {
+                            std::fill(l.begin(), l.end(), 0.5f);
+                            std::fill(r.begin(), r.end(), 0.5f);
+                            fx.blockprocessWet(l.data(), r.data(), call, mode, b < settle ? from : to, 1.0f);
+                            // Mode 0 passes nothing of DC, mode 2 all of it.
+                            const float rest = mode == 0 ? 0.0f : 0.5f;
+                            if (b >= settle - 1)
+                                for (int i = 0; i < call; ++i)
+                                    peak = std::max({peak, std::fabs(l[(size_t)i] - rest), std::fabs(r[(size_t)i] - rest)});
+                        }
+                        worst = std::max(worst, peak);
+                        EXPECT_LE(peak, kFirstStep) << "mode " << mode << " at " << rate << ", calls of " << call
+                                                    << ", Cutoff " << from << " to " << to;
+                    }
 }
 
 TEST(QLDirectFilter, CombDelaysTheRightChannelOneSampleMore)
