@@ -82,7 +82,7 @@ inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, fl
     // on for ever without the bound. The bound acts on it once the input's faded peak falls
     // below what it rings at (about half a second after half-scale noise stops; at once under
     // noise peaking below about -48 dBFS), and the output falls 60 dB within about 2 s of the
-    // input stopping and 120 dB within 2.7 s.
+    // input stopping and 120 dB by about 2.7 s.
     const float heardPeak = a.heardPeak * a.heardFade;
     const float in = std::fabs(h);
     a.heardPeak = in > heardPeak ? in : heardPeak;
