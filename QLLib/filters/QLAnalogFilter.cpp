@@ -71,11 +71,18 @@ inline float ladderInstance(QLAnalogFilter::AnalogLadderInstance& a, float s, fl
     // flipped between far values at about twice that resonance pumps it (up to a nat every
     // 260 to 350 frames, where either value held falls a nat in 500 to 800), with nothing
     // heard, until the stages clip; no mapping of the stage states at a move stops that. A
-    // loop held at any value plays its output at most about 60 times the input's peak heard
-    // (faded by heardFade: at up to 48 kHz; about 240 at 96 kHz), and falls at least four
-    // times as fast as that fade once the input stops. A loop past heardGain times that peak
-    // plays what moves pumped into it and is scaled back to it, so that it falls with the
-    // fade; held values and a player's sweeps never come near it.
+    // loop past heardGain times the input's peak heard (faded by heardFade) plays what moves
+    // pumped into it and is scaled back to it, so that it falls with the fade. Up to 48 kHz
+    // a loop held at any value plays its output at most about 60 times that peak and falls
+    // at least four times as fast as the fade once the input stops: held values and a
+    // player's sweeps never come near the bound there and keep their bits. At 88.2 kHz and
+    // above the loop held near the top of Frequency grows by itself through the feedback's
+    // 2 kHz shelf to the stages' clipping (from 0.895 at 88.2 kHz, 0.867 at 96, 0.677 at
+    // 176.4 and 0.653 at 192; below that it falls by itself): held or swept there, it rings
+    // on for ever without the bound. The bound acts on it once the input's faded peak falls
+    // below what it rings at (about half a second after half-scale noise stops; at once under
+    // noise peaking below about -48 dBFS), and the output falls 60 dB within about 2 s of the
+    // input stopping and 120 dB by about 2.7 s.
     const float heardPeak = a.heardPeak * a.heardFade;
     const float in = std::fabs(h);
     a.heardPeak = in > heardPeak ? in : heardPeak;

@@ -10,7 +10,9 @@
 // Parameters: 0 "Frequency" (the ladder's corner, a fixed fraction of the sample rate
 // up to 0.07..1), 1 "Resonance" (the output level only). Zero and subnormal states are
 // flushed to +0 as they arise. Each loop holds at most a bound of the input it heard,
-// fading once the input stops, so that Frequency moves cannot pump it on in silence.
+// fading once the input stops, so that Frequency moves cannot pump it on in silence, nor
+// does a loop that grows by itself (held near the top of Frequency at 88.2 kHz and above)
+// ring on once the input stops.
 // Nothing is allocated or registered; blockprocess takes no lock and calls nothing. Not
 // thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"

@@ -404,12 +404,15 @@ bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth,
     if (!decodeFrom(bytes, out))
         return refuse(why, "not a PNG or BMP picture that can be read");
     // A file written while it was read would give a mix of old and new rows: it is refused.
-    // Every write stamps the file's change time, and a truncation its size. Reading the
-    // stamp above marks it as seen, and Linux since 6.13 then stamps the next change on its
-    // fine clock on the file systems that support it (ext4, XFS, Btrfs, tmpfs), so that no
-    // write after the first look goes unseen there; elsewhere a write within one clock tick
-    // of the file's previous change can. What a writer left half-written before the first
-    // look is the file's content and is taken as it stands.
+    // Every write through the file stamps its change time, and a truncation its size.
+    // Reading the stamp above marks it as seen, and Linux since 6.13 then stamps the next
+    // change on its fine clock on the file systems that support it (ext4, XFS, Btrfs,
+    // tmpfs), so that no such write after the first look goes unseen there; elsewhere a
+    // write within one clock tick of the file's previous change can. Stores through a shared
+    // mapping are another matter: the system stamps the file at most when a page of it is
+    // first stored to after its last write-back, so stores to a page written before the first
+    // look leave no stamp and are taken as they come. What a writer left half-written before
+    // the first look is the file's content and is taken as it stands.
     struct stat after;
     if (fstat(fd, &after) != 0 || after.st_size != st.st_size || after.st_ino != st.st_ino ||
         after.st_dev != st.st_dev || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||

@@ -29,8 +29,12 @@ bool decodeImage(const uint8_t* data, size_t size, CImagePixels& out);
 // Reads a picture file. Only a regular file is read (a fifo or device under a picture's
 // name would wait or never end), and only one whose header gives at most maxWidth x
 // maxHeight pixels: the size is checked before the file is read whole or decoded. A file
-// written while it is read is refused (see readImageFile's source for what is seen). On a
-// refusal *why, when given, says why ("" for a file that is not there).
+// written or truncated through the file (write, truncate and the like) while it is read is
+// refused (see readImageFile's source for what is seen). Stores through a shared mapping of
+// the file (mmap) are not seen: the system stamps them at most once a page between its
+// write-backs, so a store to a page already written before the read began is taken, and the
+// picture may mix old and new pixels. On a refusal *why, when given, says why ("" for a
+// file that is not there).
 bool readImageFile(const std::string& path, CImagePixels& out, int32_t maxWidth = kMaxImageSide,
                    int32_t maxHeight = kMaxImageSide, std::string* why = nullptr);
 

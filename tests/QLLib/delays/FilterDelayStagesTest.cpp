@@ -604,8 +604,8 @@ TEST(FilterDelayStages, ALoneMoveAfterAStayPlaysTheLaw)
 
 // Values flipped between 0 and 1 on every period, a few frames after the delay's tick: each
 // flip runs its mixed pair for the rest of the period, and what the switches give back is a
-// quarter of what the stages lost between them. They ring at most 1.27 times the RMS of the
-// louder end held (1.22 to 1.23 here; 1.31 to 1.36 when half of it was given back).
+// quarter of what the stages lost between them. They ring at most 1.06 times the RMS of the
+// louder end held (1.00 to 1.035 here; 1.09 to 1.21 when half of it was given back).
 TEST(FilterDelayStages, FlipsOffTheTickGiveBackAQuarterOfTheDecay)
 {
     const auto rms = [](int after, float low, int mode) {
@@ -636,8 +636,70 @@ TEST(FilterDelayStages, FlipsOffTheTickGiveBackAQuarterOfTheDecay)
     for (const auto& row : rows) {
         const double held = std::max(rms(row.after, row.low, 1), rms(row.after, row.low, 2));
         const double flips = rms(row.after, row.low, 0);
-        EXPECT_LT(flips, 1.27 * held) << row.after << " frames after the tick, " << row.low << " and 1: "
+        EXPECT_LT(flips, 1.06 * held) << row.after << " frames after the tick, " << row.low << " and 1: "
                                       << flips / held << " times the held RMS";
+    }
+}
+
+// A stay, then Tone and Resonance flipped between two sets before every call of a few
+// frames for four seconds over half-scale noise, fully fed back: the RMS of the flips against
+// the RMS of the louder set held (16-frame calls). Every switch there asks more than its
+// frames earn, so what the flips play is set by the share of the stages' decay they give
+// back: a quarter keeps each row within its bound, a half rings it 1.11 to 1.18 times
+// louder (22.05 kHz 1.26 against 1.48, 44.1 kHz 2.08 against 2.38, 48 kHz 1.71 against
+// 2.01, 96 kHz 0.406 against 0.449 times the held RMS). Each bound lies between the two.
+TEST(FilterDelayStages, DenseFlipsAfterAStayGiveBackAQuarterOfTheDecay)
+{
+    struct Row {
+        float rate;
+        float a[2], b[2];
+        int length;
+        double bound;  // times the louder set's RMS held
+    };
+    const Row rows[] = {
+        {22050.0f, {0.0f, 0.0f}, {1.0f, 1.0f}, 6, 1.37},
+        {44100.0f, {0.853f, 1.0f}, {0.1f, 0.2f}, 3, 2.24},
+        {48000.0f, {0.853f, 1.0f}, {0.1f, 0.2f}, 3, 1.84},
+        {96000.0f, {0.3f, 1.0f}, {0.1f, 0.2f}, 1, 0.427},
+    };
+    // mode 0: `stay` frames at a, then the flips; 1 and 2: a or b held throughout. The RMS
+    // from `stay` on.
+    const auto rms = [](const Row& row, int mode, double seconds, double staySeconds) {
+        FilterDelayPlay p(row.rate, 0.9f, 1.0f);
+        const int frames = (int)(seconds * row.rate), stay = (int)(staySeconds * row.rate);
+        std::vector<float> l = fxtest::noise((size_t)frames, 101), r = fxtest::noise((size_t)frames, 102);
+        double sum = 0.0;
+        int at = 0, k = 0;
+        p.set(row.a[0], row.a[1]);
+        if (mode == 2)
+            p.set(row.b[0], row.b[1]);
+        while (at < frames) {
+            int n = 16;
+            if (mode == 0 && at < stay) {
+                n = std::min(16, stay - at);
+            } else if (mode == 0) {
+                const float* v = k++ % 2 ? row.a : row.b;
+                p.set(v[0], v[1]);
+                n = row.length;
+            }
+            n = std::min(n, frames - at);
+            for (int i = at; i < at + n; ++i) {
+                l[(size_t)i] *= 0.5f;
+                r[(size_t)i] *= 0.5f;
+            }
+            p.fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            for (int i = std::max(at, stay); i < at + n; ++i)
+                sum += (double)l[(size_t)i] * l[(size_t)i] + (double)r[(size_t)i] * r[(size_t)i];
+            at += n;
+        }
+        return std::sqrt(sum / (2.0 * (frames - stay)));
+    };
+    for (const Row& row : rows) {
+        const double held = std::max(rms(row, 1, 4.0, 0.0), rms(row, 2, 4.0, 0.0));
+        const double flips = rms(row, 0, 4.5, 0.5);
+        EXPECT_LT(flips, row.bound * held) << row.rate << " Hz, " << row.a[0] << ", " << row.a[1] << " and " << row.b[0]
+                                           << ", " << row.b[1] << " on " << row.length << "-frame calls: "
+                                           << flips / held << " times the held RMS";
     }
 }
 

@@ -501,8 +501,8 @@ namespace {
 // 2 periods (a clock each), or before every call of 1, 7, 16 or 64 frames or of random
 // lengths up to 64, f, response and resonance together, and f and resonance alone on
 // random lengths, at every rate. Each stays within four times the larger level of its
-// values held. The cap is what holds f and resonance on random lengths at 44.1 kHz to 2.8
-// times (without it, 6.3).
+// values held. These flips between 0 and 1 play alike without the cap (QLVYRClassic's
+// ALongStayLendsABurstNoMoreThanItsCap plays bursts that need it).
 TEST(FilterCallPatternsKnown, ClassicStayThenBurstStaysNearItsHeldLevel)
 {
     using classictest::OwnerPattern;

@@ -1,11 +1,13 @@
 // The analog filter's feedback loop under Frequency moves: flipped between far values at
 // any pace, the loop falls once the input stops; held values and a player's sweeps play
-// exactly as the loop plays unbounded.
+// exactly as the loop plays unbounded, but for the loop held or swept past where it grows
+// by itself at 88.2 kHz and above, which falls within 3 s once the input stops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "QLLib/filters/QLAnalogFilter.h"
@@ -23,15 +25,16 @@ uint32_t nextDraw(uint32_t& seed)
 
 float unit(uint32_t& seed) { return (float)nextDraw(seed) / 16777216.0f; }
 
-// One run: noise (peak 0.5) for `excite` frames, then silence; Frequency is set by
+// One run: noise (peak `level`, 0.5 unless given) for `excite` frames, then silence; Frequency is set by
 // `frequencyAt(frame)` wherever it changes, one clock a control period of 16 frames and the
 // periods cut into calls of 1 to 4096 frames (and at every move). Returns the output.
 template <class FrequencyAt>
-std::vector<float> playWithFrequency(QLAnalogFilter& fx, int frames, int excite, uint32_t seed, FrequencyAt frequencyAt)
+std::vector<float> playWithFrequency(QLAnalogFilter& fx, int frames, int excite, uint32_t seed, FrequencyAt frequencyAt,
+                                     float level = 0.5f)
 {
     std::vector<float> l((size_t)frames, 0.0f), r = flttest::noise((size_t)frames, seed);
     for (int i = 0; i < frames; ++i)
-        r[(size_t)i] = i < excite ? 0.5f * r[(size_t)i] : 0.0f;
+        r[(size_t)i] = i < excite ? level * r[(size_t)i] : 0.0f;
     uint32_t calls = seed ^ 0x9e3779b9u;
     float value = frequencyAt(0);
     fx.setParameter(0, value);
@@ -102,21 +105,83 @@ TEST(QLAnalogFilterFlips, FlipsAtAnyPaceFallOnceTheInputStops)
 }
 
 // At 88.2 kHz and above the loop held near the top of Frequency grows by itself through
-// the feedback's 2 kHz shelf (from 0.87 at 96 kHz, 0.66 at 192 kHz): what it rang on at,
-// at the ladder's clipping, falls like the flips' once the input stops.
-TEST(QLAnalogFilterFlips, HighRatesHeldNearTheTopFallOnceTheInputStops)
+// the feedback's 2 kHz shelf to the ladder's clipping (from 0.8953 at 88.2 kHz, 0.8672 at
+// 96 kHz, 0.6533 at 192 kHz): without the bound it rings on at about its level heard for
+// ever once the input stops. With it, the output from 3 s after the input stops lies 120 dB
+// below the loudest sample heard (the slowest rows, 192 kHz at the top after full-scale
+// noise, lie 145 dB below). Rows just past the onset grow slowest; rows just below it fall
+// by themselves and keep the bits of the unbounded loop.
+TEST(QLAnalogFilterFlips, HighRatesHeldPastTheOnsetFallWithinThreeSeconds)
 {
-    const float rows[][2] = {{88200.0f, 0.95f}, {96000.0f, 0.9f}, {192000.0f, 0.7f}};
-    for (const auto& row : rows) {
-        const int second = (int)row[0];
-        TimeBase tb(row[0]);
-        QLAnalogFilter fx(0, tb.info);
-        fx.setParameter(1, 0.5f);
-        const std::vector<float> out = playWithFrequency(fx, 5 * second, second / 4, 77u, [&](int) { return row[1]; });
-        const double heard = peakOf(out, 0, (size_t)second / 2);
-        EXPECT_GT(heard, 1.0) << row[0];
-        EXPECT_LT(peakOf(out, 8 * (size_t)second, out.size()), 1e-3 * heard) << row[0] << " Hz at " << row[1];
+    struct Row {
+        float rate, frequency, level;
+        bool rings;  // past the onset: the unbounded loop rings on
+    };
+    const Row rows[] = {
+        {88200.0f, 0.898f, 0.5f, true},   {88200.0f, 0.95f, 0.5f, true},   {88200.0f, 1.0f, 1.0f, true},
+        {96000.0f, 0.870f, 0.5f, true},   {96000.0f, 0.9f, 0.5f, true},    {96000.0f, 1.0f, 1.0f, true},
+        {192000.0f, 0.656f, 0.5f, true},  {192000.0f, 0.7f, 0.5f, true},   {192000.0f, 1.0f, 1.0f, true},
+        {88200.0f, 0.893f, 0.5f, false},  {96000.0f, 0.865f, 0.5f, false}, {192000.0f, 0.651f, 1.0f, false},
+    };
+    for (const Row& row : rows) {
+        const int second = (int)row.rate, excite = second / 2, frames = excite + 4 * second;
+        TimeBase tb(row.rate);
+        QLAnalogFilter bounded(0, tb.info), bare(0, tb.info);
+        bare.heardGain = HUGE_VALF;
+        std::vector<float> got, law;
+        for (QLAnalogFilter* fx : {&bounded, &bare}) {
+            fx->setParameter(1, 0.5f);
+            (fx == &bounded ? got : law) =
+                playWithFrequency(*fx, frames, excite, 77u, [&](int) { return row.frequency; }, row.level);
+        }
+        const size_t stop = 2 * (size_t)excite, late = 2 * (size_t)(excite + 3 * second);
+        const double heard = peakOf(got, 0, stop);
+        EXPECT_GT(heard, 1.0) << row.rate;
+        if (row.rings) {
+            EXPECT_GT(peakOf(law, late, law.size()), 0.5 * heard) << row.rate << " Hz at " << row.frequency;
+            EXPECT_LT(peakOf(got, late, got.size()), 1e-6 * heard) << row.rate << " Hz at " << row.frequency;
+        } else {
+            EXPECT_EQ(got, law) << row.rate << " Hz at " << row.frequency;
+            EXPECT_EQ(peakOf(got, late, got.size()), 0.0) << row.rate << " Hz at " << row.frequency;
+        }
     }
+}
+
+// At 22.05, 44.1 and 48 kHz the loop held at any value, or swept over the whole range by a
+// player, falls by itself: the bound never acts there, and the output, tail included, has
+// the bits of the loop unbounded, after full-scale noise (clipping in the ladder) and after
+// quiet noise alike. Frequency held on a grid of sixteenths and near the top (where the loop
+// rings longest), and on sines over 0..1 of 0.5, 5 and 40 Hz set every period.
+TEST(QLAnalogFilterFlips, RatesUpTo48kHzKeepTheirBitsHeldAndSwept)
+{
+    std::vector<std::pair<float, double>> settings;  // the value held (or the sine's rate in Hz)
+    for (int k = 0; k <= 16; ++k)
+        settings.push_back({k / 16.0f, 0.0});
+    for (float top : {0.97f, 0.99f})
+        settings.push_back({top, 0.0});
+    for (double hz : {0.5, 5.0, 40.0})
+        settings.push_back({-1.0f, hz});
+    for (float rate : {22050.0f, 44100.0f, 48000.0f})
+        for (float level : {1.0f, 1e-3f})
+            for (const auto& setting : settings) {
+                const int second = (int)rate, excite = second / 2, frames = excite + 2 * second;
+                const auto frequencyAt = [&](int frame) {
+                    if (setting.second == 0.0)
+                        return setting.first;
+                    const int set = frame / 16 * 16;
+                    return (float)(0.5 * (1.0 - std::cos(2.0 * M_PI * setting.second * set / rate)));
+                };
+                TimeBase tb(rate);
+                QLAnalogFilter bounded(0, tb.info), bare(0, tb.info);
+                bare.heardGain = HUGE_VALF;
+                for (QLAnalogFilter* fx : {&bounded, &bare})
+                    fx->setParameter(1, 0.7f);
+                const std::vector<float> got = playWithFrequency(bounded, frames, excite, 41u, frequencyAt, level);
+                const std::vector<float> law = playWithFrequency(bare, frames, excite, 41u, frequencyAt, level);
+                EXPECT_EQ(got, law) << rate << " Hz, level " << level << ", Frequency " << setting.first << " / "
+                                    << setting.second << " Hz";
+                EXPECT_GT(peakOf(got, 0, 2 * (size_t)excite), 1e-3 * level);  // it played
+            }
 }
 
 // The bound stays out of what the loop plays held or under a player's sweep (Frequency on a

@@ -1,11 +1,12 @@
-// The classic filter: construction, the table readings, the ramps, the selectors and
-// the first low-pass stage's limit.
+// The classic filter: construction, the table readings, the ramps, the selectors, the
+// first low-pass stage's limit, and what jumps and a stay's credit let moves ring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "QLLib/filters/QLVYRClassic.h"
@@ -301,6 +302,62 @@ TEST(QLVYRClassic, JumpsWithinAPeriodStayNearTheirSettingsHeld)
                                                   [peak](double most) { return peak <= heldlevel::kFew * most; });
         EXPECT_LE(peak, heldlevel::kFew * held) << j.rate << " Hz, f " << j.f0 << " <-> " << j.f1 << ", res " << j.r0
                                                 << " <-> " << j.r1 << ", typ10 " << j.typ;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A long stay, then f flipped between a low and a high value at full resonance before every
+// call of a seeded random length of 1 to 64 frames (a clock each period, the calls cut
+// there) over half-scale noise. Each group of stages lends the burst no more than its capped
+// credit (about what one move asks), whatever the stay earned: the burst stays within four
+// times the louder of its two settings held (2.0 times here). Without the cap, the credit of
+// ten seconds let the same bursts ring 5.8 to 8.9 times.
+TEST(QLVYRClassic, ALongStayLendsABurstNoMoreThanItsCap)
+{
+    struct Row {
+        float rate, low, high, typ;
+        uint32_t seed;
+    };
+    const Row rows[] = {
+        {48000.0f, 0.245f, 0.96f, 0.067f, 10u},
+        {48000.0f, 0.25f, 1.0f, 0.0f, 8u},
+        {44100.0f, 0.25f, 0.92f, 0.168f, 8u},
+    };
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    for (const Row& row : rows) {
+        const int stay = (int)(10.0f * row.rate) / 16 * 16, frames = stay + (int)(1.5f * row.rate);
+        std::vector<float> l = fxtest::detail::halfNoise(frames, 0xca11u), r = fxtest::detail::halfNoise(frames, 0xca12u);
+        const std::vector<float> inL = l, inR = r;
+        const heldlevel::Set sets[2] = {{{-1, 1.0f}, {1, row.typ}, {0, row.low}, {2, 1.0f}},
+                                        {{-1, 1.0f}, {1, row.typ}, {0, row.high}, {2, 1.0f}}};
+        TimeBase tb(row.rate);
+        QLVYRClassic fx(1, tb.info, nullptr);
+        fx.prepare();
+        heldlevel::applySet(fx, sets[0]);
+        std::mt19937 lengths(row.seed);
+        for (int at = 0, k = 0; at < frames;) {
+            int end = std::min(frames, at + 16 - at % 16);
+            if (at >= stay) {
+                heldlevel::applySet(fx, sets[++k % 2]);
+                end = std::min(frames, at + 1 + (int)(lengths() % 64u));
+            }
+            while (at < end) {
+                if (at % 16 == 0)
+                    fx.clock();
+                const int n = std::min(end - at, 16 - at % 16);
+                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+                at += n;
+            }
+        }
+        const double peak = fxtest::peakOf(l, r);
+        const double held = std::max(heldlevel::heldLevelOf(make, row.rate, sets[0], inL, inR),
+                                     heldlevel::heldLevelOf(make, row.rate, sets[1], inL, inR));
+        EXPECT_LE(peak, heldlevel::kFew * held) << row.rate << " Hz, f " << row.low << " <-> " << row.high << ", typ10 "
+                                                << row.typ << ", seed " << row.seed << ": " << peak / held
+                                                << " times the held level";
     }
 }
 
