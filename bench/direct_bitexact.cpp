@@ -12,9 +12,15 @@
 //   bench_direct_bitexact --check FILE  only the settings FILE lists, compared with its
 //                                       hashes ("values" for the special renders, whose
 //                                       NaN payloads differ between build types, else
-//                                       "bits"); exit 1 on any difference. The test suite
-//                                       checks bench/direct_bitexact.hashes, a cross-section
-//                                       of every mode, rate, channel kind and input.
+//                                       "bits"), and each render's peak within four times
+//                                       the loudest of the values it plays held over the
+//                                       same input (HeldBound.h), so that no listed render
+//                                       keeps a runaway; exit 1 on any difference or peak
+//                                       past it. With VYR2_PRINT_PINS set, every held
+//                                       level is played and each render's ratio printed.
+//                                       The test suite checks bench/direct_bitexact.hashes,
+//                                       a cross-section of every mode, rate, channel kind
+//                                       and input.
 //
 // The settings: each mode at 44.1 and 96 kHz, stereo, stereo on one buffer and mono,
 // resonance 0, 0.5, 0.85 and 1, the cutoff steady (low, middle, high, in Hz) or moving on
@@ -23,9 +29,11 @@
 // through subnormals to silence, noise with subnormals, signed zeros, an infinity and a
 // marked NaN, and noise with the marked NaN alone. Blocks of 1 to 1000 frames run in a
 // fixed irregular order; each render goes on after a mode switch and back.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -33,6 +41,7 @@
 
 #include "QLLib/filters/QLDirectFilter.h"
 #include "bench/HashCheck.h"
+#include "tests/QLLib/effects/HeldBound.h"
 #include "QLLib/foundation/QLMemoryManager.h"
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -179,34 +188,78 @@ float cutoffFor(Cutoff c, int block)
 enum Channels { kStereo, kShared, kMono, kChannelKinds };
 const char* const kChannelNames[kChannelKinds] = {"stereo", "shared", "mono"};
 
-// kShared hands the left buffer in as both channels.
-Hash render(int mode, float rate, Channels channels, float res, Cutoff cutoff, Input input)
+// One render: its mode, rate, channels, resonance, cutoff and input.
+struct Setting {
+    int mode;
+    float rate;
+    Channels channels;
+    float res;
+    Cutoff cutoff;
+    Input input;
+};
+
+// The values a render plays: its mode and cutoff.
+struct Played {
+    int mode;
+    float cutoff;
+};
+
+// What a render played: the hashes, the loudest finite sample of the output it hashes, and
+// the least and most cutoff it played in each mode.
+struct Rendered {
+    Hash hash;
+    double peak = 0.0;
+    float least[5] = {1e30f, 1e30f, 1e30f, 1e30f, 1e30f}, most[5] = {-1e30f, -1e30f, -1e30f, -1e30f, -1e30f};
+};
+
+// Renders the setting; with `held`, the same input with that mode and cutoff held for the
+// whole render instead (no switch): the level its values are judged by. kShared hands the
+// left buffer in as both channels.
+Rendered render(const Setting& s, const Played* held = nullptr)
 {
-    TimeBase tb(rate);
+    TimeBase tb(s.rate);
     QLDirectFilter fx(tb.info);
-    const int frames = (int)(rate * 2.0f);
-    std::vector<float> l = makeInput(input, frames, rate, 11u + (uint32_t)mode);
-    std::vector<float> r = makeInput(input, frames, rate, 977u + (uint32_t)mode);
-    Hash h;
-    fx.prepare(mode, cutoffFor(cutoff, 0), res);
+    const int frames = (int)(s.rate * 2.0f);
+    std::vector<float> l = makeInput(s.input, frames, s.rate, 11u + (uint32_t)s.mode);
+    std::vector<float> r = makeInput(s.input, frames, s.rate, 977u + (uint32_t)s.mode);
+    Rendered out;
+    const auto played = [&](int block) {
+        if (held)
+            return *held;
+        // Once, a few blocks in another mode and back, without a prepare.
+        return Played{(block >= 40 && block < 44) ? (s.mode + 2) % 5 : s.mode, cutoffFor(s.cutoff, block)};
+    };
+    fx.prepare(played(0).mode, played(0).cutoff, s.res);
     int block = 0;
     for (int at = 0; at < frames; ++block) {
         int n = kBlocks[block % (int)(sizeof kBlocks / sizeof kBlocks[0])];
         if (n > frames - at)
             n = frames - at;
-        // Once, a few blocks in another mode and back, without a prepare.
-        const int m = (block >= 40 && block < 44) ? (mode + 2) % 5 : mode;
-        if (channels != kMono) {
-            float* right = channels == kShared ? l.data() : r.data();
-            fx.blockprocessWet(l.data() + at, right + at, n, m, cutoffFor(cutoff, block), res);
+        const Played v = played(block);
+        out.least[v.mode] = std::min(out.least[v.mode], v.cutoff);
+        out.most[v.mode] = std::max(out.most[v.mode], v.cutoff);
+        if (s.channels != kMono) {
+            float* right = s.channels == kShared ? l.data() : r.data();
+            fx.blockprocessWet(l.data() + at, right + at, n, v.mode, v.cutoff, s.res);
         } else {
-            fx.clock(m, cutoffFor(cutoff, block), res, n);
+            fx.clock(v.mode, v.cutoff, s.res, n);
             fx.blockprocessRealMono(l.data() + at, n);
         }
         at += n;
     }
+    const auto peakOf = [&out](const std::vector<float>& x) {
+        for (float y : x)
+            if (std::isfinite(y))
+                out.peak = std::max(out.peak, (double)std::fabs(y));
+    };
+    peakOf(l);
+    if (s.channels == kStereo)
+        peakOf(r);
+    if (held)
+        return out;
+    Hash& h = out.hash;
     h.add(l.data(), frames);
-    if (channels == kStereo)
+    if (s.channels == kStereo)
         h.add(r.data(), frames);
     h.add(fx.ladderStateA, 7);
     h.add(fx.ladderStateB, 9);
@@ -216,7 +269,55 @@ Hash render(int mode, float rate, Channels channels, float res, Cutoff cutoff, I
     h.add(fx.dampStateL), h.add(fx.dampPrevL), h.add(fx.combOutL);
     h.add(fx.dampStateR), h.add(fx.dampPrevR), h.add(fx.combOutR);
     h.add(fx.coeff1), h.add(fx.coeff2);
-    return h;
+    return out;
+}
+
+// The sets of values a render played (its own mode first, each mode's cutoffs from the
+// highest down): a steady cutoff as it is, a moving one by the grid of 1/16 over its reach
+// in that mode, the reach's ends among them.
+heldlevel::Visits visitsOf(const Setting& s, const Rendered& r)
+{
+    heldlevel::Visits visits;
+    for (int k = 0; k < 5; ++k) {
+        const int mode = (s.mode + 2 * k) % 5;
+        if (r.least[mode] > r.most[mode])
+            continue;
+        const std::vector<float> cutoffs = s.cutoff == kMoving ? heldlevel::gridOver(r.least[mode], r.most[mode], 16)
+                                                               : std::vector<float>{r.least[mode], r.most[mode]};
+        for (auto c = cutoffs.rbegin(); c != cutoffs.rend(); ++c)
+            visits.note({{0, (float)mode}, {1, *c}});
+    }
+    return visits;
+}
+
+// A render's peak against the loudest of its sets held on the same input (HeldBound.h):
+// false, with a line that says so, where it passes kFew times that level. `print` plays
+// every set, prints the ratio and keeps the largest in `worst` (the render's name in
+// `worstName`).
+bool peakWithinHeld(const char* name, const Setting& s, const Rendered& r, bool print, double& worst,
+                    std::string& worstName)
+{
+    heldlevel::Cache cache;
+    const heldlevel::Loudest held = heldlevel::loudestHeld(
+        r.peak, visitsOf(s, r),
+        [&s](const heldlevel::Set& set) {
+            const Played v{(int)set[0].second, set[1].second};
+            return render(s, &v).peak;
+        },
+        cache, name, print);
+    const double ratio = r.peak / held.level;
+    if (print) {
+        std::printf("%s: peak %.4g, %.3g times its values held (%.4g)\n", name, r.peak, ratio, held.level);
+        if (ratio > worst) {
+            worst = ratio;
+            worstName = name;
+        }
+    }
+    if (r.peak <= heldlevel::kFew * held.level)
+        return true;
+    std::printf("%s: peak %g, %g times the loudest of its values held (%g, at mode %g, cutoff %g): past %g\n", name,
+                r.peak, ratio, held.level, held.at[0].second, held.at[1].second, heldlevel::kFew);
+    return false;
 }
 
 }  // namespace
@@ -228,6 +329,10 @@ int main(int argc, char** argv)
     zarbench::HashCheck check;
     if (checking && !check.load(argv[2]))
         return 1;
+    const bool print = std::getenv("VYR2_PRINT_PINS") != nullptr;
+    int louder = 0;
+    double worst = 0.0;
+    std::string worstName;
     const float rates[] = {44100.0f, 96000.0f};
     const float resonances[] = {0.0f, 0.5f, 0.85f, 1.0f};
     for (int mode = 0; mode < 5; ++mode)
@@ -242,7 +347,9 @@ int main(int argc, char** argv)
                             if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
                                 (checking && !check.lists(name)))
                                 continue;
-                            const Hash h = render(mode, rate, (Channels)ch, res, (Cutoff)c, (Input)in);
+                            const Setting setting{mode, rate, (Channels)ch, res, (Cutoff)c, (Input)in};
+                            const Rendered rendered = render(setting);
+                            const Hash& h = rendered.hash;
                             char hashes[48];
                             std::snprintf(hashes, sizeof hashes, "%016llx %016llx", (unsigned long long)h.bits,
                                           (unsigned long long)h.values);
@@ -257,6 +364,16 @@ int main(int argc, char** argv)
                                     return false;
                                 return special ? a.compare(17, 16, b, 17, 16) == 0 : a.compare(0, 16, b, 0, 16) == 0;
                             });
+                            louder += !peakWithinHeld(name, setting, rendered, print, worst, worstName);
                         }
-    return checking ? check.finish("bench_direct_bitexact") : 0;
+    if (!checking)
+        return 0;
+    const int hashes = check.finish("bench_direct_bitexact");
+    if (louder)
+        std::printf("%d renders peak past %g times their values held\n", louder, heldlevel::kFew);
+    else
+        std::printf("every render peaks within %g times its values held\n", heldlevel::kFew);
+    if (print)
+        std::printf("at most %.3g times (%s)\n", worst, worstName.c_str());
+    return hashes != 0 || louder != 0 ? 1 : 0;
 }

@@ -14,11 +14,35 @@
 
 #include "tests/QLLib/delays/DelayTestSupport.h"
 #include "tests/QLLib/delays/FilterDelayPlay.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 #include "tests/QLLib/effects/OutputPins.h"
 
 namespace {
 
 using fxtest::TimeBase;
+
+// Tone and Resonance as a set of values.
+heldlevel::Set toneAndResonance(float tone, float resonance)
+{
+    return {{2, tone}, {3, resonance}};
+}
+
+// The peak of the filter delay (fully wet, at `size` and `feedback`) with Tone and Resonance
+// held at `set` over `frames` of half-scale noise (seeds `seed` and `seed + 1`), in 16-frame
+// calls: the level a pinned run of those values is judged by.
+double heldPeak(float rate, float size, float feedback, const heldlevel::Set& set, int frames, uint32_t seed)
+{
+    delaytest::FilterDelayPlay p(rate, size, feedback);
+    p.set(set[0].second, set[1].second);
+    std::vector<float> l = fxtest::noise((size_t)frames, seed), r = fxtest::noise((size_t)frames, seed + 1);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] *= 0.5f;
+        r[i] *= 0.5f;
+    }
+    for (int at = 0; at < frames; at += 16)
+        p.fx.blockprocess(&l[(size_t)at], &r[(size_t)at], std::min(16, frames - at));
+    return fxtest::peakOf(l, r);
+}
 
 bool inRegion(float f, float d)
 {
@@ -182,7 +206,8 @@ TEST(FilterDelayStages, AStateLeftNonFiniteIsClearedBeforeTheNextBlock)
 // ramps over the whole run, triangle sweeps of the whole range at 20 and 13 Hz, and jumps
 // between both ends every 0.1 s (which ask for a pair past the edge until the next tick).
 // Each plays bit for bit as it did before fast moves kept the stages' pair: the hashes
-// were taken from that code, at every rate a host runs.
+// were taken from that code, at every rate a host runs. Each run's peak stays within four
+// times the loudest of the pairs it visits held (by their quarters, heldlevel::Visits).
 TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
 {
     struct Row {
@@ -209,6 +234,7 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
         const double x = t * hz - std::floor(t * hz);
         return (float)(x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x);
     };
+    heldlevel::Cache cache;
     for (const Row& row : rows) {
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitized build leaves out the two higher rates, the dearest to run.
@@ -222,6 +248,8 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
         std::vector<float> l = fxtest::noise((size_t)frames, 31), r = fxtest::noise((size_t)frames, 32);
         uint64_t h = 1469598103934665603ull;
         int pastTheEdge = 0;
+        heldlevel::Visits visits;
+        double peak = 0.0;
         for (int i = 0; i < frames; ++i) {
             const double t = (double)i / row.rate;
             float tone, resonance;
@@ -236,6 +264,7 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
             }
             fx.setParameter(2, tone);
             fx.setParameter(3, resonance);
+            visits.noteSwept(toneAndResonance(tone, resonance));
             const float f = fx.frequencyCoeff, d = fx.damping;
             pastTheEdge += !(f * f + 2.0f * f * d < 4.0f);
             l[(size_t)i] *= 0.5f;
@@ -243,6 +272,7 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
             fx.blockprocess(&l[(size_t)i], &r[(size_t)i], 1);
             h = pins::fnv(h, &l[(size_t)i], 1);
             h = pins::fnv(h, &r[(size_t)i], 1);
+            peak = std::max({peak, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
         }
         if (pattern == "jumps") {
             EXPECT_GT(pastTheEdge, 0) << row.rate << ": no jump asked for a pair past the edge";
@@ -250,6 +280,10 @@ TEST(FilterDelayStages, MovesAtAPlayersPacePlayAsBefore)
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)h);
         EXPECT_EQ(h, row.hash) << row.pattern << " at " << row.rate << " Hz hashes to " << text;
+        heldlevel::expectWithinHeld(
+            peak, visits,
+            [&](const heldlevel::Set& set) { return heldPeak(row.rate, 1.0f, 0.5f, set, frames, 31); },
+            pattern + " at " + std::to_string((int)row.rate) + " Hz", cache, std::to_string((int)row.rate));
     }
 }
 
@@ -562,7 +596,8 @@ TEST(FilterDelayStages, AStayAndABurstAtAnyFramePlayWithinFourTimesTheirSetsHeld
 // A lone move after a stay keeps its law, though its own switch, to the new frequency with
 // the last tick's damping, reads in the states up to several hundred times what the old
 // pair read: between 4 and 13 nats here (what a stay lends must cover it). Half a second
-// held, then one move; the hashes were taken from the delay with no switch guard.
+// held, then one move; the hashes were taken from the delay with no switch guard. Each run's
+// peak stays within four times the louder of its two pairs held.
 TEST(FilterDelayStages, ALoneMoveAfterAStayPlaysTheLaw)
 {
     struct Row {
@@ -599,6 +634,15 @@ TEST(FilterDelayStages, ALoneMoveAfterAStayPlaysTheLaw)
         char text[32];
         std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)h);
         EXPECT_EQ(h, row.hash) << row.rate << " Hz, a move asking " << row.asks << " nats hashes to " << text;
+        heldlevel::Visits visits;
+        visits.note(toneAndResonance(row.tone0, row.resonance0));
+        visits.note(toneAndResonance(row.tone1, row.resonance1));
+        heldlevel::Cache cache;
+        std::snprintf(text, sizeof text, "%g Hz, %.2f nats", row.rate, row.asks);
+        heldlevel::expectWithinHeld(
+            fxtest::peakOf(l, r), visits,
+            [&](const heldlevel::Set& set) { return heldPeak(row.rate, 0.9f, 0.6f, set, frames, 91); },
+            std::string("a move at ") + text, cache, "");
     }
 }
 

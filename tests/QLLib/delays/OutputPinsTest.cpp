@@ -2,6 +2,8 @@
 // values inside 0..1, steady and changing (window types, directions and every other index
 // and the mix among them): a short seeded run of each hashes as its row of the table. A
 // guard that fires inside the range changes the hash.
+// Each run's peak also stays within four times the loudest level of the sets of values it
+// visits, each held over the same input (HeldLevel.h), so that no row keeps a runaway.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,7 +52,7 @@ const pins::Row kDelayPins[] = {
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
-    pins::expectPinned(GetParam(), kDelayPins);
+    heldlevel::expectPinnedWithinHeld(GetParam(), kDelayPins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, OutputPins, ::testing::ValuesIn(delayPins()), pins::pinName);

@@ -8,9 +8,11 @@
 //    the sets it played; the run's peak against the loudest of them held in 16-frame calls;
 //  - expectPeakWithinHeld: a pin played through Watched<Fx>, stretch by stretch, each
 //    stretch's peak against the sets visited so far, held for the whole run;
-//  - expectWithinHeld and expectPinWithinHeld: a run's peak against the sets it noted
-//    (Visits), each played held by the caller's own player; stayAndBurst and
-//    expectBurstsWithinHeld, a stay followed by a burst of flips.
+//  - expectWithinHeld, expectPinWithinHeld and expectPinnedWithinHeld: a run's peak against
+//    the sets it noted (Visits), each played held by the caller's own player (a seeded
+//    pin's: pinHeldPeak); stayAndBurst and expectBurstsWithinHeld, a stay followed by a
+//    burst of flips.
+// The bound itself, and the sets and their cache, stand in HeldBound.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,30 +30,12 @@
 
 #include "QLLib/effects/QLEffect.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/effects/HeldBound.h"
 #include "tests/QLLib/effects/OutputPins.h"
 
 namespace heldlevel {
 
-// How many times the loudest held level of its values a run's peak may reach.
-constexpr double kFew = 4.0;
-
 using Maker = std::function<QLEffect*(QLSystemInfo&)>;
-// Values by index (-1 the mix), set in order.
-using Set = std::vector<std::pair<int, float>>;
-
-// Values on the grid of 1/n that cover lo..hi, with lo and hi themselves.
-inline std::vector<float> gridOver(float lo, float hi, int n)
-{
-    if (hi < lo)
-        std::swap(lo, hi);
-    std::vector<float> v = {lo, hi};
-    for (int k = (int)std::floor(lo * n); k <= (int)std::ceil(hi * n); ++k)
-        if (k >= 0 && k <= n)
-            v.push_back((float)k / (float)n);
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    return v;
-}
 
 inline void applySet(QLEffect& fx, const Set& set)
 {
@@ -280,72 +264,37 @@ inline void expectPeakWithinHeld(const pins::Pin& p, const WatchedMaker& make, d
 
 // ---- The sets a run notes ----
 
-// The distinct sets a run visits. A value that moves on every call (a ramp, a sine, a
-// sawtooth) or jumps to drawn values is noted by the quarters of the range around it (every
-// value at the quarter below, then every one at the quarter above), so that a sweep's sets
-// are a handful and the loudest still encloses every value it passed.
-struct Visits {
-    std::vector<Set> sets;
-    Set last;  // the set noted last, as given
-
-    void note(const Set& s)
-    {
-        if (std::find(sets.begin(), sets.end(), s) == sets.end())
-            sets.push_back(s);
-    }
-    void noteSwept(const Set& s)
-    {
-        if (s == last)
-            return;
-        last = s;
-        Set low = s, high = s;
-        for (size_t k = 0; k < s.size(); ++k) {
-            low[k].second = std::floor(s[k].second * 4.0f) / 4.0f;
-            high[k].second = std::ceil(s[k].second * 4.0f) / 4.0f;
-        }
-        note(low);
-        note(high);
-    }
-};
-
-inline std::string describeSet(const Set& s)
-{
-    std::string t;
-    for (const auto& v : s)
-        t += (v.first < 0 ? std::string("mix") : std::to_string(v.first)) + "=" + std::to_string(v.second) + " ";
-    return t;
-}
-
-// Held levels already played, by what they were played on (`on`) and the set.
-using Cache = std::map<std::string, double>;
-
 // The run's peak within kFew of the loudest set it visited, each played held by `held`
-// (a set's peak) on what `on` names; `what` names the run in a failure. The sets already
-// held are read first and the others played only while the peak is past the bound of the
-// loudest so far: a bound met so is met by the loudest of all, and a run that passes none
-// plays every set (and names the loudest).
+// (a set's peak) on what `on` names, as far as the verdict needs (loudestHeld); `what` names
+// the run in a failure. With VYR2_PRINT_PINS set, every set is played and the run's peak is
+// printed against the loudest of them.
 template <class Held>
 void expectWithinHeld(double peak, const Visits& visits, Held&& held, const std::string& what, Cache& cache,
                       const std::string& on)
 {
-    double loudest = 0.0;
-    Set at;
-    for (bool known : {true, false})
-        for (const Set& s : visits.sets) {
-            if (!known && peak <= kFew * loudest)
-                break;
-            const std::string key = on + " " + describeSet(s);
-            const auto it = cache.find(key);
-            if ((it != cache.end()) != known)
-                continue;
-            const double p = known ? it->second : (cache[key] = held(s));
-            if (p > loudest) {
-                loudest = p;
-                at = s;
-            }
-        }
-    EXPECT_LE(peak, kFew * loudest) << what << ": peak " << peak << " against " << loudest << " held at "
-                                       << describeSet(at) << "(" << visits.sets.size() << " sets visited)";
+    const bool print = std::getenv("VYR2_PRINT_PINS") != nullptr;
+    const Loudest most = loudestHeld(peak, visits, held, cache, on, print);
+    if (print)
+        std::printf("    %s: peak %.4g, %.3g times the loudest of its %zu sets held (%.4g)\n", what.c_str(), peak,
+                    peak / most.level, visits.sets.size(), most.level);
+    EXPECT_LE(peak, kFew * most.level) << what << ": peak " << peak << " against " << most.level << " held at "
+                                       << describeSet(most.at) << "(" << visits.sets.size() << " sets visited)";
+}
+
+// The peak of the seeded pin `p` (pins::runPinned) with `set` held from its first period,
+// over the same input, at the same rate, tempo, attributes and gate.
+inline double pinHeldPeak(const pins::Pin& p, const Set& set)
+{
+    pins::Pin held = p;
+    held.changing = false;
+    held.onPeriod = [&](QLEffect& fx, int frame) {
+        if (p.onPeriod)
+            p.onPeriod(fx, frame);
+        if (frame == 0)
+            for (const auto& v : set)
+                pins::set(fx, v.first, v.second);
+    };
+    return pins::runPinned(held).peak;
 }
 
 // A seeded output pin's run (pins::runPinned) within kFew of the loudest set of values
@@ -368,21 +317,22 @@ inline void expectPinWithinHeld(const pins::Pin& p, const std::function<Set(QLEf
     };
     const pins::Played played = pins::runPinned(watched);
     Cache cache;
-    expectWithinHeld(
-        played.peak, visits,
-        [&](const Set& set) {
-            pins::Pin held = p;
-            held.changing = false;
-            held.onPeriod = [&](QLEffect& fx, int frame) {
-                if (p.onPeriod)
-                    p.onPeriod(fx, frame);
-                if (frame == 0)
-                    for (const auto& v : set)
-                        pins::set(fx, v.first, v.second);
-            };
-            return pins::runPinned(held).peak;
-        },
-        p.name, cache, p.name);
+    expectWithinHeld(played.peak, visits, [&](const Set& set) { return pinHeldPeak(p, set); }, p.name, cache, p.name);
+}
+
+// A seeded output pin played once: its hash as its row, and its peak within kFew of the
+// loudest set of values the run handed the effect, each held from the first period over the
+// same input (pinHeldPeak). A run that passes plays only the held sets it needs, most often
+// one.
+template <size_t N>
+void expectPinnedWithinHeld(const pins::Pin& p, const pins::Row (&rows)[N])
+{
+    const pins::Played played = pins::expectPinned(p, rows);
+    Visits visits;
+    for (const Set& set : played.visited)
+        visits.note(set);
+    Cache cache;
+    expectWithinHeld(played.peak, visits, [&](const Set& set) { return pinHeldPeak(p, set); }, p.name, cache, p.name);
 }
 
 // A stay and a burst: set `stay` held for `staySeconds` of half-scale noise, then flipped

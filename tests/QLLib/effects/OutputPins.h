@@ -8,6 +8,7 @@
 // VYR2_PRINT_PINS=1 prints each class's row as it stands, for the table in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,13 +93,18 @@ inline void set(QLEffect& fx, int index, float value)
         fx.setParameter((unsigned int)index, value);
 }
 
-// What a run played besides its hash: its RMS, how many samples were not finite and the
-// loudest finite sample.
+// The values a run handed the effect: index (-1 the mix) and value, in the order set.
+using Values = std::vector<std::pair<int, float>>;
+
+// What a run played besides its hash: its RMS, how many samples were not finite, the
+// loudest finite sample, and each distinct set of values it handed the effect at the start
+// of a control period (every index and the mix), in the order first played.
 struct Played {
     uint64_t hash;
     double rms;
     int nonFinite;
     double peak;
+    std::vector<Values> visited;
 };
 
 // The pinned run of one class.
@@ -129,10 +135,18 @@ inline Played runPinned(const Pin& p)
             v = drawValue(seed);
         return v;
     };
-    for (int index : indices)
-        set(*fx, index, drawFor(index));
-    if (p.gate >= 0)
+    Values now;
+    for (int index : indices) {
+        now.push_back({index, drawFor(index)});
+        set(*fx, index, now.back().second);
+    }
+    if (p.gate >= 0) {
         fx->setParameter((unsigned int)p.gate, 1.0f);
+        for (auto& v : now)
+            if (v.first == p.gate)
+                v.second = 1.0f;
+    }
+    std::vector<Values> visited;
 
     std::vector<float> l = fxtest::noise(kFrames, seed ^ 0x1111u), r = fxtest::noise(kFrames, seed ^ 0x2222u);
     for (int i = 0; i < kFrames; ++i) {
@@ -146,9 +160,12 @@ inline Played runPinned(const Pin& p)
     int nonFinite = 0;
     for (int at = 0; at < kFrames; at += 16) {
         if (p.changing && at >= kSteadyFrames && draw(seed) % 4u == 0) {
-            const int index = indices[draw(seed) % indices.size()];
-            set(*fx, index, drawFor(index));
+            const size_t k = draw(seed) % indices.size();
+            now[k].second = drawFor(indices[k]);
+            set(*fx, indices[k], now[k].second);
         }
+        if (visited.empty() || (visited.back() != now && std::find(visited.begin(), visited.end(), now) == visited.end()))
+            visited.push_back(now);
         if (p.onPeriod)
             p.onPeriod(*fx, at);
         if (fx->needsClock())
@@ -165,12 +182,13 @@ inline Played runPinned(const Pin& p)
                     ++nonFinite;
             }
     }
-    return {h, std::sqrt(sum / (2.0 * kFrames)), nonFinite, peak};
+    return {h, std::sqrt(sum / (2.0 * kFrames)), nonFinite, peak, std::move(visited)};
 }
 
 // Runs the class and compares its hash with its row; with VYR2_PRINT_PINS=1 prints the row.
+// Returns what the run played.
 template <size_t N>
-void expectPinned(const Pin& p, const Row (&rows)[N])
+Played expectPinned(const Pin& p, const Row (&rows)[N])
 {
     const Played played = runPinned(p);
     const uint64_t got = played.hash;
@@ -183,11 +201,12 @@ void expectPinned(const Pin& p, const Row (&rows)[N])
             char text[32];
             std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)got);
             EXPECT_EQ(got, row.hash) << p.name << ": the output hashes to " << text << ", not as pinned";
-            return;
+            return played;
         }
     char text[32];
     std::snprintf(text, sizeof text, "0x%016llx", (unsigned long long)got);
     ADD_FAILURE() << p.name << ": no pinned row (its output hashes to " << text << ")";
+    return played;
 }
 
 // The fixture of each family's pins: one test for each class.

@@ -3,6 +3,8 @@
 // the delay's and looper's directions and every other index and the mix among them): a
 // short seeded run of each hashes as its row of the table. A guard that fires inside the
 // range changes the hash.
+// Each run's peak also stays within four times the loudest level of the sets of values it
+// visits, each held over the same input (HeldLevel.h), so that no row keeps a runaway.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,7 +110,7 @@ const pins::Row kEffectPins[] = {
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
-    pins::expectPinned(GetParam(), kEffectPins);
+    heldlevel::expectPinnedWithinHeld(GetParam(), kEffectPins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, OutputPins, ::testing::ValuesIn(effectPins()), pins::pinName);

@@ -3,6 +3,8 @@
 // inside 0..1, steady and changing (the filter type and vowel among them): a short seeded
 // run of each hashes as its row of the table. A guard that fires inside the range changes
 // the hash.
+// Each run's peak also stays within four times the loudest level of the sets of values it
+// visits, each held over the same input (HeldLevel.h), so that no row keeps a runaway.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,7 +62,7 @@ const pins::Row kFilterPins[] = {
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
-    pins::expectPinned(GetParam(), kFilterPins);
+    heldlevel::expectPinnedWithinHeld(GetParam(), kFilterPins);
 }
 
 // The classic's pinned run keeps no runaway: its peak stays within a few times the loudest

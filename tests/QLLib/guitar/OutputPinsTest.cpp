@@ -2,6 +2,8 @@
 // for values inside 0..1, steady and changing (every index and the mix): a short seeded
 // run of each hashes as its row of the table. A guard that fires inside the range changes
 // the hash.
+// Each run's peak also stays within four times the loudest level of the sets of values it
+// visits, each held over the same input (HeldLevel.h), so that no row keeps a runaway.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,7 +55,7 @@ const pins::Row kGuitarPins[] = {
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
-    pins::expectPinned(GetParam(), kGuitarPins);
+    heldlevel::expectPinnedWithinHeld(GetParam(), kGuitarPins);
 }
 
 // The echo reverbs' pinned runs keep no runaway: each peak stands within a few times the

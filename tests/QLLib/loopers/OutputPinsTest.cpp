@@ -3,12 +3,15 @@
 // other index and the mix among them): a short seeded run of each, its gate opened at the
 // start, hashes as its row of the table. A guard that fires inside the range changes the
 // hash.
+// Each run's peak also stays within four times the loudest level of the sets of values it
+// visits, each held over the same input (HeldLevel.h), so that no row keeps a runaway.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "QLLib/foundation/DefSyncListCreator.h"
+#include "tests/QLLib/effects/HeldLevel.h"
 #include "tests/QLLib/effects/OutputPins.h"
 #include "tests/QLLib/loopers/LooperTestSupport.h"
 
@@ -50,7 +53,7 @@ const pins::Row kLooperPins[] = {
 
 TEST_P(OutputPins, SeededRunHashesAsPinned)
 {
-    pins::expectPinned(GetParam(), kLooperPins);
+    heldlevel::expectPinnedWithinHeld(GetParam(), kLooperPins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopers, OutputPins, ::testing::ValuesIn(looperPins()), pins::pinName);
