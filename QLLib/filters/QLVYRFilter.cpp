@@ -97,18 +97,20 @@ inline QLLanes tap(const QLChamberlinLanes& s)
 // other frames then earn their share of the new pair's decay.
 struct SwitchForms {
     float oldF = -1.0f, oldQ = -1.0f, newF = -1.0f, newQ = -1.0f;
-    QLStageEnergyForm before{-1.0, -1.0}, after{-1.0, -1.0};
+    QLStageQuadratic before, after;  // read only once their pairs are set
     double decay = 0.0;
 };
 
-void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q, int frames, SwitchForms& forms)
+__attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q,
+                                            int frames, SwitchForms& forms)
 {
     if (f != run.f || q != run.q) {
         if (forms.oldF != run.f || forms.oldQ != run.q || forms.newF != f || forms.newQ != q) {
             forms.before = QLStageEnergyForm(run.f, run.q);
             if (forms.newF != f || forms.newQ != q) {
-                forms.after = QLStageEnergyForm(f, q);
-                forms.decay = qlStageDecayOfShare(qlStageDecayShare(forms.after, f, q));
+                const QLStageEnergyForm after(f, q);
+                forms.after = after;
+                forms.decay = qlStageDecayOfShare(qlStageDecayShare(after, f, q));
             }
             forms.oldF = run.f, forms.oldQ = run.q, forms.newF = f, forms.newQ = q;
         }
@@ -141,6 +143,15 @@ void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, fl
     if (run.credit < qlswitch::kMultiTypeMostCredit)
         run.credit = std::fmin(qlswitch::kMultiTypeMostCredit,
                                run.credit + qlswitch::kMultiTypeGiveBack * run.decay * (double)frames);
+}
+
+// The steady case inline: the same pair, nothing left to earn.
+inline void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q, int frames,
+                       SwitchForms& forms)
+{
+    if (f == run.f && q == run.q && !(run.credit < qlswitch::kMultiTypeMostCredit))
+        return;
+    switchOrEarn(ch, run, f, q, frames, forms);
 }
 
 // Up to four stage channels in lanes, each with its stage's f and q (or lane 2 with the f
@@ -927,6 +938,7 @@ void QLVYRFilter::setParameter(unsigned int index, float value)
         return;
     values[index] = value;
     const float v = clamp01(value);
+    setSinceClock_ = setSinceClock_ || index != 0;
     switch (index) {
     case 0:
         // Limited like the others: a NaN or infinite target would leave the glide at NaN.
@@ -1016,6 +1028,7 @@ void QLVYRFilter::clock()
     } else if (vowelMode == 1) {
         completeVowel(glideTicks);
     }
+    setSinceClock_ = false;
 }
 
 // Everything that follows the glided cutoff, for every type and variant whatever is in
@@ -1262,10 +1275,12 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
     // them, unless a stage would then stand on a pair that does not settle (an f of one
     // setting with the q of another, or a q never completed), which grows on its own; the
     // type in force is then completed before it runs.
-    if (mode == 0 && !normalSettles())
-        completeNormalStages();
-    else if (mode == 1 && !vowelSettles())
-        completeVowelStages();
+    if (setSinceClock_) {
+        if (mode == 0 && !normalSettles())
+            completeNormalStages();
+        else if (mode == 1 && !vowelSettles())
+            completeVowelStages();
+    }
     auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
     auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
     SvfStage idle;

@@ -243,6 +243,9 @@ private:
     unsigned int halvesGeneration_ = 1;
     unsigned int normalCompleted_[10] = {};
     unsigned int vowelCompleted_[10] = {};
+    // A resonance, type or mode set since the last clock completed the type in force: only
+    // then may a stage in force stand on a pair that does not settle.
+    bool setSinceClock_ = true;
 
     void cutoffPath();
     void completeNormal(float glideTicks);

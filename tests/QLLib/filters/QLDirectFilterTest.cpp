@@ -188,9 +188,10 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
                     const float f0 = fx.coeff1, q0 = fx.coeff2;
                     fx.blockprocessWet(l.data(), r.data(), n, mode, cutoff, res);
                     double most = 0.0;
-                    for (int k = 0; k <= n; ++k)
-                        most = std::max(most, qlStageDecayPerFrame(f0 + (fx.coeff1 - f0) * k / n,
-                                                                   q0 + (fx.coeff2 - q0) * k / n));
+                    for (int k = 0; k <= n; ++k) {
+                        const double f = f0 + (fx.coeff1 - f0) * k / n, q = q0 + (fx.coeff2 - q0) * k / n;
+                        most = std::max(most, qlStageDecayOfShare(qlStageDecayShare(QLStageEnergyForm(f, q), f, q)));
+                    }
                     lent *= std::exp(qlswitch::kGlideGiveBack * n * most);
                     // Far above the states' offsets of 1e-18 (a stage at a high cutoff and
                     // strong damping is down to them within a few blocks).
