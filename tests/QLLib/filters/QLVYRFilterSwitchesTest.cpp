@@ -31,7 +31,7 @@ struct Lcg {
 // period of 16, `set` called before every call with the frame it starts at and the call's
 // number, `input` giving each frame's sample; returns the output, both channels in turn.
 template <class Set, class Input>
-std::vector<float> play(QLVYRFilter& fx, float rate, int frames, int len, Set set, Input input)
+std::vector<float> playSwitched(QLVYRFilter& fx, float rate, int frames, int len, Set set, Input input)
 {
     (void)rate;
     std::vector<float> out;
@@ -77,7 +77,7 @@ float lastSecondAfterFlips(float rate, int mode, int type, float cutoff, int len
     Lcg noise{99};
     const int second = (int)rate;
     bool high = false;
-    const std::vector<float> out = play(
+    const std::vector<float> out = playSwitched(
         fx, rate, 3 * second, len,
         [&](int, int call) {
             if (call % every == 0) {
@@ -133,7 +133,7 @@ TEST(QLVYRFilterSwitches, ResonanceFlippedOnShortCallsFallsSilentOnceTheInputSto
 // sawtooth, set before every call of `len` frames (between clocks), over half-scale noise, a
 // 220 Hz tone or DC 0.5, the last half second silent; four seconds. Returns the hash of the
 // output and its peak.
-struct Played {
+struct SwitchedRun {
     uint64_t hash;
     float peak;
 };
@@ -144,14 +144,14 @@ float inputAt(int input, Lcg& noise, float rate, int i)
     return input == 0 ? 0.5f * noise.next() : input == 1 ? (float)(0.5 * std::sin(2 * M_PI * 220.0 * t)) : 0.5f;
 }
 
-Played playersMove(float rate, int mode, int type, float cutoff, int len, int input, int pattern)
+SwitchedRun playersMove(float rate, int mode, int type, float cutoff, int len, int input, int pattern)
 {
     TimeBase tb(rate);
     QLVYRFilter fx(1, tb.info, nullptr);
     setUp(fx, mode, type, cutoff, 0.5f);
     Lcg noise{7};
     const int frames = (int)rate * 4, quiet = frames - (int)rate / 2;
-    const std::vector<float> out = play(
+    const std::vector<float> out = playSwitched(
         fx, rate, frames, len,
         [&](int at, int) {
             const double t = at / (double)rate;
@@ -164,7 +164,7 @@ Played playersMove(float rate, int mode, int type, float cutoff, int len, int in
             const float x = inputAt(input, noise, rate, i);
             return i >= quiet ? 0.0f : x;
         });
-    Played p{1469598103934665603ull, 0.0f};
+    SwitchedRun p{1469598103934665603ull, 0.0f};
     for (float x : out) {
         uint32_t b;
         std::memcpy(&b, &x, sizeof b);
@@ -184,7 +184,7 @@ float heldPeak(float rate, int mode, int type, float cutoff, int input)
         setUp(fx, mode, type, cutoff, res);
         Lcg noise{7};
         const int frames = (int)rate * 4, quiet = frames - (int)rate / 2;
-        const std::vector<float> out = play(
+        const std::vector<float> out = playSwitched(
             fx, rate, frames, 16, [](int, int) {},
             [&](int i) {
                 const float x = inputAt(input, noise, rate, i);
@@ -282,7 +282,7 @@ TEST(QLVYRFilterSwitches, PlayersResonanceMovesSetBetweenClocksPlayAsPinned)
         {96000.0f, 1, 9, 0.3f, 2, 1, 1, 0x406cfeeab1441303ull},  // peak 0.855116
     };
     for (const auto& r : rows) {
-        const Played p = playersMove(r.rate, r.mode, r.type, r.cutoff, r.len, r.input, r.pattern);
+        const SwitchedRun p = playersMove(r.rate, r.mode, r.type, r.cutoff, r.len, r.input, r.pattern);
         EXPECT_EQ(p.hash, r.hash) << r.rate << " Hz, mode " << r.mode << ", type " << r.type << ", calls of " << r.len
                                   << ", input " << r.input << ", move " << r.pattern;
         EXPECT_LE(p.peak, 4.0f * heldPeak(r.rate, r.mode, r.type, r.cutoff, r.input) + 1e-3f)
