@@ -152,6 +152,9 @@ public:
     // Whether groupDecay and settledDecay still wait to be worked out from the forms of the
     // pairs the groups run (until then settledDecay is 0 exactly where it will be).
     bool decaysPending = false;
+    // Tests only: playLaw set before the first block leaves out every switch guard below
+    // (the keeps, the credits, the readings completed early), so the filter plays its law.
+    QLSwitchGuards guards;
 
 private:
     const PairForm& pairForm(float f, float q);
@@ -160,6 +163,7 @@ private:
     void readLowerHalf();
     void readUpperHalf();
     void switchStages(int frames, bool changed);
+    void guardSwitches(int frames);
     void runLanes(float* left, float* right, int frames);
     void endBlock(float* left, float* right, int frames, bool finite, float wetL, float wetR, float outL, float outR,
                   float lastL, float lastR);
