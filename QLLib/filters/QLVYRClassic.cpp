@@ -1,5 +1,6 @@
 #include "QLLib/filters/QLVYRClassic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -86,9 +87,7 @@ double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
 // formedQ band + low.
 inline double heldLowOf(double toward, double band, double low, double input)
 {
-    const double at = low + toward * band;
-    const double least = input < 0.0 ? input : 0.0, most = input > 0.0 ? input : 0.0;
-    return at < least ? least : (at > most ? most : at);
+    return std::min(std::max(low + toward * band, std::min(input, 0.0)), std::max(input, 0.0));
 }
 
 inline double towardOf(const QLStageQuadratic& p) { return p.ll > 0.0 ? p.bl / p.ll : 0.0; }
@@ -120,11 +119,12 @@ inline DrivenReading readDriven(const QLVYRClassic::ClassicSvfStage& st, float f
 // them now, they are scaled down to that about the input's part, and high formed again
 // around the same input. Returns the ratio of the readings (0 where either form is missing).
 inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ, float newF,
-                               const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed)
+                               const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed,
+                               double toward)
 {
     if (!before.stable || !after.stable)
         return 0.0;
-    const DrivenReading r = readDriven(st, formedQ, newF, before, after, towardOf(before));
+    const DrivenReading r = readDriven(st, formedQ, newF, before, after, toward);
     // The float states' rounding moves a reading by far less than this share.
     if (!(r.is > r.was * allowed * (1.0 + 1e-6)))
         return r.was > 0.0 ? r.is / r.was : 0.0;
@@ -139,13 +139,13 @@ inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ,
 // part) may read no more by the new pair than by the old; high is formed again with the new
 // damping around the same input.
 inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEnergyForm& before,
-                            const QLStageEnergyForm& after, float oldQ, float newQ)
+                            const QLStageEnergyForm& after, float oldQ, float newQ, double toward)
 {
     const double band = st.band;
     const double input = (double)st.high + (band * oldQ + (double)st.low);
     double scale = 1.0, heldLow = 0.0, free = 0.0;
     if (before.stable && after.stable) {
-        heldLow = heldLowOf(towardOf(before), band, st.low, input);
+        heldLow = heldLowOf(toward, band, st.low, input);
         free = (double)st.low - heldLow;
         const double was = before(band, free), is = after(band, free);
         if (is > was)
@@ -175,7 +175,7 @@ inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEner
 // counts as a no); a no leaves the answer to the exact `first`.
 bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
                     const QLStageEnergyForm& before, const QLStageEnergyForm& after, double firstLow,
-                    double firstHigh, int frames)
+                    double firstHigh, int frames, double towardOne)
 {
     if (!before.stable || !after.stable)
         return false;
@@ -195,7 +195,6 @@ bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, floa
     const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
     const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
     const Lanes two = {2.0, 2.0}, zero = {0.0, 0.0};
-    const double towardOne = towardOf(before);
     const Lanes toward = {towardOne, towardOne};
     for (int k = 0; k + 1 < count; k += 2) {
         const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
@@ -203,9 +202,11 @@ bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, floa
         const Lanes high = {(double)s0.high, (double)s1.high};
         // readDriven's reading, lane by lane.
         const Lanes input = high + (band * q + stateLow);
+        // heldLowOf's std::min and std::max, lane by lane.
         const Lanes at = stateLow + toward * band;
-        const Lanes least = input < zero ? input : zero, most = input > zero ? input : zero;
-        const Lanes heldLow = at < least ? least : (at > most ? most : at);
+        const Lanes least = zero < input ? zero : input, most = input < zero ? zero : input;
+        const Lanes above = at < least ? least : at;
+        const Lanes heldLow = most < above ? most : above;
         const Lanes low = stateLow - heldLow;
         const Lanes held = band * q + low;
         const Lanes band1 = band - nf * held;
@@ -487,9 +488,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const int counts[4] = {2, 2, 4, 4};
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
     if (fast) {
-        for (int g = 0; g < 4; ++g)
+        for (int g = 0; g < 4; ++g) {
+            const double toward = towardOf(from[g]->form);
             for (int k = 0; k < counts[g]; ++k)
-                keepDrivenStage(*groups[g][k], from[g]->form, to[g]->form, oldQ[g], newQ[g]);
+                keepDrivenStage(*groups[g][k], from[g]->form, to[g]->form, oldQ[g], newQ[g], toward);
+        }
     } else {
         // Each group of stages spends its own credit; the channels of a group spend what the
         // most asking one asks.
@@ -516,16 +519,17 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             PairForm& target = *to[g];
             const QLStageEnergyForm& after = target.form;
             const QLStageEnergyForm& before = from[g]->form;
+            const double toward = towardOf(before);
             if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit) {
                 // While the decay is not worked out, its bounds answer where the readings
                 // pass with room to spare.
                 double low = target.decay, high = target.decay;
                 if (!target.decayKnown)
                     decayBounds(target.share, low, high);
-                if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames))
+                if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames, toward))
                     continue;
                 if (low != high && withinEarnings(group, count, formedQ, newF[g], before, after, decayOf(target),
-                                                  decayOf(target), frames))
+                                                  decayOf(target), frames, toward))
                     continue;
             }
             const double first = decayOf(target);
@@ -533,7 +537,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
             double asked = 0.0;
             for (int k = 0; k < count; ++k)
-                asked = std::fmax(asked, limitDrivenStage(*group[k], formedQ, newF[g], before, after, allowed));
+                asked = std::fmax(asked, limitDrivenStage(*group[k], formedQ, newF[g], before, after, allowed, toward));
             if (asked > 0.0)
                 switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
         }
@@ -552,10 +556,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         double spent = 1.0;
         // A fast switch has formed high with the new dampings already.
         const float lqWas = fast ? lq : ranLowpassDamping, bqWas = fast ? bq : ranBandpassDamping;
+        const double toward = towardOf(ref);
         for (ClassicSvfStage* s : secondLows)
-            spent = std::fmax(spent, limitDrivenStage(*s, lqWas, f, ref, lowForm, allowed));
+            spent = std::fmax(spent, limitDrivenStage(*s, lqWas, f, ref, lowForm, allowed, toward));
         for (ClassicSvfStage* s : bands)
-            spent = std::fmax(spent, limitDrivenStage(*s, bqWas, f, ref, bandForm, allowed));
+            spent = std::fmax(spent, limitDrivenStage(*s, bqWas, f, ref, bandForm, allowed, toward));
         settleCredit -= std::fmax(0.0, std::log(std::fmin(spent, allowed)) - unsettledPaid);
         unsettledPaid = 0.0;
         unsettledRun = false;
@@ -756,7 +761,7 @@ void QLVYRClassic::endBlock(float* left, float* right, int frames, bool finite, 
 
 // The guards of a call: the switch of the coefficients set since the last call, and what
 // the call's frames earn.
-void QLVYRClassic::guardSwitches(int frames)
+inline __attribute__((always_inline)) void QLVYRClassic::guardSwitches(int frames)
 {
     const bool changed = frequencyCoeff != ranFrequency || lowpassDamping != ranLowpassDamping ||
                          bandpassDamping != ranBandpassDamping || highpassFrequency != ranHighpassFrequency ||
