@@ -9,7 +9,10 @@
 // period) ramps both positions and completes the dampings and the high-pass f, at once
 // instead where an f set between clocks would meet dampings that make its stages grow by
 // more than their decay has earned. A change of the coefficients within a control period of
-// the one before adds no energy to the stages (QLSwitchEnergy.h). An input sample that is no number is taken as silence.
+// the one before adds no energy to the stages (QLSwitchEnergy.h). The switches read the
+// stages' energy in what rings about the part of their states the input holds (a steady
+// input's, a low tone's), which they leave where it is. An input sample that is no number is
+// taken as silence.
 // Nothing is allocated; blockprocess and clock take no lock and call no library function.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
