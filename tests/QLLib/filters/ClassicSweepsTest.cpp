@@ -124,18 +124,22 @@ namespace {
 // within that bound; where the law runs away, within four times that. Jumps are a lone
 // move each (a quarter or a tenth of a second apart): the law's click as the cutoff drops
 // under full resonance over a low tone (up to 9 times the high-pass's level held) is their
-// law and plays as it does. At 22.05 kHz the check against the law is left out: there the
-// top of f reads the tables' last column, where the law's f jumps (0.725 to 1 at res 1),
-// and a walk that dithers across it over a tone plays up to 2.5 times the law with the
-// switches within a period kept (within 3.6 times its values held).
+// law and plays as it does. Where the reach of f passes the tables' column 10.5 (below
+// 38.1 kHz: f 0.833 at 22.05 kHz), the law's f itself jumps there (0.725 to 1 at res 1, the
+// last column read alone), and a walk that dithers across it over a tone switches by jumps
+// within a period, which the keep of such switches meets: those rows play up to 2.5 times
+// the law and are held to the bound of their values held alone (they reach 3.6 times).
 struct LawVerdict {
     double peak, law, held;
+    bool lawJumps;  // the reach passes the point where the law's f jumps
 };
 
 LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
 {
     const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, 64);
-    return {v.peak, classictest::playSweep(row, false, true).peak, v.held};
+    // Column 20000 f^3 * 20 / rate = 10.5.
+    const double edge = std::cbrt(10.5 * row.sampleRate / 400000.0);
+    return {v.peak, classictest::playSweep(row, false, true).peak, v.held, v.least <= edge && edge <= v.most};
 }
 
 void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
@@ -157,7 +161,7 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
         return o.str();
     };
     if (v.law <= bound || jump) {
-        if (row.sampleRate != 22050.0f || jump) {
+        if (!v.lawJumps || jump) {
             EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << what();
         }
         if (!jump) {
