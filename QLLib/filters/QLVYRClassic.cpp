@@ -361,6 +361,7 @@ const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
     p.valid = true;
     p.form = QLStageEnergyForm(f, q);
     p.share = qlStageDecayShare(p.form, f, q);
+    p.toward = towardOf(p.form);
     p.decayKnown = false;
     return p;
 }
@@ -491,7 +492,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
     if (fast) {
         for (int g = 0; g < 4; ++g) {
-            const double toward = towardOf(from[g]->form);
+            const double toward = from[g]->toward;
             for (int k = 0; k < counts[g]; ++k)
                 keepDrivenStage(*groups[g][k], from[g]->form, to[g]->form, oldQ[g], newQ[g], toward);
         }
@@ -521,7 +522,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             PairForm& target = *to[g];
             const QLStageEnergyForm& after = target.form;
             const QLStageEnergyForm& before = from[g]->form;
-            const double toward = towardOf(before);
+            const double toward = from[g]->toward;
             if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit) {
                 // While the decay is not worked out, its bounds answer where the readings
                 // pass with room to spare.
@@ -552,13 +553,14 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     if (unsettledRun && settles) {
         // The end of an unsettled run: what the new pair reads over what the last settling
         // pair read is paid from the credit; beyond it, the stages are scaled down.
-        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form, lowForm = to[1]->form, bandForm = to[2]->form;
+        const PairForm& settled = pairForm(settledF, settledQ);
+        const QLStageEnergyForm ref = settled.form, lowForm = to[1]->form, bandForm = to[2]->form;
+        const double toward = settled.toward;
         // The growth the run has paid for already is part of what it may read more.
         const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
         double spent = 1.0;
         // A fast switch has formed high with the new dampings already.
         const float lqWas = fast ? lq : ranLowpassDamping, bqWas = fast ? bq : ranBandpassDamping;
-        const double toward = towardOf(ref);
         for (ClassicSvfStage* s : secondLows)
             spent = std::fmax(spent, limitDrivenStage(*s, lqWas, f, ref, lowForm, allowed, toward));
         for (ClassicSvfStage* s : bands)

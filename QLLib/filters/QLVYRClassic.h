@@ -143,6 +143,7 @@ public:
         QLStageEnergyForm form{0.0, 0.0};
         double decay = 0.0;
         double share = 0.0;       // qlStageDecayShare: the decay's logarithm waits until asked
+        double toward = 0.0;      // form.bl / form.ll: where the input's part lies (heldLowOf)
         bool decayKnown = false;
     };
     static constexpr int kPairForms = 8;
