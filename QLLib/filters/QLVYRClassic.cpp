@@ -204,9 +204,9 @@ bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, floa
         const Lanes input = high + (band * q + stateLow);
         // heldLowOf's std::min and std::max, lane by lane.
         const Lanes at = stateLow + toward * band;
-        const Lanes least = zero < input ? zero : input, most = input < zero ? zero : input;
-        const Lanes above = at < least ? least : at;
-        const Lanes heldLow = most < above ? most : above;
+        const Lanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
+        const Lanes above = at < reachLow ? reachLow : at;
+        const Lanes heldLow = reachHigh < above ? reachHigh : above;
         const Lanes low = stateLow - heldLow;
         const Lanes held = band * q + low;
         const Lanes band1 = band - nf * held;
