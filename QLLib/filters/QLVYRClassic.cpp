@@ -163,10 +163,10 @@ inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEner
 // Whether a switch of a group of stages whose credit stands at its cap, from the pair of
 // `before` to that of `after`, leaves every channel as it is and the credit back at its cap
 // after this call's `frames`, without reading what the switch spends: each channel's
-// reading (about the input's part, as readDriven reads it) rises by a ratio of at most 1 + r, r short of both what the call earns and the
-// cap by more than rounding, so that it spends (log(1 + r) + first <= r + first) less than
-// the call earns back and asks less than the cap allows (1 + r <= e^r). The channels are
-// read as limitDrivenStage reads them.
+// reading (about the input's part, as readDriven reads it) rises by a ratio of at most
+// 1 + r, r short of both what the call earns and the cap by more than rounding, so that it
+// spends (log(1 + r) + first <= r + first) less than the call earns back and asks less than
+// the cap allows (1 + r <= e^r). The channels are read as limitDrivenStage reads them.
 //
 // `first` may also be known only to lie within [firstLow, firstHigh] (the logarithm not yet
 // worked out): the room is then read at its least (what the lower bound earns less the

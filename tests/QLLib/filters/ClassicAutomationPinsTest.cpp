@@ -134,9 +134,9 @@ const Row kRows[] = {
     {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x5f383097618f84beull},  // driven: was 0x9652b3595b3f9316
     // Renewed (marked): these three ran away on a pair that does not settle until the clock
     // (peaks 16,713, 2,160 and 5,515 against 38.4, 38.4 and 48.9 held); now 113, 87 and 64.
-    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xce95dc44dd83ec06ull},  // driven: was 0x27f646874b130a8c; renewed: was 16,713
-    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0xd80ed25f65e20d63ull},  // driven: was 0x8dc3f45f28669c58; renewed: was 2,160
-    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0x200fb8fbfced74afull},   // driven: was 0xcf4e9ce8198cb542; renewed: was 5,515
+    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xce95dc44dd83ec06ull},  // renewed, driven: was 0x27f646874b130a8c
+    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0xd80ed25f65e20d63ull},  // renewed, driven: was 0x8dc3f45f28669c58
+    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0x200fb8fbfced74afull},   // renewed, driven: was 0xcf4e9ce8198cb542
     // f: every course at the other rates and call lengths.
     {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0xf8f8b08c19980438ull},  // driven: was 0x02130afb4b056303
     {Move, 0, 48000.0f, 512, false, 0.9f, 0.2f, 0x0ea958c039a8d245ull},
