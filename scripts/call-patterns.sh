@@ -3,6 +3,8 @@
 # effect under the whole calling contract (every call length and clocking, every rate, every
 # flip interval, three-second runs for slow growth) with each of its values flipped alone.
 # The plain build's suite already runs the same contract with all values flipped together.
+# The classic filter's grid of a player's patterns judged against its law runs whole here
+# too (the suite plays a seeded draw of it).
 #
 #   scripts/call-patterns.sh [BUILD_DIR]   (default: build; built first if needed)
 #

@@ -84,6 +84,14 @@
 #include <xmmintrin.h>
 #endif
 
+// A guarded class's switch for its tests: with `playLaw` set (before its first block), the
+// class runs none of its switch guards and plays its law, as it played before them, so that
+// a test can play a pattern both ways and judge the guards by what the law does with it. No
+// owner sets it; it costs the audio path one branch a block.
+struct QLSwitchGuards {
+    bool playLaw = false;
+};
+
 namespace qlswitch {
 
 // Frame counts since a switch stop here (over six minutes at 44.1 kHz: long ago).

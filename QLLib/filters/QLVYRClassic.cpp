@@ -1,5 +1,6 @@
 #include "QLLib/filters/QLVYRClassic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -73,13 +74,99 @@ double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
     return top > 0.0 ? std::log(top) : 0.0;
 }
 
+// The part of a stage's states its input holds there. A stage on a steady input x rests at
+// band 0 and low x whatever its pair, and one on a tone well below its frequency stays close
+// by (its low follows the input): a switch leaves that part where it is, the input's own, and
+// only what rings about it is energy a switch can add. Scaling the whole states instead
+// (the input's part with them) would throw the stage off the input by what it took and set
+// it ringing: a player's sweep of f over a low tone or DC, set on short calls, rang up to 20
+// times its values held so. Of the points (band 0, low a x), a within 0..1, the one the form
+// `p` reads the states nearest to is the input's part (`toward` is p.bl / p.ll, 0 for a form
+// that reads nothing): for silence, or a tone above the stage's frequency that leaves its
+// low near 0, the states are read whole; x is the input `high` was formed from, high +
+// formedQ band + low.
+inline double heldLowOf(double toward, double band, double low, double input)
+{
+    return std::min(std::max(low + toward * band, std::min(input, 0.0)), std::max(input, 0.0));
+}
+
+inline double towardOf(const QLStageQuadratic& p) { return p.ll > 0.0 ? p.bl / p.ll : 0.0; }
+
+// What a switch reads in a stage about the input's part (heldLow) as `before` reads it now
+// and as `after` reads it after the new f's first frame (qlLimitStageEnergy's reading, the
+// input aside): the free states (band, low - heldLow) in both.
+struct DrivenReading {
+    double input, heldLow, free, was, is;
+};
+
+inline DrivenReading readDriven(const QLVYRClassic::ClassicSvfStage& st, float formedQ, float newF,
+                                const QLStageEnergyForm& before, const QLStageEnergyForm& after, double toward)
+{
+    DrivenReading r;
+    const double band = st.band;
+    r.input = (double)st.high + (band * formedQ + (double)st.low);
+    r.heldLow = heldLowOf(toward, band, st.low, r.input);
+    r.free = (double)st.low - r.heldLow;
+    const double held = band * formedQ + r.free;
+    const double band1 = band - (double)newF * held, low1 = r.free + (double)newF * band1;
+    r.was = before(band, r.free);
+    r.is = after(band1, low1);
+    return r;
+}
+
+// qlLimitStageEnergy on the states about the input's part: where `after` reads more in the
+// free states the new f's first frame leaves than `allowed` times what `before` reads in
+// them now, they are scaled down to that about the input's part, and high formed again
+// around the same input. Returns the ratio of the readings (0 where either form is missing).
+inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ, float newF,
+                               const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed,
+                               double toward)
+{
+    if (!before.stable || !after.stable)
+        return 0.0;
+    const DrivenReading r = readDriven(st, formedQ, newF, before, after, toward);
+    // The float states' rounding moves a reading by far less than this share.
+    if (!(r.is > r.was * allowed * (1.0 + 1e-6)))
+        return r.was > 0.0 ? r.is / r.was : 0.0;
+    const double scale = std::sqrt(r.was * allowed / r.is);
+    st.band = (float)(st.band * scale);
+    st.low = (float)(r.heldLow + r.free * scale);
+    st.high = (float)(r.input - ((double)st.band * formedQ + (double)st.low));
+    return r.is / r.was;
+}
+
+// A switch within a control period of the one before: the free states (about the input's
+// part) may read no more by the new pair than by the old; high is formed again with the new
+// damping around the same input.
+inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEnergyForm& before,
+                            const QLStageEnergyForm& after, float oldQ, float newQ, double toward)
+{
+    const double band = st.band;
+    const double input = (double)st.high + (band * oldQ + (double)st.low);
+    double scale = 1.0, heldLow = 0.0, free = 0.0;
+    if (before.stable && after.stable) {
+        heldLow = heldLowOf(toward, band, st.low, input);
+        free = (double)st.low - heldLow;
+        const double was = before(band, free), is = after(band, free);
+        if (is > was)
+            scale = std::sqrt(was / is);
+    }
+    if (scale == 1.0 && newQ == oldQ)
+        return;
+    if (scale != 1.0) {
+        st.band = (float)(band * scale);
+        st.low = (float)(heldLow + free * scale);
+    }
+    st.high = (float)(input - ((double)st.band * newQ + (double)st.low));
+}
+
 // Whether a switch of a group of stages whose credit stands at its cap, from the pair of
 // `before` to that of `after`, leaves every channel as it is and the credit back at its cap
 // after this call's `frames`, without reading what the switch spends: each channel's
-// reading rises by a ratio of at most 1 + r, r short of both what the call earns and the
-// cap by more than rounding, so that it spends (log(1 + r) + first <= r + first) less than
-// the call earns back and asks less than the cap allows (1 + r <= e^r). The channels are
-// read as qlLimitStageEnergy reads them.
+// reading (about the input's part, as readDriven reads it) rises by a ratio of at most
+// 1 + r, r short of both what the call earns and the cap by more than rounding, so that it
+// spends (log(1 + r) + first <= r + first) less than the call earns back and asks less than
+// the cap allows (1 + r <= e^r). The channels are read as limitDrivenStage reads them.
 //
 // `first` may also be known only to lie within [firstLow, firstHigh] (the logarithm not yet
 // worked out): the room is then read at its least (what the lower bound earns less the
@@ -88,7 +175,7 @@ double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
 // counts as a no); a no leaves the answer to the exact `first`.
 bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
                     const QLStageEnergyForm& before, const QLStageEnergyForm& after, double firstLow,
-                    double firstHigh, int frames)
+                    double firstHigh, int frames, double towardOne)
 {
     if (!before.stable || !after.stable)
         return false;
@@ -107,10 +194,20 @@ bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, floa
     const Lanes q = {formedQ, formedQ}, nf = {newF, newF}, most2 = {most, most}, least2 = {least, least};
     const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
     const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
-    const Lanes two = {2.0, 2.0};
+    const Lanes two = {2.0, 2.0}, zero = {0.0, 0.0};
+    const Lanes toward = {towardOne, towardOne};
     for (int k = 0; k + 1 < count; k += 2) {
         const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
-        const Lanes band = {(double)s0.band, (double)s1.band}, low = {(double)s0.low, (double)s1.low};
+        const Lanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
+        const Lanes high = {(double)s0.high, (double)s1.high};
+        // readDriven's reading, lane by lane.
+        const Lanes input = high + (band * q + stateLow);
+        // heldLowOf's std::min and std::max, lane by lane.
+        const Lanes at = stateLow + toward * band;
+        const Lanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
+        const Lanes above = at < reachLow ? reachLow : at;
+        const Lanes heldLow = reachHigh < above ? reachHigh : above;
+        const Lanes low = stateLow - heldLow;
         const Lanes held = band * q + low;
         const Lanes band1 = band - nf * held;
         const Lanes low1 = low + nf * band1;
@@ -249,6 +346,7 @@ const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
     p.valid = true;
     p.form = QLStageEnergyForm(f, q);
     p.share = qlStageDecayShare(p.form, f, q);
+    p.toward = towardOf(p.form);
     p.decayKnown = false;
     return p;
 }
@@ -293,7 +391,9 @@ void QLVYRClassic::settleDecays()
 // give back at most half of what the stages lost between them and cannot pump them, while
 // a move after a stay, a ramp or a sweep set once a period finds more credit than it asks
 // and plays the law bit for bit. A switch within a control period of the one before (values
-// flipped on short calls) adds no energy at all, as it always had it: stricter still.
+// flipped on short calls) adds no energy at all, as it always had it: stricter still. Every
+// reading is of the states about the input's part in them (heldLowOf), so that a keep scales
+// what rings there, never the tone or DC the input holds.
 //
 // An f set between clocks meets the dampings the last clock read, a pair that may not
 // settle (the high f of full resonance with the damping of none). Such a pair runs only on
@@ -376,10 +476,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const int counts[4] = {2, 2, 4, 4};
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
     if (fast) {
-        for (int g = 0; g < 4; ++g)
+        for (int g = 0; g < 4; ++g) {
+            const double toward = from[g]->toward;
             for (int k = 0; k < counts[g]; ++k)
-                qlKeepStageEnergy(groups[g][k]->band, groups[g][k]->low, groups[g][k]->high, from[g]->form,
-                                  to[g]->form, oldQ[g], newQ[g]);
+                keepDrivenStage(*groups[g][k], from[g]->form, to[g]->form, oldQ[g], newQ[g], toward);
+        }
     } else {
         // Each group of stages spends its own credit; the channels of a group spend what the
         // most asking one asks.
@@ -406,16 +507,17 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             PairForm& target = *to[g];
             const QLStageEnergyForm& after = target.form;
             const QLStageEnergyForm& before = from[g]->form;
+            const double toward = from[g]->toward;
             if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit) {
                 // While the decay is not worked out, its bounds answer where the readings
                 // pass with room to spare.
                 double low = target.decay, high = target.decay;
                 if (!target.decayKnown)
                     qlStageDecayBounds(target.share, low, high);
-                if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames))
+                if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames, toward))
                     continue;
                 if (low != high && withinEarnings(group, count, formedQ, newF[g], before, after, decayOf(target),
-                                                  decayOf(target), frames))
+                                                  decayOf(target), frames, toward))
                     continue;
             }
             const double first = decayOf(target);
@@ -423,8 +525,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
             double asked = 0.0;
             for (int k = 0; k < count; ++k)
-                asked = std::fmax(asked, qlLimitStageEnergy(group[k]->band, group[k]->low, group[k]->high, formedQ,
-                                                            newF[g], before, after, allowed));
+                asked = std::fmax(asked, limitDrivenStage(*group[k], formedQ, newF[g], before, after, allowed, toward));
             if (asked > 0.0)
                 switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
         }
@@ -437,16 +538,18 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     if (unsettledRun && settles) {
         // The end of an unsettled run: what the new pair reads over what the last settling
         // pair read is paid from the credit; beyond it, the stages are scaled down.
-        const QLStageEnergyForm ref = pairForm(settledF, settledQ).form, lowForm = to[1]->form, bandForm = to[2]->form;
+        const PairForm& settled = pairForm(settledF, settledQ);
+        const QLStageEnergyForm ref = settled.form, lowForm = to[1]->form, bandForm = to[2]->form;
+        const double toward = settled.toward;
         // The growth the run has paid for already is part of what it may read more.
         const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
         double spent = 1.0;
         // A fast switch has formed high with the new dampings already.
         const float lqWas = fast ? lq : ranLowpassDamping, bqWas = fast ? bq : ranBandpassDamping;
         for (ClassicSvfStage* s : secondLows)
-            spent = std::fmax(spent, qlLimitStageEnergy(s->band, s->low, s->high, lqWas, f, ref, lowForm, allowed));
+            spent = std::fmax(spent, limitDrivenStage(*s, lqWas, f, ref, lowForm, allowed, toward));
         for (ClassicSvfStage* s : bands)
-            spent = std::fmax(spent, qlLimitStageEnergy(s->band, s->low, s->high, bqWas, f, ref, bandForm, allowed));
+            spent = std::fmax(spent, limitDrivenStage(*s, bqWas, f, ref, bandForm, allowed, toward));
         settleCredit -= std::fmax(0.0, std::log(std::fmin(spent, allowed)) - unsettledPaid);
         unsettledPaid = 0.0;
         unsettledRun = false;
@@ -646,13 +749,10 @@ void QLVYRClassic::endBlock(float* left, float* right, int frames, bool finite, 
     outSelectorR.output = outR;
 }
 
-void QLVYRClassic::blockprocess(float* left, float* right, int frames)
+// The guards of a call: the switch of the coefficients set since the last call, and what
+// the call's frames earn.
+inline __attribute__((always_inline)) void QLVYRClassic::guardSwitches(int frames)
 {
-    if (frames < 1)
-        return;
-    // A sample that is no number (or an infinity) is taken as silence before any stage
-    // sees it, so the filter rings on as it would have after a silent sample.
-    qlEffectTakeInput(left, right, frames);
     const bool changed = frequencyCoeff != ranFrequency || lowpassDamping != ranLowpassDamping ||
                          bandpassDamping != ranBandpassDamping || highpassFrequency != ranHighpassFrequency ||
                          highpassDamping != ranHighpassDamping;
@@ -677,6 +777,17 @@ void QLVYRClassic::blockprocess(float* left, float* right, int frames)
             switchCredit[g] =
                 std::fmin(kMostSwitchCredit, switchCredit[g] + kEarnedShare * groupDecay[g] * (double)frames);
     }
+}
+
+void QLVYRClassic::blockprocess(float* left, float* right, int frames)
+{
+    if (frames < 1)
+        return;
+    // A sample that is no number (or an infinity) is taken as silence before any stage
+    // sees it, so the filter rings on as it would have after a silent sample.
+    qlEffectTakeInput(left, right, frames);
+    if (!guards.playLaw)
+        guardSwitches(frames);
 #if defined(__SSE2__)
     runLanes(left, right, frames);
 #else

@@ -9,7 +9,10 @@
 // period) ramps both positions and completes the dampings and the high-pass f, at once
 // instead where an f set between clocks would meet dampings that make its stages grow by
 // more than their decay has earned. A change of the coefficients within a control period of
-// the one before adds no energy to the stages (QLSwitchEnergy.h). An input sample that is no number is taken as silence.
+// the one before adds no energy to the stages (QLSwitchEnergy.h). The switches read the
+// stages' energy in what rings about the part of their states the input holds (a steady
+// input's, a low tone's), which they leave where it is. An input sample that is no number is
+// taken as silence.
 // Nothing is allocated; blockprocess and clock take no lock and call no library function.
 // Not thread-safe: the owner serialises all calls.
 #include "QLLib/effects/QLEffect.h"
@@ -140,6 +143,7 @@ public:
         QLStageEnergyForm form{0.0, 0.0};
         double decay = 0.0;
         double share = 0.0;       // qlStageDecayShare: the decay's logarithm waits until asked
+        double toward = 0.0;      // form.bl / form.ll: where the input's part lies (heldLowOf)
         bool decayKnown = false;
     };
     static constexpr int kPairForms = 8;
@@ -152,6 +156,9 @@ public:
     // Whether groupDecay and settledDecay still wait to be worked out from the forms of the
     // pairs the groups run (until then settledDecay is 0 exactly where it will be).
     bool decaysPending = false;
+    // Tests only: playLaw set before the first block leaves out every switch guard below
+    // (the keeps, the credits, the readings completed early), so the filter plays its law.
+    QLSwitchGuards guards;
 
 private:
     const PairForm& pairForm(float f, float q);
@@ -160,6 +167,7 @@ private:
     void readLowerHalf();
     void readUpperHalf();
     void switchStages(int frames, bool changed);
+    void guardSwitches(int frames);
     void runLanes(float* left, float* right, int frames);
     void endBlock(float* left, float* right, int frames, bool finite, float wetL, float wetR, float outL, float outR,
                   float lastL, float lastR);

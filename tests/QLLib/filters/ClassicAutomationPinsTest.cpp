@@ -123,46 +123,50 @@ Played play(const Row& row, heldlevel::HeldCache& cache)
     return {h, fxtest::peakOf(l, r), held};
 }
 
-// Hashed on the code before the earned allowances (but the marked rows).
+// Hashed on the code before the earned allowances (but the marked rows). The rows marked
+// "driven" set a value on 1- or 7-frame calls, whose switches within a period were kept from
+// adding energy read in the whole states, the part the input holds in them with it: read
+// since in what rings about that part (QLVYRClassic.cpp, heldLowOf), renewed from the hashes
+// named, each peak within its values held as the bound below checks.
 const Row kRows[] = {
     // f: the sines the early completion of the reading once changed, at 22.05 kHz.
-    {Sine05, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xfa58ead9c99b1c69ull},
-    {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x9652b3595b3f9316ull},
+    {Sine05, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x38fbab335c2e66b0ull},  // driven: was 0xfa58ead9c99b1c69
+    {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x5f383097618f84beull},  // driven: was 0x9652b3595b3f9316
     // Renewed (marked): these three ran away on a pair that does not settle until the clock
     // (peaks 16,713, 2,160 and 5,515 against 38.4, 38.4 and 48.9 held); now 113, 87 and 64.
-    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x27f646874b130a8cull},  // renewed: was 16,713
-    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x8dc3f45f28669c58ull},  // renewed: was 2,160
-    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0xcf4e9ce8198cb542ull},   // renewed: was 5,515
+    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xce95dc44dd83ec06ull},  // renewed, driven: was 0x27f646874b130a8c
+    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0xd80ed25f65e20d63ull},  // renewed, driven: was 0x8dc3f45f28669c58
+    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0x200fb8fbfced74afull},   // renewed, driven: was 0xcf4e9ce8198cb542
     // f: every course at the other rates and call lengths.
-    {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0x02130afb4b056303ull},
+    {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0xf8f8b08c19980438ull},  // driven: was 0x02130afb4b056303
     {Move, 0, 48000.0f, 512, false, 0.9f, 0.2f, 0x0ea958c039a8d245ull},
     {MoveAfterOnset, 0, 96000.0f, 7, true, 0.3f, 1.0f, 0x3fe5c0626cdbe5d0ull},
     {MoveAfterOnset, 0, 44100.0f, 16, true, 1.0f, 0.3f, 0x17fa114f4b0a19a4ull},
     {Jumps, 0, 48000.0f, 64, false, 0.2f, 0.9f, 0xe1f436e9ddd9a20eull},
     {Jumps, 0, 22050.0f, 16, true, 0.2f, 0.9f, 0x9c63aa37b670eda1ull},
-    {Ramp, 0, 96000.0f, 1, false, 0.0f, 1.0f, 0x040183bedb04bbbbull},
+    {Ramp, 0, 96000.0f, 1, false, 0.0f, 1.0f, 0xdbe690759d5cbffdull},  // driven: was 0x040183bedb04bbbb
     {Ramp, 0, 44100.0f, 64, true, 1.0f, 0.0f, 0x036c991c89ec0ce6ull},
     {Sine05, 0, 48000.0f, 16, true, 0.0f, 1.0f, 0xab007fda78720d9dull},
     {Sine05, 0, 96000.0f, 512, false, 0.0f, 1.0f, 0xa34eca2753f63468ull},
-    {Sine3, 0, 44100.0f, 7, false, 0.0f, 1.0f, 0x6190ed07079ee49full},
+    {Sine3, 0, 44100.0f, 7, false, 0.0f, 1.0f, 0x923bacd0f7d2e522ull},  // driven: was 0x6190ed07079ee49f
     {Sine3, 0, 96000.0f, 64, true, 0.0f, 1.0f, 0xff5e4dde3ac320f1ull},
-    {Saw05, 0, 22050.0f, 7, false, 0.2f, 0.8f, 0x1d3bffaa46d51351ull},
-    {Saw05, 0, 48000.0f, 1, true, 0.2f, 0.8f, 0xc15d5d4acfbbfce8ull},
+    {Saw05, 0, 22050.0f, 7, false, 0.2f, 0.8f, 0x0dc2ea7ef8357ed2ull},  // driven: was 0x1d3bffaa46d51351
+    {Saw05, 0, 48000.0f, 1, true, 0.2f, 0.8f, 0xedf28e68902a6081ull},  // driven: was 0xc15d5d4acfbbfce8
     {Saw05, 0, 44100.0f, 512, false, 0.2f, 0.8f, 0xa880591a5cc25c6eull},
     // Resonance.
     {Move, 2, 22050.0f, 7, false, 0.0f, 0.6f, 0xdfb12c233120f3bdull},
     {Move, 2, 96000.0f, 16, true, 1.0f, 0.0f, 0xa2ded27386d150a9ull},
     {MoveAfterOnset, 2, 48000.0f, 1, true, 0.2f, 0.8f, 0x5382753392274024ull},
     {MoveAfterOnset, 2, 44100.0f, 512, true, 0.9f, 0.1f, 0x8c9bdd4033924f93ull},
-    {Jumps, 2, 44100.0f, 1, false, 0.1f, 0.7f, 0x4a0f72787ab3b751ull},
+    {Jumps, 2, 44100.0f, 1, false, 0.1f, 0.7f, 0xe76fb02af2c21c39ull},  // driven: was 0x4a0f72787ab3b751
     {Jumps, 2, 96000.0f, 64, true, 0.1f, 0.7f, 0xee1ba8edb8ae9b8eull},
     {Ramp, 2, 22050.0f, 64, false, 0.0f, 1.0f, 0x20ee05cac135e95bull},
-    {Ramp, 2, 48000.0f, 7, true, 1.0f, 0.0f, 0x4e9e9c57cc063f01ull},
-    {Sine05, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x88ae70b93f23fe05ull},
+    {Ramp, 2, 48000.0f, 7, true, 1.0f, 0.0f, 0xa39e240dd56971deull},  // driven: was 0x4e9e9c57cc063f01
+    {Sine05, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0xc5ea85742abaf580ull},  // driven: was 0x88ae70b93f23fe05
     {Sine05, 2, 22050.0f, 512, true, 0.0f, 1.0f, 0xb095892602de69a3ull},
     {Sine3, 2, 48000.0f, 16, false, 0.0f, 1.0f, 0x982e18cd1f91b358ull},
-    {Sine3, 2, 96000.0f, 7, true, 0.0f, 1.0f, 0x09c9a6f79aa0e1ceull},
-    {Saw05, 2, 96000.0f, 1, false, 0.2f, 0.8f, 0xb23f6aa3a68e0695ull},
+    {Sine3, 2, 96000.0f, 7, true, 0.0f, 1.0f, 0xaf707408bcc12e1aull},  // driven: was 0x09c9a6f79aa0e1ce
+    {Saw05, 2, 96000.0f, 1, false, 0.2f, 0.8f, 0xecaa1aedbf7d23d4ull},  // driven: was 0xb23f6aa3a68e0695
     {Saw05, 2, 22050.0f, 16, true, 0.2f, 0.8f, 0xe800242cb4433df4ull},
     // The response (no coefficient moves: the selectors only).
     {Jumps, 1, 44100.0f, 7, true, 0.0f, 1.0f, 0x4ebf4a31770c0561ull},

@@ -1,12 +1,14 @@
 #pragma once
 // An owner sweeping the classic filter's f as a player's automation does: a sine, a
-// sawtooth or a random walk of f set before every call of a fixed length, one clock a
-// control period (the calls cut at its boundaries), over half-scale noise, a sine or DC.
+// sawtooth, a random walk, a ramp or jumps of f set before every call of a fixed length, one
+// clock a control period (the calls cut at its boundaries), over half-scale noise, a sine,
+// DC or an impulse train; with its guards or playing its law (QLSwitchGuards).
 // The verdict compares the peak with the loudest peak of the values the sweep visits, each
 // held in 16-frame calls over the same input (heldPeak, HeldLevel.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -17,12 +19,14 @@
 
 namespace classictest {
 
-enum class Shape { Sine, Saw, Walk };
-enum class Feed { Noise, Tone, Dc };
+enum class Shape { Sine, Saw, Walk, Ramp, Jump };
+enum class Feed { Noise, Tone, Dc, Impulses };
 
 struct Sweep {
     Shape shape;
-    double rate;  // cycles a second (Sine, Saw) or the walk's step a call (Walk)
+    // cycles a second (Sine, Saw), the walk's step a call (Walk), seconds from lo to hi
+    // (Ramp, then held) or jumps a second between lo and hi (Jump)
+    double rate;
     float lo = 0.0f, hi = 1.0f;
     double phase = 0.0;  // the cycle's start (Sine: 0 is lo, 0.5 hi)
 };
@@ -34,10 +38,15 @@ struct SweepRow {
     float res, typ;   // held
     Feed feed;
     double seconds;
+    // The tone's frequency (0: 220 Hz), DC's level (0: 0.5) or the impulses' spacing in
+    // seconds (0: 0.02).
+    float feedParam = 0.0f;
 };
 
-// The row's input: half-scale noise, a 0.5 sine at 220 Hz, or 0.5 held (both channels).
-inline void feedOf(Feed feed, float rate, int frames, std::vector<float>& l, std::vector<float>& r)
+// The row's input: half-scale noise, a 0.5 sine (at 220 Hz or `param`), DC (0.5 or
+// `param`) or impulses of 0.5 (every 0.02 s or `param` seconds), both channels.
+inline void feedOf(Feed feed, float rate, int frames, std::vector<float>& l, std::vector<float>& r,
+                   float param = 0.0f)
 {
     if (feed == Feed::Noise) {
         l = flttest::noise((size_t)frames, 0x5e1u);
@@ -48,10 +57,16 @@ inline void feedOf(Feed feed, float rate, int frames, std::vector<float>& l, std
         }
         return;
     }
-    l.assign((size_t)frames, 0.5f);
-    if (feed == Feed::Tone)
+    l.assign((size_t)frames, feed == Feed::Dc && param != 0.0f ? param : 0.5f);
+    if (feed == Feed::Tone) {
+        const double hz = param > 0.0f ? param : 220.0;
         for (int i = 0; i < frames; ++i)
-            l[(size_t)i] = (float)(0.5 * std::sin(2.0 * 3.14159265358979323846 * 220.0 * i / rate));
+            l[(size_t)i] = (float)(0.5 * std::sin(2.0 * 3.14159265358979323846 * hz * i / rate));
+    } else if (feed == Feed::Impulses) {
+        const int every = std::max(1, (int)std::lround((param > 0.0f ? param : 0.02) * rate));
+        for (int i = 0; i < frames; ++i)
+            l[(size_t)i] = i % every == 0 ? 0.5f : 0.0f;
+    }
     r = l;
 }
 
@@ -63,6 +78,8 @@ inline float sweepValue(const Sweep& s, int at, float sampleRate, float& walked,
     switch (s.shape) {
     case Shape::Sine: u = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (s.rate * t + s.phase)); break;
     case Shape::Saw: u = std::fmod(s.rate * t + s.phase, 1.0); break;
+    case Shape::Ramp: u = std::min(1.0, t / s.rate); break;
+    case Shape::Jump: u = (long)(s.rate * t) % 2 == 0 ? 0.0 : 1.0; break;
     case Shape::Walk: {
         if (at > 0) {
             const float step = (walk() & 1u) ? (float)s.rate : -(float)s.rate;
@@ -82,17 +99,18 @@ struct SweepVerdict {
     float least = 1.0f, most = 0.0f;  // the reach of f the sweep visited
 };
 
-// Plays the row: its peak, and with `settling`, the peak where no pair that does not settle
-// may run (the unsettled credit held at 0, so that every such f has its reading completed
-// at once).
-inline SweepVerdict playSweep(const SweepRow& row, bool settling = false)
+// Plays the row: its peak, with `settling` the peak where no pair that does not settle may
+// run (the unsettled credit held at 0, so that every such f has its reading completed at
+// once), with `law` the peak of the filter's law (its guards off).
+inline SweepVerdict playSweep(const SweepRow& row, bool settling = false, bool law = false)
 {
     const int frames = (int)std::lround(row.seconds * row.sampleRate);
     std::vector<float> l, r;
-    feedOf(row.feed, row.sampleRate, frames, l, r);
+    feedOf(row.feed, row.sampleRate, frames, l, r, row.feedParam);
     flttest::TimeBase tb(row.sampleRate);
     QLVYRClassic fx(1, tb.info, nullptr);
     fx.prepare();
+    fx.guards.playLaw = law;
     std::mt19937 walk(0x3a1u);
     // A walk starts high in its reach, where the pairs that do not settle lie.
     float walked = row.sweep.lo + 0.85f * (row.sweep.hi - row.sweep.lo);
@@ -122,26 +140,33 @@ inline SweepVerdict playSweep(const SweepRow& row, bool settling = false)
 }
 
 // The row's verdict: its peak, and the loudest held level of the f it visited (on a grid
-// of 1/16 over its reach, the reach's own ends among them). With `enough`, the held levels
-// are played only until enough(peak, the loudest so far) holds (the highest f first): a
-// verdict that passes once the held level is high enough reads the same.
+// of 1/`steps` over its reach, the reach's own ends among them: a tone under full resonance
+// asks a fine one, its peak sharp in f). With `enough`, the held levels are played only until
+// enough(peak, the loudest so far) holds (the highest f first): a verdict that passes once the
+// held level is high enough reads the same.
 inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache,
-                               const std::function<bool(double peak, double held)>& enough = nullptr)
+                               const std::function<bool(double peak, double held)>& enough = nullptr,
+                               int steps = 16)
 {
     SweepVerdict v = playSweep(row);
     const int frames = (int)std::lround(row.seconds * row.sampleRate);
     std::vector<float> inL, inR;
-    feedOf(row.feed, row.sampleRate, frames, inL, inR);
+    feedOf(row.feed, row.sampleRate, frames, inL, inR, row.feedParam);
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
     std::vector<heldlevel::Set> sets;
-    const std::vector<float> grid = heldlevel::gridOver(v.least, v.most, 16);
+    const std::vector<float> grid = heldlevel::gridOver(v.least, v.most, steps);
     for (auto f = grid.rbegin(); f != grid.rend(); ++f)
         sets.push_back({{-1, 1.0f}, {0, *f}, {1, row.typ}, {2, row.res}});
+    // The input is named by its kind and parameter.
+    uint32_t feed = (uint32_t)row.feed;
+    uint32_t param;
+    std::memcpy(&param, &row.feedParam, sizeof param);
+    feed = feed * 2654435761u ^ param;
     if (enough)
-        v.held = cache.loudestAsNeeded(make, row.sampleRate, sets, inL, inR, (uint32_t)row.feed,
+        v.held = cache.loudestAsNeeded(make, row.sampleRate, sets, inL, inR, feed,
                                        [&](double held) { return enough(v.peak, held); });
     else
-        v.held = cache.loudest(make, row.sampleRate, sets, inL, inR, (uint32_t)row.feed);
+        v.held = cache.loudest(make, row.sampleRate, sets, inL, inR, feed);
     return v;
 }
 

@@ -8,8 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <vector>
+
+#include "tests/QLLib/effects/CallPatterns.h"
 
 #include "tests/QLLib/filters/ClassicSweeps.h"
 
@@ -19,30 +23,28 @@ using classictest::Feed;
 using classictest::Shape;
 using classictest::SweepRow;
 
-// The row's peak stays within four times the loudest held level of the f it visits. Where
-// the same sweep with every pair that does not settle refused already passes that (a tone's
-// or DC's low-pass content read as energy by the switch keep of settling pairs, which
-// scales it with the ringing), the pairs that do not settle lift it by no more than a
-// quarter.
+// The row's peak stays within four times the loudest held level of the f it visits (with
+// a small slack where that level is near silence), whatever the input: a tone's or DC's part
+// in the stages is no energy a switch adds, so no keep scales it (it once let a sweep over a
+// tone ring 20 times its values held).
 void expectNearHeld(const SweepRow& row, heldlevel::HeldCache& cache)
 {
     // The held levels are played only as far as the bound needs them (all of them to print).
     const auto within = [](double peak, double held) { return peak <= heldlevel::kFew * held + 0.05; };
-    classictest::SweepVerdict v =
-        std::getenv("VYR2_PRINT_SWEEPS") ? classictest::judgeSweep(row, cache) : classictest::judgeSweep(row, cache, within);
+    // A tone's held level peaks sharply in f under full resonance: read on a fine grid.
+    const int steps = row.feed == Feed::Tone ? 64 : 16;
+    const classictest::SweepVerdict v = classictest::judgeSweep(
+        row, cache, std::getenv("VYR2_PRINT_SWEEPS") ? nullptr : std::function<bool(double, double)>(within), steps);
     const double bound = heldlevel::kFew * v.held + 0.05;
-    if (v.peak > bound)
-        v.settling = classictest::playSweep(row, true).peak;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
         std::printf("shape %d %.3f, %.0f Hz, %d-frame calls, res %.1f, typ10 %.1f, feed %d: peak %.2f, held %.2f "
-                    "(%.2fx), f %.3f..%.3f, settling %.2f\n",
+                    "(%.2fx), f %.3f..%.3f\n",
                     (int)row.sweep.shape, row.sweep.rate, row.sampleRate, row.call, row.res, row.typ, (int)row.feed,
-                    v.peak, v.held, v.peak / v.held, v.least, v.most, v.settling);
-    EXPECT_TRUE(v.peak <= bound || (v.settling > bound && v.peak <= 1.25 * v.settling))
-        << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << ", " << row.sampleRate << " Hz, "
-        << row.call << "-frame calls, res " << row.res << ", typ10 " << row.typ << ", feed " << (int)row.feed
-        << ": peak " << v.peak << " against " << v.held << " held (f " << v.least << ".." << v.most
-        << "), with no unsettled pair " << v.settling;
+                    v.peak, v.held, v.peak / v.held, v.least, v.most);
+    EXPECT_LE(v.peak, bound) << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << ", " << row.sampleRate
+                             << " Hz, " << row.call << "-frame calls, res " << row.res << ", typ10 " << row.typ
+                             << ", feed " << (int)row.feed << ": peak " << v.peak << " against " << v.held
+                             << " held (f " << v.least << ".." << v.most << ")";
 }
 
 // Sweeps that once ran away (an allowance of 16 nats for the pair's growth): at 22.05 kHz,
@@ -108,6 +110,138 @@ TEST(ClassicSweeps, SweepsOverTheGridStayNearTheirHeldLevel)
 #endif
         expectNearHeld(row, cache);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A player's patterns of f played with the guards and as the law plays them (guards off),
+// over noise, tones across the band, DC and impulses: where the law stays within four times
+// the loudest of the values it visits held, the guards play no louder than the law (the
+// peak of a run whose switches the guards kept may fall a little either side of the law's:
+// up to 11.5 % above it over the whole grid, a jump over a tone; within a seventh) and
+// within that bound; where the law runs away, within four times that. Jumps are a lone
+// move each (a quarter or a tenth of a second apart): the law's click as the cutoff drops
+// under full resonance over a low tone (up to 9 times the high-pass's level held) is their
+// law and plays as it does. Where the reach of f passes the tables' column 10.5 (below
+// 38.1 kHz: f 0.833 at 22.05 kHz), the law's f itself jumps there (0.725 to 1 at res 1, the
+// last column read alone), and a walk that dithers across it over a tone switches by jumps
+// within a period, which the keep of such switches meets: those rows play up to 2.5 times
+// the law and are held to the bound of their values held alone (they reach 3.6 times).
+struct LawVerdict {
+    double peak, law, held;
+    bool lawJumps;  // the reach passes the point where the law's f jumps
+};
+
+LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
+{
+    const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, 64);
+    // Column 20000 f^3 * 20 / rate = 10.5.
+    const double edge = std::cbrt(10.5 * row.sampleRate / 400000.0);
+    return {v.peak, classictest::playSweep(row, false, true).peak, v.held, v.least <= edge && edge <= v.most};
+}
+
+void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
+{
+    const LawVerdict v = judgeByLaw(row, cache);
+    const double bound = heldlevel::kFew * v.held + 0.05;
+    const bool jump = row.sweep.shape == Shape::Jump;
+    if (std::getenv("VYR2_PRINT_SWEEPS"))
+        std::printf("shape %d %.4f, %.0f Hz, %d-frame calls, res %.1f, typ10 %.1f, feed %d %.0f: peak %.4g, law %.4g, "
+                    "held %.4g\n",
+                    (int)row.sweep.shape, row.sweep.rate, row.sampleRate, row.call, row.res, row.typ, (int)row.feed,
+                    row.feedParam, v.peak, v.law, v.held);
+    const auto what = [&] {
+        std::ostringstream o;
+        o << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << " over " << row.sweep.lo << ".."
+          << row.sweep.hi << ", " << row.sampleRate << " Hz, " << row.call << "-frame calls, res " << row.res
+          << ", typ10 " << row.typ << ", feed " << (int)row.feed << " " << row.feedParam << ": peak " << v.peak
+          << ", law " << v.law << ", held " << v.held;
+        return o.str();
+    };
+    if (v.law <= bound || jump) {
+        if (!v.lawJumps || jump) {
+            EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << what();
+        }
+        if (!jump) {
+            EXPECT_LE(v.peak, bound) << what();
+        }
+    } else {
+        EXPECT_LE(v.peak, bound) << what();
+    }
+}
+
+// The grid: sines of f (0.1 to 5 Hz over 0..1, 0.5 to 5 Hz over 0.4..1), sawtooths, walks,
+// ramps up and down and jumps, at res 0.8 and 1 and typ10 0, 0.5 and 1, over noise, tones of
+// 55 Hz to 10 kHz, DC of 0.5 and -0.25 and impulses, at the four rates in calls of 1, 7, 16
+// and 64 frames, a second each.
+std::vector<SweepRow> lawGrid()
+{
+    const classictest::Sweep sweeps[] = {
+        {Shape::Sine, 0.1, 0.0f, 1.0f, 0.4}, {Shape::Sine, 0.5, 0.0f, 1.0f, 0.4}, {Shape::Sine, 1.0, 0.0f, 1.0f, 0.4},
+        {Shape::Sine, 3.0, 0.0f, 1.0f, 0.4}, {Shape::Sine, 5.0, 0.0f, 1.0f, 0.4}, {Shape::Sine, 0.5, 0.4f, 1.0f},
+        {Shape::Sine, 2.0, 0.4f, 1.0f},      {Shape::Sine, 5.0, 0.4f, 1.0f},      {Shape::Saw, 0.5, 0.0f, 1.0f, 0.6},
+        {Shape::Saw, 2.0, 0.4f, 1.0f},       {Shape::Walk, 0.0005, 0.3f, 1.0f},  {Shape::Walk, 0.002, 0.3f, 1.0f},
+        {Shape::Walk, 0.004, 0.3f, 1.0f},    {Shape::Walk, 0.0005, 0.4f, 1.0f},  {Shape::Ramp, 1.0, 0.0f, 1.0f},
+        {Shape::Ramp, 1.0, 1.0f, 0.0f},      {Shape::Ramp, 0.5, 0.4f, 1.0f},     {Shape::Jump, 4.0, 0.2f, 0.9f},
+        {Shape::Jump, 10.0, 0.4f, 1.0f},
+    };
+    const struct {
+        Feed feed;
+        float param;
+    } feeds[] = {{Feed::Noise, 0.0f}, {Feed::Tone, 55.0f},   {Feed::Tone, 220.0f}, {Feed::Tone, 1000.0f},
+                 {Feed::Tone, 4000.0f}, {Feed::Tone, 10000.0f}, {Feed::Dc, 0.5f},    {Feed::Dc, -0.25f},
+                 {Feed::Impulses, 0.02f}};
+    std::vector<SweepRow> rows;
+    for (const classictest::Sweep& s : sweeps)
+        for (const auto& feed : feeds)
+            for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+                for (int call : {1, 7, 16, 64})
+                    for (float res : {0.8f, 1.0f})
+                        for (float typ : {0.0f, 0.5f, 1.0f})
+                            if (feed.feed != Feed::Tone || feed.param < 0.45f * rate)
+                                rows.push_back({s, rate, call, res, typ, feed.feed, 1.0, feed.param});
+    return rows;
+}
+
+// The rows a sweep once rang loud on: the keep for f moved within a period scaled the
+// states that held a tone or DC (0.5 and 2 Hz sines over 0.4..1 on a 220 Hz tone peaked at
+// 22 times the loudest f held, 22.05 kHz, typ10 1, 7-frame calls, where the law plays 1.0
+// times; a walk on DC and a 5 Hz sine on DC rang up to 6.2 and 9.5), now the law's own peak.
+// Then a seeded draw of the grid (the whole grid with VYR2_CALL_PATTERNS=alone, as
+// scripts/call-patterns.sh runs it).
+TEST(ClassicSweeps, APlayersPatternsOnAnyInputPlayNoLouderThanTheLawWholeContract)
+{
+    heldlevel::HeldCache cache;
+    const SweepRow known[] = {
+        {{Shape::Sine, 0.5, 0.4f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0},
+        {{Shape::Sine, 2.0, 0.4f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0},
+        {{Shape::Sine, 0.5, 0.4f, 1.0f}, 22050.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0},
+        {{Shape::Sine, 2.0, 0.4f, 1.0f}, 22050.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0},
+        {{Shape::Walk, 0.0005, 0.4f, 1.0f}, 44100.0f, 7, 1.0f, 0.5f, Feed::Tone, 1.0},
+        {{Shape::Walk, 0.0005, 0.4f, 1.0f}, 44100.0f, 7, 1.0f, 0.5f, Feed::Dc, 1.0},
+        {{Shape::Sine, 5.0, 0.4f, 1.0f}, 44100.0f, 7, 1.0f, 0.5f, Feed::Dc, 1.0},
+        {{Shape::Sine, 5.0, 0.4f, 1.0f}, 22050.0f, 7, 1.0f, 0.5f, Feed::Dc, 1.0},
+    };
+    for (const SweepRow& row : known) {
+        const LawVerdict v = judgeByLaw(row, cache);
+        EXPECT_LE(v.peak, 1.01 * v.law + 1e-3) << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << ", "
+                                               << row.sampleRate << " Hz, " << row.call << "-frame calls, feed "
+                                               << (int)row.feed << ": peak " << v.peak << ", law " << v.law
+                                               << ", held " << v.held;
+        expectNoLouderThanTheLaw(row, cache);
+    }
+    const std::vector<SweepRow> grid = lawGrid();
+    const bool whole = fxtest::eachValueAlone();
+    std::mt19937 draw(0x1a3du);
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t drawn = 40;
+#else
+    const size_t drawn = 160;
+#endif
+    for (size_t k = 0; k < (whole ? grid.size() : drawn); ++k)
+        expectNoLouderThanTheLaw(whole ? grid[k] : grid[draw() % grid.size()], cache);
 }
 
 }  // namespace

@@ -361,4 +361,76 @@ TEST(QLVYRClassic, ALongStayLendsABurstNoMoreThanItsCap)
     }
 }
 
+// f and resonance drawn on calls of random length (1 to 20 frames), a clock each period,
+// over half-scale noise for a quarter of a second: the output's hash and peak.
+uint64_t drawnFlips(float rate, bool law, double& peak)
+{
+    TimeBase tb(rate);
+    QLVYRClassic fx(1, tb.info, nullptr);
+    fx.prepare();
+    fx.guards.playLaw = law;
+    fx.setParameter(1, 0.5f);
+    fx.setdrywet(1.0f);
+    const int frames = (int)(0.25 * rate);
+    uint32_t seed = 0x1a7u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<float> l((size_t)frames), r((size_t)frames);
+    for (int i = 0; i < frames; ++i) {
+        l[(size_t)i] = 0.5f * ((float)(next() % 65536u) / 32768.0f - 1.0f);
+        r[(size_t)i] = 0.5f * ((float)(next() % 65536u) / 32768.0f - 1.0f);
+    }
+    uint64_t h = 1469598103934665603ull;
+    peak = 0.0;
+    for (int at = 0; at < frames;) {
+        fx.setParameter(0, 0.5f + 0.5f * (float)(next() % 1024u) / 1024.0f);
+        fx.setParameter(2, (float)(next() % 1024u) / 1024.0f);
+        const int end = std::min(frames, at + 1 + (int)(next() % 20u));
+        while (at < end) {
+            if (at % 16 == 0)
+                fx.clock();
+            const int n = std::min(end - at, 16 - at % 16);
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            for (int i = at; i < at + n; ++i)
+                for (const float x : {l[(size_t)i], r[(size_t)i]}) {
+                    uint32_t b;
+                    std::memcpy(&b, &x, sizeof b);
+                    for (int k = 0; k < 4; ++k) {
+                        h ^= (b >> (8 * k)) & 0xffu;
+                        h *= 1099511628211ull;
+                    }
+                    peak = std::max(peak, (double)std::fabs(x));
+                }
+            at += n;
+        }
+    }
+    return h;
+}
+
+// With its guards off, the filter plays its law as the tree before any guard played it, bit
+// for bit (hashed there), also where that law runs away: values drawn on short calls ring it
+// up to 10^4 to 10^6 at 22.05 to 48 kHz. The tests that judge the guards by the law rest on
+// it. This pins the law, not a guarded output: the same draws with the guards stay near
+// their level (the guarded peaks are 50.6, 25.0, 21.4 and 6.1).
+TEST(QLVYRClassic, PlayingTheLawLeavesEveryGuardOut)
+{
+    const struct {
+        float rate;
+        uint64_t law;
+        double lawPeak;
+    } rows[] = {{22050.0f, 0x50203688f2c20a85ull, 1.012e4},
+                {44100.0f, 0xf5a5c1887031ad1cull, 4.933e5},
+                {48000.0f, 0xb4b696f66573a913ull, 1.551e6},
+                {96000.0f, 0x7d788737fd6b2beaull, 188.7}};
+    for (const auto& row : rows) {
+        double lawPeak = 0.0, guardedPeak = 0.0;
+        EXPECT_EQ(drawnFlips(row.rate, true, lawPeak), row.law) << row.rate << " Hz";
+        EXPECT_NEAR(lawPeak, row.lawPeak, 1e-3 * row.lawPeak) << row.rate << " Hz";
+        drawnFlips(row.rate, false, guardedPeak);
+        EXPECT_LT(guardedPeak, 0.05 * lawPeak) << row.rate << " Hz: the guards play the draw at " << guardedPeak;
+    }
+}
+
 }  // namespace
