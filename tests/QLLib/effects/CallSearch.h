@@ -276,6 +276,23 @@ inline void drawQuiet(Dice& d, Draw& w, const CallPatternPlan& plan)
         if (std::find(plan.wakes.begin(), plan.wakes.end(), l.index) != plan.wakes.end())
             kept.push_back({l.index, Move::Flip, l.pace, l.low, l.low, 1, 1});
     w.lanes = kept;
+    if (d.below(2) == 0) {
+        // Half of them at their densest, as a burst after a stay: flips every call or
+        // period, on calls no longer than 64 frames, half of those on a call every frame.
+        for (Lane& l : w.lanes)
+            if (l.move == Move::Flip && l.low != l.high)
+                l.first = l.second = 1;
+        if (w.lengths == Lengths::Random4096)
+            w.lengths = Lengths::Random64;
+        w.a = std::min(w.a, 64);
+        w.b = std::min(w.b, 64);
+        if (w.lengths == Lengths::InTurn && w.b == w.a)
+            w.b = w.a == 1 ? 2 : w.a - 1;
+        if (d.below(2) == 0) {
+            w.lengths = Lengths::Fixed;
+            w.a = w.b = 1;
+        }
+    }
     w.quiet = 2 * 44100;
     w.frames = (w.frames + 44099) / 44100 * 44100 + w.quiet;
 }

@@ -363,6 +363,34 @@ TEST(FilterCallPatternsKnown, VYRFilterValuesSetBetweenClocksRunNoStalePair)
     }
 }
 
+// The multi-type filter's resonance flipped on every 1-frame call, a clock a period, over a
+// second of noise and then two of silence, the flips going on. Completed before every block,
+// the stages ran each flip's pair in full, and flips between two pairs that each settle
+// pumped them to the clip's ceiling within some 20 ms, held there through the silence (a
+// steady 1 under noise is within the held bound; only the silence shows it).
+TEST(FilterCallPatternsKnown, VYRFilterResonanceFlipsFallSilentOnceTheInputStops)
+{
+    using namespace fxtest::search;
+    const struct {
+        const char* subject;
+        Draw w;
+    } rows[] = {
+        {"VYRFilter_type0_vowel0",
+         {22050.0f, Lengths::Fixed, 1, 1, 0, false, 132300, 0u,
+          {{0, Move::Flip, Pace::Calls, 0.703125f, 0.703125f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.5f, 1.0f, 1, 1}},
+          Input::Noise, 0, 0, 0, 0, 88200}},
+        {"VYRFilter_type3_vowel0",
+         {48000.0f, Lengths::Fixed, 1, 1, 0, false, 132300, 0u,
+          {{0, Move::Flip, Pace::Calls, 0.90625f, 0.90625f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Noise, 0, 0, 0, 0, 88200}},
+    };
+    for (const auto& row : rows) {
+        const fxtest::Subject& s = flttest::familySubject(row.subject);
+        const Verdict v = verdictOf(s, row.w, flttest::searchPlan(s));
+        EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
+    }
+}
+
 }  // namespace
 
 namespace {
