@@ -196,6 +196,21 @@ inline void pickEnds(Dice& d, float& low, float& high)
 // A value anywhere in 0..1, off the grid: 16 bits of the dice (a fuzzer's word).
 inline float pickOffGrid(Dice& d) { return (float)(d.next() & 0xffffu) / 65535.0f; }
 
+// A draw's moves at their densest: its flips every call or period, on calls no longer than
+// 64 frames.
+inline void densest(Draw& w)
+{
+    for (Lane& l : w.lanes)
+        if (l.move == Move::Flip)
+            l.first = l.second = 1;
+    if (w.lengths == Lengths::Random4096)
+        w.lengths = Lengths::Random64;
+    w.a = std::min(w.a, 64);
+    w.b = std::min(w.b, 64);
+    if (w.lengths == Lengths::InTurn && w.b == w.a)
+        w.b = w.a == 1 ? 2 : w.a - 1;
+}
+
 // The axes drawn after the rest of a draw (so that a seed's draws keep the patterns they had
 // without them and gain one now and then): an input other than noise; ends off the grid,
 // some of them a narrow pair; the moving values walked at random on one path; a stay that
@@ -245,15 +260,7 @@ inline void drawFurtherAxes(Dice& d, Draw& w, uint32_t kind)
         // period, on calls no longer than 64 frames.
         w.stay = w.frames / 2 + (int)d.below((uint32_t)(w.frames * 3 / 10));
         w.burst = d.below(2) == 0 ? 0 : 64 * (1 + (int)d.below(128));
-        for (Lane& l : w.lanes)
-            if (l.move == Move::Flip)
-                l.first = l.second = 1;
-        if (w.lengths == Lengths::Random4096)
-            w.lengths = Lengths::Random64;
-        w.a = std::min(w.a, 64);
-        w.b = std::min(w.b, 64);
-        if (w.lengths == Lengths::InTurn && w.b == w.a)
-            w.b = w.a == 1 ? 2 : w.a - 1;
+        densest(w);
     }
 }
 
@@ -277,17 +284,9 @@ inline void drawQuiet(Dice& d, Draw& w, const CallPatternPlan& plan)
             kept.push_back({l.index, Move::Flip, l.pace, l.low, l.low, 1, 1});
     w.lanes = kept;
     if (d.below(2) == 0) {
-        // Half of them at their densest, as a burst after a stay: flips every call or
-        // period, on calls no longer than 64 frames, half of those on a call every frame.
-        for (Lane& l : w.lanes)
-            if (l.move == Move::Flip && l.low != l.high)
-                l.first = l.second = 1;
-        if (w.lengths == Lengths::Random4096)
-            w.lengths = Lengths::Random64;
-        w.a = std::min(w.a, 64);
-        w.b = std::min(w.b, 64);
-        if (w.lengths == Lengths::InTurn && w.b == w.a)
-            w.b = w.a == 1 ? 2 : w.a - 1;
+        // Half of them at their densest, as a burst after a stay, half of those on a call
+        // every frame.
+        densest(w);
         if (d.below(2) == 0) {
             w.lengths = Lengths::Fixed;
             w.a = w.b = 1;
