@@ -28,6 +28,7 @@
 #include "QLLib/delays/QLFilterDelayTamo.h"
 #include "QLLib/effects/QL3StateFilter.h"
 #include "QLLib/filters/QLVYRClassic.h"
+#include "QLLib/filters/QLVYRFilter.h"
 #include "QLLib/guitar/QLPhaseWah.h"
 #include "QLLib/guitar/QLPhaser2.h"
 #include "QLLib/guitar/RevPelkarEco.h"
@@ -71,6 +72,7 @@ const std::vector<Guarded>& guarded()
 {
     static const std::vector<Guarded> all = {
         {"QLVYRClassic", make3<QLVYRClassic>, {"f", "typ10", "res"}, {0.6f, 0.3f, 0.8f}, 1.0f},
+        {"QLVYRFilter", make3<QLVYRFilter>, {"cut", "res"}, {0.6f, 0.7f}, 1.0f},
         {"QL3StateFilter", makeStateFilter, {"Cutoff", "Resonance", "Type"}, {0.5f, 0.7f, 0.4f}, 1.0f},
         {"QLFilterDelayTamo", make3<QLFilterDelayTamo>, {"Size", "Feedback", "Tone", "Resonance"},
          {0.48f, 0.7f, 0.4f, 0.8f}, 0.6f},

@@ -96,8 +96,8 @@ inline QLLanes tap(const QLChamberlinLanes& s)
 // them, around the same input), and otherwise nothing changes, bit for bit. The block's
 // other frames then earn their share of the new pair's decay.
 struct SwitchForms {
-    float oldF = -1.0f, oldQ = -1.0f, newF = -1.0f, newQ = -1.0f;
-    QLStageQuadratic before, after;  // read only once their pairs are set
+    float newF = -1.0f, newQ = -1.0f;
+    QLStageQuadratic after;  // read only once its pair is set
     double decay = 0.0;
 };
 
@@ -105,20 +105,21 @@ __attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::
                                             int frames, SwitchForms& forms)
 {
     if (f != run.f || q != run.q) {
-        if (forms.oldF != run.f || forms.oldQ != run.q || forms.newF != f || forms.newQ != q) {
-            forms.before = QLStageEnergyForm(run.f, run.q);
-            if (forms.newF != f || forms.newQ != q) {
-                const QLStageEnergyForm after(f, q);
-                forms.after = after;
-                forms.decay = qlStageDecayOfShare(qlStageDecayShare(after, f, q));
-            }
-            forms.oldF = run.f, forms.oldQ = run.q, forms.newF = f, forms.newQ = q;
+        if (forms.newF != f || forms.newQ != q) {
+            const QLStageEnergyForm after(f, q);
+            forms.after = after;
+            forms.decay = qlStageDecayOfShare(qlStageDecayShare(after, f, q));
+            forms.newF = f, forms.newQ = q;
         }
-        if (forms.before.stable && forms.after.stable) {
+        if (!run.formed) {
+            run.form = QLStageEnergyForm(run.f, run.q);
+            run.formed = true;
+        }
+        if (run.form.stable && forms.after.stable) {
             const double formedQ = run.q;
             const double held = (double)ch.band * formedQ + (double)ch.low;
             const double band1 = (double)ch.band - (double)f * held, low1 = (double)ch.low + (double)f * band1;
-            const double was = forms.before(ch.band, ch.low), is = forms.after(band1, low1);
+            const double was = run.form(ch.band, ch.low), is = forms.after(band1, low1);
             if (was > 0.0 && is > 0.0) {
                 const double rise = std::log(is / was) + (1.0 - qlswitch::kMultiTypeGiveBack) * forms.decay;
                 if (rise <= run.credit) {
@@ -135,6 +136,7 @@ __attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::
                 }
             }
         }
+        run.form = forms.after;
         run.f = f;
         run.q = q;
         run.decay = forms.decay;
@@ -145,13 +147,22 @@ __attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::
                                run.credit + qlswitch::kMultiTypeGiveBack * run.decay * (double)frames);
 }
 
+// What the switch guard of one block needs: its frames, whether it runs (a block whose pairs
+// cannot have changed since the last, after one that left every channel's account full, has
+// nothing to read), and whether a channel it read still earns.
+struct SwitchGuard {
+    int frames;
+    bool on;
+    bool earning = false;
+};
+
 // The steady case inline: the same pair, nothing left to earn.
-inline void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q, int frames,
+inline void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q, SwitchGuard& g,
                        SwitchForms& forms)
 {
-    if (f == run.f && q == run.q && !(run.credit < qlswitch::kMultiTypeMostCredit))
-        return;
-    switchOrEarn(ch, run, f, q, frames, forms);
+    if (f != run.f || q != run.q || run.credit < qlswitch::kMultiTypeMostCredit)
+        switchOrEarn(ch, run, f, q, g.frames, forms);
+    g.earning = g.earning || run.credit < qlswitch::kMultiTypeMostCredit;
 }
 
 // Up to four stage channels in lanes, each with its stage's f and q (or lane 2 with the f
@@ -161,7 +172,8 @@ struct StageLanes {
     QLChamberlinStage* channels[4];
     QLLanes f, q;
     QLChamberlinLanes s;
-    StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono, Stage& idle, int frames, const float* f2 = nullptr)
+    __attribute__((always_inline)) StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono, Stage& idle,
+                                              SwitchGuard& guard, const float* f2 = nullptr)
     {
         Stage* st[4] = {a, b, c, d};
         SwitchForms forms;
@@ -175,8 +187,8 @@ struct StageLanes {
             channels[k] = second ? &lane->right : &lane->left;
             f[k] = k == 2 && f2 ? *f2 : lane->lookup.frequencyCoeff;
             q[k] = lane->lookup.dampingCoeff;
-            if (used)
-                keepSwitch(*channels[k], second ? lane->rightRun : lane->leftRun, f[k], q[k], frames, forms);
+            if (used && guard.on)
+                keepSwitch(*channels[k], second ? lane->rightRun : lane->leftRun, f[k], q[k], guard, forms);
         }
         s.load(channels);
     }
@@ -474,8 +486,8 @@ struct VowelHold {
     Held<QLVYRFilter::SampleHold> h, h2L, h2R;
     StageLanes mono;
     VowelHold(QLVYRFilter::SampleHold& hold, QLVYRFilter::SampleHold& left2, QLVYRFilter::SampleHold& right2,
-              Stage& a, Stage& b, Stage& c, Stage& d, int frames)
-        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, a, frames, &a.lookup.frequencyCoeff)
+              Stage& a, Stage& b, Stage& c, Stage& d, SwitchGuard& guard)
+        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, a, guard, &a.lookup.frequencyCoeff)
     {
     }
     void operator()(QLLanes x, QLLanes, QLLanes& o)
@@ -1139,6 +1151,7 @@ void QLVYRFilter::completeNormalStages()
     if (filterType < 0 || filterType > 9 || filterType == 6 || normalCompleted_[filterType] == halvesGeneration_)
         return;
     normalCompleted_[filterType] = halvesGeneration_;
+    guardedInForce_ = -1;  // the next block reads what the completion switched
     SvfStage* const first[10] = {&type0Stage, &type1StageA, &type2Stage, &type3StageA, &type4Stage,
                                  &type5StageA, nullptr,      &type7StageA, &type8Stage, &type9Stage};
     SvfStage* const second[10] = {nullptr, &type1StageB, nullptr, &type3StageB, nullptr,
@@ -1172,6 +1185,7 @@ void QLVYRFilter::completeVowelStages()
     if (v < 0 || v > 9 || v == 6 || vowelCompleted_[v] == halvesGeneration_)
         return;
     vowelCompleted_[v] = halvesGeneration_;
+    guardedInForce_ = -1;
     SvfStage* const stages[10][4] = {
         {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
         {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},
@@ -1284,8 +1298,23 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
     auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
     auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
     SvfStage idle;
-    auto st = [&idle, frames](Stage& a, Stage* c = nullptr) {
-        return StageLanes(&a, nullptr, c, nullptr, false, idle, frames);
+    // The guard reads the stages only where their pairs may have changed since the last block
+    // (a half renewed, another type, variant or mode) or a channel still earns.
+    const int inForce = mode == 0 ? filterType : 16 + vowelVariant;
+    SwitchGuard guard{frames, guardEarning_ || guardedHalves_ != halvesGeneration_ || guardedInForce_ != inForce};
+    guardedHalves_ = halvesGeneration_;
+    guardedInForce_ = inForce;
+    struct Keep {
+        SwitchGuard& g;
+        bool& earning;
+        ~Keep()
+        {
+            if (g.on)
+                earning = g.earning;
+        }
+    } keep{guard, guardEarning_};
+    auto st = [&idle, &guard](Stage& a, Stage* c = nullptr) __attribute__((always_inline)) {
+        return StageLanes(&a, nullptr, c, nullptr, false, idle, guard);
     };
     using H = Held<SampleHold>;
     if (mode == 0) {
@@ -1364,11 +1393,11 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
             return;
         case 8:
             vowel(VowelHold<Tap::Band>(vowel8Hold, vowel8HoldL2, vowel8HoldR2, vowel8StageA, vowel8StageB,
-                                       vowel8StageC, vowel8StageD, frames));
+                                       vowel8StageC, vowel8StageD, guard));
             return;
         case 9:
             vowel(VowelHold<Tap::Low>(vowel9Hold, vowel9HoldL2, vowel9HoldR2, vowel9StageA, vowel9StageB,
-                                      vowel9StageC, vowel9StageD, frames));
+                                      vowel9StageC, vowel9StageD, guard));
             return;
         default:
             vowel(KeepNet{});

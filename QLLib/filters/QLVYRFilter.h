@@ -81,6 +81,8 @@ public:
         float q = 0.0f;
         double decay = 0.0;  // what the pair's free decay takes out a frame at least, in nats
         double credit = qlswitch::kMultiTypeMostCredit;
+        QLStageQuadratic form;  // the pair's energy form, once `formed`
+        bool formed = false;
     };
 
     // A state-variable stage; the mono stages of vowel variants 8 and 9 use `left` only.
@@ -246,6 +248,11 @@ private:
     // A resonance, type or mode set since the last clock completed the type in force: only
     // then may a stage in force stand on a pair that does not settle.
     bool setSinceClock_ = true;
+    // What the last block's switch guard saw: the halves' count and the type, variant or mode
+    // in force, and whether a channel it read was still earning.
+    unsigned int guardedHalves_ = 0;
+    int guardedInForce_ = -1;
+    bool guardEarning_ = true;
 
     void cutoffPath();
     void completeNormal(float glideTicks);
