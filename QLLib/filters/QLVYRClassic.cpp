@@ -136,6 +136,50 @@ inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ,
     return r.is / r.was;
 }
 
+// limitDrivenStage over a group of stages (two or four), the most any asks (the fmax of
+// their answers in order, from 0): two channels are read at once, each lane running the very
+// operations of one channel's reading (as earningsMisses reads them), and a channel whose
+// reading is past what is allowed is scaled by limitDrivenStage itself, which reads it again.
+double limitDrivenGroup(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
+                        const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed,
+                        double towardOne)
+{
+    if (!before.stable || !after.stable)
+        return 0.0;
+    typedef double Lanes __attribute__((vector_size(16)));
+    typedef long long Mask __attribute__((vector_size(16)));
+    const Lanes q = {formedQ, formedQ}, nf = {newF, newF}, toward = {towardOne, towardOne};
+    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
+    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
+    const Lanes two = {2.0, 2.0}, zero = {0.0, 0.0}, most = {allowed, allowed};
+    const Lanes slack = {1.0 + 1e-6, 1.0 + 1e-6};
+    double asked = 0.0;
+    for (int k = 0; k + 1 < count; k += 2) {
+        const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
+        const Lanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
+        const Lanes high = {(double)s0.high, (double)s1.high};
+        const Lanes input = high + (band * q + stateLow);
+        const Lanes at = stateLow + toward * band;
+        const Lanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
+        const Lanes above = at < reachLow ? reachLow : at;
+        const Lanes heldLow = reachHigh < above ? reachHigh : above;
+        const Lanes low = stateLow - heldLow;
+        const Lanes held = band * q + low;
+        const Lanes band1 = band - nf * held;
+        const Lanes low1 = low + nf * band1;
+        const Lanes was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
+        const Lanes is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
+        const Mask over = is > was * most * slack;
+        const Lanes ratio = is / was;
+        for (int i = 0; i < 2; ++i) {
+            const double r = over[i] ? limitDrivenStage(*group[k + i], formedQ, newF, before, after, allowed, towardOne)
+                                      : (was[i] > 0.0 ? ratio[i] : 0.0);
+            asked = std::fmax(asked, r);
+        }
+    }
+    return asked;
+}
+
 // A switch within a control period of the one before: the free states (about the input's
 // part) may read no more by the new pair than by the old; high is formed again with the new
 // damping around the same input.
@@ -709,9 +753,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             const double first = decayOf(target);
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
-            double asked = 0.0;
-            for (int k = 0; k < count; ++k)
-                asked = std::fmax(asked, limitDrivenStage(*group[k], formedQ[g], newF[g], before, after, allowed, toward));
+            const double asked = limitDrivenGroup(group, count, formedQ[g], newF[g], before, after, allowed, toward);
             if (asked > 0.0)
                 switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
         }
