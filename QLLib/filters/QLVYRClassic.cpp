@@ -136,6 +136,44 @@ inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ,
     return r.is / r.was;
 }
 
+// readDriven's readings of two channels of a group, one to a lane: each lane runs the very
+// operations of one channel's reading (heldLowOf's std::min and std::max as selections), so
+// its readings are that channel's.
+typedef double ReadLanes __attribute__((vector_size(16)));
+typedef long long ReadMask __attribute__((vector_size(16)));
+
+struct DrivenLanes {
+    ReadLanes q, nf, toward, bb0, bl0, ll0, bb1, bl1, ll1;
+
+    DrivenLanes(float formedQ, float newF, const QLStageEnergyForm& before, const QLStageEnergyForm& after,
+                double towardOne)
+        : q{formedQ, formedQ}, nf{newF, newF}, toward{towardOne, towardOne}, bb0{before.bb, before.bb},
+          bl0{before.bl, before.bl}, ll0{before.ll, before.ll}, bb1{after.bb, after.bb}, bl1{after.bl, after.bl},
+          ll1{after.ll, after.ll}
+    {
+    }
+
+    inline __attribute__((always_inline)) void read(const QLVYRClassic::ClassicSvfStage& s0,
+                                                    const QLVYRClassic::ClassicSvfStage& s1, ReadLanes& was,
+                                                    ReadLanes& is) const
+    {
+        const ReadLanes two = {2.0, 2.0}, zero = {0.0, 0.0};
+        const ReadLanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
+        const ReadLanes high = {(double)s0.high, (double)s1.high};
+        const ReadLanes input = high + (band * q + stateLow);
+        const ReadLanes at = stateLow + toward * band;
+        const ReadLanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
+        const ReadLanes above = at < reachLow ? reachLow : at;
+        const ReadLanes heldLow = reachHigh < above ? reachHigh : above;
+        const ReadLanes low = stateLow - heldLow;
+        const ReadLanes held = band * q + low;
+        const ReadLanes band1 = band - nf * held;
+        const ReadLanes low1 = low + nf * band1;
+        was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
+        is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
+    }
+};
+
 // limitDrivenStage over a group of stages (two or four), the most any asks (the fmax of
 // their answers in order, from 0): two channels are read at once, each lane running the very
 // operations of one channel's reading (as earningsMisses reads them), and a channel whose
@@ -146,31 +184,14 @@ double limitDrivenGroup(QLVYRClassic::ClassicSvfStage* const* group, int count, 
 {
     if (!before.stable || !after.stable)
         return 0.0;
-    typedef double Lanes __attribute__((vector_size(16)));
-    typedef long long Mask __attribute__((vector_size(16)));
-    const Lanes q = {formedQ, formedQ}, nf = {newF, newF}, toward = {towardOne, towardOne};
-    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
-    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
-    const Lanes two = {2.0, 2.0}, zero = {0.0, 0.0}, most = {allowed, allowed};
-    const Lanes slack = {1.0 + 1e-6, 1.0 + 1e-6};
+    const DrivenLanes lanes(formedQ, newF, before, after, towardOne);
+    const ReadLanes most = {allowed, allowed}, slack = {1.0 + 1e-6, 1.0 + 1e-6};
     double asked = 0.0;
     for (int k = 0; k + 1 < count; k += 2) {
-        const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
-        const Lanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
-        const Lanes high = {(double)s0.high, (double)s1.high};
-        const Lanes input = high + (band * q + stateLow);
-        const Lanes at = stateLow + toward * band;
-        const Lanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
-        const Lanes above = at < reachLow ? reachLow : at;
-        const Lanes heldLow = reachHigh < above ? reachHigh : above;
-        const Lanes low = stateLow - heldLow;
-        const Lanes held = band * q + low;
-        const Lanes band1 = band - nf * held;
-        const Lanes low1 = low + nf * band1;
-        const Lanes was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
-        const Lanes is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
-        const Mask over = is > was * most * slack;
-        const Lanes ratio = is / was;
+        ReadLanes was, is;
+        lanes.read(*group[k], *group[k + 1], was, is);
+        const ReadMask over = is > was * most * slack;
+        const ReadLanes ratio = is / was;
         for (int i = 0; i < 2; ++i) {
             const double r = over[i] ? limitDrivenStage(*group[k + i], formedQ, newF, before, after, allowed, towardOne)
                                       : (was[i] > 0.0 ? ratio[i] : 0.0);
@@ -238,33 +259,14 @@ unsigned earningsMisses(QLVYRClassic::ClassicSvfStage* const* group, int count, 
     const double least = firstLow != firstHigh ? 0.0 : -HUGE_VAL;
     // Two channels at once (a group holds two or four), each lane running the very
     // operations of one channel's reading, so the answer is the same.
-    typedef double Lanes __attribute__((vector_size(16)));
-    typedef long long Mask __attribute__((vector_size(16)));
-    const Lanes q = {formedQ, formedQ}, nf = {newF, newF}, most2 = {most, most}, least2 = {least, least};
-    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
-    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
-    const Lanes two = {2.0, 2.0}, zero = {0.0, 0.0};
-    const Lanes toward = {towardOne, towardOne};
+    const DrivenLanes lanes(formedQ, newF, before, after, towardOne);
+    const ReadLanes most2 = {most, most}, least2 = {least, least};
     unsigned misses = 0;
     for (int k = 0; k + 1 < count; k += 2) {
-        const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
-        const Lanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
-        const Lanes high = {(double)s0.high, (double)s1.high};
-        // readDriven's reading, lane by lane.
-        const Lanes input = high + (band * q + stateLow);
-        // heldLowOf's std::min and std::max, lane by lane.
-        const Lanes at = stateLow + toward * band;
-        const Lanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
-        const Lanes above = at < reachLow ? reachLow : at;
-        const Lanes heldLow = reachHigh < above ? reachHigh : above;
-        const Lanes low = stateLow - heldLow;
-        const Lanes held = band * q + low;
-        const Lanes band1 = band - nf * held;
-        const Lanes low1 = low + nf * band1;
-        const Lanes was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
-        const Lanes is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
+        ReadLanes was, is;
+        lanes.read(*group[k], *group[k + 1], was, is);
         // Not a number fails both comparisons, as it fails the one of a single channel.
-        const Mask ok = (is <= was * most2) & (was >= least2);
+        const ReadMask ok = (is <= was * most2) & (was >= least2);
         if ((ok[0] & ok[1]) == 0) {
             misses |= 1u << (k / 2);
             if (!whole)
