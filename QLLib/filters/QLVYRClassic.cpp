@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "QLLib/foundation/QLSystemInfo.h"
 
@@ -135,6 +136,71 @@ inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ,
     return r.is / r.was;
 }
 
+// readDriven's readings of two channels of a group, one to a lane: each lane runs the very
+// operations of one channel's reading (heldLowOf's std::min and std::max as selections), so
+// its readings are that channel's.
+typedef double ReadLanes __attribute__((vector_size(16)));
+typedef long long ReadMask __attribute__((vector_size(16)));
+
+struct DrivenLanes {
+    ReadLanes q, nf, toward, bb0, bl0, ll0, bb1, bl1, ll1;
+
+    DrivenLanes(float formedQ, float newF, const QLStageEnergyForm& before, const QLStageEnergyForm& after,
+                double towardOne)
+        : q{formedQ, formedQ}, nf{newF, newF}, toward{towardOne, towardOne}, bb0{before.bb, before.bb},
+          bl0{before.bl, before.bl}, ll0{before.ll, before.ll}, bb1{after.bb, after.bb}, bl1{after.bl, after.bl},
+          ll1{after.ll, after.ll}
+    {
+    }
+
+    inline __attribute__((always_inline)) void read(const QLVYRClassic::ClassicSvfStage& s0,
+                                                    const QLVYRClassic::ClassicSvfStage& s1, ReadLanes& was,
+                                                    ReadLanes& is) const
+    {
+        const ReadLanes two = {2.0, 2.0}, zero = {0.0, 0.0};
+        const ReadLanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
+        const ReadLanes high = {(double)s0.high, (double)s1.high};
+        const ReadLanes input = high + (band * q + stateLow);
+        const ReadLanes at = stateLow + toward * band;
+        const ReadLanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
+        const ReadLanes above = at < reachLow ? reachLow : at;
+        const ReadLanes heldLow = reachHigh < above ? reachHigh : above;
+        const ReadLanes low = stateLow - heldLow;
+        const ReadLanes held = band * q + low;
+        const ReadLanes band1 = band - nf * held;
+        const ReadLanes low1 = low + nf * band1;
+        was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
+        is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
+    }
+};
+
+// limitDrivenStage over a group of stages (two or four), the most any asks (the fmax of
+// their answers in order, from 0): two channels are read at once, each lane running the very
+// operations of one channel's reading (as earningsMisses reads them), and a channel whose
+// reading is past what is allowed is scaled by limitDrivenStage itself, which reads it again.
+double limitDrivenGroup(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
+                        const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed,
+                        double towardOne)
+{
+    if (!before.stable || !after.stable)
+        return 0.0;
+    const DrivenLanes lanes(formedQ, newF, before, after, towardOne);
+    const ReadLanes most = {allowed, allowed}, slack = {1.0 + 1e-6, 1.0 + 1e-6};
+    double asked = 0.0;
+    for (int k = 0; k + 1 < count; k += 2) {
+        ReadLanes was, is;
+        lanes.read(*group[k], *group[k + 1], was, is);
+        const ReadMask over = is > was * most * slack;
+        const ReadLanes ratio = is / was;
+        for (int i = 0; i < 2; ++i) {
+            const double r = over[i] ? limitDrivenStage(*group[k + i], formedQ, newF, before, after, allowed, towardOne)
+                                      : (was[i] > 0.0 ? ratio[i] : 0.0);
+            asked = std::fmax(asked, r);
+        }
+    }
+    return asked;
+}
+
 // A switch within a control period of the one before: the free states (about the input's
 // part) may read no more by the new pair than by the old; high is formed again with the new
 // damping around the same input.
@@ -173,52 +239,118 @@ inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEner
 // upper bound), and every step of it rounds the same way as the exact one, so a yes holds
 // for the exact `first` too (a reading below 0, which would turn the comparison round,
 // counts as a no); a no leaves the answer to the exact `first`.
-bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
-                    const QLStageEnergyForm& before, const QLStageEnergyForm& after, double firstLow,
-                    double firstHigh, int frames, double towardOne)
+//
+// The answer comes two channels at a time (channels 2k and 2k + 1): 0 where every channel
+// passes, else a mask with the bit k of each two that does not (every bit where none can
+// pass); `whole` reads every two, else the reading stops at the first that does not pass.
+unsigned earningsMisses(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
+                        const QLStageEnergyForm& before, const QLStageEnergyForm& after, double firstLow,
+                        double firstHigh, int frames, double towardOne, bool whole)
 {
     if (!before.stable || !after.stable)
-        return false;
+        return ~0u;
     const double earned = qlswitch::kClassicEarnedShare * firstLow * (double)frames;
     const double room = (earned < qlswitch::kClassicMostSwitchCredit ? earned : qlswitch::kClassicMostSwitchCredit) -
                         firstHigh - 1e-9;
     if (!(room > 0.0))
-        return false;
+        return ~0u;
     const double most = 1.0 + room;
     // With bounds, a reading below 0 fails (each lane's least reading: 0 or -infinity).
     const double least = firstLow != firstHigh ? 0.0 : -HUGE_VAL;
     // Two channels at once (a group holds two or four), each lane running the very
     // operations of one channel's reading, so the answer is the same.
-    typedef double Lanes __attribute__((vector_size(16)));
-    typedef long long Mask __attribute__((vector_size(16)));
-    const Lanes q = {formedQ, formedQ}, nf = {newF, newF}, most2 = {most, most}, least2 = {least, least};
-    const Lanes bb0 = {before.bb, before.bb}, bl0 = {before.bl, before.bl}, ll0 = {before.ll, before.ll};
-    const Lanes bb1 = {after.bb, after.bb}, bl1 = {after.bl, after.bl}, ll1 = {after.ll, after.ll};
-    const Lanes two = {2.0, 2.0}, zero = {0.0, 0.0};
-    const Lanes toward = {towardOne, towardOne};
+    const DrivenLanes lanes(formedQ, newF, before, after, towardOne);
+    const ReadLanes most2 = {most, most}, least2 = {least, least};
+    unsigned misses = 0;
     for (int k = 0; k + 1 < count; k += 2) {
-        const QLVYRClassic::ClassicSvfStage &s0 = *group[k], &s1 = *group[k + 1];
-        const Lanes band = {(double)s0.band, (double)s1.band}, stateLow = {(double)s0.low, (double)s1.low};
-        const Lanes high = {(double)s0.high, (double)s1.high};
-        // readDriven's reading, lane by lane.
-        const Lanes input = high + (band * q + stateLow);
-        // heldLowOf's std::min and std::max, lane by lane.
-        const Lanes at = stateLow + toward * band;
-        const Lanes reachLow = zero < input ? zero : input, reachHigh = input < zero ? zero : input;
-        const Lanes above = at < reachLow ? reachLow : at;
-        const Lanes heldLow = reachHigh < above ? reachHigh : above;
-        const Lanes low = stateLow - heldLow;
-        const Lanes held = band * q + low;
-        const Lanes band1 = band - nf * held;
-        const Lanes low1 = low + nf * band1;
-        const Lanes was = bb0 * band * band + two * bl0 * band * low + ll0 * low * low;
-        const Lanes is = bb1 * band1 * band1 + two * bl1 * band1 * low1 + ll1 * low1 * low1;
+        ReadLanes was, is;
+        lanes.read(*group[k], *group[k + 1], was, is);
         // Not a number fails both comparisons, as it fails the one of a single channel.
-        const Mask ok = (is <= was * most2) & (was >= least2);
-        if ((ok[0] & ok[1]) == 0)
-            return false;
+        const ReadMask ok = (is <= was * most2) & (was >= least2);
+        if ((ok[0] & ok[1]) == 0) {
+            misses |= 1u << (k / 2);
+            if (!whole)
+                break;
+        }
     }
-    return true;
+    return misses;
+}
+
+bool withinEarnings(QLVYRClassic::ClassicSvfStage* const* group, int count, float formedQ, float newF,
+                    const QLStageEnergyForm& before, const QLStageEnergyForm& after, double firstLow,
+                    double firstHigh, int frames, double towardOne)
+{
+    return earningsMisses(group, count, formedQ, newF, before, after, firstLow, firstHigh, frames, towardOne,
+                          false) == 0;
+}
+
+// What a pair's form gives the switches: the form, its decay share, where the input's part
+// lies, and the bounds of the decay (worked out itself only when asked, decayOf).
+void fillPairForm(QLVYRClassic::PairForm& p)
+{
+    p.form = QLStageEnergyForm(p.f, p.q);
+    p.share = qlStageDecayShare(p.form, p.f, p.q);
+    p.toward = towardOf(p.form);
+    qlStageDecayBounds(p.share, p.least, p.most);
+    p.decayKnown = false;
+}
+
+// fillPairForm of two pairs at once, one to a lane: each lane runs the very operations of
+// QLStageEnergyForm's damped form (Cramer's rule), qlStageDecayShare, towardOf and
+// qlStageDecayBounds for its pair, so the results keep their bits; pairs the damped form does
+// not take (an undamped or unsettling pair, a singular system) are filled one by one.
+void fillPairForms(QLVYRClassic::PairForm& pa, QLVYRClassic::PairForm& pb)
+{
+    const double fa = pa.f, qa = pa.q, fb = pb.f, qb = pb.q;
+    if (!qlStagePairStable(fa, qa) || !qlStagePairStable(fb, qb) || qa * (fa + 1.0) < 1e-9 ||
+        qb * (fb + 1.0) < 1e-9) {
+        fillPairForm(pa);
+        fillPairForm(pb);
+        return;
+    }
+    typedef double Lanes __attribute__((vector_size(16)));
+    const Lanes f = {fa, fb}, q = {qa, qb};
+    const Lanes one = {1.0, 1.0}, two = {2.0, 2.0}, minusTwo = {-2.0, -2.0}, zero = {0.0, 0.0};
+    const Lanes fq = f * q, a = one - fq, e = one - f * f;
+    const Lanes m00 = q * (fq - two), m01 = two * a * a, m02 = f * a * a;
+    const Lanes m10 = -a, m11 = -q - two * f + two * f * fq, m12 = a * e;
+    const Lanes m20 = f, m21 = minusTwo * e, m22 = f * (f * f - two);
+    const Lanes r0 = -q, r1 = zero, r2 = -q;
+    // qlStageDet3, lane by lane.
+    const auto det3 = [](Lanes a0, Lanes a1, Lanes a2, Lanes b0, Lanes b1, Lanes b2, Lanes c0, Lanes c1, Lanes c2) {
+        return a0 * (b1 * c2 - b2 * c1) - a1 * (b0 * c2 - b2 * c0) + a2 * (b0 * c1 - b1 * c0);
+    };
+    const Lanes d = det3(m00, m01, m02, m10, m11, m12, m20, m21, m22);
+    if (!(d[0] != 0.0) || !(d[1] != 0.0)) {
+        fillPairForm(pa);
+        fillPairForm(pb);
+        return;
+    }
+    const Lanes bb = det3(r0, m01, m02, r1, m11, m12, r2, m21, m22) / d;
+    const Lanes bl = det3(m00, r0, m02, m10, r1, m12, m20, r2, m22) / d;
+    const Lanes ll = det3(m00, m01, r0, m10, m11, r1, m20, m21, r2) / d;
+    const Lanes half = Lanes{0.5, 0.5} * (bb - ll);
+    const Lanes root = half * half + bl * bl;
+    const Lanes top = Lanes{0.5, 0.5} * (bb + ll) + Lanes{std::sqrt(root[0]), std::sqrt(root[1])};
+    const Lanes share = fq / top;
+    const Lanes toward = bl / ll;
+    const Lanes least = share * Lanes{1.0 - 1e-12, 1.0 - 1e-12};
+    const Lanes most = share / (one - share) * Lanes{1.0 + 1e-12, 1.0 + 1e-12};
+    QLVYRClassic::PairForm* const out[2] = {&pa, &pb};
+    for (int i = 0; i < 2; ++i) {
+        QLVYRClassic::PairForm& p = *out[i];
+        p.form.bb = bb[i], p.form.bl = bl[i], p.form.ll = ll[i];
+        p.form.stable = bb[i] > 0.0 && bb[i] * ll[i] - bl[i] * bl[i] > 0.0;
+        p.share = p.form.stable ? share[i] : 0.0;
+        p.toward = ll[i] > 0.0 ? toward[i] : 0.0;
+        if (qlStageShareDecays(p.share)) {
+            p.least = least[i];
+            p.most = most[i];
+        } else {
+            p.least = p.most = 0.0;
+        }
+        p.decayKnown = false;
+    }
 }
 
 }  // namespace
@@ -248,6 +380,8 @@ QLVYRClassic::QLVYRClassic(int idIn, QLSystemInfo& info, QLPowerSyncList* syncLi
     outSelectorR.sources[2] = &wetSelectorR.output;
 
     columnScale = (2.0f / info.sampleRate) * 10.0f;
+    for (int n = 0; n < kPairForms; ++n)
+        pairKeyF[n] = pairKeyQ[n] = std::numeric_limits<float>::quiet_NaN();
 
     static const char* const kNames[3] = {"f", "typ10", "res"};
     for (unsigned int i = 0; i < 3; ++i) {
@@ -336,19 +470,93 @@ void QLVYRClassic::readUpperHalf()
 
 const QLVYRClassic::PairForm& QLVYRClassic::pairForm(float f, float q)
 {
-    for (const PairForm& p : pairForms)
-        if (p.valid && p.f == f && p.q == q)
-            return p;
-    PairForm& p = pairForms[nextPairForm];
-    nextPairForm = (nextPairForm + 1) % kPairForms;
+    if (const PairForm* found = findPairForm(f, q))
+        return *found;
+    PairForm p;
     p.f = f;
     p.q = q;
     p.valid = true;
-    p.form = QLStageEnergyForm(f, q);
-    p.share = qlStageDecayShare(p.form, f, q);
-    p.toward = towardOf(p.form);
-    p.decayKnown = false;
-    return p;
+    fillPairForm(p);
+    return keepPairForm(p);
+}
+
+// The first form kept for the pair, or none.
+const QLVYRClassic::PairForm* QLVYRClassic::findPairForm(float f, float q) const
+{
+    static_assert(kPairForms == 8, "two rows of four keys");
+#if defined(__SSE2__)
+    const __m128 kf = _mm_set1_ps(f), kq = _mm_set1_ps(q);
+    const int low = _mm_movemask_ps(
+        _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pairKeyF), kf), _mm_cmpeq_ps(_mm_loadu_ps(pairKeyQ), kq)));
+    const int high = _mm_movemask_ps(
+        _mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(pairKeyF + 4), kf), _mm_cmpeq_ps(_mm_loadu_ps(pairKeyQ + 4), kq)));
+    const int hits = low | high << 4;
+    return hits != 0 ? &pairForms[__builtin_ctz((unsigned)hits)] : nullptr;
+#else
+    for (int n = 0; n < kPairForms; ++n)
+        if (pairKeyF[n] == f && pairKeyQ[n] == q)
+            return &pairForms[n];
+    return nullptr;
+#endif
+}
+
+const QLVYRClassic::PairForm& QLVYRClassic::keepPairForm(const PairForm& p)
+{
+    const int n = nextPairForm;
+    nextPairForm = (n + 1) % kPairForms;
+    pairForms[n] = p;
+    pairKeyF[n] = p.f;
+    pairKeyQ[n] = p.q;
+    return pairForms[n];
+}
+
+// The forms of the pairs each group (first low-pass, second low-pass, band-pass, high-pass)
+// ran and is to run, into formSlots: the groups often share them (a group on the pair of the
+// one before takes its form), and the pairs new to the cache, as a sweep meets them at every
+// switch, are worked out two at a time.
+void QLVYRClassic::switchForms(const float (&oldF)[4], const float (&oldQ)[4], const float (&newF)[4],
+                               const float (&newQ)[4])
+{
+    PairForm* const ran = formSlots[ranSlot];
+    PairForm* const next = formSlots[ranSlot ^ 1];
+    for (int g = 0; g < 4; ++g)
+        if (!(ran[g].valid && ran[g].f == oldF[g] && ran[g].q == oldQ[g]))
+            ran[g] = pairForm(oldF[g], oldQ[g]);
+    // Where each group's form comes from: -1 the cache (or worked out now), else the group
+    // whose form it copies.
+    int copies[4] = {-1, -1, -1, -1};
+    int missing[4];
+    int misses = 0;
+    for (int g = 0; g < 4; ++g) {
+        if (g > 0 && newF[g] == newF[g - 1] && newQ[g] == newQ[g - 1]) {
+            copies[g] = g - 1;
+            continue;
+        }
+        if (const PairForm* p = findPairForm(newF[g], newQ[g])) {
+            next[g] = *p;
+            continue;
+        }
+        for (int k = 0; k < misses; ++k)
+            if (next[missing[k]].f == newF[g] && next[missing[k]].q == newQ[g])
+                copies[g] = missing[k];
+        if (copies[g] >= 0)
+            continue;
+        PairForm& p = next[g];
+        p.f = newF[g];
+        p.q = newQ[g];
+        p.valid = true;
+        missing[misses++] = g;
+    }
+    int k = 0;
+    for (; k + 1 < misses; k += 2)
+        fillPairForms(next[missing[k]], next[missing[k + 1]]);
+    if (k < misses)
+        fillPairForm(next[missing[k]]);
+    for (k = 0; k < misses; ++k)
+        keepPairForm(next[missing[k]]);
+    for (int g = 1; g < 4; ++g)
+        if (copies[g] >= 0)
+            next[g] = next[copies[g]];
 }
 
 // A pair's decay per frame, worked out once it is asked for (the cache keeps it for the
@@ -455,20 +663,11 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const float oldQ[4] = {0.45f, ranLowpassDamping, ranBandpassDamping, ranHighpassDamping};
     const float newF[4] = {f1, f, f, hf};
     const float newQ[4] = {0.45f, lq, bq, hq};
+    switchForms(oldF, oldQ, newF, newQ);
     PairForm* const ran = formSlots[ranSlot];
     PairForm* const next = formSlots[ranSlot ^ 1];
-    const PairForm* from[4];
-    PairForm* to[4];
-    for (int g = 0; g < 4; ++g) {
-        if (!(ran[g].valid && ran[g].f == oldF[g] && ran[g].q == oldQ[g]))
-            ran[g] = pairForm(oldF[g], oldQ[g]);
-        from[g] = &ran[g];
-        if (g > 0 && newF[g] == newF[g - 1] && newQ[g] == newQ[g - 1])
-            next[g] = next[g - 1];
-        else
-            next[g] = pairForm(newF[g], newQ[g]);
-        to[g] = &next[g];
-    }
+    const PairForm* const from[4] = {&ran[0], &ran[1], &ran[2], &ran[3]};
+    PairForm* const to[4] = {&next[0], &next[1], &next[2], &next[3]};
     ClassicSvfStage* const groups[4][4] = {{&lowStageL1, &lowStageR1},
                                            {&lowStageL2, &lowStageR2},
                                            {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2},
@@ -484,23 +683,60 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     } else {
         // Each group of stages spends its own credit; the channels of a group spend what the
         // most asking one asks.
+        // A switch runs the new pair from its first frame where `high`, formed with the
+        // damping before, would run the new f with it for that frame as a pair that does not
+        // settle (a jump out of a low f, a stop, or a damping the clock completes), which
+        // would kick the states up to twice their size. A run of such pairs on credit, under
+        // way before, goes on as it ran.
+        float formedQ[4];
+        // Whether the second low-pass, band-pass and high-pass stages switch between the same
+        // pairs, as they do once a clock has completed the reading.
+        const bool upperShare = oldF[2] == oldF[1] && oldF[3] == oldF[1] && oldQ[2] == oldQ[1] &&
+                                oldQ[3] == oldQ[1] && newF[2] == newF[1] && newF[3] == newF[1] &&
+                                newQ[2] == newQ[1] && newQ[3] == newQ[1];
+        bool reformed = false;
         for (int g = 0; g < 4; ++g) {
-            ClassicSvfStage* const* const group = groups[g];
-            const int count = counts[g];
-            // A switch runs the new pair from its first frame where `high`, formed with the
-            // damping before, would run the new f with it for that frame as a pair that does
-            // not settle (a jump out of a low f, a stop, or a damping the clock completes),
-            // which would kick the states up to twice their size. A run of such pairs on
-            // credit, under way before, goes on as it ran.
-            float formedQ = oldQ[g];
-            if (newQ[g] != oldQ[g] && !qlStagePairStable(newF[g], oldQ[g]) && qlStagePairStable(oldF[g], oldQ[g])) {
-                for (int k = 0; k < count; ++k) {
-                    ClassicSvfStage& st = *group[k];
+            if (g < 2 || !upperShare)
+                reformed = newQ[g] != oldQ[g] && !qlStagePairStable(newF[g], oldQ[g]) &&
+                           qlStagePairStable(oldF[g], oldQ[g]);
+            formedQ[g] = oldQ[g];
+            if (reformed) {
+                for (int k = 0; k < counts[g]; ++k) {
+                    ClassicSvfStage& st = *groups[g][k];
                     const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
                     st.high = (float)(input - ((double)st.band * newQ[g] + (double)st.low));
                 }
-                formedQ = newQ[g];
+                formedQ[g] = newQ[g];
             }
+        }
+        // While a decay is not worked out, its bounds answer where the readings pass with
+        // room to spare.
+        const auto lowOf = [](const PairForm& p) { return p.decayKnown ? p.decay : p.least; };
+        const auto highOf = [](const PairForm& p) { return p.decayKnown ? p.decay : p.most; };
+        // Those three groups, their credits at the cap, are read at once: each two channels
+        // of the ten read as their group's reading would (the first of the group's two
+        // readings below, which this answers).
+        constexpr double kCap = qlswitch::kClassicMostSwitchCredit;
+        bool read[4] = {false, false, false, false};
+        bool passed[4] = {false, false, false, false};
+        if (upperShare && switchCredit[1] == kCap && switchCredit[2] == kCap && switchCredit[3] == kCap &&
+            lowOf(*to[2]) == lowOf(*to[1]) && highOf(*to[2]) == highOf(*to[1]) && lowOf(*to[3]) == lowOf(*to[1]) &&
+            highOf(*to[3]) == highOf(*to[1])) {
+            const PairForm& target = *to[1];
+            ClassicSvfStage* const upper[10] = {&lowStageL2,  &lowStageR2,  &bandStageL1, &bandStageL2, &bandStageR1,
+                                                &bandStageR2, &highStageL1, &highStageL2, &highStageR1, &highStageR2};
+            const unsigned misses = earningsMisses(upper, 10, formedQ[1], newF[1], from[1]->form, target.form,
+                                                   lowOf(target), highOf(target), frames, from[1]->toward, true);
+            read[1] = read[2] = read[3] = true;
+            passed[1] = (misses & 1u) == 0;
+            passed[2] = (misses & 6u) == 0;
+            passed[3] = (misses & 24u) == 0;
+        }
+        for (int g = 0; g < 4; ++g) {
+            if (passed[g])
+                continue;
+            ClassicSvfStage* const* const group = groups[g];
+            const int count = counts[g];
             // The comparison reads the states after the new pair's first frame, which takes
             // out at least `first`: that much more is asked of the credit, and the frame
             // earns its share of it as any other.
@@ -508,24 +744,18 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             const QLStageEnergyForm& after = target.form;
             const QLStageEnergyForm& before = from[g]->form;
             const double toward = from[g]->toward;
-            if (switchCredit[g] == qlswitch::kClassicMostSwitchCredit) {
-                // While the decay is not worked out, its bounds answer where the readings
-                // pass with room to spare.
-                double low = target.decay, high = target.decay;
-                if (!target.decayKnown)
-                    qlStageDecayBounds(target.share, low, high);
-                if (withinEarnings(group, count, formedQ, newF[g], before, after, low, high, frames, toward))
+            if (switchCredit[g] == kCap) {
+                const double low = lowOf(target), high = highOf(target);
+                if (!read[g] && withinEarnings(group, count, formedQ[g], newF[g], before, after, low, high, frames, toward))
                     continue;
-                if (low != high && withinEarnings(group, count, formedQ, newF[g], before, after, decayOf(target),
+                if (low != high && withinEarnings(group, count, formedQ[g], newF[g], before, after, decayOf(target),
                                                   decayOf(target), frames, toward))
                     continue;
             }
             const double first = decayOf(target);
             const double e = switchCredit[g] - first;
             const double allowed = std::exp(e < 700.0 ? e : 700.0);
-            double asked = 0.0;
-            for (int k = 0; k < count; ++k)
-                asked = std::fmax(asked, limitDrivenStage(*group[k], formedQ, newF[g], before, after, allowed, toward));
+            const double asked = limitDrivenGroup(group, count, formedQ[g], newF[g], before, after, allowed, toward);
             if (asked > 0.0)
                 switchCredit[g] = std::fmax(0.0, switchCredit[g] - std::fmax(0.0, std::log(std::fmin(asked, allowed)) + first));
         }
@@ -690,11 +920,37 @@ void QLVYRClassic::runLanes(float* left, float* right, int frames)
         _mm_store_ss(left + n, out);
         _mm_store_ss(right + n, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     };
-    // The ramps' stretch: the positions move every frame.
-    for (int n = 0; n < ramped; ++n) {
-        m += mixStep;
-        tp += typeStep;
-        frame(n, selectAt(tp, 2.0f), selectAt(m, 1.0f));
+    // The ramps' stretch: the positions move every frame. A step of 0 (as a ramp that has
+    // arrived takes) moves its position once at most (a zero's sign), after which every
+    // frame reads the same places, found once.
+    if (ramped > 0) {
+        if (mixStep == 0.0f && typeStep == 0.0f) {
+            m += mixStep;
+            tp += typeStep;
+            const SelectAt type = selectAt(tp, 2.0f), share = selectAt(m, 1.0f);
+            for (int n = 0; n < ramped; ++n)
+                frame(n, type, share);
+        } else if (mixStep == 0.0f) {
+            m += mixStep;
+            const SelectAt share = selectAt(m, 1.0f);
+            for (int n = 0; n < ramped; ++n) {
+                tp += typeStep;
+                frame(n, selectAt(tp, 2.0f), share);
+            }
+        } else if (typeStep == 0.0f) {
+            tp += typeStep;
+            const SelectAt type = selectAt(tp, 2.0f);
+            for (int n = 0; n < ramped; ++n) {
+                m += mixStep;
+                frame(n, type, selectAt(m, 1.0f));
+            }
+        } else {
+            for (int n = 0; n < ramped; ++n) {
+                m += mixStep;
+                tp += typeStep;
+                frame(n, selectAt(tp, 2.0f), selectAt(m, 1.0f));
+            }
+        }
     }
     // The rest holds the positions: a step of 0 leaves them where they are (one added 0
     // turns a zero's sign as many do), so the selectors read the same places every frame.

@@ -144,10 +144,13 @@ public:
         double decay = 0.0;
         double share = 0.0;       // qlStageDecayShare: the decay's logarithm waits until asked
         double toward = 0.0;      // form.bl / form.ll: where the input's part lies (heldLowOf)
+        double least = 0.0, most = 0.0;  // qlStageDecayBounds of the share
         bool decayKnown = false;
     };
     static constexpr int kPairForms = 8;
     PairForm pairForms[kPairForms];
+    // Their pairs side by side, for the look-up (not a number where none is kept).
+    float pairKeyF[kPairForms], pairKeyQ[kPairForms];
     int nextPairForm = 0;
     // The forms of the pairs each group of stages runs now (formSlots[ranSlot]), and room
     // for those of the pairs a switch moves them to.
@@ -162,6 +165,9 @@ public:
 
 private:
     const PairForm& pairForm(float f, float q);
+    const PairForm* findPairForm(float f, float q) const;
+    const PairForm& keepPairForm(const PairForm& p);
+    void switchForms(const float (&oldF)[4], const float (&oldQ)[4], const float (&newF)[4], const float (&newQ)[4]);
     double decayOf(PairForm& slot);
     void settleDecays();
     void readLowerHalf();
