@@ -121,11 +121,13 @@ __attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::
             const double band1 = (double)ch.band - (double)f * held, low1 = (double)ch.low + (double)f * band1;
             const double was = run.form(ch.band, ch.low), is = forms.after(band1, low1);
             if (was > 0.0 && is > 0.0) {
-                const double rise = std::log(is / was) + (1.0 - qlswitch::kMultiTypeGiveBack) * forms.decay;
+                const double unearned = (1.0 - qlswitch::kMultiTypeGiveBack) * forms.decay;
+                const double rise = std::log(is / was) + unearned;
                 if (rise <= run.credit) {
                     run.credit = std::fmin(qlswitch::kMultiTypeMostCredit, run.credit - rise);
                 } else {
-                    const double scale = std::sqrt(was * std::exp(run.credit) / is);
+                    // Down to what the credit pays, the unearned share of the frame included.
+                    const double scale = std::sqrt(was * std::exp(run.credit - unearned) / is);
                     run.credit = 0.0;
                     const double input = (double)ch.high + held;
                     ch.band = (float)(ch.band * scale);

@@ -367,7 +367,10 @@ TEST(FilterCallPatternsKnown, VYRFilterValuesSetBetweenClocksRunNoStalePair)
 // second of noise and then two of silence, the flips going on. Completed before every block,
 // the stages ran each flip's pair in full, and flips between two pairs that each settle
 // pumped them to the clip's ceiling within some 20 ms, held there through the silence (a
-// steady 1 under noise is within the held bound; only the silence shows it).
+// steady 1 under noise is within the held bound; only the silence shows it). With a clock
+// before every call as well (seed 211 draw 892, the band-stop at 48 kHz), the keep once
+// scaled each switch to what the credit paid but not the frame's unearned decay: the
+// high-pass settled on a tone at half the rate that held its level for ever.
 TEST(FilterCallPatternsKnown, VYRFilterResonanceFlipsFallSilentOnceTheInputStops)
 {
     using namespace fxtest::search;
@@ -382,6 +385,12 @@ TEST(FilterCallPatternsKnown, VYRFilterResonanceFlipsFallSilentOnceTheInputStops
         {"VYRFilter_type3_vowel0",
          {48000.0f, Lengths::Fixed, 1, 1, 0, false, 132300, 0u,
           {{0, Move::Flip, Pace::Calls, 0.90625f, 0.90625f, 1, 1}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+          Input::Noise, 0, 0, 0, 0, 88200}},
+        {"VYRFilter_type4_vowel0",
+         {48000.0f, Lengths::Fixed, 1, 1, 0, true, 132300, 4215566355u,
+          {{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.8125f, 0.796875f, 1, 1},
+           {2, Move::Flip, Pace::Calls, 0.78125f, 0.78125f, 1, 1}, {-1, Move::Flip, Pace::Calls, 0.65625f, 0.65625f, 1, 1},
+           {3, Move::Flip, Pace::Calls, 0.0f, 0.0f, 1, 1}},
           Input::Noise, 0, 0, 0, 0, 88200}},
     };
     for (const auto& row : rows) {

@@ -28,10 +28,12 @@ struct Lcg {
 };
 
 // Drives the filter in calls of at most `len` frames, a clock at the start of every control
-// period of 16, `set` called before every call with the frame it starts at and the call's
-// number, `input` giving each frame's sample; returns the output, both channels in turn.
+// period of 16 (or before every call as well), `set` called before every call with the frame
+// it starts at and the call's number, `input` giving each frame's sample; returns the output,
+// both channels in turn.
 template <class Set, class Input>
-std::vector<float> playSwitched(QLVYRFilter& fx, float rate, int frames, int len, Set set, Input input)
+std::vector<float> playSwitched(QLVYRFilter& fx, float rate, int frames, int len, Set set, Input input,
+                                bool clockEveryCall = false)
 {
     (void)rate;
     std::vector<float> out;
@@ -40,9 +42,11 @@ std::vector<float> playSwitched(QLVYRFilter& fx, float rate, int frames, int len
     int at = 0, inPeriod = 0, call = 0;
     while (at < frames) {
         const int n = std::min(std::min(len, frames - at), 16 - inPeriod);
-        if (inPeriod == 0)
+        if (inPeriod == 0 && !clockEveryCall)
             fx.clock();
         set(at, call);
+        if (clockEveryCall)
+            fx.clock();
         for (int i = 0; i < n; ++i)
             l[(size_t)i] = r[(size_t)i] = input(at + i);
         fx.blockprocess(l.data(), r.data(), n);
@@ -66,10 +70,11 @@ void setUp(QLVYRFilter& fx, int mode, int type, float cutoff, float resonance)
 }
 
 // Resonance flipped between `low` and 1 on every call (or every third 1-frame call), a clock
-// a period, over a second of half-scale noise and then two of silence, the flips going on:
+// a period (or before every call), over a second of half-scale noise and then two of silence, the flips going on:
 // the peak of the last second. Flips once made a pair of stable settings pump the stages up
 // to the clip's ceiling within some 20 ms and hold it there through the silence.
-float lastSecondAfterFlips(float rate, int mode, int type, float cutoff, int len, int every, float low)
+float lastSecondAfterFlips(float rate, int mode, int type, float cutoff, int len, int every, float low,
+                           bool clockEveryCall)
 {
     TimeBase tb(rate);
     QLVYRFilter fx(1, tb.info, nullptr);
@@ -85,7 +90,7 @@ float lastSecondAfterFlips(float rate, int mode, int type, float cutoff, int len
                 fx.setParameter(1, high ? 1.0f : low);
             }
         },
-        [&](int i) { return i < second ? 0.5f * noise.next() : 0.0f; });
+        [&](int i) { return i < second ? 0.5f * noise.next() : 0.0f; }, clockEveryCall);
     float peak = 0.0f;
     for (size_t i = (size_t)(2 * second) * 2; i < out.size(); ++i)
         peak = std::max(peak, std::fabs(out[i]));
@@ -100,12 +105,15 @@ TEST(QLVYRFilterSwitches, ResonanceFlippedOnShortCallsFallsSilentOnceTheInputSto
         float cutoff;
         int len, every;
         float low;
+        bool clockEveryCall;
     };
-    // Two rows that pumped (the second one before the type in force was completed early),
-    // then seeded draws over the four rates, both modes, every type but the comb, Cutoff 0.3
-    // to 0.9, calls of 1, 2 and 7 frames and every third call of one.
-    std::vector<Row> rows = {{22050.0f, 0, 0, 0.7f, 1, 1, 0.5f}, {44100.0f, 0, 7, 0.9f, 1, 1, 0.0f},
-                             {48000.0f, 0, 3, 0.9f, 1, 1, 0.5f}};
+    // Rows that pumped (the second one before the type in force was completed early, the last
+    // with a clock before every call while the keep scaled a switch only to what the credit
+    // paid), then seeded draws over the four rates, both modes, every type but the comb,
+    // Cutoff 0.3 to 0.9, calls of 1, 2 and 7 frames and every third call of one, a clock a
+    // period or before every call.
+    std::vector<Row> rows = {{22050.0f, 0, 0, 0.7f, 1, 1, 0.5f, false}, {44100.0f, 0, 7, 0.9f, 1, 1, 0.0f, false},
+                             {48000.0f, 0, 3, 0.9f, 1, 1, 0.5f, false}, {48000.0f, 0, 7, 0.8f, 1, 1, 0.0f, true}};
     std::mt19937 rng(71);
     const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
     const int types[] = {0, 1, 2, 3, 4, 5, 7, 8, 9};
@@ -117,15 +125,18 @@ TEST(QLVYRFilterSwitches, ResonanceFlippedOnShortCallsFallsSilentOnceTheInputSto
 #endif
     for (int k = 0; k < draws; ++k) {
         const auto& c = calls[rng() % 4];
-        rows.push_back({rates[rng() % 4], (int)(rng() % 2), types[rng() % 9], 0.3f + 0.1f * (float)(rng() % 7), c[0],
-                        c[1], rng() % 2 ? 0.5f : 0.0f});
+        const float rate = rates[rng() % 4];
+        const int mode = (int)(rng() % 2), type = types[rng() % 9];
+        const float cutoff = 0.3f + 0.1f * (float)(rng() % 7), low = rng() % 2 ? 0.5f : 0.0f;
+        rows.push_back({rate, mode, type, cutoff, c[0], c[1], low, rng() % 2 == 0});
     }
     for (const Row& r : rows) {
-        const float peak = lastSecondAfterFlips(r.rate, r.mode, r.type, r.cutoff, r.len, r.every, r.low);
+        const float peak =
+            lastSecondAfterFlips(r.rate, r.mode, r.type, r.cutoff, r.len, r.every, r.low, r.clockEveryCall);
         // The stages ring down to nothing within the first second of silence.
         EXPECT_LE(peak, 1e-6f) << r.rate << " Hz, mode " << r.mode << ", type " << r.type << ", Cutoff "
                                << r.cutoff << ", calls of " << r.len << " flipped every " << r.every
-                               << " between " << r.low << " and 1";
+                               << " between " << r.low << " and 1" << (r.clockEveryCall ? ", a clock every call" : "");
     }
 }
 
