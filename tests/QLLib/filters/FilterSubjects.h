@@ -83,14 +83,17 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // than any hand moves it.
     if (s.name == "DirectFilter_mode1")
         plan.few = 12.0;
-    // The multi-type filter's stages ring down once the input stops, whatever the moves of
-    // Cutoff and Resonance. A type or a mode turns to stages that stopped where they stood
-    // when another ran, and a mix that arrives at 0 stops them all (the block passes by): they
-    // ring on from there once they run again.
-    if (s.name.rfind("VYRFilter", 0) == 0) {
-        plan.fallsSilent = true;
+    // The filters' stages ring down once the input stops, whatever the moves. The multi-type
+    // filter's type or mode turns to stages that stopped where they stood when another ran,
+    // and a mix that arrives at 0 stops them all (the block passes by): they ring on from
+    // there once they run again. Two loops are left out: the analog filter's, whose frequency
+    // moved at about twice its resonance is pumped to where its stages clip, as its law is,
+    // and the direct filter's ladder (mode 4), which takes its new coefficients at once, its
+    // states kept: moved on short calls, both go on at their clip's level through the silence
+    // (5.7 to 7.5 and about 0.8 to 0.94, where their sets held fall to nothing).
+    plan.fallsSilent = s.name != "AnalogFilter" && s.name != "DirectFilter_mode4";
+    if (s.name.rfind("VYRFilter", 0) == 0)
         plan.wakes = {2, 3, -1};
-    }
     // Its coefficients change at once, the states kept: a switch hears the tone's value of
     // the moment as a step, which rings the new band out. Cutoff 0 (20 Hz) with Resonance
     // flipped between 0 and 1 on a tone of 5,891 Hz (seed 3 draw 1034) rings at about 0.2
