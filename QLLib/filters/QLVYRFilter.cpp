@@ -101,16 +101,32 @@ struct SwitchForms {
     double decay = 0.0;
 };
 
+// The new pair's form and decay, from the filter's cache of the pairs switched to of late
+// (moves to and fro switch between a few pairs again and again), worked out where missing.
+void formOf(QLVYRFilter::PairForms& cache, float f, float q, SwitchForms& forms)
+{
+    for (const QLVYRFilter::PairForm& p : cache.pairs)
+        if (p.f == f && p.q == q) {
+            forms.after = p.form;
+            forms.decay = p.decay;
+            forms.newF = f, forms.newQ = q;
+            return;
+        }
+    const QLStageEnergyForm after(f, q);
+    forms.after = after;
+    forms.decay = qlStageDecayOfShare(qlStageDecayShare(after, f, q));
+    forms.newF = f, forms.newQ = q;
+    QLVYRFilter::PairForm& slot = cache.pairs[cache.next];
+    cache.next = (cache.next + 1) % QLVYRFilter::PairForms::kPairs;
+    slot.f = f, slot.q = q, slot.form = forms.after, slot.decay = forms.decay;
+}
+
 __attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, float f, float q,
-                                            int frames, SwitchForms& forms)
+                                            int frames, SwitchForms& forms, QLVYRFilter::PairForms& cache)
 {
     if (f != run.f || q != run.q) {
-        if (forms.newF != f || forms.newQ != q) {
-            const QLStageEnergyForm after(f, q);
-            forms.after = after;
-            forms.decay = qlStageDecayOfShare(qlStageDecayShare(after, f, q));
-            forms.newF = f, forms.newQ = q;
-        }
+        if (forms.newF != f || forms.newQ != q)
+            formOf(cache, f, q, forms);
         if (!run.formed) {
             run.form = QLStageEnergyForm(run.f, run.q);
             run.formed = true;
@@ -155,6 +171,7 @@ __attribute__((noinline)) void switchOrEarn(QLChamberlinStage& ch, QLVYRFilter::
 struct SwitchGuard {
     int frames;
     bool on;
+    QLVYRFilter::PairForms& cache;
     bool earning = false;
 };
 
@@ -163,7 +180,7 @@ inline void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, floa
                        SwitchForms& forms)
 {
     if (f != run.f || q != run.q || run.credit < qlswitch::kMultiTypeMostCredit)
-        switchOrEarn(ch, run, f, q, g.frames, forms);
+        switchOrEarn(ch, run, f, q, g.frames, forms, g.cache);
     g.earning = g.earning || run.credit < qlswitch::kMultiTypeMostCredit;
 }
 
@@ -1303,7 +1320,8 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
     // The guard reads the stages only where their pairs may have changed since the last block
     // (a half renewed, another type, variant or mode) or a channel still earns.
     const int inForce = mode == 0 ? filterType : 16 + vowelVariant;
-    SwitchGuard guard{frames, guardEarning_ || guardedHalves_ != halvesGeneration_ || guardedInForce_ != inForce};
+    SwitchGuard guard{frames, guardEarning_ || guardedHalves_ != halvesGeneration_ || guardedInForce_ != inForce,
+                      pairForms_};
     guardedHalves_ = halvesGeneration_;
     guardedInForce_ = inForce;
     struct Keep {

@@ -85,6 +85,19 @@ public:
         bool formed = false;
     };
 
+    // The energy forms and decays of the pairs stages were switched to of late, for the
+    // switch guard (a pair of -1, -1 is none).
+    struct PairForm {
+        float f = -1.0f, q = -1.0f;
+        QLStageQuadratic form;
+        double decay = 0.0;
+    };
+    struct PairForms {
+        static constexpr int kPairs = 8;
+        PairForm pairs[kPairs];
+        int next = 0;
+    };
+
     // A state-variable stage; the mono stages of vowel variants 8 and 9 use `left` only.
     struct SvfStage {
         CoeffLookup lookup;
@@ -253,6 +266,7 @@ private:
     unsigned int guardedHalves_ = 0;
     int guardedInForce_ = -1;
     bool guardEarning_ = true;
+    PairForms pairForms_;
 
     void cutoffPath();
     void completeNormal(float glideTicks);
