@@ -1198,14 +1198,9 @@ void QLVYRFilter::completeVowel(float glideTicks)
     completeVowelStages();
 }
 
-void QLVYRFilter::completeVowelStages()
+void QLVYRFilter::vowelStageTable(SvfStage* (&stages)[10][4])
 {
-    const int v = vowelVariant;
-    if (v < 0 || v > 9 || v == 6 || vowelCompleted_[v] == halvesGeneration_)
-        return;
-    vowelCompleted_[v] = halvesGeneration_;
-    guardedInForce_ = -1;
-    SvfStage* const stages[10][4] = {
+    SvfStage* const all[10][4] = {
         {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
         {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},
         {&vowel2StageA, &vowel2StageB, nullptr, nullptr},
@@ -1217,6 +1212,20 @@ void QLVYRFilter::completeVowelStages()
         {&vowel8StageA, &vowel8StageB, &vowel8StageC, &vowel8StageD},
         {&vowel9StageA, &vowel9StageB, &vowel9StageC, &vowel9StageD},
     };
+    for (int v = 0; v < 10; ++v)
+        for (int k = 0; k < 4; ++k)
+            stages[v][k] = all[v][k];
+}
+
+void QLVYRFilter::completeVowelStages()
+{
+    const int v = vowelVariant;
+    if (v < 0 || v > 9 || v == 6 || vowelCompleted_[v] == halvesGeneration_)
+        return;
+    vowelCompleted_[v] = halvesGeneration_;
+    guardedInForce_ = -1;
+    SvfStage* stages[10][4];
+    vowelStageTable(stages);
     const FilterTableEntry* ft = frequencyTable;
     const FilterTableEntry* dt = dampingTable;
     SvfStage& a = *stages[v][0];
@@ -1263,20 +1272,10 @@ bool QLVYRFilter::normalSettles() const
     return settles(*first[filterType]) && (!second[filterType] || settles(*second[filterType]));
 }
 
-bool QLVYRFilter::vowelSettles() const
+bool QLVYRFilter::vowelSettles()
 {
-    const SvfStage* const stages[10][4] = {
-        {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
-        {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},
-        {&vowel2StageA, &vowel2StageB, nullptr, nullptr},
-        {&vowel3StageA, &vowel3StageB, &vowel3StageC, &vowel3StageD},
-        {&vowel4StageA, &vowel4StageB, nullptr, nullptr},
-        {&vowel5StageA, &vowel5StageB, &vowel5StageC, &vowel5StageD},
-        {nullptr, nullptr, nullptr, nullptr},
-        {&vowel7StageA, &vowel7StageB, &vowel7StageC, &vowel7StageD},
-        {&vowel8StageA, &vowel8StageB, &vowel8StageC, &vowel8StageD},
-        {&vowel9StageA, &vowel9StageB, &vowel9StageC, &vowel9StageD},
-    };
+    SvfStage* stages[10][4];
+    vowelStageTable(stages);
     const int v = vowelVariant;
     if (v < 0 || v > 9 || v == 6)
         return true;

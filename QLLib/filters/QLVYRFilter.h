@@ -277,6 +277,8 @@ private:
     void completeVowelStages();
     // Whether every stage the type (variant) in force runs stands on a pair that settles.
     bool normalSettles() const;
-    bool vowelSettles() const;
+    bool vowelSettles();
+    // Each vowel variant's stages: the first, then the others (none for the combs).
+    void vowelStageTable(SvfStage* (&stages)[10][4]);
     void resonanceRows();
 };
