@@ -186,27 +186,35 @@ inline void keepSwitch(QLChamberlinStage& ch, QLVYRFilter::ChannelRun& run, floa
 
 // Up to four stage channels in lanes, each with its stage's f and q (or lane 2 with the f
 // handed in), for one block of `frames` frames; a switch of any is kept (keepSwitch) before
-// the lanes load. Idle lanes run on `idle`, a scratch record of the caller's.
+// the lanes load. Idle lanes run on `idle`, a scratch pair of the caller's silent at the start of
+// the block, with an f and q of 0 (a caller that fills every lane passes none).
+struct IdleChannels {
+    QLChamberlinStage left, right;
+};
+
 struct StageLanes {
     QLChamberlinStage* channels[4];
     QLLanes f, q;
     QLChamberlinLanes s;
-    __attribute__((always_inline)) StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono, Stage& idle,
-                                              SwitchGuard& guard, const float* f2 = nullptr)
+    __attribute__((always_inline)) StageLanes(Stage* a, Stage* b, Stage* c, Stage* d, bool mono,
+                                              IdleChannels* idle, SwitchGuard& guard, const float* f2 = nullptr)
     {
         Stage* st[4] = {a, b, c, d};
         SwitchForms forms;
         for (int k = 0; k < 4; ++k) {
             // Stereo: a stage's left and right channels take two lanes (a, a, c, c).
             Stage* lane = mono ? st[k] : st[k & 2];
-            const bool used = lane != nullptr;
-            if (!lane)
-                lane = &idle;
             const bool second = !mono && (k & 1);
+            if (!lane) {
+                channels[k] = second ? &idle->right : &idle->left;
+                f[k] = k == 2 && f2 ? *f2 : 0.0f;
+                q[k] = 0.0f;
+                continue;
+            }
             channels[k] = second ? &lane->right : &lane->left;
             f[k] = k == 2 && f2 ? *f2 : lane->lookup.frequencyCoeff;
             q[k] = lane->lookup.dampingCoeff;
-            if (used && guard.on)
+            if (guard.on)
                 keepSwitch(*channels[k], second ? lane->rightRun : lane->leftRun, f[k], q[k], guard, forms);
         }
         s.load(channels);
@@ -506,7 +514,7 @@ struct VowelHold {
     StageLanes mono;
     VowelHold(QLVYRFilter::SampleHold& hold, QLVYRFilter::SampleHold& left2, QLVYRFilter::SampleHold& right2,
               Stage& a, Stage& b, Stage& c, Stage& d, SwitchGuard& guard)
-        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, a, guard, &a.lookup.frequencyCoeff)
+        : h(hold), h2L(left2), h2R(right2), mono(&a, &b, &c, &d, true, nullptr, guard, &a.lookup.frequencyCoeff)
     {
     }
     void operator()(QLLanes x, QLLanes, QLLanes& o)
@@ -790,36 +798,60 @@ void runBlock(QLVYRFilter& fx, float* __restrict left, float* __restrict right, 
 
 // ---- the table reading of one stage ----------------------------------------------
 
-void QLVYRFilter::CoeffLookup::setColumn(float hz, float scale)
+FilterTableColumn QLVYRFilter::CoeffLookup::setColumn(float hz, float scale)
 {
     columnPosition = hz * scale;
     const FilterTableColumn c = filterTableColumn(columnPosition);
     columnFloor = c.floor;
     columnIndex = c.index;
     columnWeight = c.weight;
-    columnWeightComplement = 1.0f - columnWeight;
-}
-
-void QLVYRFilter::CoeffLookup::setRow(float position)
-{
-    rowPosition = position;
-    const FilterTableRow r = filterTableRow(position);
-    rowFloor = r.floor;
-    rowWeight = r.weight;
-    rowOffset = r.offset;
-    rowWeightComplement = 1.0f - rowWeight;
+    columnWeightComplement = 1.0f - c.weight;
+    return c;
 }
 
 void QLVYRFilter::CoeffLookup::readTop(const FilterTableEntry* freq, const FilterTableEntry* damp)
 {
-    cell00 = (int)(rowOffset + columnIndex);
+    readCells(columnIndex, columnWeight, columnWeightComplement, rowOffset, rowWeight, rowWeightComplement, freq,
+              damp);
+}
+
+void QLVYRFilter::CoeffLookup::setColumnAndRead(float hz, float scale, const FilterTableEntry* freq,
+                                                const FilterTableEntry* damp)
+{
+    const FilterTableColumn c = setColumn(hz, scale);
+    readCells(c.index, c.weight, 1.0f - c.weight, rowOffset, rowWeight, rowWeightComplement, freq, damp);
+}
+
+void QLVYRFilter::CoeffLookup::setRow(float position)
+{
+    setRowAndRead(filterTableRow(position), position, false, nullptr, nullptr);
+}
+
+void QLVYRFilter::CoeffLookup::setRowAndRead(const FilterTableRow& r, float position, bool read,
+                                             const FilterTableEntry* freq, const FilterTableEntry* damp)
+{
+    const float complement = 1.0f - r.weight;
+    rowPosition = position;
+    rowFloor = r.floor;
+    rowWeight = r.weight;
+    rowOffset = r.offset;
+    rowWeightComplement = complement;
+    if (read)
+        readCells(columnIndex, columnWeight, columnWeightComplement, r.offset, r.weight, complement, freq, damp);
+}
+
+void QLVYRFilter::CoeffLookup::readCells(float colIndex, float colWeight, float colWeightComplement, float rowOffs,
+                                         float rowW, float rowWComplement, const FilterTableEntry* freq,
+                                         const FilterTableEntry* damp)
+{
+    cell00 = (int)(rowOffs + colIndex);
     const int cell01 = cell00 + 1;
     cell10Clamped = clampFilterTableIndex(cell00 + 11);
     cell11Clamped = clampFilterTableIndex(cell00 + 12);
-    weight00 = rowWeightComplement * columnWeightComplement;
-    weight01 = rowWeightComplement * columnWeight;
-    weight10 = rowWeight * columnWeightComplement;
-    weight11 = rowWeight * columnWeight;
+    weight00 = rowWComplement * colWeightComplement;
+    weight01 = rowWComplement * colWeight;
+    weight10 = rowW * colWeightComplement;
+    weight11 = rowW * colWeight;
     frequencySumTop = freq[cell00].value * weight00 + freq[cell01].value * weight01;
     frequencySumBottom = freq[cell10Clamped].value * weight10 + freq[cell11Clamped].value * weight11;
     frequencyCoeff = frequencySumTop + frequencySumBottom;
@@ -1004,10 +1036,13 @@ void setRows(Stage* const (&stages)[12], float amount, const FilterTableEntry* f
     const float share = 10.0f * (0.48f * amount);
     static const bool kShare[12] = {false, true, false, false, true, false, false, true, false, false, false, false};
     static const bool kSecond[12] = {false, false, true, false, false, true, false, false, true, false, false, false};
+    const FilterTableRow fullRow = filterTableRow(full);
+    const FilterTableRow sharedRow = filterTableRow(share);
     for (int k = 0; k < 12; ++k) {
-        stages[k]->lookup.setRow(kShare[k] ? share : full);
-        if (!kSecond[k])
-            stages[k]->lookup.readTop(ft, dt);
+        if (kShare[k])
+            stages[k]->lookup.setRowAndRead(sharedRow, share, !kSecond[k], ft, dt);
+        else
+            stages[k]->lookup.setRowAndRead(fullRow, full, !kSecond[k], ft, dt);
     }
 }
 
@@ -1023,7 +1058,7 @@ void QLVYRFilter::resonanceRows()
             resonanceScaled, frequencyTable, dampingTable);
     combFeedback = -resonanceCurved;
 
-    vowelResonanceCurved = (float)std::pow((double)resonanceParam, 0.84);
+    vowelResonanceCurved = resonanceCurved;
     vowelResonanceScaled = 0.98f * vowelResonanceCurved;
     setRows({&vowel0StageA, &vowel1StageA, &vowel1StageB, &vowel2StageA, &vowel3StageA, &vowel3StageB,
              &vowel4StageA, &vowel5StageA, &vowel5StageB, &vowel7StageA, &vowel8StageA, &vowel9StageA},
@@ -1070,8 +1105,7 @@ void QLVYRFilter::cutoffPath()
     const FilterTableEntry* ft = frequencyTable;
     const FilterTableEntry* dt = dampingTable;
     auto full = [ft, dt](SvfStage& s, float hz) {
-        s.lookup.setColumn(hz, s.lookup.columnScale);
-        s.lookup.readTop(ft, dt);
+        s.lookup.setColumnAndRead(hz, s.lookup.columnScale, ft, dt);
     };
     auto column = [](SvfStage& s, const SvfStage& partner, float hz) {
         s.lookup.setColumn(hz, partner.lookup.columnScale);
@@ -1313,9 +1347,11 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
         else if (mode == 1 && !vowelSettles())
             completeVowelStages();
     }
-    auto normal = [&](auto net) { runBlock<kNormal>(*this, left, right, frames, net); };
-    auto vowel = [&](auto net) { runBlock<kVowel>(*this, left, right, frames, net); };
-    SvfStage idle;
+    // Each network is made and run in a call of its own, so that this call's frame does not hold
+    // every network's lanes at once (the sanitizers' checks of a frame cost by its size).
+    auto normal = [&](auto make) __attribute__((noinline)) { runBlock<kNormal>(*this, left, right, frames, make()); };
+    auto vowel = [&](auto make) __attribute__((noinline)) { runBlock<kVowel>(*this, left, right, frames, make()); };
+    IdleChannels idle;
     // The guard reads the stages only where their pairs may have changed since the last block
     // (a half renewed, another type, variant or mode) or a channel still earns.
     const int inForce = mode == 0 ? filterType : 16 + vowelVariant;
@@ -1333,93 +1369,103 @@ void QLVYRFilter::blockprocess(float* left, float* right, int frames)
         }
     } keep{guard, guardEarning_};
     auto st = [&idle, &guard](Stage& a, Stage* c = nullptr) __attribute__((always_inline)) {
-        return StageLanes(&a, nullptr, c, nullptr, false, idle, guard);
+        return StageLanes(&a, nullptr, c, nullptr, false, &idle, guard);
     };
     using H = Held<SampleHold>;
     if (mode == 0) {
         switch (filterType) {
         case 0:
-            normal(OneStage<Tap::High, true>{st(type0Stage)});
+            normal([&] { return OneStage<Tap::High, true>{st(type0Stage)}; });
             return;
         case 1:
-            normal(TwoStages<Tap::High, true>{st(type1StageA), st(type1StageB)});
+            normal([&] { return TwoStages<Tap::High, true>{st(type1StageA), st(type1StageB)}; });
             return;
         case 2:
-            normal(OneStage<Tap::Band, true>{st(type2Stage)});
+            normal([&] { return OneStage<Tap::Band, true>{st(type2Stage)}; });
             return;
         case 3:
-            normal(TwoStages<Tap::Band, true>{st(type3StageA), st(type3StageB)});
+            normal([&] { return TwoStages<Tap::Band, true>{st(type3StageA), st(type3StageB)}; });
             return;
         case 4:
-            normal(OneStage<Tap::Low, false>{st(type4Stage)});
+            normal([&] { return OneStage<Tap::Low, false>{st(type4Stage)}; });
             return;
         case 5:
-            normal(TwoStages<Tap::Low, false>{st(type5StageA), st(type5StageB)});
+            normal([&] { return TwoStages<Tap::Low, false>{st(type5StageA), st(type5StageB)}; });
             return;
         case 6: {
             CombRun c(comb, combBufferL, combBufferR, combDamping, combFeedback);
             if (c.ready())
-                normal(CombNet{c});
+                normal([&] { return CombNet{c}; });
             else
-                normal(KeepNet{});
+                normal([&] { return KeepNet{}; });
             return;
         }
         case 7:
-            normal(BandStop{st(type7StageA, &type7StageB)});
+            normal([&] { return BandStop{st(type7StageA, &type7StageB)}; });
             return;
         case 8:
-            normal(HoldStage<Tap::Band>{H(type8Hold), st(type8Stage)});
+            normal([&] { return HoldStage<Tap::Band>{H(type8Hold), st(type8Stage)}; });
             return;
         case 9:
-            normal(HoldStage<Tap::Low>{H(type9Hold), st(type9Stage)});
+            normal([&] { return HoldStage<Tap::Low>{H(type9Hold), st(type9Stage)}; });
             return;
         default:
-            normal(KeepNet{});
+            normal([&] { return KeepNet{}; });
             return;
         }
     }
     if (mode == 1) {
         switch (vowelVariant) {
         case 0:
-            vowel(VowelPair<Tap::High>{st(vowel0StageA, &vowel0StageB)});
+            vowel([&] { return VowelPair<Tap::High>{st(vowel0StageA, &vowel0StageB)}; });
             return;
         case 1:
-            vowel(VowelQuad<Tap::High>{st(vowel1StageA, &vowel1StageC), st(vowel1StageB, &vowel1StageD)});
+            vowel([&] {
+                return VowelQuad<Tap::High>{st(vowel1StageA, &vowel1StageC), st(vowel1StageB, &vowel1StageD)};
+            });
             return;
         case 2:
-            vowel(VowelPair<Tap::Band>{st(vowel2StageA, &vowel2StageB)});
+            vowel([&] { return VowelPair<Tap::Band>{st(vowel2StageA, &vowel2StageB)}; });
             return;
         case 3:
-            vowel(VowelQuad<Tap::Band>{st(vowel3StageA, &vowel3StageC), st(vowel3StageB, &vowel3StageD)});
+            vowel([&] {
+                return VowelQuad<Tap::Band>{st(vowel3StageA, &vowel3StageC), st(vowel3StageB, &vowel3StageD)};
+            });
             return;
         case 4:
-            vowel(VowelPair<Tap::Band>{st(vowel4StageA, &vowel4StageB)});
+            vowel([&] { return VowelPair<Tap::Band>{st(vowel4StageA, &vowel4StageB)}; });
             return;
         case 5:
-            vowel(VowelQuad<Tap::Low>{st(vowel5StageA, &vowel5StageC), st(vowel5StageB, &vowel5StageD)});
+            vowel([&] {
+                return VowelQuad<Tap::Low>{st(vowel5StageA, &vowel5StageC), st(vowel5StageB, &vowel5StageD)};
+            });
             return;
         case 6: {
             CombRun c1(vowelComb, vowelCombBufferL, vowelCombBufferR, vowelCombDamping, vowelCombFeedback);
             CombRun c2(vowelComb2, vowelComb2BufferL, vowelComb2BufferR, vowelCombDamping, vowelCombFeedback);
             if (c1.ready() && c2.ready())
-                vowel(VowelCombs{c1, c2});
+                vowel([&] { return VowelCombs{c1, c2}; });
             else
-                vowel(KeepNet{});
+                vowel([&] { return KeepNet{}; });
             return;
         }
         case 7:
-            vowel(VowelBandStop{st(vowel7StageA, &vowel7StageC), st(vowel7StageB, &vowel7StageD)});
+            vowel([&] { return VowelBandStop{st(vowel7StageA, &vowel7StageC), st(vowel7StageB, &vowel7StageD)}; });
             return;
         case 8:
-            vowel(VowelHold<Tap::Band>(vowel8Hold, vowel8HoldL2, vowel8HoldR2, vowel8StageA, vowel8StageB,
-                                       vowel8StageC, vowel8StageD, guard));
+            vowel([&] {
+                return VowelHold<Tap::Band>(vowel8Hold, vowel8HoldL2, vowel8HoldR2, vowel8StageA, vowel8StageB,
+                                            vowel8StageC, vowel8StageD, guard);
+            });
             return;
         case 9:
-            vowel(VowelHold<Tap::Low>(vowel9Hold, vowel9HoldL2, vowel9HoldR2, vowel9StageA, vowel9StageB,
-                                      vowel9StageC, vowel9StageD, guard));
+            vowel([&] {
+                return VowelHold<Tap::Low>(vowel9Hold, vowel9HoldL2, vowel9HoldR2, vowel9StageA, vowel9StageB,
+                                           vowel9StageC, vowel9StageD, guard);
+            });
             return;
         default:
-            vowel(KeepNet{});
+            vowel([&] { return KeepNet{}; });
             return;
         }
     }

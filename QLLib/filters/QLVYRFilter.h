@@ -61,12 +61,21 @@ public:
         float dampingSumTop = 0.0f;   // the lower row's damping terms
         float dampingCoeff = 0.0f;    // q
 
-        // Column half for a tuning frequency in Hz.
-        void setColumn(float hz, float scale);
+        // Column half for a tuning frequency in Hz; returns the column as worked out.
+        FilterTableColumn setColumn(float hz, float scale);
         // Row half for a row position.
         void setRow(float position);
         // From the two halves: cells, weights, f and the lower row's damping.
         void readTop(const FilterTableEntry* freq, const FilterTableEntry* damp);
+        // setColumn, then readTop.
+        void setColumnAndRead(float hz, float scale, const FilterTableEntry* freq, const FilterTableEntry* damp);
+        // setRow for a row already worked out for `position`; readTop too where `read`.
+        void setRowAndRead(const FilterTableRow& r, float position, bool read, const FilterTableEntry* freq,
+                           const FilterTableEntry* damp);
+        // readTop from the halves given: a half just set is passed as worked out rather than
+        // read back at once from the fields it was stored in, which stalls the loads.
+        void readCells(float colIndex, float colWeight, float colWeightComplement, float rowOffs, float rowW,
+                       float rowWComplement, const FilterTableEntry* freq, const FilterTableEntry* damp);
         // q: the lower row's damping plus the upper row's terms.
         void completeDamping(const FilterTableEntry* damp);
     };
