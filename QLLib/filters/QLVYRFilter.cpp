@@ -1232,23 +1232,24 @@ void QLVYRFilter::completeVowel(float glideTicks)
     completeVowelStages();
 }
 
-void QLVYRFilter::vowelStageTable(SvfStage* (&stages)[10][4])
+QLVYRFilter::SvfStage* QLVYRFilter::vowelStage(int v, int k)
 {
-    SvfStage* const all[10][4] = {
-        {&vowel0StageA, &vowel0StageB, nullptr, nullptr},
-        {&vowel1StageA, &vowel1StageB, &vowel1StageC, &vowel1StageD},
-        {&vowel2StageA, &vowel2StageB, nullptr, nullptr},
-        {&vowel3StageA, &vowel3StageB, &vowel3StageC, &vowel3StageD},
-        {&vowel4StageA, &vowel4StageB, nullptr, nullptr},
-        {&vowel5StageA, &vowel5StageB, &vowel5StageC, &vowel5StageD},
+    using F = QLVYRFilter;
+    using S = SvfStage F::*;
+    static const S kStages[10][4] = {
+        {&F::vowel0StageA, &F::vowel0StageB, nullptr, nullptr},
+        {&F::vowel1StageA, &F::vowel1StageB, &F::vowel1StageC, &F::vowel1StageD},
+        {&F::vowel2StageA, &F::vowel2StageB, nullptr, nullptr},
+        {&F::vowel3StageA, &F::vowel3StageB, &F::vowel3StageC, &F::vowel3StageD},
+        {&F::vowel4StageA, &F::vowel4StageB, nullptr, nullptr},
+        {&F::vowel5StageA, &F::vowel5StageB, &F::vowel5StageC, &F::vowel5StageD},
         {nullptr, nullptr, nullptr, nullptr},
-        {&vowel7StageA, &vowel7StageB, &vowel7StageC, &vowel7StageD},
-        {&vowel8StageA, &vowel8StageB, &vowel8StageC, &vowel8StageD},
-        {&vowel9StageA, &vowel9StageB, &vowel9StageC, &vowel9StageD},
+        {&F::vowel7StageA, &F::vowel7StageB, &F::vowel7StageC, &F::vowel7StageD},
+        {&F::vowel8StageA, &F::vowel8StageB, &F::vowel8StageC, &F::vowel8StageD},
+        {&F::vowel9StageA, &F::vowel9StageB, &F::vowel9StageC, &F::vowel9StageD},
     };
-    for (int v = 0; v < 10; ++v)
-        for (int k = 0; k < 4; ++k)
-            stages[v][k] = all[v][k];
+    const S stage = kStages[v][k];
+    return stage ? &(this->*stage) : nullptr;
 }
 
 void QLVYRFilter::completeVowelStages()
@@ -1258,28 +1259,26 @@ void QLVYRFilter::completeVowelStages()
         return;
     vowelCompleted_[v] = halvesGeneration_;
     guardedInForce_ = -1;
-    SvfStage* stages[10][4];
-    vowelStageTable(stages);
     const FilterTableEntry* ft = frequencyTable;
     const FilterTableEntry* dt = dampingTable;
-    SvfStage& a = *stages[v][0];
-    SvfStage& b = *stages[v][1];
+    SvfStage& a = *vowelStage(v, 0);
+    SvfStage& b = *vowelStage(v, 1);
     a.lookup.completeDamping(dt);
     if (v == 1 || v == 3 || v == 5) {
         shareColumn(b, a, ft, dt);
-        shareRow(*stages[v][2], a, ft, dt);
-        shareRow(*stages[v][3], b, ft, dt);
+        shareRow(*vowelStage(v, 2), a, ft, dt);
+        shareRow(*vowelStage(v, 3), b, ft, dt);
     } else if (v == 7) {
         shareRow(b, a, ft, dt);
-        shareRow(*stages[v][2], a, ft, dt);
-        shareRow(*stages[v][3], a, ft, dt);
+        shareRow(*vowelStage(v, 2), a, ft, dt);
+        shareRow(*vowelStage(v, 3), a, ft, dt);
     } else if (v == 8 || v == 9) {
         // The right channel's formant-B stage runs on this f with a second copy of q.
         shareRow(b, a, ft, dt);
-        SvfStage& c = *stages[v][2];
+        SvfStage& c = *vowelStage(v, 2);
         c.lookup.dampingCoeff = a.lookup.dampingSumTop + a.lookup.weight11 * dt[a.lookup.cell11Clamped].value +
                                 a.lookup.weight10 * dt[a.lookup.cell10Clamped].value;
-        shareRow(*stages[v][3], a, ft, dt);
+        shareRow(*vowelStage(v, 3), a, ft, dt);
     } else {
         shareRow(b, a, ft, dt);
     }
@@ -1308,17 +1307,15 @@ bool QLVYRFilter::normalSettles() const
 
 bool QLVYRFilter::vowelSettles()
 {
-    SvfStage* stages[10][4];
-    vowelStageTable(stages);
     const int v = vowelVariant;
     if (v < 0 || v > 9 || v == 6)
         return true;
     for (int k = 0; k < 4; ++k) {
-        const SvfStage* s = stages[v][k];
+        const SvfStage* s = vowelStage(v, k);
         if (!s)
             continue;
         // The hold variants' third stage runs on the first one's f.
-        const float f = k == 2 && v >= 8 ? stages[v][0]->lookup.frequencyCoeff : s->lookup.frequencyCoeff;
+        const float f = k == 2 && v >= 8 ? vowelStage(v, 0)->lookup.frequencyCoeff : s->lookup.frequencyCoeff;
         if (!settles(f, s->lookup.dampingCoeff))
             return false;
     }

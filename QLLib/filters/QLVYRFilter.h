@@ -287,7 +287,7 @@ private:
     // Whether every stage the type (variant) in force runs stands on a pair that settles.
     bool normalSettles() const;
     bool vowelSettles();
-    // Each vowel variant's stages: the first, then the others (none for the combs).
-    void vowelStageTable(SvfStage* (&stages)[10][4]);
+    // Vowel variant v's stage k: the first, then the others (none for the combs), or null.
+    SvfStage* vowelStage(int v, int k);
     void resonanceRows();
 };

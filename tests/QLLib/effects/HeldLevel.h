@@ -43,15 +43,26 @@ inline void applySet(QLEffect& fx, const Set& set)
         fxtest::setValue(fx, s.first, s.second);
 }
 
-// The peak of the effect with `set` held over the input (copied), at `rate`.
-inline double heldLevelOf(const Maker& make, float rate, const Set& set, std::vector<float> l, std::vector<float> r)
+// The peak of the effect with `set` held over the input, at `rate`, played on a copy of the
+// input in `l` and `r` (the caller's scratch, whose memory one run after another reuses).
+inline double heldLevelOf(const Maker& make, float rate, const Set& set, const std::vector<float>& inL,
+                          const std::vector<float>& inR, std::vector<float>& l, std::vector<float>& r)
 {
+    l.assign(inL.begin(), inL.end());
+    r.assign(inR.begin(), inR.end());
     fxtest::TimeBase tb(rate);
     std::unique_ptr<QLEffect> fx(make(tb.info));
     fx->prepare();
     applySet(*fx, set);
     fxtest::run(*fx, l.data(), r.data(), (int)l.size());
     return fxtest::peakOf(l, r);
+}
+
+inline double heldLevelOf(const Maker& make, float rate, const Set& set, const std::vector<float>& inL,
+                          const std::vector<float>& inR)
+{
+    std::vector<float> l, r;
+    return heldLevelOf(make, rate, set, inL, inR, l, r);
 }
 
 // Held peaks measured once for each (input, rate, length, set): `feed` names the input.
@@ -65,7 +76,7 @@ public:
             const Key key{feed, rate, l.size(), set};
             auto it = peaks.find(key);
             if (it == peaks.end())
-                it = peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first;
+                it = peaks.emplace(key, heldLevelOf(make, rate, set, l, r, scratchL, scratchR)).first;
             most = std::max(most, it->second);
         }
         return most;
@@ -91,7 +102,7 @@ public:
                 return most;
             const Key key{feed, rate, l.size(), set};
             if (peaks.find(key) == peaks.end())
-                most = std::max(most, peaks.emplace(key, heldLevelOf(make, rate, set, l, r)).first->second);
+                most = std::max(most, peaks.emplace(key, heldLevelOf(make, rate, set, l, r, scratchL, scratchR)).first->second);
         }
         return most;
     }
@@ -99,6 +110,7 @@ public:
 private:
     using Key = std::tuple<uint32_t, float, size_t, Set>;
     std::map<Key, double> peaks;
+    std::vector<float> scratchL, scratchR;
 };
 
 // What a watched run kept: the input, each distinct set of values played (all indices and

@@ -29,16 +29,12 @@ struct Lcg {
 
 // Drives the filter in calls of at most `len` frames, a clock at the start of every control
 // period of 16 (or before every call as well), `set` called before every call with the frame
-// it starts at and the call's number, `input` giving each frame's sample; returns the output,
-// both channels in turn.
-template <class Set, class Input>
-std::vector<float> playSwitched(QLVYRFilter& fx, float rate, int frames, int len, Set set, Input input,
-                                bool clockEveryCall = false)
+// it starts at and the call's number, `input` giving each frame's sample; `take` is handed
+// each frame's number and its left and right output, frame by frame.
+template <class Set, class Input, class Take>
+void playSwitched(QLVYRFilter& fx, int frames, int len, Set set, Input input, Take take, bool clockEveryCall = false)
 {
-    (void)rate;
-    std::vector<float> out;
-    out.reserve((size_t)frames * 2);
-    std::vector<float> l(64), r(64);
+    float l[64], r[64];
     int at = 0, inPeriod = 0, call = 0;
     while (at < frames) {
         const int n = std::min(std::min(len, frames - at), 16 - inPeriod);
@@ -48,17 +44,14 @@ std::vector<float> playSwitched(QLVYRFilter& fx, float rate, int frames, int len
         if (clockEveryCall)
             fx.clock();
         for (int i = 0; i < n; ++i)
-            l[(size_t)i] = r[(size_t)i] = input(at + i);
-        fx.blockprocess(l.data(), r.data(), n);
-        for (int i = 0; i < n; ++i) {
-            out.push_back(l[(size_t)i]);
-            out.push_back(r[(size_t)i]);
-        }
+            l[i] = r[i] = input(at + i);
+        fx.blockprocess(l, r, n);
+        for (int i = 0; i < n; ++i)
+            take(at + i, l[i], r[i]);
         at += n;
         inPeriod = (inPeriod + n) % 16;
         ++call;
     }
-    return out;
 }
 
 void setUp(QLVYRFilter& fx, int mode, int type, float cutoff, float resonance)
@@ -82,18 +75,21 @@ float lastSecondAfterFlips(float rate, int mode, int type, float cutoff, int len
     Lcg noise{99};
     const int second = (int)rate;
     bool high = false;
-    const std::vector<float> out = playSwitched(
-        fx, rate, 3 * second, len,
+    float peak = 0.0f;
+    playSwitched(
+        fx, 3 * second, len,
         [&](int, int call) {
             if (call % every == 0) {
                 high = !high;
                 fx.setParameter(1, high ? 1.0f : low);
             }
         },
-        [&](int i) { return i < second ? 0.5f * noise.next() : 0.0f; }, clockEveryCall);
-    float peak = 0.0f;
-    for (size_t i = (size_t)(2 * second) * 2; i < out.size(); ++i)
-        peak = std::max(peak, std::fabs(out[i]));
+        [&](int i) { return i < second ? 0.5f * noise.next() : 0.0f; },
+        [&](int i, float left, float right) {
+            if (i >= 2 * second)
+                peak = std::max(std::max(peak, std::fabs(left)), std::fabs(right));
+        },
+        clockEveryCall);
     return peak;
 }
 
@@ -162,8 +158,9 @@ SwitchedRun playersMove(float rate, int mode, int type, float cutoff, int len, i
     setUp(fx, mode, type, cutoff, 0.5f);
     Lcg noise{7};
     const int frames = (int)rate * 4, quiet = frames - (int)rate / 2;
-    const std::vector<float> out = playSwitched(
-        fx, rate, frames, len,
+    SwitchedRun p{1469598103934665603ull, 0.0f};
+    playSwitched(
+        fx, frames, len,
         [&](int at, int) {
             const double t = at / (double)rate;
             const float v = pattern == 0   ? (float)(0.5 - 0.5 * std::cos(2 * M_PI * 0.5 * t))
@@ -174,14 +171,15 @@ SwitchedRun playersMove(float rate, int mode, int type, float cutoff, int len, i
         [&](int i) {
             const float x = inputAt(input, noise, rate, i);
             return i >= quiet ? 0.0f : x;
+        },
+        [&](int, float left, float right) {
+            for (float x : {left, right}) {
+                uint32_t b;
+                std::memcpy(&b, &x, sizeof b);
+                p.hash = (p.hash ^ b) * 1099511628211ull;
+                p.peak = std::max(p.peak, std::fabs(x));
+            }
         });
-    SwitchedRun p{1469598103934665603ull, 0.0f};
-    for (float x : out) {
-        uint32_t b;
-        std::memcpy(&b, &x, sizeof b);
-        p.hash = (p.hash ^ b) * 1099511628211ull;
-        p.peak = std::max(p.peak, std::fabs(x));
-    }
     return p;
 }
 
@@ -195,14 +193,13 @@ float heldPeak(float rate, int mode, int type, float cutoff, int input)
         setUp(fx, mode, type, cutoff, res);
         Lcg noise{7};
         const int frames = (int)rate * 4, quiet = frames - (int)rate / 2;
-        const std::vector<float> out = playSwitched(
-            fx, rate, frames, 16, [](int, int) {},
+        playSwitched(
+            fx, frames, 16, [](int, int) {},
             [&](int i) {
                 const float x = inputAt(input, noise, rate, i);
                 return i >= quiet ? 0.0f : x;
-            });
-        for (float x : out)
-            most = std::max(most, std::fabs(x));
+            },
+            [&](int, float left, float right) { most = std::max(std::max(most, std::fabs(left)), std::fabs(right)); });
     }
     return most;
 }
