@@ -683,24 +683,37 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     } else {
         // Each group of stages spends its own credit; the channels of a group spend what the
         // most asking one asks.
-        // A switch runs the new pair from its first frame where `high`, formed with the
-        // damping before, would run the new f with it for that frame as a pair that does not
-        // settle (a jump out of a low f, a stop, or a damping the clock completes), which
-        // would kick the states up to twice their size. A run of such pairs on credit, under
-        // way before, goes on as it ran.
+        // `high`, formed with the damping before, runs the new f with it for the switch's
+        // first frame, as the law plays it. Where that frame's pair flips and grows the band
+        // (new f times old damping of 2 or more: a jump out of a low f, a stop, or a damping
+        // the clock completes) and its `high` stands further from the input than one formed
+        // with the new damping, it would kick the states up to twice their size, a kick the
+        // credit let through switch after switch: the switch runs the new pair from its
+        // first frame instead. A stage that follows its input (a tone or DC well below its
+        // frequency) holds a small `high`, the input's own, and plays its first frame as the
+        // law does: the new damping formed into it would throw the stage off the input (a
+        // player's sine of f across the point where the law's f jumps, over a low tone at full
+        // resonance, rang at up to three times the law so). A run of such pairs on credit,
+        // under way before, goes on as it ran.
         float formedQ[4];
         // Whether the second low-pass, band-pass and high-pass stages switch between the same
         // pairs, as they do once a clock has completed the reading.
         const bool upperShare = oldF[2] == oldF[1] && oldF[3] == oldF[1] && oldQ[2] == oldQ[1] &&
                                 oldQ[3] == oldQ[1] && newF[2] == newF[1] && newF[3] == newF[1] &&
                                 newQ[2] == newQ[1] && newQ[3] == newQ[1];
-        bool reformed = false;
         for (int g = 0; g < 4; ++g) {
-            if (g < 2 || !upperShare)
-                reformed = newQ[g] != oldQ[g] && !qlStagePairStable(newF[g], oldQ[g]) &&
-                           qlStagePairStable(oldF[g], oldQ[g]);
             formedQ[g] = oldQ[g];
-            if (reformed) {
+            if (!(newQ[g] != oldQ[g] && (double)newF[g] * oldQ[g] >= 2.0 && qlStagePairStable(oldF[g], oldQ[g])))
+                continue;
+            // The group's channels are formed alike: by the most either `high` holds.
+            double heldBefore = 0.0, heldAfter = 0.0;
+            for (int k = 0; k < counts[g]; ++k) {
+                const ClassicSvfStage& st = *groups[g][k];
+                const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
+                heldBefore = std::fmax(heldBefore, std::fabs((double)st.high));
+                heldAfter = std::fmax(heldAfter, std::fabs(input - ((double)st.band * newQ[g] + (double)st.low)));
+            }
+            if (heldAfter < heldBefore) {
                 for (int k = 0; k < counts[g]; ++k) {
                     ClassicSvfStage& st = *groups[g][k];
                     const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
@@ -719,7 +732,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         constexpr double kCap = qlswitch::kClassicMostSwitchCredit;
         bool read[4] = {false, false, false, false};
         bool passed[4] = {false, false, false, false};
-        if (upperShare && switchCredit[1] == kCap && switchCredit[2] == kCap && switchCredit[3] == kCap &&
+        if (upperShare && formedQ[2] == formedQ[1] && formedQ[3] == formedQ[1] && switchCredit[1] == kCap &&
+            switchCredit[2] == kCap && switchCredit[3] == kCap &&
             lowOf(*to[2]) == lowOf(*to[1]) && highOf(*to[2]) == highOf(*to[1]) && lowOf(*to[3]) == lowOf(*to[1]) &&
             highOf(*to[3]) == highOf(*to[1])) {
             const PairForm& target = *to[1];

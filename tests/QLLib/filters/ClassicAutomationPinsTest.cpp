@@ -173,11 +173,12 @@ const Row kRows[] = {
     {Sine3, 1, 96000.0f, 1, false, 0.0f, 1.0f, 0x69c9eed13f96d76dull},
     {Saw05, 1, 22050.0f, 64, false, 0.2f, 0.8f, 0x3093f6f23f6d5edfull},
     // The lone jump of the resonance to full at a high cutoff (marked: guarded). The jump's
-    // first frame now runs the completed pair, not the new f with the damping before (which
-    // does not settle): renewed from 0x1ab101342bc1959e and 0xb49dcc896b6e7402, the peaks
-    // the same (15.3 against 16.5 held, 96.6 against 96.6).
-    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0xc20313c739254b7full},
-    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0x292ac128bd01fae9ull},
+    // first frame runs the new f with the damping before, as the law does: that pair does
+    // not settle, but its frame kicks no band the stages do not hold from their input (the
+    // switch's rule in QLVYRClassic::switchStages). Back from 0xc20313c739254b7f and 0x292ac128bd01fae9 (that frame run by the completed
+    // pair), the peaks the same (15.3 against 16.5 held, 96.6 against 96.6).
+    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x1ab101342bc1959eull},
+    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0xb49dcc896b6e7402ull},
 };
 
 TEST(ClassicAutomationPins, PlayerPacedAutomationPlaysAsPinned)

@@ -21,6 +21,9 @@ namespace classictest {
 
 enum class Shape { Sine, Saw, Walk, Ramp, Jump };
 enum class Feed { Noise, Tone, Dc, Impulses };
+// The values the sweep moves: f (resonance held at `res`), resonance (f held at `f`), or
+// both together (each the sweep's value).
+enum class Moves { F, Res, Both };
 
 struct Sweep {
     Shape shape;
@@ -41,7 +44,13 @@ struct SweepRow {
     // The tone's frequency (0: 220 Hz), DC's level (0: 0.5) or the impulses' spacing in
     // seconds (0: 0.02).
     float feedParam = 0.0f;
+    Moves moves = Moves::F;
+    float f = 0.85f;  // f held while resonance moves
 };
+
+// The values 0 (f) and 2 (resonance) the row sets for the sweep's value `v`.
+inline float cutoffAt(const SweepRow& row, float v) { return row.moves == Moves::Res ? row.f : v; }
+inline float resonanceAt(const SweepRow& row, float v) { return row.moves == Moves::F ? row.res : v; }
 
 // The row's input: half-scale noise, a 0.5 sine (at 220 Hz or `param`), DC (0.5 or
 // `param`) or impulses of 0.5 (every 0.02 s or `param` seconds), both channels.
@@ -96,7 +105,7 @@ inline float sweepValue(const Sweep& s, int at, float sampleRate, float& walked,
 struct SweepVerdict {
     double peak = 0.0, held = 0.0;
     double settling = 0.0;  // the peak with every pair that does not settle refused (if asked)
-    float least = 1.0f, most = 0.0f;  // the reach of f the sweep visited
+    float least = 1.0f, most = 0.0f;  // the reach of the value the sweep visited
 };
 
 // Plays the row: its peak, with `settling` the peak where no pair that does not settle may
@@ -115,17 +124,20 @@ inline SweepVerdict playSweep(const SweepRow& row, bool settling = false, bool l
     // A walk starts high in its reach, where the pairs that do not settle lie.
     float walked = row.sweep.lo + 0.85f * (row.sweep.hi - row.sweep.lo);
     const float first = sweepValue(row.sweep, 0, row.sampleRate, walked, walk);
-    fx.setParameter(0, first);
+    fx.setParameter(0, cutoffAt(row, first));
     fx.setParameter(1, row.typ);
-    fx.setParameter(2, row.res);
+    fx.setParameter(2, resonanceAt(row, first));
     fx.setdrywet(1.0f);
     SweepVerdict v;
     for (int at = 0; at < frames;) {
         if (at % row.call == 0) {
-            const float f = sweepValue(row.sweep, at, row.sampleRate, walked, walk);
-            fx.setParameter(0, f);
-            v.least = std::min(v.least, f);
-            v.most = std::max(v.most, f);
+            const float value = sweepValue(row.sweep, at, row.sampleRate, walked, walk);
+            if (row.moves != Moves::Res)
+                fx.setParameter(0, value);
+            if (row.moves != Moves::F)
+                fx.setParameter(2, value);
+            v.least = std::min(v.least, value);
+            v.most = std::max(v.most, value);
         }
         if (at % 16 == 0)
             fx.clock();
@@ -155,8 +167,8 @@ inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache,
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
     std::vector<heldlevel::Set> sets;
     const std::vector<float> grid = heldlevel::gridOver(v.least, v.most, steps);
-    for (auto f = grid.rbegin(); f != grid.rend(); ++f)
-        sets.push_back({{-1, 1.0f}, {0, *f}, {1, row.typ}, {2, row.res}});
+    for (auto at = grid.rbegin(); at != grid.rend(); ++at)
+        sets.push_back({{-1, 1.0f}, {0, cutoffAt(row, *at)}, {1, row.typ}, {2, resonanceAt(row, *at)}});
     // The input is named by its kind and parameter.
     uint32_t feed = (uint32_t)row.feed;
     uint32_t param;

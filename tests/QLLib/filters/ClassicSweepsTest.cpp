@@ -126,9 +126,12 @@ namespace {
 // under full resonance over a low tone (up to 9 times the high-pass's level held) is their
 // law and plays as it does. Where the reach of f passes the tables' column 10.5 (below
 // 38.1 kHz: f 0.833 at 22.05 kHz), the law's f itself jumps there (0.725 to 1 at res 1, the
-// last column read alone), and a walk that dithers across it over a tone switches by jumps
-// within a period, which the keep of such switches meets: those rows play up to 2.5 times
-// the law and are held to the bound of their values held alone (they reach 3.6 times).
+// last column read alone): on calls of a control period or more those rows play the law too.
+// On shorter calls a walk that dithers across it over a tone switches by jumps within a
+// period, which the keep of such switches meets (it adds no energy, read about the input's
+// part): over the whole grid 16 such rows, all walks at 22.05 kHz on 1- and 7-frame calls,
+// play up to 2.67 times the law (a walk of 0.0005 over a 4 kHz tone on 1-frame calls: 5.89
+// against 2.20), within 2.3 times their values held, and are held to that bound alone.
 struct LawVerdict {
     double peak, law, held;
     bool lawJumps;  // the reach passes the point where the law's f jumps
@@ -139,7 +142,9 @@ LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, 64);
     // Column 20000 f^3 * 20 / rate = 10.5.
     const double edge = std::cbrt(10.5 * row.sampleRate / 400000.0);
-    return {v.peak, classictest::playSweep(row, false, true).peak, v.held, v.least <= edge && edge <= v.most};
+    const float least = row.moves == classictest::Moves::Res ? row.f : v.least;
+    const float most = row.moves == classictest::Moves::Res ? row.f : v.most;
+    return {v.peak, classictest::playSweep(row, false, true).peak, v.held, least <= edge && edge <= most};
 }
 
 void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
@@ -161,7 +166,7 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
         return o.str();
     };
     if (v.law <= bound || jump) {
-        if (!v.lawJumps || jump) {
+        if (!(v.lawJumps && row.call < 16) || jump) {
             EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << what();
         }
         if (!jump) {
@@ -242,6 +247,38 @@ TEST(ClassicSweeps, APlayersPatternsOnAnyInputPlayNoLouderThanTheLawWholeContrac
 #endif
     for (size_t k = 0; k < (whole ? grid.size() : drawn); ++k)
         expectNoLouderThanTheLaw(whole ? grid[k] : grid[draw() % grid.size()], cache);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the reach of f passes the point where the law's own f jumps (f 0.833 at 22.05 kHz,
+// 0.725 to 1 at res 1), and where resonance jumps between 0 and 1 at a high f, the
+// coefficients' first frame runs the new f with the damping before. Over a tone that frame
+// is the stage following its input; the new damping formed into `high` for it threw the
+// stages off the tone and rang them at full resonance: a 6 Hz sine of f over 0.4..1 on a
+// 110 Hz tone (typ10 0.75, 64-frame calls, f set at the clock) peaked at 0.549 against the
+// law's 0.192 and 0.123 held, the loudest late in its 20 s; resonance jumped every 0.1 s at
+// f 0.85 over tones at 44.1 and 48 kHz played 1.16 to 1.55 times the law, and f and
+// resonance jumped together between 0.4 and 1 over a 110 Hz tone at 48 kHz 10.8 times.
+TEST(ClassicSweeps, TheFirstFrameOfASwitchOverAToneFollowsTheLaw)
+{
+    heldlevel::HeldCache cache;
+    std::vector<SweepRow> rows = {
+        {{Shape::Sine, 6.0, 0.4f, 1.0f}, 22050.0f, 64, 1.0f, 0.75f, Feed::Tone, 20.0, 110.0f},
+        {{Shape::Sine, 3.0, 0.4f, 1.0f}, 22050.0f, 16, 1.0f, 1.0f, Feed::Tone, 2.0, 220.0f},
+        {{Shape::Sine, 8.0, 0.4f, 1.0f}, 22050.0f, 32, 1.0f, 0.5f, Feed::Tone, 2.0, 110.0f},
+        {{Shape::Jump, 10.0, 0.4f, 1.0f}, 48000.0f, 16, 1.0f, 0.5f, Feed::Tone, 1.0, 110.0f, classictest::Moves::Both},
+    };
+    for (float rate : {44100.0f, 48000.0f})
+        for (float tone : {110.0f, 220.0f, 1000.0f, 12282.0f})  // the last at the cutoff, 20000 x 0.85^3
+            for (float typ : {0.5f, 1.0f})
+                for (int call : {1, 7, 16, 64})
+                    rows.push_back({{Shape::Jump, 10.0, 0.0f, 1.0f}, rate, call, 1.0f, typ, Feed::Tone, 1.0, tone,
+                                    classictest::Moves::Res, 0.85f});
+    for (const SweepRow& row : rows)
+        expectNoLouderThanTheLaw(row, cache);
 }
 
 }  // namespace

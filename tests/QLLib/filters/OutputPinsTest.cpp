@@ -47,10 +47,11 @@ std::vector<Pin> filterPins()
 // The output of the code before its guards, one row per class.
 const pins::Row kFilterPins[] = {
     {"VYRFilter", 0x45462917a6c39be5ull},  // RMS 0.2917
-    // Renewed from 0x63159f086b7ab88a (RMS 2.5872): the run redraws every value every few
-    // periods, and its switches whose first frame ran the new f with the damping before, a
-    // pair that does not settle, now run the new pair from that frame.
-    {"VYRClassic", 0x1d89a43a35e8ce0bull},  // RMS 2.5896
+    // The run redraws every value every few periods. Its switches whose first frame runs the
+    // new f with the damping before play that frame as the law does unless it would flip and
+    // grow a band the stages do not hold from their input (was 0x1d89a43a35e8ce0b, RMS
+    // 2.5896, with every such frame run by the new pair).
+    {"VYRClassic", 0x63159f086b7ab88aull},  // RMS 2.5872
     {"AnalogFilter", 0x0ccd15cd75b6689full},  // RMS 2.5817
     {"DirectFilter_mode0", 0x1ed3322b6f5a043dull},  // RMS 0.5708
     {"DirectFilter_mode1", 0x3c226dfabe4e8839ull},  // RMS 0.2442
