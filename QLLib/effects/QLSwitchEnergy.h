@@ -33,21 +33,28 @@
 // and some let moves ring loud. Each is named here with what it decides and why it stays.
 //
 // The classic filter's switch pace (QLSwitchPace in QLVYRClassic::switchStages): a switch
-// of its stages' pairs within a control period of the one before (f or resonance set on
-// calls shorter than a period) adds no energy at all (qlKeepStageEnergy) where a later one
-// spends its groups' credit. It stays because 17 of the 39 pinned player-paced rows of
-// ClassicAutomationPinsTest.cpp (sines, sawtooths, ramps, moves and jumps of f or
-// resonance on 1- and 7-frame calls) rest on it. Without it no test's bound fails, and
-// values flipped on every call (seeded flips over noise, the four rates) peak at 3.0 times
-// their louder setting held on 1-frame calls and 7.1 on 7-frame calls, where they peak at
-// 2.1 and 6.0.
+// of its stages' pairs within a control period of the one before adds no energy at all to
+// what rings in its stages (its own keepDrivenStage: qlKeepStageEnergy's reading, about the
+// input's part below) where the values are flipped (it and the switch before it each a
+// move past kPacedMove) or moved faster than a player (the switches since the clock that
+// were no such move moved past kPacedMove in all); any other spends its groups' credit as a
+// later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz
+// (0.015 a call) peaks at 159.8 against 38.1 held, past the four times of
+// ClassicSweepsTest.cpp's rows that once ran away; values flipped on every call (seeded
+// flips over noise, the four rates) peak at 3.0 times their louder setting held on 1-frame
+// calls and 7.1 on 7-frame calls without it, where they peak at 2.1 and 6.0. No pinned
+// player-paced row of ClassicAutomationPinsTest.cpp rests on it. Kept at every switch
+// within a period, as it once was, it scaled the band a tone drives in the stages at a
+// player's moves on short calls and rang them: walks of f over a tone at 22.05 kHz played
+// up to 2.7 times the law, a sawtooth's reset over a low tone at 48 kHz 2.8 times.
 //
 // The direct filter's switch pace and call length (QLSwitchPace and the call's length in
 // QLDirectFilter::keepStageEnergies, modes 0 and 2): a change of cutoff or resonance in a
 // call shorter than a control period, or within a period of the switch before, adds no
-// energy (qlKeepStageEnergy, and its glide kept at every step); one in a call of a period or
-// more, a period or more after the last, glides as the law plays it. The filter earns no
-// allowance, so this is its only split between its law and the keep. Without the call
+// energy at its glide's first step (qlKeepStageEnergy) and no more than the stages earned
+// at its later steps (qlGlideStepOnAllowance); one in a call of a period or more, a period
+// or more after the last, glides as the law plays it. The first step earns no allowance,
+// so this is the filter's only split between its law and the keep. Without the call
 // length, cutoff and resonance flipped every period on 1-frame calls pump mode 0 to 4.4
 // times its level held (24.4 against 5.53 at 44.1 kHz), and a glide in a call of 2 to 15
 // frames over silence raises the stages' energy up to 2.6 times; without the pace, 96 of
@@ -68,11 +75,37 @@
 // resonance moved by more than 0.02 in all since the last clock make a jump, whose reading
 // the clock would complete is completed at once where its pair would not settle or would
 // stand less than an eighth as far from the edge as the completed one; a move at a player's
-// pace runs the pair the law gives, an unsettled one on the credit of the stages' decay.
+// pace runs the pair the law gives, an unsettled one on the credit of the stages' decay, and
+// one the credit cannot pay keeps the f the stages ran until the clock completes the
+// reading (completed at once, a walk of f over a 4 kHz tone on 1-frame calls at 22.05 kHz
+// played 1.18 times the law).
 // With every move taken as paced, the pinned player-paced rows keep their bits, but
 // resonance 0.094 -> 0.72 at f 0.72 within a period at 22.05 kHz peaks at 59.7 against 4.91
 // held (QLVYRClassicTest.cpp) and a sweep of f at full resonance on 7-frame calls at
 // 22.05 kHz at 215 against 38.1 held (ClassicSweepsTest.cpp).
+//
+// The input's part. Two owners read a stage's switches about the part of its states that
+// its input holds there, not the whole states: a stage fed a steady x rests at band 0 and
+// low x whatever its pair, a switch leaves that offset the input's own, and scaling it with
+// what rings about it would throw the stage off the input (a click over DC or a low tone
+// that the law does not play). They read it in two forms, each the one its owner's pinned
+// output was measured with:
+//  - the direct filter's glide (qlGlideStepOnAllowance, below) reads (band, low - x), x the
+//    input `high` was formed from, by the two pairs' forms as the states stand: its later
+//    steps switch between the pairs of two frames of one glide, and each frame runs as the
+//    law's block loop runs it;
+//  - the classic filter (heldLowOf, readDriven, keepDrivenStage and limitDrivenStage in
+//    QLVYRClassic.cpp) reads about the point (band 0, low a x), a within 0..1, that the old
+//    pair's form reads the states nearest to, so that a stage whose low stands near 0 (one
+//    a tone above its f leaves so, or one fed another stage's band or high) is read whole;
+//    a switch that spends the credit is read across the new f's first frame, which runs on
+//    the damping before, as the law plays it.
+// Either form in the other's place changes its output: the classic's in the glide changes
+// 452 of 1,152 renders of moves on calls of 1 to 15 frames (jumps, flips and sines of
+// Cutoff and Resonance over noise, DC and tones, modes 0 and 2, the four rates; one of
+// bench/direct_bitexact's 4,200 renders) and plays Cutoff flipped 0 <-> 1 at Resonance 1 on
+// 2-frame calls over DC 0.5 at 0.80 against 0.50 (mode 0, 44.1 and 48 kHz); the glide's in
+// the classic changes 16 of the 39 pinned player-paced rows of ClassicAutomationPinsTest.cpp.
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
@@ -124,16 +157,17 @@ constexpr double kStageSwitchGiveBack = 0.5;
 constexpr double kThreeStateCreditCap = 1.0;
 
 // The classic filter's groups of stages (first low-pass, second low-pass, band-pass,
-// high-pass), each reading its switches by the stage's energy form (qlLimitStageEnergy): a
-// frame earns half of the least the group's energy falls under the pair it runs, as a
-// logarithm, and a stay lends at most kClassicMostSwitchCredit (a reading about 55 times
-// larger, 7 in level). That is no more than a lone in-range move asks of a group after a
-// stay: f and resonance moved from and to every point of a grid of 1/8 at every rate, after
-// 0.1 s of half-scale noise, the switch's own reading unlimited, ask up to 3.5 (first
-// low-pass), 4.3 (second low-pass), 4.5 (band-pass) and 4.4 (high-pass) when set at a clock,
-// and up to 5.9 when f is set within a period. A stay followed by a dense burst (values
-// flipped every period or call) then stays within 4 times the held level; with no cap, f and
-// resonance flipped on calls of random length after a stay reach 7.4 times.
+// high-pass), each reading its switches by the stage's energy form across the new f's first
+// frame, about the input's part (limitDrivenStage in QLVYRClassic.cpp): a frame earns half
+// of the least the group's energy falls under the pair it runs, as a logarithm, and a stay
+// lends at most kClassicMostSwitchCredit (a reading about 55 times larger, 7 in level).
+// That is no more than a lone in-range move asks of a group after a stay: f and resonance
+// moved from and to every point of a grid of 1/8 at every rate, after 0.1 s of half-scale
+// noise, the switch's own reading unlimited, ask up to 3.5 (first low-pass), 4.3 (second
+// low-pass), 4.5 (band-pass) and 4.4 (high-pass) when set at a clock, and up to 5.9 when f
+// is set within a period. A stay followed by a dense burst (values flipped every period or
+// call) then stays within 4 times the held level; with no cap, f and resonance flipped on
+// calls of random length after a stay reach 7.4 times.
 constexpr double kClassicEarnedShare = 0.5;
 constexpr double kClassicMostSwitchCredit = 4.0;
 // The classic filter's pairs that do not settle (a high f of full resonance with the
@@ -186,6 +220,30 @@ constexpr double kFilterDelayCarriedOn = 1.05;
 // play other output).
 constexpr double kFilterDelayEdgeShare = 1.0 / 256.0;
 constexpr double kFilterDelayEdgeCap = 32.0;
+
+// The direct filter's glides (the later steps of a kept glide in modes 0 and 2,
+// qlGlideStepOnAllowance): a frame earns a quarter of what the stage's free decay takes out
+// of its reading, as the filter delay's stages do (within a glide, a frame multiplies the
+// allowance by 1 and a quarter of the pair's share, which is no more than that). What a
+// stay earns is held to kGlideMostAStayLends, a factor of the reading (2.5 nats): a little
+// more than the most the later steps of one move ask, 2.03 nats (Cutoff and Resonance moved
+// from and to every point of a grid of eighths and halves after 0.1 s of noise, on calls of
+// 2, 3, 5, 8 and 15 frames, both modes, 22.05 to 96 kHz, the allowance full: Cutoff 0.125
+// to 0.75 at Resonance 1 on a 2-frame call at 22.05 kHz), so that a stay lends a burst of
+// moves no more than one move asks. A stage earns as slowly as it decays: after a second's
+// stay every such move plays its later steps unscaled; after 0.1 s, 287 of the 28,080 do
+// not, all from Cutoff 0 (20 Hz), where a stage loses next to nothing a frame.
+// The share is qlGlideShare's, f q over the trace of the pair's form, where the other
+// stages read qlStageDecayShare's, f q over its largest eigenvalue: no square root at every
+// step, and no more than the decay (0.51 to 0.93 of qlStageDecayShare's over the pairs
+// modes 0 and 2 run and the glides between them, at the four rates). These figures and the
+// pinned renders were measured with it: qlStageDecayShare in its place earns more and
+// changes 473 of 1,152 renders of moves on calls of 1 to 15 frames (jumps, flips and sines
+// of Cutoff and Resonance over noise, DC and tones, modes 0 and 2, the four rates; one of
+// bench/direct_bitexact's 4,200 renders): jumps over a 55 Hz tone on 2-frame calls by up to
+// -6 dB of their peak (0.189 against 0.135), a 0.5 Hz sine of Cutoff over DC by -47 dB.
+constexpr double kGlideGiveBack = 0.25;
+constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.
@@ -265,10 +323,14 @@ constexpr double kMultiTypeMostCredit = 10.5;
 // low, which the new pair may read as more energy than the old one held: switched back and
 // forth fast enough (a value flipped on every short call), the switches alone pump the stage
 // up without bound, although each pair is stable. Its switches, by what they may spend:
-// nothing (qlKeepStageEnergy: the new pair reads no more than the old one held); an
-// allowance in nats earned by the stage's decay a frame (QLStageAllowance, qlLimitStageEnergy:
-// the filter delay, the classic filter); earnings carried from switch to switch, with what
-// the input brought in (qlStageSwitchPair, below: the 3-state filter).
+// nothing (qlKeepStageEnergy: the new pair reads no more than the old one held, the direct
+// filter's first glide step; the classic filter's switches within a period read the same
+// about the input's part, by its own keepDrivenStage); an allowance in nats earned by the
+// stage's decay a frame (QLStageAllowance: the filter delay; the multi-type filter's own
+// account in QLVYRFilter.cpp; the classic filter's groups, by its own limitDrivenStage about
+// the input's part); a factor earned the same way and spent by a glide's later steps
+// (qlGlideStepOnAllowance, below: the direct filter); earnings carried from switch to
+// switch, with what the input brought in (qlStageSwitchPair, below: the 3-state filter).
 
 // Whether a stage with coefficients f and q settles: q >= 0, f q < 2 and f^2 + 2 f q < 4
 // (false for not a number).
@@ -382,8 +444,8 @@ struct QLStageAllowance {
 // (high = input - (band * q + low) with the old q): it is formed again with the new q, so
 // that the next sample runs the new pair's recursion on it, and keeps that input whatever
 // the scaling of the two states.
-// The forms of the two pairs are handed in (an owner that switches many stages between the
-// same pairs reads each form once); the form after this one reads them itself.
+// The forms of the two pairs are handed in: an owner that switches many stages between the
+// same pairs reads each form once.
 inline void qlKeepStageEnergy(float& band, float& low, float& high, const QLStageEnergyForm& before,
                               const QLStageEnergyForm& after, float oldQ, float newQ)
 {
@@ -399,11 +461,6 @@ inline void qlKeepStageEnergy(float& band, float& low, float& high, const QLStag
     band = (float)(band * scale);
     low = (float)(low * scale);
     high = (float)(input - ((double)band * newQ + (double)low));
-}
-
-inline void qlKeepStageEnergy(float& band, float& low, float& high, float oldF, float oldQ, float newF, float newQ)
-{
-    qlKeepStageEnergy(band, low, high, QLStageEnergyForm(oldF, oldQ), QLStageEnergyForm(newF, newQ), oldQ, newQ);
 }
 
 // The least the form of a settling pair (f, q) falls in one sample without input, as a
@@ -455,32 +512,6 @@ inline double qlStageGrowthPerFrame(double f, double q)
     const double disc = t * t - 4.0 * d;
     const double radius = disc >= 0.0 ? 0.5 * (std::fabs(t) + std::sqrt(disc)) : std::sqrt(std::fabs(d));
     return std::log(radius);
-}
-
-// A switch of a stage that keeps its states as they stand: `high`, formed with formedQ from
-// the last input, carries the old damping into the first sample the new frequency newF
-// runs. Where the form `after` reads more in the states that first sample leaves (of the
-// states alone, the input aside) than `allowed` times what the form `before` reads in them
-// now, band and low are scaled down to that, and high with them around the same input (still
-// formed with formedQ). Returns the ratio of the two readings (0 where either form is
-// missing).
-inline double qlLimitStageEnergy(float& band, float& low, float& high, float formedQ, float newF,
-                                 const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed)
-{
-    if (!before.stable || !after.stable)
-        return 0.0;
-    const double held = (double)band * formedQ + (double)low;
-    const double band1 = (double)band - (double)newF * held, low1 = (double)low + (double)newF * band1;
-    const double was = before(band, low), is = after(band1, low1);
-    // The float states' rounding moves a reading by far less than this share.
-    if (!(is > was * allowed * (1.0 + 1e-6)))
-        return was > 0.0 ? is / was : 0.0;
-    const double scale = std::sqrt(was * allowed / is);
-    const double input = (double)high + held;
-    band = (float)(band * scale);
-    low = (float)(low * scale);
-    high = (float)(input - ((double)band * formedQ + (double)low));
-    return is / was;
 }
 
 // How far a decaying pair stands from the edge f^2 + 2 f d = 4, where the stage's pole
@@ -573,14 +604,6 @@ inline bool qlStagePower(double (&step)[2][2], int frames, double (&power)[2][2]
     }
     std::memcpy(power, r, sizeof r);
     return true;
-}
-
-// The states (band, low) taken through the matrix m.
-inline void qlStageApply(const double (&m)[2][2], double& band, double& low)
-{
-    const double b = m[0][0] * band + m[0][1] * low, l = m[1][0] * band + m[1][1] * low;
-    band = b;
-    low = l;
 }
 
 // What a switch of a stage from (oldF, oldQ), run `frames` frames since the switch before,
@@ -885,17 +908,17 @@ struct AllpassCredit {
     double heard = 0.0;
     int frames = 0;
 
-    // Fades the credit over the frames run since, at `rate` frames a second, and adds the
-    // share of what a feedback gain `gain` took out of what was heard.
-    void settle(float gain, float rate) { settleFaded(gain, fadeOver(frames, rate)); }
-
-    // The same with the fade of those frames worked out once for their count and rate and
-    // kept in `fades` (an owner clocked every period settles over the same count each time).
+    // The fade of a count of frames at a rate, worked out once for them and kept (an owner
+    // clocked every period settles over the same count each time).
     struct Fades {
         int frames = -1;
         float rate = 0.0f;
         double fade = 1.0;
     };
+
+    // Fades the credit over the frames run since, at `rate` frames a second (the fade kept
+    // in `fades`), and adds the share of what a feedback gain `gain` took out of what was
+    // heard.
     void settle(float gain, float rate, Fades& fades)
     {
         if (fades.frames != frames || fades.rate != rate) {
@@ -1024,12 +1047,6 @@ struct AllpassLoopLoss {
         return loss;
     }
 };
-
-inline double allpassLoopDecayPerFrame(float gain, const float* coefficients, int count, int stagesEach)
-{
-    AllpassLoopLoss loss;
-    return allpassLoopDecayPerFrame(gain, coefficients, count, stagesEach, loss.of(gain));
-}
 
 // The allowance of a loop's switches beyond its credit, in nats, held to `cap` (a stay
 // fills it; a new loop starts at rest, with it full).
@@ -1214,22 +1231,9 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 // band 0, low x whatever its pair, so what a switch can add is read in the states' distance
 // from there (band, low - x), not in the offset the input holds, which no switch makes
 // louder. Scaled, that distance shrinks about x and the offset stays: the move plays no
-// click on DC or a low tone that its law would not play.
-namespace qlswitch {
-// A frame earns a quarter of what the stage's free decay takes out of its reading, as the
-// filter delay's stages do (within a glide, a quarter of the share f q / (bb + ll) of the
-// pair's form, which is no more than that: qlGlideShare). What a stay earns is held to
-// kGlideMostAStayLends, a factor of the reading (2.5 nats): a little more than the most the
-// later steps of one move ask, 2.03 nats (Cutoff and Resonance moved from and to every
-// point of a grid of eighths and halves after 0.1 s of noise, on calls of 2, 3, 5, 8 and
-// 15 frames, both modes, 22.05 to 96 kHz, the allowance full: Cutoff 0.125 to 0.75 at
-// Resonance 1 on a 2-frame call at 22.05 kHz), so that a stay lends a burst of moves no
-// more than one move asks. A stage earns as slowly as it decays: after a second's stay every
-// such move plays its later steps unscaled; after 0.1 s, 287 of the 28,080 do not, all
-// from Cutoff 0 (20 Hz), where a stage loses next to nothing a frame.
-constexpr double kGlideGiveBack = 0.25;
-constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
-}  // namespace qlswitch
+// click on DC or a low tone that its law would not play. (The classic filter reads its own
+// switches about another point: the rule's input's part says why the two differ.) The
+// family's share and cap are among the families (kGlideGiveBack, kGlideMostAStayLends).
 
 // One glide step of one stage channel from the pair of `before` to that of `after`: `high`
 // was formed with formedQ from the input x the stage holds. Where the new pair reads more in
@@ -1262,7 +1266,8 @@ inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float f
 // A share of its form that a settling pair (f, q) takes out of a stage's reading each frame
 // at least: qlStageDecayShare's f q over the form's largest eigenvalue, with the eigenvalue
 // taken as the form's trace, which is no less (both are positive), so that no square root is
-// needed where it runs at every step of a glide. 0 for a pair the form cannot read.
+// needed where it runs at every step of a glide. 0 for a pair the form cannot read. The
+// direct filter's glides earn by it (their family says why it stays apart).
 inline double qlGlideShare(const QLStageQuadratic& e, double f, double q)
 {
     return e.stable ? f * q / (e.bb + e.ll) : 0.0;

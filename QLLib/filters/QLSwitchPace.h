@@ -8,10 +8,10 @@
 // all, while a later one plays on the credit its stages earned (the classic filter) or glides
 // unguarded (the direct filter, which keeps a switch in a call shorter than a period too).
 // It is no part of the switch rule: the rule (QLLib/effects/QLSwitchEnergy.h) names it among
-// its windows, with what it decides in each filter and why it stays. Both filters' pinned
-// output rests on it (17 of the classic's 39 pinned player-paced rows, 96 of the direct
-// filter's 720 pinned renders); without it no test's bound fails. Plain integers: safe on
-// the audio thread.
+// its windows, with what it decides in each filter and why it stays. The direct filter's
+// pinned output rests on it (96 of its 720 pinned renders), and without it the direct
+// filter fails no test's bound; without it a fast walk of the classic's f at full resonance
+// rings past its bound. Plain integers: safe on the audio thread.
 #include "QLLib/effects/QLSwitchEnergy.h"
 
 struct QLSwitchPace {

@@ -85,7 +85,8 @@ double stageGrowthIn(const QLStageEnergyForm& p, double f, double q)
 // `p` reads the states nearest to is the input's part (`toward` is p.bl / p.ll, 0 for a form
 // that reads nothing): for silence, or a tone above the stage's frequency that leaves its
 // low near 0, the states are read whole; x is the input `high` was formed from, high +
-// formedQ band + low.
+// formedQ band + low. The direct filter's glide reads about the whole input instead: the
+// switch rule (QLSwitchEnergy.h, the input's part) says why the two differ.
 inline double heldLowOf(double toward, double band, double low, double input)
 {
     return std::min(std::max(low + toward * band, std::min(input, 0.0)), std::max(input, 0.0));
@@ -94,8 +95,8 @@ inline double heldLowOf(double toward, double band, double low, double input)
 inline double towardOf(const QLStageQuadratic& p) { return p.ll > 0.0 ? p.bl / p.ll : 0.0; }
 
 // What a switch reads in a stage about the input's part (heldLow) as `before` reads it now
-// and as `after` reads it after the new f's first frame (qlLimitStageEnergy's reading, the
-// input aside): the free states (band, low - heldLow) in both.
+// and as `after` reads it after the new f's first frame, which runs on the damping `high`
+// was formed with (the input aside): the free states (band, low - heldLow) in both.
 struct DrivenReading {
     double input, heldLow, free, was, is;
 };
@@ -115,10 +116,11 @@ inline DrivenReading readDriven(const QLVYRClassic::ClassicSvfStage& st, float f
     return r;
 }
 
-// qlLimitStageEnergy on the states about the input's part: where `after` reads more in the
-// free states the new f's first frame leaves than `allowed` times what `before` reads in
-// them now, they are scaled down to that about the input's part, and high formed again
-// around the same input. Returns the ratio of the readings (0 where either form is missing).
+// A switch of a stage on an allowance, read about the input's part (readDriven): where
+// `after` reads more in the free states the new f's first frame leaves than `allowed` times
+// what `before` reads in them now, they are scaled down to that about the input's part, and
+// high formed again around the same input (still with formedQ). Returns the ratio of the
+// readings (0 where either form is missing).
 inline double limitDrivenStage(QLVYRClassic::ClassicSvfStage& st, float formedQ, float newF,
                                const QLStageEnergyForm& before, const QLStageEnergyForm& after, double allowed,
                                double toward)
@@ -408,7 +410,9 @@ void QLVYRClassic::setParameter(unsigned int index, float value)
         typeTarget = v + v;
         return;
     }
-    movedSinceClock += std::fabs(v - (index == 0 ? cutoffParam : resonanceParam));
+    const float moved = std::fabs(v - (index == 0 ? cutoffParam : resonanceParam));
+    movedSinceClock += moved;
+    movedSinceSwitch += moved;
     if (index == 0) {
         cutoffParam = v;
         cutoffHz = v * (v * v) * 20000.0f;
@@ -455,6 +459,11 @@ void QLVYRClassic::clock()
     ramp(typePosition, typeStep, typeTarget, inv);
     rampFramesLeft = systemInfo->controlPeriodInt;
     movedSinceClock = 0.0f;
+    pacedMovedSinceClock = 0.0f;
+    if (holdingF) {
+        frequencyCoeff = frequencySumTop + frequencySumBottom;
+        holdingF = false;
+    }
     readUpperHalf();
 }
 
@@ -598,8 +607,9 @@ void QLVYRClassic::settleDecays()
 // counted whatever the clock or the calls, so moves in quick succession, at any timing,
 // give back at most half of what the stages lost between them and cannot pump them, while
 // a move after a stay, a ramp or a sweep set once a period finds more credit than it asks
-// and plays the law bit for bit. A switch within a control period of the one before (values
-// flipped on short calls) adds no energy at all, as it always had it: stricter still. Every
+// and plays the law bit for bit. A switch within a control period of the one before adds no
+// energy at all where the values are flipped (a jump after a jump) or moved faster than a
+// player, as it always had it: stricter still. Every
 // reading is of the states about the input's part in them (heldLowOf), so that a keep scales
 // what rings there, never the tone or DC the input holds.
 //
@@ -610,9 +620,13 @@ void QLVYRClassic::settleDecays()
 // pair pays the most it can raise their energy (read by the last settling pair's form: the
 // most one frame raises it, which near the edge passes the pair's long-run growth by far), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
-// sweep meets between clocks, costs little and plays as it always did; a jump, or a pair
-// whose growth until the clock the credit cannot pay, has its reading completed at once,
-// so that the stages run the pair the next clock would give them.
+// sweep meets between clocks, costs little and plays as it always did; a jump has its
+// reading completed at once, so that the stages run the pair the next clock would give them;
+// a move at a player's pace whose growth until the clock the credit cannot pay keeps the f
+// the stages ran until the clock completes the reading. (Completed at once, such a move ran
+// the next pairs early, complete, where the law's damping lags: a walk of f at 22.05 kHz on
+// 1-frame calls over a 4 kHz tone played 1.18 times the law, a 5 Hz sine of f on 7-frame
+// calls over noise 1.22 times.)
 void QLVYRClassic::switchStages(int frames, bool changed)
 {
     // Only a reading the clock has still to complete can leave a pair that does not settle.
@@ -645,6 +659,13 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             settleCredit -= grow * (double)frames;
             unsettledPaid += grow * (double)frames;
             unsettledRun = true;
+        } else if (movedSinceClock <= kPacedMove && !unsettledRun) {
+            // A move at a player's pace the credit cannot pay keeps the f the stages run (a
+            // pair that settles) until the clock completes the reading; f has moved less
+            // than kPacedMove since.
+            frequencyCoeff = ranFrequency;
+            holdingF = true;
+            return;
         } else {
             readUpperHalf();
             changed = true;
@@ -673,7 +694,17 @@ void QLVYRClassic::switchStages(int frames, bool changed)
                                            {&bandStageL1, &bandStageL2, &bandStageR1, &bandStageR2},
                                            {&highStageL1, &highStageL2, &highStageR1, &highStageR2}};
     const int counts[4] = {2, 2, 4, 4};
-    const bool fast = switchPace.switched(systemInfo->controlPeriodInt);
+    // A switch within a control period of the one before adds no energy where the values are
+    // flipped (it and the switch before it each a jump) or moved faster than a player (the
+    // switches since the clock that were no jump moved past kPacedMove in all); any other
+    // spends its groups' credit as a later one does, so that a player's moves set on short
+    // calls, and a lone jump among them, play the law where the credit holds.
+    const bool jumped = movedSinceSwitch > kPacedMove;
+    if (!jumped)
+        pacedMovedSinceClock += movedSinceSwitch;
+    const bool fast = switchPace.switched(systemInfo->controlPeriodInt) &&
+                      ((jumped && lastSwitchJumped) || pacedMovedSinceClock > kPacedMove);
+    lastSwitchJumped = jumped;
     if (fast) {
         for (int g = 0; g < 4; ++g) {
             const double toward = from[g]->toward;
@@ -690,11 +721,14 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         // with the new damping, it would kick the states up to twice their size, a kick the
         // credit let through switch after switch: the switch runs the new pair from its
         // first frame instead. A stage that follows its input (a tone or DC well below its
-        // frequency) holds a small `high`, the input's own, and plays its first frame as the
-        // law does: the new damping formed into it would throw the stage off the input (a
-        // player's sine of f across the point where the law's f jumps, over a low tone at full
-        // resonance, rang at up to three times the law so). A run of such pairs on credit,
-        // under way before, goes on as it ran.
+        // frequency) holds a small `high`, the input's own (within half the input, where a
+        // stopped stage's stands about the input and one ringing past it further), and plays
+        // its first frame as the law does: the new damping formed into it would throw the
+        // stage off the input (a player's sine of f across the point where the law's f
+        // jumps, over a low tone at full resonance, rang at up to three times the law so, and
+        // f and resonance jumped together from 0.2 to 0.9 at the clock over a 55 Hz tone at
+        // 44.1 kHz 1.23 to 1.38 times). A run of such pairs on credit, under way before, goes
+        // on as it ran.
         float formedQ[4];
         // Whether the second low-pass, band-pass and high-pass stages switch between the same
         // pairs, as they do once a clock has completed the reading.
@@ -705,15 +739,17 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             formedQ[g] = oldQ[g];
             if (!(newQ[g] != oldQ[g] && (double)newF[g] * oldQ[g] >= 2.0 && qlStagePairStable(oldF[g], oldQ[g])))
                 continue;
-            // The group's channels are formed alike: by the most either `high` holds.
-            double heldBefore = 0.0, heldAfter = 0.0;
+            // The group's channels are formed alike: by the most either `high` holds, against
+            // the most either input holds.
+            double heldBefore = 0.0, heldAfter = 0.0, inputMost = 0.0;
             for (int k = 0; k < counts[g]; ++k) {
                 const ClassicSvfStage& st = *groups[g][k];
                 const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
                 heldBefore = std::fmax(heldBefore, std::fabs((double)st.high));
                 heldAfter = std::fmax(heldAfter, std::fabs(input - ((double)st.band * newQ[g] + (double)st.low)));
+                inputMost = std::fmax(inputMost, std::fabs(input));
             }
-            if (heldAfter < heldBefore) {
+            if (heldAfter < heldBefore && heldBefore > 0.5 * inputMost) {
                 for (int k = 0; k < counts[g]; ++k) {
                     ClassicSvfStage& st = *groups[g][k];
                     const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
@@ -1029,6 +1065,7 @@ inline __attribute__((always_inline)) void QLVYRClassic::guardSwitches(int frame
     if (changed || settledDecay == 0.0)
         switchStages(frames, changed);
     switchPace.ran(frames);
+    movedSinceSwitch = 0.0f;
     // The credit an unsettled pair may run on grows with what a settling pair's decay takes
     // out. The decays are never negative, so a credit at its cap stays there.
     if (settleCredit != qlswitch::kClassicMostCredit) {

@@ -119,8 +119,16 @@ public:
     double settleCredit = 0.0;
     double unsettledPaid = 0.0;  // what the unsettled run under way has paid
     bool unsettledRun = false;   // whether one is under way
-    // How far f and resonance moved (in value) since the last clock.
+    // How far f and resonance moved (in value) since the last clock, and since the last
+    // call's switch; how far the switches since the clock that were no jump moved them; and
+    // whether the last switch was a jump (a move past kPacedMove).
     float movedSinceClock = 0.0f;
+    float movedSinceSwitch = 0.0f;
+    float pacedMovedSinceClock = 0.0f;
+    bool lastSwitchJumped = false;
+    // Whether the stages keep the f they ran until the clock (a move at a player's pace whose
+    // pair the credit could not pay): the clock takes the f of the values set again.
+    bool holdingF = false;
     // A move of at most this a period is a player's (a full sweep three times a second moves
     // less than a hundredth), past it a jump, which runs no unsettled pair: its reading is
     // completed at once. (Jumps that spent a share of the credit, f and resonance flipped

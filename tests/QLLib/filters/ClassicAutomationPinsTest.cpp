@@ -1,5 +1,5 @@
-// A player's automation of the classic filter plays bit for bit what the filter played
-// before its switch guards allowed an earned share: single moves (also just after an onset
+// A player's automation of the classic filter plays its law bit for bit (the filter with its
+// guards off): single moves (also just after an onset
 // that follows silence), jumps every quarter second, ramps, sines up to 3 Hz and sawtooths
 // up to 0.5 Hz of each value, at every rate a host runs, set before every call of 1, 7, 16,
 // 64 or 512 frames with one clock a control period, over steady noise or onsets after
@@ -8,7 +8,7 @@
 // runaway. The lone jumps of the resonance to full at a high cutoff are the exception: the
 // law would ring up to millions within a period there, and those rows pin the guarded
 // output (marked), as do the fast sines of f at 22.05 kHz whose f set between clocks met
-// dampings that do not settle (marked, with their old peaks).
+// dampings that do not settle, where the law runs away (marked, with their peaks).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +39,7 @@ struct Row {
     bool onsets;  // input: bursts after silence instead of steady noise
     float lo, hi; // the course's reach
     uint64_t hash;
+    bool guarded = false;  // marked: the law runs away here, and the row pins the guards' output
 };
 
 // The value of the course at second t.
@@ -76,11 +77,13 @@ struct Played {
 };
 
 // One second and a quarter; the other values at f 0.8, response 0.5, resonance 1, fully wet.
-Played play(const Row& row, heldlevel::HeldCache& cache)
+// With `law`, the filter plays its law (its guards off), and the held level is not asked.
+Played play(const Row& row, heldlevel::HeldCache& cache, bool law = false)
 {
     flttest::TimeBase tb(row.rate);
     QLVYRClassic fx(1, tb.info, nullptr);
     fx.prepare();
+    fx.guards.playLaw = law;
     const float others[3] = {0.8f, 0.5f, 1.0f};
     for (int i = 0; i < 3; ++i)
         fx.setParameter((unsigned int)i, others[i]);
@@ -107,6 +110,8 @@ Played play(const Row& row, heldlevel::HeldCache& cache)
         h = fnv(h, &r[(size_t)at], n);
         at += n;
     }
+    if (law)
+        return {h, fxtest::peakOf(l, r), 0.0};
     // The values the course visits: its two ends, and for a course that passes between
     // them, a grid of 1/16 over its reach.
     const bool between = row.course != Move && row.course != MoveAfterOnset && row.course != Jumps;
@@ -123,62 +128,66 @@ Played play(const Row& row, heldlevel::HeldCache& cache)
     return {h, fxtest::peakOf(l, r), held};
 }
 
-// Hashed on the code before the earned allowances (but the marked rows). The rows marked
-// "driven" set a value on 1- or 7-frame calls, whose switches within a period were kept from
-// adding energy read in the whole states, the part the input holds in them with it: read
-// since in what rings about that part (QLVYRClassic.cpp, heldLowOf), renewed from the hashes
-// named, each peak within its values held as the bound below checks.
+// Every row but the marked plays the law bit for bit (its guards off), as the test checks. The
+// rows with an earlier hash named set a value on 1- or 7-frame calls, whose switches within a
+// control period of the one before were all kept from adding energy: only values flipped (a
+// jump after a jump) or moved faster than a player are kept so now, and a player's moves and
+// lone jumps on short calls spend the credit as later switches do, which lets them play the
+// law. Each peak stays within its values held as the bound below checks.
 const Row kRows[] = {
     // f: the sines the early completion of the reading once changed, at 22.05 kHz.
-    {Sine05, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x38fbab335c2e66b0ull},  // driven: was 0xfa58ead9c99b1c69
-    {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x5f383097618f84beull},  // driven: was 0x9652b3595b3f9316
-    // Renewed (marked): these three ran away on a pair that does not settle until the clock
-    // (peaks 16,713, 2,160 and 5,515 against 38.4, 38.4 and 48.9 held); now 113, 87 and 64.
-    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0xce95dc44dd83ec06ull},  // renewed, driven: was 0x27f646874b130a8c
-    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0xd80ed25f65e20d63ull},  // renewed, driven: was 0x8dc3f45f28669c58
-    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0x200fb8fbfced74afull},   // renewed, driven: was 0xcf4e9ce8198cb542
+    {Sine05, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x2b2762e64b0a99beull},  // was 0x38fbab335c2e66b0
+    {Sine05, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x1040244020763937ull},  // was 0x5f383097618f84be
+    // Marked: the law runs away here on a pair that does not settle until the clock (peaks
+    // 30,565, 3,679 and 10,086 against 38.4, 38.4 and 48.9 held); the guards play 123, 111
+    // and 62 (before the keep was left to flips and fast moves, 113, 87 and 64).
+    {Sine3, 0, 22050.0f, 1, false, 0.0f, 1.0f, 0x9dad1ec939bd3247ull, true},  // was 0xce95dc44dd83ec06
+    {Sine3, 0, 22050.0f, 7, false, 0.0f, 1.0f, 0x3dbfb78742aae3b4ull, true},  // was 0xd80ed25f65e20d63
+    {Sine3, 0, 22050.0f, 1, true, 0.0f, 1.0f, 0x9ceaddd48f26edfaull, true},  // was 0x200fb8fbfced74af
     // f: every course at the other rates and call lengths.
-    {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0xf8f8b08c19980438ull},  // driven: was 0x02130afb4b056303
+    {Move, 0, 44100.0f, 1, false, 0.2f, 0.9f, 0x2cc62980a446f404ull},  // was 0xf8f8b08c19980438
     {Move, 0, 48000.0f, 512, false, 0.9f, 0.2f, 0x0ea958c039a8d245ull},
-    {MoveAfterOnset, 0, 96000.0f, 7, true, 0.3f, 1.0f, 0x3fe5c0626cdbe5d0ull},
+    {MoveAfterOnset, 0, 96000.0f, 7, true, 0.3f, 1.0f, 0x62e2cd02263cf964ull},  // was 0x3fe5c0626cdbe5d0
     {MoveAfterOnset, 0, 44100.0f, 16, true, 1.0f, 0.3f, 0x17fa114f4b0a19a4ull},
     {Jumps, 0, 48000.0f, 64, false, 0.2f, 0.9f, 0xe1f436e9ddd9a20eull},
     {Jumps, 0, 22050.0f, 16, true, 0.2f, 0.9f, 0x9c63aa37b670eda1ull},
-    {Ramp, 0, 96000.0f, 1, false, 0.0f, 1.0f, 0xdbe690759d5cbffdull},  // driven: was 0x040183bedb04bbbb
+    {Ramp, 0, 96000.0f, 1, false, 0.0f, 1.0f, 0xf0e34c04a8787b85ull},  // was 0xdbe690759d5cbffd
     {Ramp, 0, 44100.0f, 64, true, 1.0f, 0.0f, 0x036c991c89ec0ce6ull},
     {Sine05, 0, 48000.0f, 16, true, 0.0f, 1.0f, 0xab007fda78720d9dull},
     {Sine05, 0, 96000.0f, 512, false, 0.0f, 1.0f, 0xa34eca2753f63468ull},
-    {Sine3, 0, 44100.0f, 7, false, 0.0f, 1.0f, 0x923bacd0f7d2e522ull},  // driven: was 0x6190ed07079ee49f
+    {Sine3, 0, 44100.0f, 7, false, 0.0f, 1.0f, 0x2fec2a98f7ad6cb0ull},  // was 0x923bacd0f7d2e522
     {Sine3, 0, 96000.0f, 64, true, 0.0f, 1.0f, 0xff5e4dde3ac320f1ull},
-    {Saw05, 0, 22050.0f, 7, false, 0.2f, 0.8f, 0x0dc2ea7ef8357ed2ull},  // driven: was 0x1d3bffaa46d51351
-    {Saw05, 0, 48000.0f, 1, true, 0.2f, 0.8f, 0xedf28e68902a6081ull},  // driven: was 0xc15d5d4acfbbfce8
+    {Saw05, 0, 22050.0f, 7, false, 0.2f, 0.8f, 0x27f7e74d3a879c85ull},  // was 0x0dc2ea7ef8357ed2
+    {Saw05, 0, 48000.0f, 1, true, 0.2f, 0.8f, 0x2845addeedac96c1ull},  // was 0xedf28e68902a6081
     {Saw05, 0, 44100.0f, 512, false, 0.2f, 0.8f, 0xa880591a5cc25c6eull},
     // Resonance.
-    {Move, 2, 22050.0f, 7, false, 0.0f, 0.6f, 0xdfb12c233120f3bdull},
+    {Move, 2, 22050.0f, 7, false, 0.0f, 0.6f, 0x8983e6e911d24849ull},  // was 0xdfb12c233120f3bd
     {Move, 2, 96000.0f, 16, true, 1.0f, 0.0f, 0xa2ded27386d150a9ull},
     {MoveAfterOnset, 2, 48000.0f, 1, true, 0.2f, 0.8f, 0x5382753392274024ull},
     {MoveAfterOnset, 2, 44100.0f, 512, true, 0.9f, 0.1f, 0x8c9bdd4033924f93ull},
-    {Jumps, 2, 44100.0f, 1, false, 0.1f, 0.7f, 0xe76fb02af2c21c39ull},  // driven: was 0x4a0f72787ab3b751
+    {Jumps, 2, 44100.0f, 1, false, 0.1f, 0.7f, 0x02ab182bc81b9257ull},  // was 0xe76fb02af2c21c39
     {Jumps, 2, 96000.0f, 64, true, 0.1f, 0.7f, 0xee1ba8edb8ae9b8eull},
     {Ramp, 2, 22050.0f, 64, false, 0.0f, 1.0f, 0x20ee05cac135e95bull},
-    {Ramp, 2, 48000.0f, 7, true, 1.0f, 0.0f, 0xa39e240dd56971deull},  // driven: was 0x4e9e9c57cc063f01
-    {Sine05, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0xc5ea85742abaf580ull},  // driven: was 0x88ae70b93f23fe05
+    {Ramp, 2, 48000.0f, 7, true, 1.0f, 0.0f, 0x6dd9685a9d99aa68ull},  // was 0xa39e240dd56971de
+    {Sine05, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0xf5aa24913de46516ull},  // was 0xc5ea85742abaf580
     {Sine05, 2, 22050.0f, 512, true, 0.0f, 1.0f, 0xb095892602de69a3ull},
     {Sine3, 2, 48000.0f, 16, false, 0.0f, 1.0f, 0x982e18cd1f91b358ull},
-    {Sine3, 2, 96000.0f, 7, true, 0.0f, 1.0f, 0xaf707408bcc12e1aull},  // driven: was 0x09c9a6f79aa0e1ce
-    {Saw05, 2, 96000.0f, 1, false, 0.2f, 0.8f, 0xecaa1aedbf7d23d4ull},  // driven: was 0xb23f6aa3a68e0695
+    {Sine3, 2, 96000.0f, 7, true, 0.0f, 1.0f, 0xb76b6166f7658d0dull},  // was 0xaf707408bcc12e1a
+    {Saw05, 2, 96000.0f, 1, false, 0.2f, 0.8f, 0x37f2130c6ee3d53aull},  // was 0xecaa1aedbf7d23d4
     {Saw05, 2, 22050.0f, 16, true, 0.2f, 0.8f, 0xe800242cb4433df4ull},
     // The response (no coefficient moves: the selectors only).
     {Jumps, 1, 44100.0f, 7, true, 0.0f, 1.0f, 0x4ebf4a31770c0561ull},
     {Sine3, 1, 96000.0f, 1, false, 0.0f, 1.0f, 0x69c9eed13f96d76dull},
     {Saw05, 1, 22050.0f, 64, false, 0.2f, 0.8f, 0x3093f6f23f6d5edfull},
-    // The lone jump of the resonance to full at a high cutoff (marked: guarded). The jump's
-    // first frame runs the new f with the damping before, as the law does: that pair does
-    // not settle, but its frame kicks no band the stages do not hold from their input (the
-    // switch's rule in QLVYRClassic::switchStages). Back from 0xc20313c739254b7f and 0x292ac128bd01fae9 (that frame run by the completed
-    // pair), the peaks the same (15.3 against 16.5 held, 96.6 against 96.6).
-    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x1ab101342bc1959eull},
-    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0xb49dcc896b6e7402ull},
+    // The lone jump of the resonance to full at a high cutoff (marked: guarded; the law would
+    // ring up to millions within a period). The jump's first frame runs the new f with the
+    // damping before, as the law does: that pair does not settle, but its frame kicks no band
+    // the stages do not hold from their input (the switch's rule in
+    // QLVYRClassic::switchStages). Back from 0xc20313c739254b7f and 0x292ac128bd01fae9 (that
+    // frame run by the completed pair), the peaks the same (15.3 against 16.5 held, 96.6
+    // against 96.6).
+    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x1ab101342bc1959eull, true},
+    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0xb49dcc896b6e7402ull, true},
 };
 
 TEST(ClassicAutomationPins, PlayerPacedAutomationPlaysAsPinned)
@@ -197,6 +206,12 @@ TEST(ClassicAutomationPins, PlayerPacedAutomationPlaysAsPinned)
             << kCourseNames[row.course] << " of value " << row.index << " at " << row.rate << " Hz in " << row.every
             << "-frame calls" << (row.onsets ? " over onsets" : "") << ": peak " << played.peak << " against "
             << played.held << " held";
+        // A player's pace where the law is sound: the guards leave it bit for bit.
+        if (!row.guarded) {
+            EXPECT_EQ(play(row, cache, true).hash, row.hash)
+                << "the law, " << kCourseNames[row.course] << " of value " << row.index << " at " << row.rate
+                << " Hz in " << row.every << "-frame calls" << (row.onsets ? " over onsets" : "");
+        }
         EXPECT_EQ(got, row.hash) << kCourseNames[row.course] << " of value " << row.index << " at " << row.rate
                                  << " Hz in " << row.every << "-frame calls" << (row.onsets ? " over onsets" : "");
     }

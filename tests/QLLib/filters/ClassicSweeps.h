@@ -31,7 +31,7 @@ struct Sweep {
     // (Ramp, then held) or jumps a second between lo and hi (Jump)
     double rate;
     float lo = 0.0f, hi = 1.0f;
-    double phase = 0.0;  // the cycle's start (Sine: 0 is lo, 0.5 hi)
+    double phase = 0.0;  // the cycle's start (Sine: 0 is lo, 0.5 hi; Jump: in jumps)
 };
 
 struct SweepRow {
@@ -88,7 +88,7 @@ inline float sweepValue(const Sweep& s, int at, float sampleRate, float& walked,
     case Shape::Sine: u = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * (s.rate * t + s.phase)); break;
     case Shape::Saw: u = std::fmod(s.rate * t + s.phase, 1.0); break;
     case Shape::Ramp: u = std::min(1.0, t / s.rate); break;
-    case Shape::Jump: u = (long)(s.rate * t) % 2 == 0 ? 0.0 : 1.0; break;
+    case Shape::Jump: u = (long)(s.rate * t + s.phase) % 2 == 0 ? 0.0 : 1.0; break;
     case Shape::Walk: {
         if (at > 0) {
             const float step = (walk() & 1u) ? (float)s.rate : -(float)s.rate;

@@ -116,59 +116,82 @@ TEST(ClassicSweeps, SweepsOverTheGridStayNearTheirHeldLevel)
 
 namespace {
 
-// A player's patterns of f played with the guards and as the law plays them (guards off),
-// over noise, tones across the band, DC and impulses: where the law stays within four times
-// the loudest of the values it visits held, the guards play no louder than the law (the
-// peak of a run whose switches the guards kept may fall a little either side of the law's:
-// up to 11.5 % above it over the whole grid, a jump over a tone; within a seventh) and
-// within that bound; where the law runs away, within four times that. Jumps are a lone
-// move each (a quarter or a tenth of a second apart): the law's click as the cutoff drops
-// under full resonance over a low tone (up to 9 times the high-pass's level held) is their
-// law and plays as it does. Where the reach of f passes the tables' column 10.5 (below
-// 38.1 kHz: f 0.833 at 22.05 kHz), the law's f itself jumps there (0.725 to 1 at res 1, the
-// last column read alone): on calls of a control period or more those rows play the law too.
-// On shorter calls a walk that dithers across it over a tone switches by jumps within a
-// period, which the keep of such switches meets (it adds no energy, read about the input's
-// part): over the whole grid 16 such rows, all walks at 22.05 kHz on 1- and 7-frame calls,
-// play up to 2.67 times the law (a walk of 0.0005 over a 4 kHz tone on 1-frame calls: 5.89
-// against 2.20), within 2.3 times their values held, and are held to that bound alone.
+// A player's patterns of f, of resonance and of both played with the guards and as the law
+// plays them (guards off), over noise, tones across the band, DC and impulses: where the law
+// stays within four times the loudest of the values it visits held, the guards play no
+// louder than the law (the peak of a run whose switches the guards kept may fall a little
+// either side of the law's: within a seventh) and within that bound; where the law runs
+// away, within four times that. Jumps are a lone move each (a quarter or a tenth of a second
+// apart): the law's click as the cutoff drops under full resonance over a low tone (up to 17
+// times the level held) is their law and plays as it does. A jump's click over a tone
+// depends on the tone's phase at the jump and on where in the control period the jump
+// lands, and a jump whose pair would not settle until the clock has its reading completed
+// at once, which plays the click the law plays for it at another frame: such a row is judged
+// by the loudest of its jumps played a frame, two, up to a period later, with the guards and
+// without (f and resonance jumped together between 0 and 1 every 0.1 s over a 1 kHz tone at
+// 22.05 kHz on 7-frame calls: the guards 2.22, the law 1.06 as played and 1.06 to 2.93 over
+// the period's frames).
 struct LawVerdict {
     double peak, law, held;
-    bool lawJumps;  // the reach passes the point where the law's f jumps
 };
 
 LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
 {
     const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, 64);
-    // Column 20000 f^3 * 20 / rate = 10.5.
-    const double edge = std::cbrt(10.5 * row.sampleRate / 400000.0);
-    const float least = row.moves == classictest::Moves::Res ? row.f : v.least;
-    const float most = row.moves == classictest::Moves::Res ? row.f : v.most;
-    return {v.peak, classictest::playSweep(row, false, true).peak, v.held, least <= edge && edge <= most};
+    return {v.peak, classictest::playSweep(row, false, true).peak, v.held};
+}
+
+// The loudest of a row of jumps, with the guards and as the law plays it, over the jumps
+// played 0 to 15 frames later (the sweeps' control period).
+LawVerdict loudestOverTheJumpsFrames(const SweepRow& row, const LawVerdict& asPlayed)
+{
+    LawVerdict v = asPlayed;
+    for (int frames = 1; frames < 16; ++frames) {
+        SweepRow later = row;
+        later.sweep.phase = -(double)frames * row.sweep.rate / row.sampleRate;
+        v.peak = std::max(v.peak, classictest::playSweep(later).peak);
+        v.law = std::max(v.law, classictest::playSweep(later, false, true).peak);
+    }
+    return v;
 }
 
 void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
 {
-    const LawVerdict v = judgeByLaw(row, cache);
+    LawVerdict v = judgeByLaw(row, cache);
     const double bound = heldlevel::kFew * v.held + 0.05;
     const bool jump = row.sweep.shape == Shape::Jump;
+    if (jump && !(v.peak <= 1.15 * v.law + 1e-3))
+        v = loudestOverTheJumpsFrames(row, v);
+    // Two kinds of row are held to the bound of their values held or to the law's, the
+    // larger, each for its measured reason (over the whole grid):
+    // - walks faster than a player (more than 0.02 a control period: 0.002 and 0.004 a frame
+    //   on 1-frame calls), whose switches within a period add no energy (the pace keep,
+    //   which over a tone also scales the band the tone drives): FASTWALK;
+    // - f and resonance jumped together on calls shorter than a period, whose reading the
+    //   guards complete at once where the pair between would not settle or would stand next
+    //   to the edge (where the law rings up to 12 times its values held,
+    //   QLVYRClassicTest.cpp): the completed pair's click is not the law's: BOTHJUMP.
+    const bool fastWalk = row.sweep.shape == Shape::Walk && row.sweep.rate * 16.0 / std::min(row.call, 16) > 0.02;
+    const bool completedJump = jump && row.moves == classictest::Moves::Both && row.call < 16;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
-        std::printf("shape %d %.4f, %.0f Hz, %d-frame calls, res %.1f, typ10 %.1f, feed %d %.0f: peak %.4g, law %.4g, "
-                    "held %.4g\n",
-                    (int)row.sweep.shape, row.sweep.rate, row.sampleRate, row.call, row.res, row.typ, (int)row.feed,
-                    row.feedParam, v.peak, v.law, v.held);
+        std::printf("shape %d %.4f, moves %d, %.0f Hz, %d-frame calls, res %.1f, f %.2f, typ10 %.1f, feed %d %.0f: "
+                    "peak %.4g, law %.4g, held %.4g%s\n",
+                    (int)row.sweep.shape, row.sweep.rate, (int)row.moves, row.sampleRate, row.call, row.res, row.f,
+                    row.typ, (int)row.feed, row.feedParam, v.peak, v.law, v.held,
+                    fastWalk ? " (fast walk)" : completedJump ? " (jumped together)" : "");
     const auto what = [&] {
         std::ostringstream o;
         o << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << " over " << row.sweep.lo << ".."
-          << row.sweep.hi << ", " << row.sampleRate << " Hz, " << row.call << "-frame calls, res " << row.res
-          << ", typ10 " << row.typ << ", feed " << (int)row.feed << " " << row.feedParam << ": peak " << v.peak
-          << ", law " << v.law << ", held " << v.held;
+          << row.sweep.hi << ", moves " << (int)row.moves << ", " << row.sampleRate << " Hz, " << row.call
+          << "-frame calls, res " << row.res << ", f " << row.f << ", typ10 " << row.typ << ", feed " << (int)row.feed
+          << " " << row.feedParam << ", " << row.seconds << " s: peak " << v.peak << ", law " << v.law << ", held "
+          << v.held;
         return o.str();
     };
-    if (v.law <= bound || jump) {
-        if (!(v.lawJumps && row.call < 16) || jump) {
-            EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << what();
-        }
+    if (fastWalk || completedJump) {
+        EXPECT_LE(v.peak, std::max(bound, 1.15 * v.law + 1e-3)) << what();
+    } else if (v.law <= bound || jump) {
+        EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << what();
         if (!jump) {
             EXPECT_LE(v.peak, bound) << what();
         }
@@ -177,10 +200,10 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     }
 }
 
-// The grid: sines of f (0.1 to 5 Hz over 0..1, 0.5 to 5 Hz over 0.4..1), sawtooths, walks,
-// ramps up and down and jumps, at res 0.8 and 1 and typ10 0, 0.5 and 1, over noise, tones of
-// 55 Hz to 10 kHz, DC of 0.5 and -0.25 and impulses, at the four rates in calls of 1, 7, 16
-// and 64 frames, a second each.
+// The grid: sines (0.1 to 5 Hz over 0..1, 0.5 to 5 Hz over 0.4..1), sawtooths, walks, ramps
+// up and down and jumps, of f (at res 0.8 and 1), of resonance (at f 0.5 and 0.85) and of
+// both, at typ10 0, 0.5 and 1, over noise, tones of 55 Hz to 10 kHz, DC of 0.5 and -0.25 and
+// impulses, at the four rates in calls of 1, 7, 16 and 64 frames, a second each.
 std::vector<SweepRow> lawGrid()
 {
     const classictest::Sweep sweeps[] = {
@@ -198,15 +221,24 @@ std::vector<SweepRow> lawGrid()
     } feeds[] = {{Feed::Noise, 0.0f}, {Feed::Tone, 55.0f},   {Feed::Tone, 220.0f}, {Feed::Tone, 1000.0f},
                  {Feed::Tone, 4000.0f}, {Feed::Tone, 10000.0f}, {Feed::Dc, 0.5f},    {Feed::Dc, -0.25f},
                  {Feed::Impulses, 0.02f}};
+    // What the sweep moves: f at res 0.8 and 1, resonance at f 0.5 and 0.85, or both.
+    const struct {
+        classictest::Moves moves;
+        float res, f;
+    } moved[] = {{classictest::Moves::F, 0.8f, 1.0f},
+                 {classictest::Moves::F, 1.0f, 1.0f},
+                 {classictest::Moves::Res, 1.0f, 0.5f},
+                 {classictest::Moves::Res, 1.0f, 0.85f},
+                 {classictest::Moves::Both, 1.0f, 1.0f}};
     std::vector<SweepRow> rows;
     for (const classictest::Sweep& s : sweeps)
         for (const auto& feed : feeds)
             for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
                 for (int call : {1, 7, 16, 64})
-                    for (float res : {0.8f, 1.0f})
+                    for (const auto& m : moved)
                         for (float typ : {0.0f, 0.5f, 1.0f})
                             if (feed.feed != Feed::Tone || feed.param < 0.45f * rate)
-                                rows.push_back({s, rate, call, res, typ, feed.feed, 1.0, feed.param});
+                                rows.push_back({s, rate, call, m.res, typ, feed.feed, 1.0, feed.param, m.moves, m.f});
     return rows;
 }
 
@@ -215,7 +247,7 @@ std::vector<SweepRow> lawGrid()
 // 22 times the loudest f held, 22.05 kHz, typ10 1, 7-frame calls, where the law plays 1.0
 // times; a walk on DC and a 5 Hz sine on DC rang up to 6.2 and 9.5), now the law's own peak.
 // Then a seeded draw of the grid (the whole grid with VYR2_CALL_PATTERNS=alone, as
-// scripts/call-patterns.sh runs it).
+// scripts/call-patterns.sh runs it), and a seeded few of its rows for 20 s.
 TEST(ClassicSweeps, APlayersPatternsOnAnyInputPlayNoLouderThanTheLawWholeContract)
 {
     heldlevel::HeldCache cache;
@@ -240,13 +272,23 @@ TEST(ClassicSweeps, APlayersPatternsOnAnyInputPlayNoLouderThanTheLawWholeContrac
     const std::vector<SweepRow> grid = lawGrid();
     const bool whole = fxtest::eachValueAlone();
     std::mt19937 draw(0x1a3du);
+    // The sanitized build plays a quarter of the draws.
 #if defined(__SANITIZE_ADDRESS__)
-    const size_t drawn = 40;
+    const size_t drawn = 100, drawnLong = 2;
 #else
-    const size_t drawn = 160;
+    const size_t drawn = 400, drawnLong = 8;
 #endif
     for (size_t k = 0; k < (whole ? grid.size() : drawn); ++k)
         expectNoLouderThanTheLaw(whole ? grid[k] : grid[draw() % grid.size()], cache);
+    // Rows played for 20 s, where a slow sine's loudest part comes late (of 600 seeded rows
+    // of the grid's kinds played so, 74 peaked past 1.2 times their first second's peak, up
+    // to 168 times; the guards within 1.002 times the law throughout).
+    std::mt19937 longDraw(0x20u);
+    for (size_t k = 0; k < drawnLong; ++k) {
+        SweepRow row = grid[longDraw() % grid.size()];
+        row.seconds = 20.0;
+        expectNoLouderThanTheLaw(row, cache);
+    }
 }
 
 }  // namespace
@@ -277,6 +319,53 @@ TEST(ClassicSweeps, TheFirstFrameOfASwitchOverAToneFollowsTheLaw)
                 for (int call : {1, 7, 16, 64})
                     rows.push_back({{Shape::Jump, 10.0, 0.0f, 1.0f}, rate, call, 1.0f, typ, Feed::Tone, 1.0, tone,
                                     classictest::Moves::Res, 0.85f});
+    for (const SweepRow& row : rows)
+        expectNoLouderThanTheLaw(row, cache);
+}
+
+}  // namespace
+
+namespace {
+
+// A player's moves set on calls shorter than a control period switch the stages within a
+// period of the switch before. Such switches were all kept from adding energy (read about
+// the input's part), which over a tone scales the band the tone drives and rings the stages:
+// walks of f across the point where the law's f jumps, at 22.05 kHz on 1- and 7-frame calls,
+// played up to 2.7 times the law, and a sawtooth's reset, a sine or a walk of f, of
+// resonance or of both over tones at 44.1 to 96 kHz 1.2 to 2.8 times. Only values flipped (a
+// jump after a jump) or moved faster than a player are kept so now; the rest spend the
+// credit and play the law. A move whose pair would not settle and whose growth until the
+// clock the credit cannot pay had its reading completed at once, its damping ahead of the
+// law's (the first walk at typ10 1: 2.61 against the law's 2.20; the 5 Hz sine over noise:
+// 114 against 93.4); it keeps the f the stages ran until the clock now.
+TEST(ClassicSweeps, APlayersMovesOnShortCallsPlayTheLaw)
+{
+    using classictest::Moves;
+    heldlevel::HeldCache cache;
+    const SweepRow rows[] = {
+        {{Shape::Walk, 0.0005, 0.3f, 1.0f}, 22050.0f, 1, 1.0f, 0.5f, Feed::Tone, 1.0, 4000.0f},
+        {{Shape::Walk, 0.0005, 0.3f, 1.0f}, 22050.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 4000.0f},
+        {{Shape::Walk, 0.004, 0.3f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0, 1000.0f},
+        {{Shape::Walk, 0.002, 0.0f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0, 1000.0f},
+        {{Shape::Sine, 8.0, 0.4f, 1.0f}, 22050.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 110.0f},
+        {{Shape::Sine, 5.0, 0.4f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Noise, 1.0},
+        {{Shape::Sine, 6.0, 0.4f, 1.0f}, 44100.0f, 1, 1.0f, 0.75f, Feed::Tone, 1.0, 10000.0f, Moves::Res, 1.0f},
+        {{Shape::Saw, 0.5, 1.0f, 0.0f, 0.6}, 44100.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 4000.0f, Moves::Res, 1.0f},
+        {{Shape::Saw, 2.0, 1.0f, 0.4f}, 48000.0f, 7, 0.8f, 1.0f, Feed::Tone, 1.0, 220.0f, Moves::Res, 0.95f},
+        {{Shape::Sine, 0.5, 0.0f, 1.0f, 0.4}, 44100.0f, 7, 0.8f, 0.25f, Feed::Tone, 1.0, 4000.0f, Moves::Both},
+        {{Shape::Saw, 2.0, 1.0f, 0.4f}, 48000.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 55.0f, Moves::Both},
+        {{Shape::Saw, 2.0, 1.0f, 0.4f}, 48000.0f, 1, 1.0f, 0.75f, Feed::Tone, 1.0, 220.0f, Moves::Both},
+        {{Shape::Saw, 2.0, 1.0f, 0.4f}, 44100.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 55.0f, Moves::Both},
+        {{Shape::Saw, 2.0, 1.0f, 0.4f}, 96000.0f, 1, 1.0f, 0.75f, Feed::Tone, 1.0, 220.0f, Moves::Both},
+        // f and resonance jumped together at the clock over a low tone: `high` kept for the
+        // first frame, as the law plays it.
+        {{Shape::Jump, 4.0, 0.2f, 0.9f}, 44100.0f, 16, 1.0f, 0.5f, Feed::Tone, 1.0, 55.0f, Moves::Both},
+        {{Shape::Jump, 4.0, 0.2f, 0.9f}, 44100.0f, 64, 1.0f, 1.0f, Feed::Tone, 1.0, 55.0f, Moves::Both},
+        // f and resonance jumped together (their pair completed at once).
+        {{Shape::Jump, 10.0, 0.0f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0, 1000.0f, Moves::Both},
+        {{Shape::Jump, 10.0, 0.0f, 1.0f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0, 220.0f, Moves::Both},
+        {{Shape::Jump, 4.0, 0.2f, 0.9f}, 22050.0f, 7, 1.0f, 1.0f, Feed::Tone, 1.0, 4000.0f, Moves::Both},
+    };
     for (const SweepRow& row : rows)
         expectNoLouderThanTheLaw(row, cache);
 }

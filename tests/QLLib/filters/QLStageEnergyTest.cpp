@@ -72,10 +72,11 @@ TEST(QLStageEnergy, ASwitchScalesDownToTheOldEnergyAndKeepsThePendingInput)
         const float input = 0.25f;
         float band = 0.6f, low = -0.3f;
         float high = input - (band * oldQ + low);
-        const double held = QLStageEnergyForm(oldF, oldQ)(band, low);
-        const double read = QLStageEnergyForm(newF, newQ)(band, low);
-        qlKeepStageEnergy(band, low, high, oldF, oldQ, newF, newQ);
-        const double now = QLStageEnergyForm(newF, newQ)(band, low);
+        const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+        const double held = before(band, low);
+        const double read = after(band, low);
+        qlKeepStageEnergy(band, low, high, before, after, oldQ, newQ);
+        const double now = after(band, low);
         EXPECT_LE(now, held * (1.0 + 1e-6)) << from;
         if (read <= held) {
             EXPECT_NEAR(now, read, 1e-6 * read) << from << ": scaled where it read no more";
@@ -87,7 +88,8 @@ TEST(QLStageEnergy, ASwitchScalesDownToTheOldEnergyAndKeepsThePendingInput)
     }
     // Nothing changes where nothing was switched.
     float band = 0.6f, low = -0.3f, high = 0.1f;
-    qlKeepStageEnergy(band, low, high, 0.5f, 0.7f, 0.5f, 0.7f);
+    const QLStageEnergyForm same(0.5f, 0.7f);
+    qlKeepStageEnergy(band, low, high, same, same, 0.7f, 0.7f);
     EXPECT_EQ(band, 0.6f);
     EXPECT_EQ(low, -0.3f);
     EXPECT_EQ(high, 0.1f);

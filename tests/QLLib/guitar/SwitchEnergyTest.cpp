@@ -119,12 +119,14 @@ TEST(QLSwitchEnergy, AllpassSwitchSpendsItsCreditAndNoMore)
         {96000.0f, 16, HUGE_VAL, 5.0},   // an infinite sample earns nothing, and clears the rest
     };
     const double expected[] = {4.0, 1.0, 1000.0 / std::sqrt(1000.0) + 1.0, 0.0};
+    // One kept fade for all rows, as an owner keeps it: each row's count and rate renew it.
+    qlswitch::AllpassCredit::Fades fades;
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
         qlswitch::AllpassCredit c;
         c.credit = rows[i].credit;
         c.heard = rows[i].heard;
         c.frames = rows[i].frames;
-        c.settle(0.70710678f, rows[i].rate);
+        c.settle(0.70710678f, rows[i].rate, fades);
         EXPECT_NEAR(c.credit, expected[i], 1e-6 * expected[i] + 1e-12) << rows[i].rate << " Hz, " << rows[i].frames;
         EXPECT_EQ(c.heard, 0.0);
         EXPECT_EQ(c.frames, 0);
