@@ -6,6 +6,8 @@
 // tone and DC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "QLLib/effects/QLSwitchEnergy.h"
 #include "tests/QLLib/effects/CallPatterns.h"
 
 #include "tests/QLLib/filters/ClassicSweeps.h"
@@ -141,14 +144,15 @@ LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     return {v.peak, classictest::playSweep(row, false, true).peak, v.held};
 }
 
-// The loudest of a row of jumps, with the guards and as the law plays it, over the jumps
-// played 0 to 15 frames later (the sweeps' control period).
+// The loudest of a row of jumps (or a sawtooth's), with the guards and as the law plays it,
+// over the jumps played 0 to 15 frames later (the sweeps' control period).
 LawVerdict loudestOverTheJumpsFrames(const SweepRow& row, const LawVerdict& asPlayed)
 {
     LawVerdict v = asPlayed;
     for (int frames = 1; frames < 16; ++frames) {
         SweepRow later = row;
-        later.sweep.phase = -(double)frames * row.sweep.rate / row.sampleRate;
+        // A sawtooth's phase is kept above 0, where it reads as the same cycle.
+        later.sweep.phase += (row.sweep.shape == Shape::Saw ? 1.0 : 0.0) - (double)frames * row.sweep.rate / row.sampleRate;
         v.peak = std::max(v.peak, classictest::playSweep(later).peak);
         v.law = std::max(v.law, classictest::playSweep(later, false, true).peak);
     }
@@ -159,18 +163,25 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
 {
     LawVerdict v = judgeByLaw(row, cache);
     const double bound = heldlevel::kFew * v.held + 0.05;
-    const bool jump = row.sweep.shape == Shape::Jump;
+    // A sawtooth's reset is a jump.
+    const bool jump = row.sweep.shape == Shape::Jump || row.sweep.shape == Shape::Saw;
     if (jump && !(v.peak <= 1.15 * v.law + 1e-3))
         v = loudestOverTheJumpsFrames(row, v);
     // Two kinds of row are held to the bound of their values held or to the law's, the
     // larger, each for its measured reason (over the whole grid):
     // - walks faster than a player (more than 0.02 a control period: 0.002 and 0.004 a frame
     //   on 1-frame calls), whose switches within a period add no energy (the pace keep,
-    //   which over a tone also scales the band the tone drives): FASTWALK;
-    // - f and resonance jumped together on calls shorter than a period, whose reading the
-    //   guards complete at once where the pair between would not settle or would stand next
-    //   to the edge (where the law rings up to 12 times its values held,
-    //   QLVYRClassicTest.cpp): the completed pair's click is not the law's: BOTHJUMP.
+    //   which over a tone also scales the band the tone drives): 4 of the grid's 1,050 play
+    //   past 1.15 times the law, all at 22.05 kHz, res 1, typ10 1 over tones, up to 2.42
+    //   times (0.403 against 0.167 over 220 Hz), within 2.34 times their values held;
+    // - f and resonance jumped together (a jump or a sawtooth's reset) on calls shorter than
+    //   a period, whose reading the guards complete at once where the pair between would not
+    //   settle or would stand next to the edge (where the law rings up to 12 times its values
+    //   held, QLVYRClassicTest.cpp): the completed pair's click is not the law's, and 3 of
+    //   the grid's 1,057 play past 1.15 times the law's loudest over the jump's frames, all
+    //   at 96 kHz on 7-frame calls over tones, up to 2.15 times (a sawtooth's reset over
+    //   1 kHz: 2.22 against 1.03), within 2.2 times their values held.
+    // Every other row of the grid plays within 1.025 times the law.
     const bool fastWalk = row.sweep.shape == Shape::Walk && row.sweep.rate * 16.0 / std::min(row.call, 16) > 0.02;
     const bool completedJump = jump && row.moves == classictest::Moves::Both && row.call < 16;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
@@ -188,14 +199,29 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
           << v.held;
         return o.str();
     };
-    if (fastWalk || completedJump) {
-        EXPECT_LE(v.peak, std::max(bound, 1.15 * v.law + 1e-3)) << what();
-    } else if (v.law <= bound || jump) {
-        EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << what();
-        if (!jump) {
-            EXPECT_LE(v.peak, bound) << what();
-        }
+    // A jump's law past four times held is its own click where it stays within 64 times
+    // (the grid's clicks reach 17.5 times, 8.51 against 0.485 held), else it runs away (from
+    // 70 times up to 1e25): the guards play no louder than the click, or within four times
+    // held where the law runs away, but f and resonance jumped together on short calls:
+    // within that bound raised by the most a stay lends one switch (kClassicMostSwitchCredit,
+    // a reading 55 times larger, 7.4 in level: 29.6 times held), for the completed pair next
+    // to the edge rings the jump on: 21 of the grid's rows play past four times held where
+    // the law runs away, up to 16.0 times (a sawtooth's reset over 1 kHz at 44.1 kHz on
+    // 7-frame calls: 7.58 against 0.473 held, where the law plays 100).
+    const bool lawRunsAway = v.law > 64.0 * v.held;
+    const double law = 1.15 * v.law + 1e-3;
+    if (fastWalk) {
+        EXPECT_LE(v.peak, std::max(bound, law)) << what();
+    } else if (jump) {
+        const double most = v.law <= bound && !completedJump ? law
+                            : !lawRunsAway                   ? std::max(bound, law)
+                            : completedJump                  ? std::exp(0.5 * qlswitch::kClassicMostSwitchCredit) * bound
+                                                             : bound;
+        EXPECT_LE(v.peak, most) << what();
     } else {
+        if (v.law <= bound) {
+            EXPECT_LE(v.peak, law) << what();
+        }
         EXPECT_LE(v.peak, bound) << what();
     }
 }
@@ -210,7 +236,8 @@ std::vector<SweepRow> lawGrid()
         {Shape::Sine, 0.1, 0.0f, 1.0f, 0.4}, {Shape::Sine, 0.5, 0.0f, 1.0f, 0.4}, {Shape::Sine, 1.0, 0.0f, 1.0f, 0.4},
         {Shape::Sine, 3.0, 0.0f, 1.0f, 0.4}, {Shape::Sine, 5.0, 0.0f, 1.0f, 0.4}, {Shape::Sine, 0.5, 0.4f, 1.0f},
         {Shape::Sine, 2.0, 0.4f, 1.0f},      {Shape::Sine, 5.0, 0.4f, 1.0f},      {Shape::Saw, 0.5, 0.0f, 1.0f, 0.6},
-        {Shape::Saw, 2.0, 0.4f, 1.0f},       {Shape::Walk, 0.0005, 0.3f, 1.0f},  {Shape::Walk, 0.002, 0.3f, 1.0f},
+        {Shape::Saw, 2.0, 0.4f, 1.0f},       {Shape::Saw, 2.0, 1.0f, 0.4f},      {Shape::Walk, 0.0005, 0.3f, 1.0f},
+        {Shape::Walk, 0.002, 0.3f, 1.0f},
         {Shape::Walk, 0.004, 0.3f, 1.0f},    {Shape::Walk, 0.0005, 0.4f, 1.0f},  {Shape::Ramp, 1.0, 0.0f, 1.0f},
         {Shape::Ramp, 1.0, 1.0f, 0.0f},      {Shape::Ramp, 0.5, 0.4f, 1.0f},     {Shape::Jump, 4.0, 0.2f, 0.9f},
         {Shape::Jump, 10.0, 0.4f, 1.0f},
