@@ -37,8 +37,9 @@
 // what rings in its stages (its own keepDrivenStage: qlKeepStageEnergy's reading, about the
 // input's part below) where the values are flipped (it and the switch before it each a
 // move past kPacedMove) or moved faster than a player (the switches since the clock that
-// were no such move moved past kPacedMove in all); any other spends its groups' credit as a
-// later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz
+// were no such move moved past kPacedMove in all), the latter but in a group whose stages
+// follow their input (each `high` within half the input), which switches as the law does;
+// any other switch spends its groups' credit as a later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz
 // (0.015 a call) peaks at 159.8 against 38.1 held, past the four times of
 // ClassicSweepsTest.cpp's rows that once ran away; values flipped on every call (seeded
 // flips over noise, the four rates) peak at 3.0 times their louder setting held on 1-frame
@@ -46,7 +47,8 @@
 // player-paced row of ClassicAutomationPinsTest.cpp rests on it. Kept at every switch
 // within a period, as it once was, it scaled the band a tone drives in the stages at a
 // player's moves on short calls and rang them: walks of f over a tone at 22.05 kHz played
-// up to 2.7 times the law, a sawtooth's reset over a low tone at 48 kHz 2.8 times.
+// up to 2.7 times the law, a sawtooth's reset over a low tone at 48 kHz 2.8 times; kept in
+// stages that follow a tone, a walk faster than a player (0.002 a frame) 2.4 times.
 //
 // The direct filter's switch pace and call length (QLSwitchPace and the call's length in
 // QLDirectFilter::keepStageEnergies, modes 0 and 2): a change of cutoff or resonance in a

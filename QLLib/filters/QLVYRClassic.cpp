@@ -228,6 +228,21 @@ inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEner
     st.high = (float)(input - ((double)st.band * newQ + (double)st.low));
 }
 
+// Whether every stage of a group follows its input, as one on a tone or DC well below its
+// frequency does: the most any `high` (formed with the damping q) holds stands within half
+// the most any input holds. A stopped stage's `high` stands about its input, and one ringing
+// past its input further.
+inline bool followsItsInput(QLVYRClassic::ClassicSvfStage* const* group, int count, float q)
+{
+    double high = 0.0, input = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const QLVYRClassic::ClassicSvfStage& st = *group[k];
+        high = std::fmax(high, std::fabs((double)st.high));
+        input = std::fmax(input, std::fabs((double)st.high + ((double)st.band * q + (double)st.low)));
+    }
+    return high <= 0.5 * input;
+}
+
 // Whether a switch of a group of stages whose credit stands at its cap, from the pair of
 // `before` to that of `after`, leaves every channel as it is and the credit back at its cap
 // after this call's `frames`, without reading what the switch spends: each channel's
@@ -705,8 +720,17 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt) &&
                       ((jumped && lastSwitchJumped) || pacedMovedSinceClock > kPacedMove);
     lastSwitchJumped = jumped;
+    // The groups the keep formed `high` in again, with the new damping.
+    bool kept[4] = {false, false, false, false};
     if (fast) {
         for (int g = 0; g < 4; ++g) {
+            // Moved faster than a player, not flipped: a group whose stages follow their input
+            // switches as the law does, for the band a tone drives in them is the input's own
+            // (kept, a random walk of f over a tone at 22.05 kHz on 1-frame calls rang at up to
+            // 2.4 times the law).
+            if (!jumped && followsItsInput(groups[g], counts[g], oldQ[g]))
+                continue;
+            kept[g] = true;
             const double toward = from[g]->toward;
             for (int k = 0; k < counts[g]; ++k)
                 keepDrivenStage(*groups[g][k], from[g]->form, to[g]->form, oldQ[g], newQ[g], toward);
@@ -720,10 +744,9 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         // the clock completes) and its `high` stands further from the input than one formed
         // with the new damping, it would kick the states up to twice their size, a kick the
         // credit let through switch after switch: the switch runs the new pair from its
-        // first frame instead. A stage that follows its input (a tone or DC well below its
-        // frequency) holds a small `high`, the input's own (within half the input, where a
-        // stopped stage's stands about the input and one ringing past it further), and plays
-        // its first frame as the law does: the new damping formed into it would throw the
+        // first frame instead. A stage that follows its input (followsItsInput: a tone or DC
+        // well below its frequency) holds a small `high`, the input's own, and plays its first
+        // frame as the law does: the new damping formed into it would throw the
         // stage off the input (a player's sine of f across the point where the law's f
         // jumps, over a low tone at full resonance, rang at up to three times the law so, and
         // f and resonance jumped together from 0.2 to 0.9 at the clock over a 55 Hz tone at
@@ -739,17 +762,15 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             formedQ[g] = oldQ[g];
             if (!(newQ[g] != oldQ[g] && (double)newF[g] * oldQ[g] >= 2.0 && qlStagePairStable(oldF[g], oldQ[g])))
                 continue;
-            // The group's channels are formed alike: by the most either `high` holds, against
-            // the most either input holds.
-            double heldBefore = 0.0, heldAfter = 0.0, inputMost = 0.0;
+            // The group's channels are formed alike: by the most either `high` holds.
+            double heldBefore = 0.0, heldAfter = 0.0;
             for (int k = 0; k < counts[g]; ++k) {
                 const ClassicSvfStage& st = *groups[g][k];
                 const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
                 heldBefore = std::fmax(heldBefore, std::fabs((double)st.high));
                 heldAfter = std::fmax(heldAfter, std::fabs(input - ((double)st.band * newQ[g] + (double)st.low)));
-                inputMost = std::fmax(inputMost, std::fabs(input));
             }
-            if (heldAfter < heldBefore && heldBefore > 0.5 * inputMost) {
+            if (heldAfter < heldBefore && !followsItsInput(groups[g], counts[g], oldQ[g])) {
                 for (int k = 0; k < counts[g]; ++k) {
                     ClassicSvfStage& st = *groups[g][k];
                     const double input = (double)st.high + ((double)st.band * oldQ[g] + (double)st.low);
@@ -824,8 +845,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         // The growth the run has paid for already is part of what it may read more.
         const double allowed = std::exp((settleCredit > 0.0 ? settleCredit : 0.0) + unsettledPaid);
         double spent = 1.0;
-        // A fast switch has formed high with the new dampings already.
-        const float lqWas = fast ? lq : ranLowpassDamping, bqWas = fast ? bq : ranBandpassDamping;
+        // A kept switch has formed high with the new dampings already.
+        const float lqWas = kept[1] ? lq : ranLowpassDamping, bqWas = kept[2] ? bq : ranBandpassDamping;
         for (ClassicSvfStage* s : secondLows)
             spent = std::fmax(spent, limitDrivenStage(*s, lqWas, f, ref, lowForm, allowed, toward));
         for (ClassicSvfStage* s : bands)

@@ -170,10 +170,10 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     // Two kinds of row are held to the bound of their values held or to the law's, the
     // larger, each for its measured reason (over the whole grid):
     // - walks faster than a player (more than 0.02 a control period: 0.002 and 0.004 a frame
-    //   on 1-frame calls), whose switches within a period add no energy (the pace keep,
-    //   which over a tone also scales the band the tone drives): 4 of the grid's 1,050 play
-    //   past 1.15 times the law, all at 22.05 kHz, res 1, typ10 1 over tones, up to 2.42
-    //   times (0.403 against 0.167 over 220 Hz), within 2.34 times their values held;
+    //   on 1-frame calls), whose switches within a period add no energy where the stages do
+    //   not follow their input (the pace keep): 1 of the grid's 1,050 plays past 1.15 times
+    //   the law, 1.33 times (a walk of 0.004 at 22.05 kHz, res 1, typ10 1 over 55 Hz: 0.0629
+    //   against 0.0475), within 0.39 times its values held;
     // - f and resonance jumped together (a jump or a sawtooth's reset) on calls shorter than
     //   a period, whose reading the guards complete at once where the pair between would not
     //   settle or would stand next to the edge (where the law rings up to 12 times its values
@@ -360,8 +360,8 @@ namespace {
 // walks of f across the point where the law's f jumps, at 22.05 kHz on 1- and 7-frame calls,
 // played up to 2.7 times the law, and a sawtooth's reset, a sine or a walk of f, of
 // resonance or of both over tones at 44.1 to 96 kHz 1.2 to 2.8 times. Only values flipped (a
-// jump after a jump) or moved faster than a player are kept so now; the rest spend the
-// credit and play the law. A move whose pair would not settle and whose growth until the
+// jump after a jump) or moved faster than a player are kept so now, the latter only where the
+// stages do not follow their input; the rest spend the credit and play the law. A move whose pair would not settle and whose growth until the
 // clock the credit cannot pay had its reading completed at once, its damping ahead of the
 // law's (the first walk at typ10 1: 2.61 against the law's 2.20; the 5 Hz sine over noise:
 // 114 against 93.4); it keeps the f the stages ran until the clock now.
@@ -395,6 +395,18 @@ TEST(ClassicSweeps, APlayersMovesOnShortCallsPlayTheLaw)
     };
     for (const SweepRow& row : rows)
         expectNoLouderThanTheLaw(row, cache);
+    // Walks faster than a player (0.002 a frame): where the stages follow a tone, the keep
+    // leaves them as the law plays them (kept, 0.403 against the law's 0.167 over 220 Hz and
+    // 1.81 against 0.759 over 1 kHz).
+    const SweepRow fast[] = {
+        {{Shape::Walk, 0.002, 0.3f, 1.0f}, 22050.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 220.0f},
+        {{Shape::Walk, 0.002, 0.3f, 1.0f}, 22050.0f, 1, 1.0f, 1.0f, Feed::Tone, 1.0, 1000.0f},
+    };
+    for (const SweepRow& row : fast) {
+        const LawVerdict v = judgeByLaw(row, cache);
+        EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << "a walk of " << row.sweep.rate << " over " << row.feedParam
+                                               << " Hz: peak " << v.peak << ", law " << v.law;
+    }
 }
 
 }  // namespace
