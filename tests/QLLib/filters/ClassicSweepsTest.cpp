@@ -181,7 +181,8 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     //   the grid's 1,057 play past 1.15 times the law's loudest over the jump's frames, all
     //   at 96 kHz on 7-frame calls over tones, up to 2.15 times (a sawtooth's reset over
     //   1 kHz: 2.22 against 1.03), within 2.2 times their values held.
-    // Every other row of the grid plays within 1.025 times the law.
+    // Every other row of the grid plays no louder than the law: its sines, walks and ramps
+    // within 1.0 times, its jumps and sawtooths within 1.12 times (over the jump's frames).
     const bool fastWalk = row.sweep.shape == Shape::Walk && row.sweep.rate * 16.0 / std::min(row.call, 16) > 0.02;
     const bool completedJump = jump && row.moves == classictest::Moves::Both && row.call < 16;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
