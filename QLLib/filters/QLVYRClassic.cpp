@@ -624,9 +624,9 @@ void QLVYRClassic::settleDecays()
 // a move after a stay, a ramp or a sweep set once a period finds more credit than it asks
 // and plays the law bit for bit. A switch within a control period of the one before adds no
 // energy at all where the values are flipped (a jump after a jump) or moved faster than a
-// player, as it always had it: stricter still. Every
-// reading is of the states about the input's part in them (heldLowOf), so that a keep scales
-// what rings there, never the tone or DC the input holds.
+// player (but in stages that follow their input), as it always had it: stricter still.
+// Every reading is of the states about the input's part in them (heldLowOf), so that a keep
+// scales what rings there, never the tone or DC the input holds.
 //
 // An f set between clocks meets the dampings the last clock read, a pair that may not
 // settle (the high f of full resonance with the damping of none). Such a pair runs only on
