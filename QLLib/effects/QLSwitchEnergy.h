@@ -37,8 +37,9 @@
 // what rings in its stages (its own keepDrivenStage: qlKeepStageEnergy's reading, about the
 // input's part below) where the values are flipped (it and the switch before it each a
 // move past kPacedMove) or moved faster than a player (the switches since the clock that
-// were no such move moved past kPacedMove in all), the latter but in a group whose stages
-// follow their input (each `high` within half the input), which switches as the law does;
+// were no such move moved past kPacedMove in all), the latter but for a switch that is no
+// such move itself in a group whose stages follow their input (the largest `high` of the
+// group within half its largest input), which switches as the law does;
 // any other switch spends its groups' credit as a later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz
 // (0.015 a call) peaks at 159.8 against 38.1 held, past the four times of
 // ClassicSweepsTest.cpp's rows that once ran away; values flipped on every call (seeded
@@ -74,13 +75,17 @@
 // feedback play other output (CallPatternsTest.cpp).
 //
 // The classic filter's paced move (kPacedMove in QLVYRClassic::switchStages): f and
-// resonance moved by more than 0.02 in all since the last clock make a jump, whose reading
-// the clock would complete is completed at once where its pair would not settle or would
-// stand less than an eighth as far from the edge as the completed one; a move at a player's
-// pace runs the pair the law gives, an unsettled one on the credit of the stages' decay, and
-// one the credit cannot pay keeps the f the stages ran until the clock completes the
-// reading (completed at once, a walk of f over a 4 kHz tone on 1-frame calls at 22.05 kHz
-// played 1.18 times the law).
+// resonance moved by more than 0.02 in all since the last clock, where the pair a switch
+// meets would not settle or would stand less than an eighth as far from the edge as the
+// completed one, keep the pair the stages run until the clock where a switch moved them
+// past 0.02 itself (a jump: through the rest of that period, so that it lands at the clock,
+// up to a period late), and have their reading completed at once otherwise (moved faster
+// than a player, or inside an unsettled run on credit); a move at a player's pace runs the
+// pair the law gives, an unsettled one on the credit of the stages' decay, and one the
+// credit cannot pay keeps the f the stages ran until the clock completes the reading
+// (completed at once, a walk of f over a 4 kHz tone on 1-frame calls at 22.05 kHz played
+// 1.18 times the law; a jump completed at once, f and resonance jumped together over a tone
+// on calls shorter than a period, up to 4 times).
 // With every move taken as paced, the pinned player-paced rows keep their bits, but
 // resonance 0.094 -> 0.72 at f 0.72 within a period at 22.05 kHz peaks at 59.7 against 4.91
 // held (QLVYRClassicTest.cpp) and a sweep of f at full resonance on 7-frame calls at

@@ -479,6 +479,8 @@ void QLVYRClassic::clock()
         frequencyCoeff = frequencySumTop + frequencySumBottom;
         holdingF = false;
     }
+    jumpLands = jumpHeld;
+    jumpHeld = false;
     readUpperHalf();
 }
 
@@ -583,6 +585,17 @@ void QLVYRClassic::switchForms(const float (&oldF)[4], const float (&oldQ)[4], c
             next[g] = next[copies[g]];
 }
 
+// Whether a switch whose pair would not settle, or would stand next to the edge, keeps the
+// pair the stages run until the clock: a jump does (this switch moved f or resonance past
+// kPacedMove), and so does every switch after it until the clock, but not where an unsettled
+// run on credit is under way (its pair is no pair to keep: the reading is completed at once
+// and the run's end paid, as before). A jump lands up to a control period late so; a value
+// set for a call and set back before the clock is not heard.
+bool QLVYRClassic::holdsJump() const
+{
+    return (movedSinceSwitch > kPacedMove || holdingF) && !unsettledRun;
+}
+
 // A pair's decay per frame, worked out once it is asked for (the cache keeps it for the
 // switches between the same pairs to come).
 double QLVYRClassic::decayOf(PairForm& slot)
@@ -635,10 +648,14 @@ void QLVYRClassic::settleDecays()
 // pair pays the most it can raise their energy (read by the last settling pair's form: the
 // most one frame raises it, which near the edge passes the pair's long-run growth by far), and
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
-// sweep meets between clocks, costs little and plays as it always did; a jump has its
-// reading completed at once, so that the stages run the pair the next clock would give them;
-// a move at a player's pace whose growth until the clock the credit cannot pay keeps the f
-// the stages ran until the clock completes the reading. (Completed at once, such a move ran
+// sweep meets between clocks, costs little and plays as it always did; a jump (a switch that
+// moved f or resonance past kPacedMove) keeps the pair the stages run until the clock, and
+// through the rest of that period, so that the clock plays the jump as the filter plays one
+// there (holdsJump); a move at a player's pace whose growth until the clock the credit cannot
+// pay keeps the f the stages ran until the clock completes the reading. (Completed at once
+// instead, a jump ran the next clock's pair from a frame of its own: f and resonance jumped
+// together over a tone on calls shorter than a period played up to 4 times the law, and
+// 1.6 times what the law plays with the same jumps on the clocks where it runs away.) (Completed at once, such a move ran
 // the next pairs early, complete, where the law's damping lags: a walk of f at 22.05 kHz on
 // 1-frame calls over a 4 kHz tone played 1.18 times the law, a 5 Hz sine of f on 7-frame
 // calls over noise 1.22 times.)
@@ -653,11 +670,17 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     // clock): its stages then ring near the Nyquist frequency at many times the level of
     // either reading (res 0.094 -> 0.72 at f 0.72 within a period at 22.05 kHz stood 0.04 as
     // far from it as the completed reading and peaked at 12 times the louder setting held).
-    // Where it stands less than an eighth as far, the jump has its reading completed at
-    // once, as one that would not settle; nearer pairs keep their law (res 0.1 -> 0.7 at
-    // f 0.8 at 44.1 kHz stands 0.29 as far and plays within its settings held).
+    // Where it stands less than an eighth as far, the jump keeps the pair the stages run
+    // until the clock, as one that would not settle (a move faster than a player has its
+    // reading completed at once); nearer pairs keep their law (res 0.1 -> 0.7 at f 0.8 at
+    // 44.1 kHz stands 0.29 as far and plays within its settings held).
     if (!complete && movedSinceClock > kPacedMove &&
         qlStageEdgeMargin(frequencyCoeff, lowpassDamping) < 0.125f * qlStageEdgeMargin(frequencyCoeff, completeDamping)) {
+        if (holdsJump()) {
+            frequencyCoeff = ranFrequency;
+            holdingF = jumpHeld = true;
+            return;
+        }
         readUpperHalf();
         changed = true;
     } else if (!complete &&
@@ -680,6 +703,10 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             // than kPacedMove since.
             frequencyCoeff = ranFrequency;
             holdingF = true;
+            return;
+        } else if (holdsJump()) {
+            frequencyCoeff = ranFrequency;
+            holdingF = jumpHeld = true;
             return;
         } else {
             readUpperHalf();
@@ -714,7 +741,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     // switches since the clock that were no jump moved past kPacedMove in all); any other
     // spends its groups' credit as a later one does, so that a player's moves set on short
     // calls, and a lone jump among them, play the law where the credit holds.
-    const bool jumped = movedSinceSwitch > kPacedMove;
+    // A jump kept until the clock is a jump where it lands.
+    const bool jumped = movedSinceSwitch > kPacedMove || jumpLands;
     if (!jumped)
         pacedMovedSinceClock += movedSinceSwitch;
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt) &&
@@ -1087,6 +1115,7 @@ inline __attribute__((always_inline)) void QLVYRClassic::guardSwitches(int frame
         switchStages(frames, changed);
     switchPace.ran(frames);
     movedSinceSwitch = 0.0f;
+    jumpLands = false;
     // The credit an unsettled pair may run on grows with what a settling pair's decay takes
     // out. The decays are never negative, so a credit at its cap stays there.
     if (settleCredit != qlswitch::kClassicMostCredit) {

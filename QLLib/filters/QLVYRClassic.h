@@ -6,9 +6,10 @@
 // object's own copies of the library's shape tables.
 //
 // setParameter renews f (and the lower row's damping) at once; clock (once per control
-// period) ramps both positions and completes the dampings and the high-pass f, at once
-// instead where an f set between clocks would meet dampings that make its stages grow by
-// more than their decay has earned. A change of the coefficients within a control period of
+// period) ramps both positions and completes the dampings and the high-pass f. An f set
+// between clocks that would meet dampings that make its stages grow by more than their decay
+// has earned waits for the clock (a jump, or a move at a player's pace), or has its reading
+// completed at once (a move faster than a player, or one inside an unsettled run on credit). A change of the coefficients within a control period of
 // the one before adds no energy to the stages (QLSwitchEnergy.h). The switches read the
 // stages' energy in what rings about the part of their states the input holds (a steady
 // input's, a low tone's), which they leave where it is. An input sample that is no number is
@@ -127,18 +128,26 @@ public:
     float pacedMovedSinceClock = 0.0f;
     bool lastSwitchJumped = false;
     // Whether the stages keep the f they ran until the clock (a move at a player's pace whose
-    // pair the credit could not pay): the clock takes the f of the values set again.
+    // pair the credit could not pay, or a jump whose pair would not settle or would stand next
+    // to the edge): the clock takes the f of the values set again.
     bool holdingF = false;
+    // Whether a jump's pair is kept until the clock, and whether the call after the clock
+    // lands it (its switch reads as a jump).
+    bool jumpHeld = false, jumpLands = false;
     // A move of at most this a period is a player's (a full sweep three times a second moves
-    // less than a hundredth), past it a jump, which runs no unsettled pair: its reading is
-    // completed at once. (Jumps that spent a share of the credit, f and resonance flipped
+    // less than a hundredth), past it a jump, which runs no unsettled pair: the stages keep
+    // the pair they run until the clock (holdsJump). (Jumps that spent a share of the credit, f and resonance flipped
     // together between 0.23 and 0.95 on calls of random length at 96 kHz, peaked at 16 times
     // the loudest set held.)
     static constexpr float kPacedMove = 0.02f;
     // The credit (a logarithm of energy) a switch of each group of stages may spend (first
     // low-pass, second low-pass, band-pass, high-pass): a frame earns
     // qlswitch::kClassicEarnedShare of the group's decay, up to qlswitch::kClassicMostSwitchCredit.
-    double switchCredit[4] = {0.0, 0.0, 0.0, 0.0};
+    // A new filter starts as one that rested: its stages hold nothing a switch could pump, and
+    // from no credit a jump in its first control period over a tone that started with it was
+    // scaled into a click (1.76 times the law at 48 kHz).
+    double switchCredit[4] = {qlswitch::kClassicMostSwitchCredit, qlswitch::kClassicMostSwitchCredit,
+                              qlswitch::kClassicMostSwitchCredit, qlswitch::kClassicMostSwitchCredit};
     // The least each group's energy falls per frame under the pair it runs (as a logarithm).
     double groupDecay[4] = {0.0, 0.0, 0.0, 0.0};
 
@@ -181,6 +190,7 @@ private:
     void readLowerHalf();
     void readUpperHalf();
     void switchStages(int frames, bool changed);
+    bool holdsJump() const;
     void guardSwitches(int frames);
     void runLanes(float* left, float* right, int frames);
     void endBlock(float* left, float* right, int frames, bool finite, float wetL, float wetR, float outL, float outR,

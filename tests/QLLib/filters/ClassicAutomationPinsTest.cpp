@@ -185,9 +185,11 @@ const Row kRows[] = {
     // the stages do not hold from their input (the switch's rule in
     // QLVYRClassic::switchStages). Back from 0xc20313c739254b7f and 0x292ac128bd01fae9 (that
     // frame run by the completed pair), the peaks the same (15.3 against 16.5 held, 96.6
-    // against 96.6).
-    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x1ab101342bc1959eull, true},
-    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0xb49dcc896b6e7402ull, true},
+    // against 96.6). The jump keeps the pair the stages run until the clock now, where it
+    // lands (was 0x1ab101342bc1959e and 0xb49dcc896b6e7402, its reading completed at once
+    // in the call that set it; the peaks the same to five places: 15.277 and 96.616).
+    {Move, 2, 44100.0f, 1, false, 0.0f, 1.0f, 0x7f621fa8898278f1ull, true},
+    {MoveAfterOnset, 2, 22050.0f, 7, true, 0.0f, 1.0f, 0x5194e5bb2e7328bcull, true},
 };
 
 TEST(ClassicAutomationPins, PlayerPacedAutomationPlaysAsPinned)

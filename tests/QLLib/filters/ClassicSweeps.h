@@ -106,6 +106,7 @@ struct SweepVerdict {
     double peak = 0.0, held = 0.0;
     double settling = 0.0;  // the peak with every pair that does not settle refused (if asked)
     float least = 1.0f, most = 0.0f;  // the reach of the value the sweep visited
+    uint64_t hash = 0;                // of every output sample's bits
 };
 
 // Plays the row: its peak, with `settling` the peak where no pair that does not settle may
@@ -148,6 +149,14 @@ inline SweepVerdict playSweep(const SweepRow& row, bool settling = false, bool l
         at += n;
     }
     v.peak = fxtest::peakOf(l, r);
+    uint64_t h = 1469598103934665603ull;
+    for (const std::vector<float>* side : {&l, &r})
+        for (float x : *side) {
+            uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    v.hash = h;
     return v;
 }
 

@@ -125,15 +125,18 @@ namespace {
 // louder than the law (the peak of a run whose switches the guards kept may fall a little
 // either side of the law's: within a seventh) and within that bound; where the law runs
 // away, within four times that. Jumps are a lone move each (a quarter or a tenth of a second
-// apart): the law's click as the cutoff drops under full resonance over a low tone (up to 17
-// times the level held) is their law and plays as it does. A jump's click over a tone
-// depends on the tone's phase at the jump and on where in the control period the jump
-// lands, and a jump whose pair would not settle until the clock has its reading completed
-// at once, which plays the click the law plays for it at another frame: such a row is judged
-// by the loudest of its jumps played a frame, two, up to a period later, with the guards and
-// without (f and resonance jumped together between 0 and 1 every 0.1 s over a 1 kHz tone at
-// 22.05 kHz on 7-frame calls: the guards 2.22, the law 1.06 as played and 1.06 to 2.93 over
-// the period's frames).
+// apart), and a sawtooth's reset is one: a jump's click over a tone depends on the tone's
+// phase at the jump and on where in the control period it lands, and a jump whose pair would
+// not settle or would stand next to the edge keeps the pair the stages run until the clock,
+// so that it lands up to a period late. Every such row is judged by the loudest of its jumps
+// played 0 to 15 frames later, with the guards and without: within a seventh of the law's
+// loudest (+0.001) where the law stays within 64 times held (its clicks as the cutoff drops
+// under full resonance over a low tone reach 17.5 times), else within a seventh of what the
+// law plays with the same jumps on the clocks (on calls of a period, the jumps played 0 to
+// 31 frames later: the clock a kept jump lands at among them) or four times held, the larger.
+// (f and resonance jumped together on calls shorter than a period, their reading completed
+// at once, played up to 4 times the law over its offsets, and where the law runs away up to
+// 1.6 times what it plays with the jumps on the clocks.)
 struct LawVerdict {
     double peak, law, held;
 };
@@ -144,19 +147,38 @@ LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     return {v.peak, classictest::playSweep(row, false, true).peak, v.held};
 }
 
+// The row with its jumps (or a sawtooth's) played `frames` later.
+SweepRow jumpsLater(const SweepRow& row, int frames)
+{
+    SweepRow later = row;
+    // A sawtooth's phase is kept above 0, where it reads as the same cycle.
+    later.sweep.phase += (row.sweep.shape == Shape::Saw ? 1.0 : 0.0) - (double)frames * row.sweep.rate / row.sampleRate;
+    return later;
+}
+
 // The loudest of a row of jumps (or a sawtooth's), with the guards and as the law plays it,
 // over the jumps played 0 to 15 frames later (the sweeps' control period).
 LawVerdict loudestOverTheJumpsFrames(const SweepRow& row, const LawVerdict& asPlayed)
 {
     LawVerdict v = asPlayed;
     for (int frames = 1; frames < 16; ++frames) {
-        SweepRow later = row;
-        // A sawtooth's phase is kept above 0, where it reads as the same cycle.
-        later.sweep.phase += (row.sweep.shape == Shape::Saw ? 1.0 : 0.0) - (double)frames * row.sweep.rate / row.sampleRate;
+        const SweepRow later = jumpsLater(row, frames);
         v.peak = std::max(v.peak, classictest::playSweep(later).peak);
         v.law = std::max(v.law, classictest::playSweep(later, false, true).peak);
     }
     return v;
+}
+
+// What the law plays with the row's jumps on the clocks: on calls of a period, the jumps
+// played 0 to 31 frames later.
+double lawOnTheClocks(const SweepRow& row)
+{
+    SweepRow onClocks = row;
+    onClocks.call = 16;
+    double law = 0.0;
+    for (int frames = 0; frames < 32; ++frames)
+        law = std::max(law, classictest::playSweep(jumpsLater(onClocks, frames), false, true).peak);
+    return law;
 }
 
 void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
@@ -165,60 +187,39 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     const double bound = heldlevel::kFew * v.held + 0.05;
     // A sawtooth's reset is a jump.
     const bool jump = row.sweep.shape == Shape::Jump || row.sweep.shape == Shape::Saw;
-    if (jump && !(v.peak <= 1.15 * v.law + 1e-3))
+    if (jump)
         v = loudestOverTheJumpsFrames(row, v);
-    // Two kinds of row are held to the bound of their values held or to the law's, the
-    // larger, each for its measured reason (over the whole grid):
-    // - walks faster than a player (more than 0.02 a control period: 0.002 and 0.004 a frame
-    //   on 1-frame calls), whose switches within a period add no energy where the stages do
-    //   not follow their input (the pace keep): 1 of the grid's 1,050 plays past 1.15 times
-    //   the law, 1.33 times (a walk of 0.004 at 22.05 kHz, res 1, typ10 1 over 55 Hz: 0.0629
-    //   against 0.0475), within 0.39 times its values held;
-    // - f and resonance jumped together (a jump or a sawtooth's reset) on calls shorter than
-    //   a period, whose reading the guards complete at once where the pair between would not
-    //   settle or would stand next to the edge (where the law rings up to 12 times its values
-    //   held, QLVYRClassicTest.cpp): the completed pair's click is not the law's, and 3 of
-    //   the grid's 1,057 play past 1.15 times the law's loudest over the jump's frames, all
-    //   at 96 kHz on 7-frame calls over tones, up to 2.15 times (a sawtooth's reset over
-    //   1 kHz: 2.22 against 1.03), within 2.2 times their values held.
-    // Every other row of the grid plays no louder than the law: its sines, walks and ramps
-    // within 1.0 times, its jumps and sawtooths within 1.12 times (over the jump's frames).
+    // Walks faster than a player (more than 0.02 a control period: 0.002 and 0.004 a frame on
+    // 1-frame calls), whose switches within a period add no energy where the stages do not
+    // follow their input (the pace keep), are held to the bound of their values held or to
+    // the law's, the larger: 1 of the grid's 1,050 plays past 1.15 times the law, 1.33 times
+    // (a walk of 0.004 at 22.05 kHz, res 1, typ10 1 over 55 Hz: 0.0629 against 0.0475), within
+    // 0.39 times its values held. Every other row plays no louder than the law: its sines,
+    // walks and ramps within 1.0 times, its jumps and sawtooths within 1.07 times (over the
+    // jumps' frames).
     const bool fastWalk = row.sweep.shape == Shape::Walk && row.sweep.rate * 16.0 / std::min(row.call, 16) > 0.02;
-    const bool completedJump = jump && row.moves == classictest::Moves::Both && row.call < 16;
+    const bool lawRunsAway = jump && v.law > 64.0 * v.held;
+    const double onClocks = lawRunsAway ? lawOnTheClocks(row) : 0.0;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
-        std::printf("shape %d %.4f, moves %d, %.0f Hz, %d-frame calls, res %.1f, f %.2f, typ10 %.1f, feed %d %.0f: "
-                    "peak %.4g, law %.4g, held %.4g%s\n",
-                    (int)row.sweep.shape, row.sweep.rate, (int)row.moves, row.sampleRate, row.call, row.res, row.f,
-                    row.typ, (int)row.feed, row.feedParam, v.peak, v.law, v.held,
-                    fastWalk ? " (fast walk)" : completedJump ? " (jumped together)" : "");
+        std::printf("shape %d %.4f, moves %d, %.0f Hz, %d-frame calls, res %.1f, f %.2f, typ10 %.1f, feed %d "
+                    "%.0f: peak %.4g, law %.4g, held %.4g, on the clocks %.4g%s\n",
+                    (int)row.sweep.shape, row.sweep.rate, (int)row.moves, row.sampleRate, row.call,
+                    row.res, row.f, row.typ, (int)row.feed, row.feedParam, v.peak, v.law, v.held, onClocks,
+                    fastWalk ? " (fast walk)" : "");
     const auto what = [&] {
         std::ostringstream o;
         o << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << " over " << row.sweep.lo << ".."
-          << row.sweep.hi << ", moves " << (int)row.moves << ", " << row.sampleRate << " Hz, " << row.call
-          << "-frame calls, res " << row.res << ", f " << row.f << ", typ10 " << row.typ << ", feed " << (int)row.feed
-          << " " << row.feedParam << ", " << row.seconds << " s: peak " << v.peak << ", law " << v.law << ", held "
-          << v.held;
+          << row.sweep.hi << " (phase " << row.sweep.phase << "), moves " << (int)row.moves << ", " << row.sampleRate << " Hz, " << row.call << "-frame calls, res "
+          << row.res << ", f " << row.f << ", typ10 " << row.typ << ", feed " << (int)row.feed << " "
+          << row.feedParam << ", " << row.seconds << " s: peak " << v.peak << ", law " << v.law << ", held "
+          << v.held << ", the law with the jumps on the clocks " << onClocks;
         return o.str();
     };
-    // A jump's law past four times held is its own click where it stays within 64 times
-    // (the grid's clicks reach 17.5 times, 8.51 against 0.485 held), else it runs away (from
-    // 70 times up to 1e25): the guards play no louder than the click, or within four times
-    // held where the law runs away, but f and resonance jumped together on short calls:
-    // within that bound raised by the most a stay lends one switch (kClassicMostSwitchCredit,
-    // a reading 55 times larger, 7.4 in level: 29.6 times held), for the completed pair next
-    // to the edge rings the jump on: 21 of the grid's rows play past four times held where
-    // the law runs away, up to 16.0 times (a sawtooth's reset over 1 kHz at 44.1 kHz on
-    // 7-frame calls: 7.58 against 0.473 held, where the law plays 100).
-    const bool lawRunsAway = v.law > 64.0 * v.held;
     const double law = 1.15 * v.law + 1e-3;
     if (fastWalk) {
         EXPECT_LE(v.peak, std::max(bound, law)) << what();
     } else if (jump) {
-        const double most = v.law <= bound && !completedJump ? law
-                            : !lawRunsAway                   ? std::max(bound, law)
-                            : completedJump                  ? std::exp(0.5 * qlswitch::kClassicMostSwitchCredit) * bound
-                                                             : bound;
-        EXPECT_LE(v.peak, most) << what();
+        EXPECT_LE(v.peak, lawRunsAway ? std::max(1.15 * onClocks + 1e-3, bound) : law) << what();
     } else {
         if (v.law <= bound) {
             EXPECT_LE(v.peak, law) << what();
@@ -230,7 +231,8 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
 // The grid: sines (0.1 to 5 Hz over 0..1, 0.5 to 5 Hz over 0.4..1), sawtooths, walks, ramps
 // up and down and jumps, of f (at res 0.8 and 1), of resonance (at f 0.5 and 0.85) and of
 // both, at typ10 0, 0.5 and 1, over noise, tones of 55 Hz to 10 kHz, DC of 0.5 and -0.25 and
-// impulses, at the four rates in calls of 1, 7, 16 and 64 frames, a second each.
+// impulses, at the four rates in calls of 1, 7, 16 and 64 frames and of a length of 2 to 15
+// drawn for each row, a second each.
 std::vector<SweepRow> lawGrid()
 {
     const classictest::Sweep sweeps[] = {
@@ -262,11 +264,14 @@ std::vector<SweepRow> lawGrid()
     for (const classictest::Sweep& s : sweeps)
         for (const auto& feed : feeds)
             for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
-                for (int call : {1, 7, 16, 64})
+                for (int call : {1, 7, 0, 16, 64})
                     for (const auto& m : moved)
                         for (float typ : {0.0f, 0.5f, 1.0f})
-                            if (feed.feed != Feed::Tone || feed.param < 0.45f * rate)
-                                rows.push_back({s, rate, call, m.res, typ, feed.feed, 1.0, feed.param, m.moves, m.f});
+                            if (feed.feed != Feed::Tone || feed.param < 0.45f * rate) {
+                                // 0: a length of 2 to 15 frames drawn for the row.
+                                const int length = call > 0 ? call : 2 + (int)((rows.size() * 2654435761u >> 7) % 14u);
+                                rows.push_back({s, rate, length, m.res, typ, feed.feed, 1.0, feed.param, m.moves, m.f});
+                            }
     return rows;
 }
 
@@ -407,6 +412,86 @@ TEST(ClassicSweeps, APlayersMovesOnShortCallsPlayTheLaw)
         const LawVerdict v = judgeByLaw(row, cache);
         EXPECT_LE(v.peak, 1.15 * v.law + 1e-3) << "a walk of " << row.sweep.rate << " over " << row.feedParam
                                                << " Hz: peak " << v.peak << ", law " << v.law;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// f and resonance jumped together on calls of every length, alone, repeated or as a sawtooth's
+// reset, also in the first control
+// period after the filter starts (the sawtooth's first reset, a jump out of the starting
+// values), over tones across the band, at the four rates: every row judged by its jumps at
+// every offset from the clock against the law (expectNoLouderThanTheLaw). Their reading
+// completed at once, such jumps played up to 4 times the law over the offsets (a sawtooth
+// 1 -> 0.4 at 2 Hz over 220 Hz at 44.1 kHz on 14-frame calls: 2.53 against 0.620), and
+// where the law runs away up to 1.6 times what it plays with the jumps on the clocks (the
+// same over 1 kHz on 1-frame calls: 7.57 against 4.64); a jump in the first period after a
+// start, from a credit of nothing, 1.76 times the law on calls of a period (over 220 Hz at
+// 48 kHz: 1.36 against 0.773). The plain build plays a seeded draw (the sanitized build a
+// fifth of it), scripts/call-patterns.sh every row.
+TEST(ClassicSweeps, JumpsBetweenClocksPlayNoLouderThanTheLawAtEveryOffsetWholeContract)
+{
+    using classictest::Moves;
+    heldlevel::HeldCache cache;
+    const classictest::Sweep sweeps[] = {
+        {Shape::Jump, 10.0, 0.2f, 1.0f}, {Shape::Jump, 4.0, 0.2f, 0.9f}, {Shape::Saw, 2.0, 1.0f, 0.4f},
+        // Out of the starting values within the first period.
+        {Shape::Jump, 4.0, 0.2f, 0.9f, 1.0},
+    };
+    std::vector<SweepRow> rows;
+    for (const classictest::Sweep& s : sweeps)
+        for (float typ : {0.5f, 1.0f})
+            for (float tone : {55.0f, 220.0f, 1000.0f})
+                for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+                    for (int call = 1; call <= 16; ++call)
+                        rows.push_back({s, rate, call, 1.0f, typ, Feed::Tone, 1.0, tone, Moves::Both, 1.0f});
+    const bool whole = fxtest::eachValueAlone();
+    std::mt19937 draw(0x79u);
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t drawn = 24;
+#else
+    const size_t drawn = 120;
+#endif
+    for (size_t k = 0; k < (whole ? rows.size() : drawn); ++k)
+        expectNoLouderThanTheLaw(whole ? rows[k] : rows[draw() % rows.size()], cache);
+}
+
+// f flipped by a little more than a jump (0.05 to 0.06) 200 to 1,000 times a second on calls
+// of 1 to 7 frames, where the pairs settle: the guards play the law bit for bit (the flips'
+// pairs stand far from the edge and the credit pays them). Switches read as jumps only past
+// four times kPacedMove lost the law's bits on such rows (65 of 1,024). At 22.05 kHz an f of
+// 0.74 to 0.87 meets the point where the law's own f jumps, whose pairs do not settle: those
+// reaches are drawn again.
+TEST(ClassicSweeps, FlipsOfFJustPastAJumpPlayTheLawBitForBit)
+{
+    std::mt19937 draw(0xf11bu);
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    const Feed feeds[] = {Feed::Noise, Feed::Tone, Feed::Dc};
+    const float tones[] = {55.0f, 220.0f, 1000.0f, 4000.0f};
+#if defined(__SANITIZE_ADDRESS__)
+    const int count = 40;
+#else
+    const int count = 200;
+#endif
+    for (int k = 0; k < count;) {
+        const float lo = 0.1f + 0.85f * (float)(draw() % 1000u) / 1000.0f;
+        const float hi = std::min(1.0f, lo + 0.05f + 0.01f * (float)(draw() % 100u) / 100.0f);
+        SweepRow row{{Shape::Jump, 200.0 + (double)(draw() % 801u), lo, hi}, rates[draw() % 4u],
+                     1 + (int)(draw() % 7u), (draw() & 1u) ? 1.0f : 0.8f, 0.25f * (float)(draw() % 5u),
+                     feeds[draw() % 3u], 0.5, 0.0f};
+        if (row.feed == Feed::Tone)
+            row.feedParam = tones[draw() % 4u];
+        if (row.sampleRate == 22050.0f && hi > 0.74f && lo < 0.87f)
+            continue;
+        ++k;
+        const classictest::SweepVerdict guarded = classictest::playSweep(row), law = classictest::playSweep(row, false, true);
+        EXPECT_EQ(guarded.hash, law.hash) << "f flipped " << lo << " <-> " << hi << " " << row.sweep.rate
+                                          << " times a second, " << row.sampleRate << " Hz, " << row.call
+                                          << "-frame calls, res " << row.res << ", typ10 " << row.typ << ", feed "
+                                          << (int)row.feed << " " << row.feedParam << ": peak " << guarded.peak
+                                          << ", law " << law.peak;
     }
 }
 

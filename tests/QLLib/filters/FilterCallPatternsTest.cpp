@@ -417,7 +417,10 @@ namespace {
 // rings them at up to 28 on such a tone, the unguarded filter the same. The groups' switch
 // credit plays no part (capped at 0.5 instead of 4, the first two rows peak the same). Each
 // row is within the search's bound once each set is also held on noise and on a swept tone,
-// and past it on the tone's held level alone.
+// and past it on the tone's held level alone, but the first: its short call at 0.15625 is a
+// jump whose pair would stand next to the edge, which keeps the pair the stages run until
+// the clock, and the values are set back before it, so that the step is not heard (it passes
+// on the tone's held level alone).
 TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
 {
     using namespace fxtest::search;
@@ -462,7 +465,8 @@ TEST(FilterCallPatternsKnown, ClassicMovesOnATonePlayAStepOfIt)
         const Verdict v = verdictOf(s, w, plan, nullptr, &runs);
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
         plan.spreadsItsInput = false;
-        EXPECT_FALSE(verdictOf(s, w, plan, nullptr, &runs).passes) << describeDraw(w);
+        const bool stepHeard = &w != &rows[0];
+        EXPECT_EQ(verdictOf(s, w, plan, nullptr, &runs).passes, !stepHeard) << describeDraw(w);
     }
 }
 
