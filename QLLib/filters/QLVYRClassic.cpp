@@ -479,8 +479,6 @@ void QLVYRClassic::clock()
         frequencyCoeff = frequencySumTop + frequencySumBottom;
         holdingF = false;
     }
-    jumpLands = jumpHeld;
-    jumpHeld = false;
     readUpperHalf();
 }
 
@@ -678,7 +676,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
         qlStageEdgeMargin(frequencyCoeff, lowpassDamping) < 0.125f * qlStageEdgeMargin(frequencyCoeff, completeDamping)) {
         if (holdsJump()) {
             frequencyCoeff = ranFrequency;
-            holdingF = jumpHeld = true;
+            holdingF = true;
             return;
         }
         readUpperHalf();
@@ -706,7 +704,7 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             return;
         } else if (holdsJump()) {
             frequencyCoeff = ranFrequency;
-            holdingF = jumpHeld = true;
+            holdingF = true;
             return;
         } else {
             readUpperHalf();
@@ -741,13 +739,24 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     // switches since the clock that were no jump moved past kPacedMove in all); any other
     // spends its groups' credit as a later one does, so that a player's moves set on short
     // calls, and a lone jump among them, play the law where the credit holds.
-    // A jump kept until the clock is a jump where it lands.
-    const bool jumped = movedSinceSwitch > kPacedMove || jumpLands;
+    const bool jumped = movedSinceSwitch > kPacedMove;
     if (!jumped)
         pacedMovedSinceClock += movedSinceSwitch;
+    // A jump flips the values where it turns back one that the jump before moved past
+    // kPacedMove (not where it moves the other value: f and resonance on lanes of their own
+    // jump a few frames apart).
+    const float towardF = cutoffParam - switchedCutoff, towardRes = resonanceParam - switchedResonance;
+    const auto turnsBack = [](float toward, float last) {
+        return std::fabs(toward) > kPacedMove && toward * last < 0.0f;
+    };
+    const bool flipped = jumped && lastSwitchJumped && (turnsBack(towardF, lastJumpF) || turnsBack(towardRes, lastJumpRes));
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt) &&
-                      ((jumped && lastSwitchJumped) || pacedMovedSinceClock > kPacedMove);
+                      (flipped || pacedMovedSinceClock > kPacedMove);
     lastSwitchJumped = jumped;
+    lastJumpF = jumped && std::fabs(towardF) > kPacedMove ? towardF : 0.0f;
+    lastJumpRes = jumped && std::fabs(towardRes) > kPacedMove ? towardRes : 0.0f;
+    switchedCutoff = cutoffParam;
+    switchedResonance = resonanceParam;
     // The groups the keep formed `high` in again, with the new damping.
     bool kept[4] = {false, false, false, false};
     if (fast) {
@@ -1115,7 +1124,6 @@ inline __attribute__((always_inline)) void QLVYRClassic::guardSwitches(int frame
         switchStages(frames, changed);
     switchPace.ran(frames);
     movedSinceSwitch = 0.0f;
-    jumpLands = false;
     // The credit an unsettled pair may run on grows with what a settling pair's decay takes
     // out. The decays are never negative, so a credit at its cap stays there.
     if (settleCredit != qlswitch::kClassicMostCredit) {

@@ -127,13 +127,13 @@ public:
     float movedSinceSwitch = 0.0f;
     float pacedMovedSinceClock = 0.0f;
     bool lastSwitchJumped = false;
+    // The values the stages last switched to, and how far the last jump moved each.
+    float switchedCutoff = 1.0f, switchedResonance = 1.0f;
+    float lastJumpF = 0.0f, lastJumpRes = 0.0f;
     // Whether the stages keep the f they ran until the clock (a move at a player's pace whose
     // pair the credit could not pay, or a jump whose pair would not settle or would stand next
     // to the edge): the clock takes the f of the values set again.
     bool holdingF = false;
-    // Whether a jump's pair is kept until the clock, and whether the call after the clock
-    // lands it (its switch reads as a jump).
-    bool jumpHeld = false, jumpLands = false;
     // A move of at most this a period is a player's (a full sweep three times a second moves
     // less than a hundredth), past it a jump, which runs no unsettled pair: the stages keep
     // the pair they run until the clock (holdsJump). (Jumps that spent a share of the credit, f and resonance flipped

@@ -46,6 +46,9 @@ struct SweepRow {
     float feedParam = 0.0f;
     Moves moves = Moves::F;
     float f = 0.85f;  // f held while resonance moves
+    // Moves::Both on lanes of their own: resonance set as the sweep stood this many frames
+    // before (a jump or a sawtooth; 0: one lane, both set together).
+    int resLag = 0;
 };
 
 // The values 0 (f) and 2 (resonance) the row sets for the sweep's value `v`.
@@ -135,7 +138,9 @@ inline SweepVerdict playSweep(const SweepRow& row, bool settling = false, bool l
             const float value = sweepValue(row.sweep, at, row.sampleRate, walked, walk);
             if (row.moves != Moves::Res)
                 fx.setParameter(0, value);
-            if (row.moves != Moves::F)
+            if (row.moves == Moves::Both && row.resLag > 0)
+                fx.setParameter(2, sweepValue(row.sweep, std::max(0, at - row.resLag), row.sampleRate, walked, walk));
+            else if (row.moves != Moves::F)
                 fx.setParameter(2, value);
             v.least = std::min(v.least, value);
             v.most = std::max(v.most, value);
@@ -176,8 +181,15 @@ inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache,
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
     std::vector<heldlevel::Set> sets;
     const std::vector<float> grid = heldlevel::gridOver(v.least, v.most, steps);
-    for (auto at = grid.rbegin(); at != grid.rend(); ++at)
-        sets.push_back({{-1, 1.0f}, {0, cutoffAt(row, *at)}, {1, row.typ}, {2, resonanceAt(row, *at)}});
+    for (auto at = grid.rbegin(); at != grid.rend(); ++at) {
+        if (row.resLag == 0) {
+            sets.push_back({{-1, 1.0f}, {0, cutoffAt(row, *at)}, {1, row.typ}, {2, resonanceAt(row, *at)}});
+            continue;
+        }
+        // Lanes of their own: every pair of the two reaches.
+        for (auto res = grid.rbegin(); res != grid.rend(); ++res)
+            sets.push_back({{-1, 1.0f}, {0, *at}, {1, row.typ}, {2, *res}});
+    }
     // The input is named by its kind and parameter.
     uint32_t feed = (uint32_t)row.feed;
     uint32_t param;

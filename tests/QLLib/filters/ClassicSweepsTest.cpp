@@ -143,7 +143,8 @@ struct LawVerdict {
 
 LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
 {
-    const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, 64);
+    // Lanes of their own are held over every pair of the two reaches, on a grid of 1/16.
+    const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, row.resLag > 0 ? 16 : 64);
     return {v.peak, classictest::playSweep(row, false, true).peak, v.held};
 }
 
@@ -201,15 +202,16 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     const bool lawRunsAway = jump && v.law > 64.0 * v.held;
     const double onClocks = lawRunsAway ? lawOnTheClocks(row) : 0.0;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
-        std::printf("shape %d %.4f, moves %d, %.0f Hz, %d-frame calls, res %.1f, f %.2f, typ10 %.1f, feed %d "
+        std::printf("shape %d %.4f, moves %d (lag %d), %.0f Hz, %d-frame calls, res %.1f, f %.2f, typ10 %.1f, feed %d "
                     "%.0f: peak %.4g, law %.4g, held %.4g, on the clocks %.4g%s\n",
-                    (int)row.sweep.shape, row.sweep.rate, (int)row.moves, row.sampleRate, row.call,
+                    (int)row.sweep.shape, row.sweep.rate, (int)row.moves, row.resLag, row.sampleRate, row.call,
                     row.res, row.f, row.typ, (int)row.feed, row.feedParam, v.peak, v.law, v.held, onClocks,
                     fastWalk ? " (fast walk)" : "");
     const auto what = [&] {
         std::ostringstream o;
         o << "shape " << (int)row.sweep.shape << " at " << row.sweep.rate << " over " << row.sweep.lo << ".."
-          << row.sweep.hi << " (phase " << row.sweep.phase << "), moves " << (int)row.moves << ", " << row.sampleRate << " Hz, " << row.call << "-frame calls, res "
+          << row.sweep.hi << " (phase " << row.sweep.phase << "), moves " << (int)row.moves << " (resonance "
+          << row.resLag << " frames behind), " << row.sampleRate << " Hz, " << row.call << "-frame calls, res "
           << row.res << ", f " << row.f << ", typ10 " << row.typ << ", feed " << (int)row.feed << " "
           << row.feedParam << ", " << row.seconds << " s: peak " << v.peak << ", law " << v.law << ", held "
           << v.held << ", the law with the jumps on the clocks " << onClocks;
@@ -493,6 +495,54 @@ TEST(ClassicSweeps, FlipsOfFJustPastAJumpPlayTheLawBitForBit)
                                           << (int)row.feed << " " << row.feedParam << ": peak " << guarded.peak
                                           << ", law " << law.peak;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// f and resonance on lanes of their own, resonance 3 to 9 frames behind f (drawn per row):
+// jumps, and sawtooths from their start and from mid-cycle, on calls of every length, in the
+// high-pass over tones, held over every pair of the two reaches. A jump of one value within a
+// control period of a jump of the other was kept from adding energy as values flipped are
+// (where the sawtooth, moving on, took the other value back by a hair): the stages scaled
+// over a tone clicked, up to 8.6 times the law (a sawtooth 1 -> 0.4 at 2 Hz over 220 Hz at
+// 44.1 kHz on 15-frame calls, resonance 8 frames behind: 2.09 against 0.241); 187 of the
+// 768 rows below played past the bound so, 109 with a jump kept until the clock. A flip turns
+// a value back that the jump before moved past kPacedMove now.
+TEST(ClassicSweeps, JumpsOnLanesOfTheirOwnPlayNoLouderThanTheLawAtEveryOffsetWholeContract)
+{
+    using classictest::Moves;
+    heldlevel::HeldCache cache;
+    const classictest::Sweep sweeps[] = {
+        {Shape::Jump, 10.0, 0.2f, 1.0f},
+        {Shape::Jump, 4.0, 0.2f, 0.9f},
+        {Shape::Saw, 2.0, 1.0f, 0.4f},
+        {Shape::Saw, 2.0, 1.0f, 0.4f, 0.5},
+    };
+    std::vector<SweepRow> rows;
+    std::mt19937 lags(11u);
+    for (const classictest::Sweep& s : sweeps)
+        for (float tone : {55.0f, 220.0f, 1000.0f})
+            for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+                for (int call = 1; call <= 16; ++call) {
+                    SweepRow row{s, rate, call, 1.0f, 1.0f, Feed::Tone, 1.0, tone, Moves::Both, 1.0f};
+                    row.resLag = 3 + (int)(lags() % 7u);
+                    rows.push_back(row);
+                }
+    // The row that clicked loudest.
+    SweepRow known{{Shape::Saw, 2.0, 1.0f, 0.4f, 0.5}, 44100.0f, 15, 1.0f, 1.0f, Feed::Tone, 1.0, 220.0f, Moves::Both, 1.0f};
+    known.resLag = 8;
+    expectNoLouderThanTheLaw(known, cache);
+    const bool whole = fxtest::eachValueAlone();
+    std::mt19937 draw(0x1a9eu);
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t drawn = 12;
+#else
+    const size_t drawn = 60;
+#endif
+    for (size_t k = 0; k < (whole ? rows.size() : drawn); ++k)
+        expectNoLouderThanTheLaw(whole ? rows[k] : rows[draw() % rows.size()], cache);
 }
 
 }  // namespace
