@@ -36,7 +36,9 @@
 // of its stages' pairs within a control period of the one before adds no energy at all to
 // what rings in its stages (its own keepDrivenStage: qlKeepStageEnergy's reading, about the
 // input's part below) where the values are flipped (it and the switch before it each a
-// move past kPacedMove) or moved faster than a player (the switches since the clock that
+// move past kPacedMove, it turning back a value the one before so moved: f and resonance
+// jumped on lanes of their own a few frames apart, taken for flipped, clicked at up to 8.6
+// times the law over a tone) or moved faster than a player (the switches since the clock that
 // were no such move moved past kPacedMove in all), the latter but for a switch that is no
 // such move itself in a group whose stages follow their input (the largest `high` of the
 // group within half its largest input), which switches as the law does;

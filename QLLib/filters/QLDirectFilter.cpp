@@ -380,7 +380,8 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
 // from them on noise (1-frame calls, mode 0); one read about the input held, as the later
 // steps are, up to -44 dB. That first step's form reads an offset the input holds as
 // energy, so a jump or sweep over DC or a low tone on such calls clicks by its first steps
-// as it always did (a lone jump over DC, Resonance 1: up to 0.078 on 2-frame calls). The
+// as it always did (a lone Cutoff jump over DC 0.5, Resonance 1: up to 0.67 on 1-frame calls
+// and 0.16 on 2-frame calls in the high-pass, 0.24 and 0.046 in the low-pass). The
 // later steps earn and spend by frames alone, whatever the calls, and add no such click.
 void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF, float newQ, int count)
 {

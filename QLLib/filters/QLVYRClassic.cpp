@@ -735,7 +735,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
                                            {&highStageL1, &highStageL2, &highStageR1, &highStageR2}};
     const int counts[4] = {2, 2, 4, 4};
     // A switch within a control period of the one before adds no energy where the values are
-    // flipped (it and the switch before it each a jump) or moved faster than a player (the
+    // flipped (it and the switch before it each a jump, it turning back a value the one before
+    // moved) or moved faster than a player (the
     // switches since the clock that were no jump moved past kPacedMove in all); any other
     // spends its groups' credit as a later one does, so that a player's moves set on short
     // calls, and a lone jump among them, play the law where the credit holds.
@@ -761,7 +762,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     bool kept[4] = {false, false, false, false};
     if (fast) {
         for (int g = 0; g < 4; ++g) {
-            // Moved faster than a player, not flipped: a group whose stages follow their input
+            // Moved faster than a player by a switch that is no jump itself (a jump among such
+            // moves is kept whatever its stages hold): a group whose stages follow their input
             // switches as the law does, for the band a tone drives in them is the input's own
             // (kept, a random walk of f over a tone at 22.05 kHz on 1-frame calls rang at up to
             // 2.4 times the law).
