@@ -38,8 +38,8 @@
 // input's part below) where the values are flipped (it and the switch before it each a
 // move past kPacedMove, it turning back a value the one before so moved: f and resonance
 // jumped on lanes of their own a few frames apart, taken for flipped, clicked at up to 8.6
-// times the law over a tone) or moved faster than a player (the switches since the clock that
-// were no such move moved past kPacedMove in all), the latter but for a switch that is no
+// times the law over a tone) or moved faster than a player (the switches since the clock
+// that were no such move moved past kPacedMove in all), the latter but for a switch that is no
 // such move itself in a group whose stages follow their input (the largest `high` of the
 // group within half its largest input), which switches as the law does;
 // any other switch spends its groups' credit as a later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz

@@ -652,10 +652,10 @@ void QLVYRClassic::settleDecays()
 // there (holdsJump); a move at a player's pace whose growth until the clock the credit cannot
 // pay keeps the f the stages ran until the clock completes the reading. (Completed at once
 // instead, a jump ran the next clock's pair from a frame of its own: f and resonance jumped
-// together over a tone on calls shorter than a period played up to 4 times the law, and
-// 1.6 times what the law plays with the same jumps on the clocks where it runs away.) (Completed at once, such a move ran
-// the next pairs early, complete, where the law's damping lags: a walk of f at 22.05 kHz on
-// 1-frame calls over a 4 kHz tone played 1.18 times the law, a 5 Hz sine of f on 7-frame
+// together over a tone on calls shorter than a period played up to 4 times the law, and 1.6
+// times what the law plays with the same jumps on the clocks where it runs away. Such a move
+// ran the next pairs early, complete, where the law's damping lags: a walk of f at 22.05 kHz
+// on 1-frame calls over a 4 kHz tone played 1.18 times the law, a 5 Hz sine of f on 7-frame
 // calls over noise 1.22 times.)
 void QLVYRClassic::switchStages(int frames, bool changed)
 {
@@ -736,8 +736,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const int counts[4] = {2, 2, 4, 4};
     // A switch within a control period of the one before adds no energy where the values are
     // flipped (it and the switch before it each a jump, it turning back a value the one before
-    // moved) or moved faster than a player (the
-    // switches since the clock that were no jump moved past kPacedMove in all); any other
+    // moved) or moved faster than a player (the switches since the clock that were no jump
+    // moved past kPacedMove in all); any other
     // spends its groups' credit as a later one does, so that a player's moves set on short
     // calls, and a lone jump among them, play the law where the credit holds.
     const bool jumped = movedSinceSwitch > kPacedMove;
@@ -750,7 +750,8 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     const auto turnsBack = [](float toward, float last) {
         return std::fabs(toward) > kPacedMove && toward * last < 0.0f;
     };
-    const bool flipped = jumped && lastSwitchJumped && (turnsBack(towardF, lastJumpF) || turnsBack(towardRes, lastJumpRes));
+    const bool flipped =
+        jumped && lastSwitchJumped && (turnsBack(towardF, lastJumpF) || turnsBack(towardRes, lastJumpRes));
     const bool fast = switchPace.switched(systemInfo->controlPeriodInt) &&
                       (flipped || pacedMovedSinceClock > kPacedMove);
     lastSwitchJumped = jumped;

@@ -9,8 +9,9 @@
 // period) ramps both positions and completes the dampings and the high-pass f. An f set
 // between clocks that would meet dampings that make its stages grow by more than their decay
 // has earned waits for the clock (a jump, or a move at a player's pace), or has its reading
-// completed at once (a move faster than a player, or one inside an unsettled run on credit). A change of the coefficients within a control period of
-// the one before adds no energy to the stages (QLSwitchEnergy.h). The switches read the
+// completed at once (a move faster than a player, or one inside an unsettled run on
+// credit). A change of the coefficients within a control period of the one before adds no
+// energy to the stages (QLSwitchEnergy.h). The switches read the
 // stages' energy in what rings about the part of their states the input holds (a steady
 // input's, a low tone's), which they leave where it is. An input sample that is no number is
 // taken as silence.
@@ -136,9 +137,9 @@ public:
     bool holdingF = false;
     // A move of at most this a period is a player's (a full sweep three times a second moves
     // less than a hundredth), past it a jump, which runs no unsettled pair: the stages keep
-    // the pair they run until the clock (holdsJump). (Jumps that spent a share of the credit, f and resonance flipped
-    // together between 0.23 and 0.95 on calls of random length at 96 kHz, peaked at 16 times
-    // the loudest set held.)
+    // the pair they run until the clock (holdsJump). (Jumps that spent a share of the credit,
+    // f and resonance flipped together between 0.23 and 0.95 on calls of random length at
+    // 96 kHz, peaked at 16 times the loudest set held.)
     static constexpr float kPacedMove = 0.02f;
     // The credit (a logarithm of energy) a switch of each group of stages may spend (first
     // low-pass, second low-pass, band-pass, high-pass): a frame earns
