@@ -508,7 +508,7 @@ namespace {
 // (where the sawtooth, moving on, took the other value back by a hair): the stages scaled
 // over a tone clicked, up to 8.6 times the law (a sawtooth 1 -> 0.4 at 2 Hz over 220 Hz at
 // 44.1 kHz on 15-frame calls, resonance 8 frames behind: 2.09 against 0.241); 187 of the
-// 768 rows below played past the bound so, 109 with a jump kept until the clock. A flip turns
+// 768 rows below played past the bound so, 127 with a jump kept until the clock. A flip turns
 // a value back that the jump before moved past kPacedMove now.
 TEST(ClassicSweeps, JumpsOnLanesOfTheirOwnPlayNoLouderThanTheLawAtEveryOffsetWholeContract)
 {
