@@ -421,6 +421,20 @@ TEST(ClassicSweeps, APlayersMovesOnShortCallsPlayTheLaw)
 
 namespace {
 
+// `drawn` of the rows drawn from `seed` (the sanitized build a fifth of them), every row with
+// VYR2_CALL_PATTERNS=alone, each held to expectNoLouderThanTheLaw.
+void expectDrawnRowsNoLouderThanTheLaw(const std::vector<SweepRow>& rows, uint32_t seed, size_t drawn,
+                                       heldlevel::HeldCache& cache)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    drawn /= 5;
+#endif
+    const bool whole = fxtest::eachValueAlone();
+    std::mt19937 draw(seed);
+    for (size_t k = 0; k < (whole ? rows.size() : drawn); ++k)
+        expectNoLouderThanTheLaw(whole ? rows[k] : rows[draw() % rows.size()], cache);
+}
+
 // f and resonance jumped together on calls of every length, alone, repeated or as a sawtooth's
 // reset, also in the first control
 // period after the filter starts (the sawtooth's first reset, a jump out of the starting
@@ -449,15 +463,7 @@ TEST(ClassicSweeps, JumpsBetweenClocksPlayNoLouderThanTheLawAtEveryOffsetWholeCo
                 for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
                     for (int call = 1; call <= 16; ++call)
                         rows.push_back({s, rate, call, 1.0f, typ, Feed::Tone, 1.0, tone, Moves::Both, 1.0f});
-    const bool whole = fxtest::eachValueAlone();
-    std::mt19937 draw(0x79u);
-#if defined(__SANITIZE_ADDRESS__)
-    const size_t drawn = 24;
-#else
-    const size_t drawn = 120;
-#endif
-    for (size_t k = 0; k < (whole ? rows.size() : drawn); ++k)
-        expectNoLouderThanTheLaw(whole ? rows[k] : rows[draw() % rows.size()], cache);
+    expectDrawnRowsNoLouderThanTheLaw(rows, 0x79u, 120, cache);
 }
 
 // f flipped by a little more than a jump (0.05 to 0.06) 200 to 1,000 times a second on calls
@@ -534,15 +540,7 @@ TEST(ClassicSweeps, JumpsOnLanesOfTheirOwnPlayNoLouderThanTheLawAtEveryOffsetWho
     SweepRow known{{Shape::Saw, 2.0, 1.0f, 0.4f, 0.5}, 44100.0f, 15, 1.0f, 1.0f, Feed::Tone, 1.0, 220.0f, Moves::Both, 1.0f};
     known.resLag = 8;
     expectNoLouderThanTheLaw(known, cache);
-    const bool whole = fxtest::eachValueAlone();
-    std::mt19937 draw(0x1a9eu);
-#if defined(__SANITIZE_ADDRESS__)
-    const size_t drawn = 12;
-#else
-    const size_t drawn = 60;
-#endif
-    for (size_t k = 0; k < (whole ? rows.size() : drawn); ++k)
-        expectNoLouderThanTheLaw(whole ? rows[k] : rows[draw() % rows.size()], cache);
+    expectDrawnRowsNoLouderThanTheLaw(rows, 0x1a9eu, 60, cache);
 }
 
 }  // namespace
