@@ -594,6 +594,35 @@ bool QLVYRClassic::holdsJump() const
     return (movedSinceSwitch > kPacedMove || holdingF) && !unsettledRun;
 }
 
+// Whether the pair next to the edge a jump leaves (the new f with the last clock's damping, a
+// pair that settles) rings at the Nyquist frequency, over the frames left until the clock, no
+// more than twice as loud as the completed reading would: each pair driven there from rest,
+// each output against the completed pair's over the same frames. Its ringing builds frame by
+// frame, so only a run of a frame or two passes (the completed reading's own first frame is
+// the same); there the law's path through the pair moves the states in two steps, where a
+// jump kept until the clock moves them in one, and at another phase of what the input plays.
+// With no clock due the pair could run on: it is kept.
+bool QLVYRClassic::edgeRunStaysQuiet(int frames, float completeDamping) const
+{
+    if (rampFramesLeft <= 0 || !qlStagePairStable(frequencyCoeff, lowpassDamping) ||
+        !qlStagePairStable(frequencyCoeff, bandpassDamping))
+        return false;
+    const int left = frames > rampFramesLeft ? frames : rampFramesLeft;
+    const double f = frequencyCoeff, q[2] = {lowpassDamping, completeDamping};
+    double low[2] = {0.0, 0.0}, band[2] = {0.0, 0.0}, most[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    double in = 1.0;
+    for (int n = 0; n < left; ++n, in = -in)
+        for (int k = 0; k < 2; ++k) {
+            low[k] += f * band[k];
+            const double high = in - low[k] - q[k] * band[k];
+            band[k] += f * high;
+            most[k][0] = std::fmax(most[k][0], std::fabs(band[k]));
+            most[k][1] = std::fmax(most[k][1], std::fabs(low[k]));
+            most[k][2] = std::fmax(most[k][2], std::fabs(high));
+        }
+    return most[0][0] <= 2.0 * most[1][0] && most[0][1] <= 2.0 * most[1][1] && most[0][2] <= 2.0 * most[1][2];
+}
+
 // A pair's decay per frame, worked out once it is asked for (the cache keeps it for the
 // switches between the same pairs to come).
 double QLVYRClassic::decayOf(PairForm& slot)
@@ -670,17 +699,22 @@ void QLVYRClassic::switchStages(int frames, bool changed)
     // far from it as the completed reading and peaked at 12 times the louder setting held).
     // Where it stands less than an eighth as far, the jump keeps the pair the stages run
     // until the clock, as one that would not settle (a move faster than a player has its
-    // reading completed at once); nearer pairs keep their law (res 0.1 -> 0.7 at f 0.8 at
-    // 44.1 kHz stands 0.29 as far and plays within its settings held).
+    // reading completed at once), unless the clock is so near that the pair cannot build its
+    // ringing before it (edgeRunStaysQuiet): then it runs as the law runs it (kept, the reset
+    // of a sawtooth of f and resonance on lanes of their own a frame before a clock, over a
+    // 1 kHz tone at 96 kHz, clicked at 1.68 against the law's 0.77). Pairs further from the
+    // edge keep their law (res 0.1 -> 0.7 at f 0.8 at 44.1 kHz stands 0.29 as far and plays
+    // within its settings held).
     if (!complete && movedSinceClock > kPacedMove &&
         qlStageEdgeMargin(frequencyCoeff, lowpassDamping) < 0.125f * qlStageEdgeMargin(frequencyCoeff, completeDamping)) {
-        if (holdsJump()) {
+        if (!holdsJump()) {
+            readUpperHalf();
+            changed = true;
+        } else if (!edgeRunStaysQuiet(frames, completeDamping)) {
             frequencyCoeff = ranFrequency;
             holdingF = true;
             return;
         }
-        readUpperHalf();
-        changed = true;
     } else if (!complete &&
         (!qlStagePairStable(frequencyCoeff, lowpassDamping) || !qlStagePairStable(frequencyCoeff, bandpassDamping))) {
         // What a frame of the pair may raise the stages' energy by at most, as the last

@@ -192,6 +192,7 @@ private:
     void readUpperHalf();
     void switchStages(int frames, bool changed);
     bool holdsJump() const;
+    bool edgeRunStaysQuiet(int frames, float completeDamping) const;
     void guardSwitches(int frames);
     void runLanes(float* left, float* right, int frames);
     void endBlock(float* left, float* right, int frames, bool finite, float wetL, float wetR, float outL, float outR,

@@ -134,6 +134,8 @@ namespace {
 // under full resonance over a low tone reach 17.5 times), else within a seventh of what the
 // law plays with the same jumps on the clocks (on calls of a period, the jumps played 0 to
 // 31 frames later: the clock a kept jump lands at among them) or four times held, the larger.
+// Where the row's calls never land a jump on the clock, the law with the jumps on the clocks
+// is the law's at that offset, and counts among them where it stays within 64 times held.
 // (f and resonance jumped together on calls shorter than a period, their reading completed
 // at once, played up to 4 times the law over its offsets, and where the law runs away up to
 // 1.6 times what it plays with the jumps on the clocks.)
@@ -182,7 +184,7 @@ double lawOnTheClocks(const SweepRow& row)
     return law;
 }
 
-void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
+void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache, bool clockAmongOffsets = true)
 {
     LawVerdict v = judgeByLaw(row, cache);
     const double bound = heldlevel::kFew * v.held + 0.05;
@@ -200,7 +202,7 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     // jumps' frames).
     const bool fastWalk = row.sweep.shape == Shape::Walk && row.sweep.rate * 16.0 / std::min(row.call, 16) > 0.02;
     const bool lawRunsAway = jump && v.law > 64.0 * v.held;
-    const double onClocks = lawRunsAway ? lawOnTheClocks(row) : 0.0;
+    double onClocks = lawRunsAway ? lawOnTheClocks(row) : 0.0;
     if (std::getenv("VYR2_PRINT_SWEEPS"))
         std::printf("shape %d %.4f, moves %d (lag %d), %.0f Hz, %d-frame calls, res %.1f, f %.2f, typ10 %.1f, feed %d "
                     "%.0f: peak %.4g, law %.4g, held %.4g, on the clocks %.4g%s\n",
@@ -221,7 +223,18 @@ void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache)
     if (fastWalk) {
         EXPECT_LE(v.peak, std::max(bound, law)) << what();
     } else if (jump) {
-        EXPECT_LE(v.peak, lawRunsAway ? std::max(1.15 * onClocks + 1e-3, bound) : law) << what();
+        double sound = law;
+        // A kept jump lands on the clock, an offset the row's own calls may never land it at
+        // (calls of 15 frames land a jump a frame before a clock): there the law plays what
+        // it plays with the same jumps on the clocks, which counts among its offsets where it
+        // stays within 64 times held too. It can only raise the bound, so it is played only
+        // where the row's own offsets do not already pass.
+        if (!lawRunsAway && clockAmongOffsets && v.peak > law) {
+            onClocks = lawOnTheClocks(row);
+            if (onClocks <= 64.0 * v.held)
+                sound = std::max(law, 1.15 * onClocks + 1e-3);
+        }
+        EXPECT_LE(v.peak, lawRunsAway ? std::max(1.15 * onClocks + 1e-3, bound) : sound) << what();
     } else {
         if (v.law <= bound) {
             EXPECT_LE(v.peak, law) << what();
@@ -509,13 +522,21 @@ namespace {
 
 // f and resonance on lanes of their own, resonance 3 to 9 frames behind f (drawn per row):
 // jumps, and sawtooths from their start and from mid-cycle, on calls of every length, in the
-// high-pass over tones, held over every pair of the two reaches. A jump of one value within a
-// control period of a jump of the other was kept from adding energy as values flipped are
-// (where the sawtooth, moving on, took the other value back by a hair): the stages scaled
-// over a tone clicked, up to 8.6 times the law (a sawtooth 1 -> 0.4 at 2 Hz over 220 Hz at
-// 44.1 kHz on 15-frame calls, resonance 8 frames behind: 2.09 against 0.241); 187 of the
-// 768 rows below played past the bound so, 127 with a jump kept until the clock. A flip turns
-// a value back that the jump before moved past kPacedMove now.
+// band-pass mix and the high-pass over tones, held over every pair of the two reaches. A jump
+// of one value within a control period of a jump of the other was kept from adding energy as
+// values flipped are (where the sawtooth, moving on, took the other value back by a hair): the
+// stages scaled over a tone clicked, up to 8.6 times the law (a sawtooth 1 -> 0.4 at 2 Hz over
+// 220 Hz at 44.1 kHz on 15-frame calls, resonance 8 frames behind: 2.09 against 0.241); 187
+// of the 768 high-pass rows below played past the bound so, 127 with a jump kept until the
+// clock. A flip turns a value back that the jump before moved past kPacedMove now. A jump
+// whose pair stands next to the edge a frame before a clock runs it, as the law does: kept
+// until the clock instead, the sawtooths' resets on 15-frame calls at 96 kHz in the band-pass
+// mix clicked at twice the law over the offsets their calls land them at (over 1 kHz,
+// resonance 4 frames behind: 1.68 against 0.77), as loud as the law with the jumps on the
+// clocks. A jump kept until the clock further off plays there what the law plays with the
+// same jumps on the clocks, in the band-pass mix up to 2.3 times the law over the offsets its
+// calls land it at (0.282 against 0.123 over 55 Hz at 48 kHz on 8-frame calls, resonance 9
+// frames behind).
 TEST(ClassicSweeps, JumpsOnLanesOfTheirOwnPlayNoLouderThanTheLawAtEveryOffsetWholeContract)
 {
     using classictest::Moves;
@@ -529,18 +550,29 @@ TEST(ClassicSweeps, JumpsOnLanesOfTheirOwnPlayNoLouderThanTheLawAtEveryOffsetWho
     std::vector<SweepRow> rows;
     std::mt19937 lags(11u);
     for (const classictest::Sweep& s : sweeps)
-        for (float tone : {55.0f, 220.0f, 1000.0f})
-            for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
-                for (int call = 1; call <= 16; ++call) {
-                    SweepRow row{s, rate, call, 1.0f, 1.0f, Feed::Tone, 1.0, tone, Moves::Both, 1.0f};
-                    row.resLag = 3 + (int)(lags() % 7u);
-                    rows.push_back(row);
-                }
+        for (float typ : {1.0f, 0.5f})
+            for (float tone : {55.0f, 220.0f, 1000.0f})
+                for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+                    for (int call = 1; call <= 16; ++call) {
+                        SweepRow row{s, rate, call, 1.0f, typ, Feed::Tone, 1.0, tone, Moves::Both, 1.0f};
+                        row.resLag = 3 + (int)(lags() % 7u);
+                        rows.push_back(row);
+                    }
     // The row that clicked loudest.
     SweepRow known{{Shape::Saw, 2.0, 1.0f, 0.4f, 0.5}, 44100.0f, 15, 1.0f, 1.0f, Feed::Tone, 1.0, 220.0f, Moves::Both, 1.0f};
     known.resLag = 8;
     expectNoLouderThanTheLaw(known, cache);
-    expectDrawnRowsNoLouderThanTheLaw(rows, 0x1a9eu, 60, cache);
+    // Resets a frame before a clock, judged by the offsets their own calls land them at.
+    const struct {
+        float tone;
+        int lag;
+    } resets[] = {{55.0f, 4}, {220.0f, 3}, {1000.0f, 4}};
+    for (const auto& r : resets) {
+        SweepRow row{{Shape::Saw, 2.0, 1.0f, 0.4f}, 96000.0f, 15, 1.0f, 0.5f, Feed::Tone, 1.0, r.tone, Moves::Both, 1.0f};
+        row.resLag = r.lag;
+        expectNoLouderThanTheLaw(row, cache, false);
+    }
+    expectDrawnRowsNoLouderThanTheLaw(rows, 0x1a9eu, 100, cache);
 }
 
 }  // namespace

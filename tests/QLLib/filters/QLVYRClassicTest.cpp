@@ -309,6 +309,51 @@ TEST(QLVYRClassic, JumpsWithinAPeriodStayNearTheirSettingsHeld)
 
 namespace {
 
+// The jumps that once ran away first (res 0.094 <-> 0.72 at f 0.72 at 22.05 kHz, every 0.1 s
+// over half-scale noise), each landing 1 to 15 frames before a clock: the pair next to the
+// edge runs as the law runs it only where the clock is too near for its ringing to build (the
+// law plays these jumps within the settings held up to 4 frames before a clock), and is kept
+// until the clock further off, within 1.15 times the louder setting held at every landing.
+// Run where its ringing reaches four times the completed reading's, it played 1.65 and 3.0
+// times held 5 and 6 frames before a clock.
+TEST(QLVYRClassic, AJumpNextToTheEdgeRunsOnlyWhereItsRingingCannotBuild)
+{
+    const float rate = 22050.0f;
+    const int frames = (int)rate / 2, every = (int)(0.1f * rate);
+    const std::vector<float> inL = fxtest::detail::halfNoise(frames, 0xca11u), inR = fxtest::detail::halfNoise(frames, 0xca12u);
+    const heldlevel::Set sets[2] = {{{-1, 1.0f}, {1, 0.5f}, {0, 0.71875f}, {2, 0.09375f}},
+                                    {{-1, 1.0f}, {1, 0.5f}, {0, 0.71875f}, {2, 0.71875f}}};
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    heldlevel::HeldCache cache;
+    const double held = cache.loudest(make, rate, {sets[0], sets[1]}, inL, inR, 0u);
+    for (int before = 1; before < 16; ++before) {
+        std::vector<float> l = inL, r = inR;
+        TimeBase tb(rate);
+        QLVYRClassic fx(1, tb.info, nullptr);
+        fx.prepare();
+        heldlevel::applySet(fx, sets[0]);
+        // The k-th jump lands `before` frames before the first clock after k tenths of a second.
+        int count = 1, jump = (every / 16 + 1) * 16 - before;
+        for (int n = 0; n < frames;) {
+            if (n == jump) {
+                heldlevel::applySet(fx, sets[count % 2]);
+                ++count;
+                jump = (count * every / 16 + 1) * 16 - before;
+            }
+            if (n % 16 == 0)
+                fx.clock();
+            const int m = std::min({frames - n, 16 - n % 16, jump - n});
+            fx.blockprocess(&l[(size_t)n], &r[(size_t)n], m);
+            n += m;
+        }
+        EXPECT_LE(fxtest::peakOf(l, r), 1.15 * held) << "jumps " << before << " frames before a clock";
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // A long stay, then f flipped between a low and a high value at full resonance before every
 // call of a seeded random length of 1 to 64 frames (a clock each period, the calls cut
 // there) over half-scale noise. Each group of stages lends the burst no more than its capped
