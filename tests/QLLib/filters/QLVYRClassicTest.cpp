@@ -283,12 +283,13 @@ TEST(QLVYRClassic, JumpsWithinAPeriodStayNearTheirSettingsHeld)
         const heldlevel::Set sets[2] = {{{-1, 1.0f}, {1, j.typ}, {0, j.f0}, {2, j.r0}},
                                         {{-1, 1.0f}, {1, j.typ}, {0, j.f1}, {2, j.r1}}};
         heldlevel::applySet(fx, sets[0]);
-        // Each jump lands 1 to 15 frames into a period.
+        // Each jump lands 1 to 15 frames into the period of its tenth of a second (the next is
+        // drawn for the next tenth, wherever in its period this one landed).
         int jump = j.first > 0 ? j.first : every / 16 * 16 + 1 + (int)(next() * 15.0f), count = 0;
         for (int n = 0; n < frames;) {
             if (n == jump) {
                 heldlevel::applySet(fx, sets[++count % 2]);
-                jump = (n / every + 1) * every / 16 * 16 + 1 + (int)(next() * 15.0f);
+                jump = ((n + every / 2) / every + 1) * every / 16 * 16 + 1 + (int)(next() * 15.0f);
             }
             if (n % 16 == 0)
                 fx.clock();
