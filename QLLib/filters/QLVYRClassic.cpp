@@ -729,14 +729,10 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             settleCredit -= grow * (double)frames;
             unsettledPaid += grow * (double)frames;
             unsettledRun = true;
-        } else if (movedSinceClock <= kPacedMove && !unsettledRun) {
-            // A move at a player's pace the credit cannot pay keeps the f the stages run (a
-            // pair that settles) until the clock completes the reading; f has moved less
-            // than kPacedMove since.
-            frequencyCoeff = ranFrequency;
-            holdingF = true;
-            return;
-        } else if (holdsJump()) {
+        } else if ((movedSinceClock <= kPacedMove && !unsettledRun) || holdsJump()) {
+            // A move at a player's pace the credit cannot pay (f has moved less than
+            // kPacedMove since the clock), or a jump, keeps the f the stages run (a pair that
+            // settles) until the clock completes the reading.
             frequencyCoeff = ranFrequency;
             holdingF = true;
             return;
