@@ -28,7 +28,7 @@
 // given back at most once. What passes the allowance is scaled out of the states, which keep
 // their shape (the sound goes on, quieter), never cleared.
 //
-// The windows. Four guards beside the rule are keyed to the clock, the control period, a
+// The windows. Five guards beside the rule are keyed to the clock, the control period, a
 // tick or the calls, and each decides output: taking one away changes bits that are pinned,
 // and some let moves ring loud. Each is named here with what it decides and why it stays.
 //
@@ -81,17 +81,35 @@
 // meets would not settle or would stand less than an eighth as far from the edge as the
 // completed one, keep the pair the stages run until the clock where a switch moved them
 // past 0.02 itself (a jump: through the rest of that period, so that it lands at the clock,
-// up to a period late), and have their reading completed at once otherwise (moved faster
+// up to a period late; every switch after it until the clock is kept so too, whatever it
+// moves, holdingF), and have their reading completed at once otherwise (moved faster
 // than a player, or inside an unsettled run on credit); a move at a player's pace runs the
 // pair the law gives, an unsettled one on the credit of the stages' decay, and one the
 // credit cannot pay keeps the f the stages ran until the clock completes the reading
 // (completed at once, a walk of f over a 4 kHz tone on 1-frame calls at 22.05 kHz played
 // 1.18 times the law; a jump completed at once, f and resonance jumped together over a tone
 // on calls shorter than a period, up to 4 times).
+// A kept jump lands whole at the clock, a period of latency at most; it does not land where
+// the law would have landed it, and a jump the law plays at once (its pair settles) does
+// not wait with it. Where a jump into stopped stages (f near 0) is played at once and the
+// jump out of them is kept, the stages meet the input at the clock at another phase than
+// the law's would: over a tone, f and resonance jumped together between 0 and 1 at 48 kHz
+// click up to 1.8 times what the law plays with the same jumps on the clocks, and within
+// 1.17 times what it plays there with each jump landing at its own clock or the next.
 // With every move taken as paced, the pinned player-paced rows keep their bits, but
 // resonance 0.094 -> 0.72 at f 0.72 within a period at 22.05 kHz peaks at 59.7 against 4.91
 // held (QLVYRClassicTest.cpp) and a sweep of f at full resonance on 7-frame calls at
 // 22.05 kHz at 215 against 38.1 held (ClassicSweepsTest.cpp).
+//
+// The classic filter's edge run (edgeRunStaysQuiet in QLVYRClassic::switchStages): a jump
+// whose pair settles but stands next to the edge, which the paced move would keep until the
+// clock, runs as the law runs it where the clock is so near that the pair cannot build its
+// ringing before it (driven at the Nyquist frequency from rest over the frames left, or the
+// call's where it is longer, it rings no more than twice as loud as the completed pair): a
+// run of a few frames. Kept instead, the reset of a sawtooth of f and resonance on lanes of
+// their own a frame before a clock, over a 1 kHz tone at 96 kHz, clicked at 1.68 against
+// the law's 0.77; at four times instead of twice, the known noise row (resonance 0.094 <->
+// 0.72 at f 0.72, 22.05 kHz) rang at 8.87 against 5.39 held (QLVYRClassicTest.cpp).
 //
 // The input's part. Two owners read a stage's switches about the part of its states that
 // its input holds there, not the whole states: a stage fed a steady x rests at band 0 and

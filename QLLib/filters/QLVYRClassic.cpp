@@ -585,7 +585,8 @@ void QLVYRClassic::switchForms(const float (&oldF)[4], const float (&oldQ)[4], c
 
 // Whether a switch whose pair would not settle, or would stand next to the edge, keeps the
 // pair the stages run until the clock: a jump does (this switch moved f or resonance past
-// kPacedMove), and so does every switch after it until the clock, but not where an unsettled
+// kPacedMove), and so does every switch after a kept one until the clock (holdingF, which a
+// move at a player's pace the credit cannot pay sets too), but not where an unsettled
 // run on credit is under way (its pair is no pair to keep: the reading is completed at once
 // and the run's end paid, as before). A jump lands up to a control period late so; a value
 // set for a call and set back before the clock is not heard.
@@ -598,14 +599,14 @@ bool QLVYRClassic::holdsJump() const
 // pair that settles) rings at the Nyquist frequency, over the frames left until the clock, no
 // more than twice as loud as the completed reading would: each pair driven there from rest,
 // each output against the completed pair's over the same frames. Its ringing builds frame by
-// frame, so only a run of a frame or two passes (the completed reading's own first frame is
+// frame, so only a run of a few frames passes (the completed reading's own first frame is
 // the same); there the law's path through the pair moves the states in two steps, where a
 // jump kept until the clock moves them in one, and at another phase of what the input plays.
 // With no clock due the pair could run on: it is kept.
 bool QLVYRClassic::edgeRunStaysQuiet(int frames, float completeDamping) const
 {
-    if (rampFramesLeft <= 0 || !qlStagePairStable(frequencyCoeff, lowpassDamping) ||
-        !qlStagePairStable(frequencyCoeff, bandpassDamping))
+    // (The band-pass stages run the low-pass damping: one pair answers for both.)
+    if (rampFramesLeft <= 0 || !qlStagePairStable(frequencyCoeff, lowpassDamping))
         return false;
     const int left = frames > rampFramesLeft ? frames : rampFramesLeft;
     const double f = frequencyCoeff, q[2] = {lowpassDamping, completeDamping};
@@ -677,8 +678,9 @@ void QLVYRClassic::settleDecays()
 // the switch that ends it what the new pair reads more. A pair just past the edge, as a
 // sweep meets between clocks, costs little and plays as it always did; a jump (a switch that
 // moved f or resonance past kPacedMove) keeps the pair the stages run until the clock, and
-// through the rest of that period, so that the clock plays the jump as the filter plays one
-// there (holdsJump); a move at a player's pace whose growth until the clock the credit cannot
+// through the rest of that period, so that the jump lands whole at the clock (holdsJump; it
+// lands there from the states the stages reached meanwhile, which need not be those the
+// law's own jumps on the clocks leave: the rule's paced move says where that clicks); a move at a player's pace whose growth until the clock the credit cannot
 // pay keeps the f the stages ran until the clock completes the reading. (Completed at once
 // instead, a jump ran the next clock's pair from a frame of its own: f and resonance jumped
 // together over a tone on calls shorter than a period played up to 4 times the law, and 1.6
