@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Times the guarded library classes (bench/lib_guards.cpp: values steady, one value swept
-# every period, every value flipped every period) against the tree before any guard, side
+# every period, every value flipped every period on the clock or between clocks, and the
+# classic filter's jump next to the edge on long calls) against the tree before any guard, side
 # by side in one run, and prints each class's new/old ratio under each load, with
 # callgrind's count of the instructions one second of each load takes in either build.
 # Beside a ratio stands the ceiling measured for that class and load where there is one:
 # the cost the guards were found to have against 397a4e5 (one core of a busy machine, five
-# runs), which a change to the guards is not to pass: the classic filter 0.50 steady and
-# 0.90 swept, the echo reverbs 1.19 steady, 1.24 swept and 2.0 flipped, the spring reverb
-# 1.20 steady, the 3-state filter 1.5 swept. The echo reverbs' Room Size swept, which
-# costs about 1.8 times, has none. Every value swept is held to its class's ceiling, and
-# the row of a load shows the value that costs the most.
+# runs), which a change to the guards is not to pass: the classic filter 0.50 steady,
+# 0.90 swept and 1.42 jumped (every value flipped between clocks), the echo reverbs 1.19
+# steady, 1.24 swept and 2.0 flipped, the spring reverb 1.20 steady, the 3-state filter
+# 1.5 swept. The echo reverbs' Room Size swept, which costs about 1.8 times, has none.
+# Every value swept is held to its class's ceiling, and the row of a load shows the value
+# that costs the most.
 #
 # The base tree is a git worktree of BASE_COMMIT (an existing one is only read); its
 # libraries are built in a folder of the current build, configured as the test command's
@@ -150,8 +152,8 @@ if [ $timings = 1 ]; then
     # One comparison a load, its ratios unmarked (the summary below holds them to the
     # ceilings); the comparer is read from a copy, so that the tree may change while this runs.
     cp "$here/bench/lib_compare.sh" "$work/lib_compare.sh"
-    for name in steady swept flipped; do
-        case $name in swept) pattern='swept/' ;; *) pattern="$name\$" ;; esac
+    for name in steady swept flipped jumped edge; do
+        case $name in swept | edge) pattern="$name/" ;; *) pattern="$name\$" ;; esac
         echo "timing: $name (rounds $rounds, core $core)"
         bash "$work/lib_compare.sh" "$work/old" "$work/new" --programs bench_lib_guards --rounds "$rounds" \
             --core "$core" --min-time "$min_time" --threshold none $clock \
@@ -182,10 +184,10 @@ import os, re, sys
 from collections import defaultdict
 
 results = sys.argv[1]
-loads = ["steady", "swept", "flipped"]
+loads = ["steady", "swept", "flipped", "jumped", "edge"]
 # The cost measured against 397a4e5 that a change to the guards is not to pass (time ratios).
 echo = {"steady": 1.19, "swept": 1.24, "flipped": 2.0}
-ceilings = {("QLVYRClassic", "steady"): 0.50, ("QLVYRClassic", "swept"): 0.90,
+ceilings = {("QLVYRClassic", "steady"): 0.50, ("QLVYRClassic", "swept"): 0.90, ("QLVYRClassic", "jumped"): 1.42,
             ("QLSpringTime", "steady"): 1.20, ("QL3StateFilter", "swept"): 1.5}
 for cls in ("RevPelkarEco", "RevPelkarEcoShot"):
     ceilings.update({(cls, load): c for load, c in echo.items()})
@@ -204,7 +206,7 @@ for load in loads:
     if not os.path.exists(path):
         continue
     for line in open(path):
-        m = re.match(r"guards/(\w+)/(steady|swept|flipped)(?:/(\w+))?\s+\S+\s+\S+\s+(\S+)\s+(\S+)", line)
+        m = re.match(r"guards/(\w+)/(steady|swept|flipped|jumped|edge)(?:/(\w+))?\s+\S+\s+\S+\s+(\S+)\s+(\S+)", line)
         if m:
             time[(m[1], m[2], m[3] or "")] = (float(m[4]), float(m[5]))
 instr = defaultdict(dict)   # (class, load, value) -> {side: count, side bits: hash}
@@ -212,7 +214,7 @@ path = os.path.join(results, "instructions.txt")
 if os.path.exists(path):
     for line in open(path):
         side, name, n, bits = (line.split() + ["", "", "", ""])[:4]
-        m = re.match(r"BM_(\w+)/(steady|swept|flipped)(?:/(\w+))?$", name)
+        m = re.match(r"BM_(\w+)/(steady|swept|flipped|jumped|edge)(?:/(\w+))?$", name)
         if m and n:
             instr[(m[1], m[2], m[3] or "")][side] = int(n)
             instr[(m[1], m[2], m[3] or "")][side + " bits"] = bits

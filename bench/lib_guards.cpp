@@ -1,12 +1,16 @@
-// The library classes that guard their state against automation, each timed under three
+// The library classes that guard their state against automation, each timed under four
 // loads at 44.1 kHz stereo: full-scale noise in, one clock() and one 16-frame call a
 // control period, blocks of 512 frames a pass.
 //   steady   the values set once and left alone;
 //   swept    one value set every period from a 0.5 Hz sine between its two settings (a
 //            player's automation), a benchmark for each value;
-//   flipped  every value set every period to the other of its two settings.
+//   flipped  every value set every period to the other of its two settings;
+//   jumped   as flipped, but set between clocks: the period played as a call of 5 frames
+//            after the clock, the jump, and a call of the other 11.
 // A value's two settings are the class's usual one and one 0.4 away from it, towards the
-// middle of its range. Only the effect base's interface and the classes' constructors are
+// middle of its range. The classic filter also plays a jump next to the edge on long calls
+// (edge/N): a clock before every call of N frames, resonance set back to 0.1 before it and
+// jumped to 0.8 after it at f 0.8, a pair that settles next to the edge until the clock. Only the effect base's interface and the classes' constructors are
 // used, so this source builds against older trees of the library too: bench/guard_compare.sh
 // builds it against the tree before the guards and times the two builds in turns.
 //
@@ -43,13 +47,16 @@ using libbench::kBlock;
 using libbench::kPeriod;
 using libbench::kRate;
 
-enum Load { kSteady, kSwept, kFlipped };
-const char* const kLoadNames[] = {"steady", "swept", "flipped"};
+enum Load { kSteady, kSwept, kFlipped, kJumped, kEdge };
+const char* const kLoadNames[] = {"steady", "swept", "flipped", "jumped", "edge"};
 
 constexpr int kWarmBlocks = 7;                        // past a reverb's first glide
 constexpr int kSweepPeriods = 5512;                   // one turn of 0.5 Hz: 2 s of periods
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kSecondPeriods = (int)kRate / kPeriod;  // 2,756 periods: one second
+constexpr int kJumpAt = 5;                            // the jumped load's frame of the jump
+constexpr int kLongest = 4096;                        // the edge load's frames a pass
+constexpr float kEdgeF = 0.8f, kEdgeLow = 0.1f, kEdgeHigh = 0.8f;
 
 struct Guarded {
     const char* name;
@@ -90,7 +97,8 @@ const std::vector<Guarded>& guarded()
 // all made before anything is timed, so that a period costs the harness a few stores.
 class Player {
 public:
-    Player(const Guarded& g, Load load, int swept) : host(), fx(g.make(host.info)), load(load), swept(swept)
+    Player(const Guarded& g, Load load, int swept, int call = kPeriod)
+        : host(), fx(g.make(host.info)), load(load), swept(swept), call(call)
     {
         const int n = (int)g.values.size();
         for (int i = 0; i < n; ++i) {
@@ -98,6 +106,12 @@ public:
             usual.push_back(a);
             other.push_back(a >= 0.5f ? a - 0.4f : a + 0.4f);
             fx->setParameter((unsigned)i, a);
+        }
+        if (load == kEdge) {
+            fx->setParameter(0, kEdgeF);
+            fx->setParameter(2, kEdgeLow);
+            longL.resize(kLongest);
+            longR.resize(kLongest);
         }
         fx->setdrywet(g.mix);
         fx->prepare();
@@ -113,11 +127,36 @@ public:
     }
 
     // One control period: the load's values, the clock, the period's frames; the noise is
-    // refreshed at the start of every block of 512 frames.
+    // refreshed at the start of every block of 512 frames. The edge load: one call.
     void step()
     {
+        if (load == kEdge) {
+            if (at == 0)
+                for (int b = 0; b < kLongest; b += kBlock) {
+                    std::memcpy(longL.data() + b, host.srcL.data(), sizeof(float) * kBlock);
+                    std::memcpy(longR.data() + b, host.srcR.data(), sizeof(float) * kBlock);
+                }
+            fx->setParameter(2, kEdgeLow);
+            fx->clock();
+            fx->setParameter(2, kEdgeHigh);
+            fx->blockprocess(longL.data() + at, longR.data() + at, call);
+            played = at;
+            at = (at + call) % kLongest;
+            return;
+        }
         if (at == 0)
             host.refill();
+        if (load == kJumped) {
+            fx->clock();
+            fx->blockprocess(host.l.data() + at, host.r.data() + at, kJumpAt);
+            const std::vector<float>& v = (phase ^= 1) ? other : usual;
+            for (size_t i = 0; i < v.size(); ++i)
+                fx->setParameter((unsigned)i, v[i]);
+            fx->blockprocess(host.l.data() + at + kJumpAt, host.r.data() + at + kJumpAt, kPeriod - kJumpAt);
+            played = at;
+            at = (at + kPeriod) % kBlock;
+            return;
+        }
         if (load == kSwept) {
             fx->setParameter((unsigned)swept, sweep[(size_t)phase]);
             if (++phase == kSweepPeriods)
@@ -133,11 +172,13 @@ public:
         at = (at + kPeriod) % kBlock;
     }
 
-    // The bits of the period just played, folded into an FNV-1a hash.
+    // The bits of the period (or call) just played, folded into an FNV-1a hash.
     void fold(uint64_t& hash) const
     {
-        for (const std::vector<float>* ch : {&host.l, &host.r}) {
-            for (int i = played; i < played + kPeriod; ++i) {
+        const bool edge = load == kEdge;
+        const std::vector<float>* const channels[2] = {edge ? &longL : &host.l, edge ? &longR : &host.r};
+        for (const std::vector<float>* ch : channels) {
+            for (int i = played; i < played + (edge ? call : kPeriod); ++i) {
                 uint32_t bits;
                 std::memcpy(&bits, &(*ch)[(size_t)i], sizeof bits);
                 hash = (hash ^ bits) * 1099511628211ull;
@@ -145,11 +186,20 @@ public:
         }
     }
 
+    // A pass: a block of 512 frames, or the edge load's 4,096.
     void block()
     {
-        for (int p = 0; p < kBlock / kPeriod; ++p)
+        for (int p = 0; p < (load == kEdge ? kLongest / call : kBlock / kPeriod); ++p)
             step();
     }
+
+    // The steps one second takes.
+    int secondSteps() const { return load == kEdge ? (int)kRate / call : kSecondPeriods; }
+
+    // The frames a pass plays.
+    int passFrames() const { return load == kEdge ? kLongest : kBlock; }
+
+    const float* output() const { return load == kEdge ? longL.data() : host.l.data(); }
 
     libbench::Host host;
 
@@ -160,7 +210,9 @@ private:
     int phase = 0;
     int at = 0;  // the period's frame in the block
     int played = 0;
+    int call;
     std::vector<float> usual, other, sweep;
+    std::vector<float> longL, longR;  // the edge load's pass
 };
 
 struct Case {
@@ -168,6 +220,7 @@ struct Case {
     const Guarded* g;
     Load load;
     int swept;
+    int call = kPeriod;
 };
 
 std::vector<Case> cases()
@@ -179,20 +232,24 @@ std::vector<Case> cases()
         for (int i = 0; i < (int)g.values.size(); ++i)
             all.push_back({base + kLoadNames[kSwept] + "/" + g.values[(size_t)i], &g, kSwept, i});
         all.push_back({base + kLoadNames[kFlipped], &g, kFlipped, 0});
+        all.push_back({base + kLoadNames[kJumped], &g, kJumped, 0});
+        if (std::strcmp(g.name, "QLVYRClassic") == 0)
+            for (int call : {1024, 2048, 4096})
+                all.push_back({base + kLoadNames[kEdge] + "/" + std::to_string(call), &g, kEdge, 0, call});
     }
     return all;
 }
 
 void run(benchmark::State& state, Case c)
 {
-    Player player(*c.g, c.load, c.swept);
+    Player player(*c.g, c.load, c.swept, c.call);
     for (auto _ : state) {
         player.block();
-        benchmark::DoNotOptimize(player.host.l.data());
-        benchmark::DoNotOptimize(player.host.r.data());
+        benchmark::DoNotOptimize(player.output());
         benchmark::ClobberMemory();
     }
-    libbench::report(state);
+    state.counters["xRealTime"] =
+        benchmark::Counter((double)state.iterations() * player.passFrames() / kRate, benchmark::Counter::kIsRate);
 }
 
 void copyBaseline(benchmark::State& state) { libbench::copyBaseline(state); }
@@ -204,9 +261,9 @@ void copyBaseline(benchmark::State& state) { libbench::copyBaseline(state); }
 extern "C" __attribute__((noinline)) void vyr2_guard_second(void* player)
 {
     Player& p = *static_cast<Player*>(player);
-    for (int period = 0; period < kSecondPeriods; ++period)
+    for (int step = 0; step < p.secondSteps(); ++step)
         p.step();
-    benchmark::DoNotOptimize(p.host.l.data());
+    benchmark::DoNotOptimize(p.output());
 }
 
 int main(int argc, char** argv)
@@ -217,13 +274,13 @@ int main(int argc, char** argv)
         for (const Case& c : all) {
             if (c.name != argv[2])
                 continue;
-            Player player(*c.g, c.load, c.swept);
+            Player player(*c.g, c.load, c.swept, c.call);
             if (second) {
                 vyr2_guard_second(&player);
                 return 0;
             }
             uint64_t hash = 14695981039346656037ull;
-            for (int period = 0; period < kSecondPeriods; ++period) {
+            for (int step = 0; step < player.secondSteps(); ++step) {
                 player.step();
                 player.fold(hash);
             }
