@@ -576,3 +576,31 @@ TEST(ClassicSweeps, JumpsOnLanesOfTheirOwnPlayNoLouderThanTheLawAtEveryOffsetWho
 }
 
 }  // namespace
+
+namespace {
+
+// Resonance flipped between two high values every 11 to 22 frames at a high f, on calls of a
+// few frames, over low tones: each flip is a jump whose pair stands next to the edge, and a
+// call of a frame or two ends long before the clock. Judged by its own frames, such a pair
+// passed as quiet and ran on through the calls after it until the clock, ringing at the
+// Nyquist frequency: res 0.90 <-> 1.0 at f 0.734 every 11 frames over 120 Hz at 22.05 kHz on
+// 3-frame calls played 0.444 against the law's 0.223 (the guards 0.172), res 0.918 <-> 1.0 at
+// f 0.746 every 20 frames over 106 Hz on 1-frame calls 0.425 against 0.268 (the guards 0.241),
+// over the flips played 0 to 15 frames later. On calls of 5 and 8 frames both play the same.
+TEST(ClassicSweeps, ResonanceFlippedNextToTheEdgeOnShortCallsPlaysNoLouderThanTheLaw)
+{
+    using classictest::Moves;
+    heldlevel::HeldCache cache;
+    const struct {
+        int every;  // frames between flips
+        float lo, hi, f, typ, tone;
+    } flips[] = {{11, 0.9011f, 0.9982f, 0.734f, 0.378f, 119.9f}, {20, 1.0f, 0.9178f, 0.7464f, 0.261f, 106.2f}};
+    for (const auto& fl : flips)
+        for (int call : {1, 3, 5, 8}) {
+            const SweepRow row{{Shape::Jump, 22050.0 / fl.every, fl.lo, fl.hi}, 22050.0f, call, 1.0f, fl.typ,
+                               Feed::Tone, 0.25, fl.tone, Moves::Res, fl.f};
+            expectNoLouderThanTheLaw(row, cache);
+        }
+}
+
+}  // namespace
