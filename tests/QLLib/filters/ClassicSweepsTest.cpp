@@ -604,3 +604,72 @@ TEST(ClassicSweeps, ResonanceFlippedNextToTheEdgeOnShortCallsPlaysNoLouderThanTh
 }
 
 }  // namespace
+
+namespace {
+
+// f and resonance on lanes of their own (resonance 5 to 12 frames behind) jumped by a little
+// more than a player's pace (0.04 to 0.07 each: squares, flips and a sawtooth's reset) near
+// the top of both reaches, in the high-pass, over tones and noise: each jump's pair would not
+// settle or would stand next to the edge, and is kept until the clock. Read as jumps only past
+// four times kPacedMove, such jumps had their reading completed at once and played past the
+// law over their offsets: 0.980 against the law's 0.583 (0.921 <-> 0.99 at 48 kHz on 5-frame
+// calls over 4,965 Hz), 0.991 against 0.473 (flips 1,500 times a second at 22.05 kHz on
+// 13-frame calls over 3,005 Hz), a sawtooth's reset 0.95 -> 1 2.61 against 1.74 (44.1 kHz,
+// 1-frame calls, over 9.4 kHz), 0.781 against 0.651 (44.1 kHz, 10-frame calls, over 6.88 kHz)
+// and 19.2 against 15.2 over noise (22.05 kHz, 3-frame calls).
+TEST(ClassicSweeps, JumpsJustPastAPlayersPaceOnLanesOfTheirOwnPlayNoLouderThanTheLaw)
+{
+    using classictest::Moves;
+    heldlevel::HeldCache cache;
+    const struct {
+        classictest::Sweep sweep;
+        float sampleRate;
+        int call, lag;
+        Feed feed;
+        float tone;
+    } jumps[] = {
+        {{Shape::Jump, 302.65, 0.921f, 0.99f, 0.025}, 48000.0f, 5, 10, Feed::Tone, 4965.0f},
+        {{Shape::Jump, 1500.0, 0.843f, 0.788f, 0.18}, 22050.0f, 13, 7, Feed::Tone, 3005.0f},
+        {{Shape::Saw, 4.77, 1.0f, 0.95f, 0.88}, 44100.0f, 1, 5, Feed::Tone, 9400.0f},
+        {{Shape::Jump, 1313.0, 0.875f, 0.946f, 0.96}, 44100.0f, 10, 10, Feed::Tone, 6880.0f},
+        {{Shape::Jump, 25.3, 0.785f, 0.827f, 0.756}, 22050.0f, 3, 12, Feed::Noise, 0.0f},
+    };
+    for (const auto& j : jumps) {
+        SweepRow row{j.sweep, j.sampleRate, j.call, 1.0f, 1.0f, j.feed, 0.25, j.tone, Moves::Both, 1.0f};
+        row.resLag = j.lag;
+        expectNoLouderThanTheLaw(row, cache);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// f and resonance on lanes of their own (resonance 5 frames behind) reset from a low value to
+// a high one at 96 kHz in the low-pass and band-pass mix, over tones, on calls that land the
+// resets a few frames before a clock: each reset's pair stands next to the edge, and where its
+// ringing cannot build over the frames left until the clock the guards run it as the law does.
+// Its ringing judged over one frame more than are left, such resets were kept until the clock
+// and clicked there: a sawtooth 1 -> 0.39 at 3.3 Hz on 15-frame calls over 1,187 Hz played
+// 2.07 against the law's 0.939, jumps 0.968 <-> 0.305 on 3-frame calls over 742.5 Hz 0.479
+// against 0.397. Judged by the offsets the rows' own calls land the resets at.
+TEST(ClassicSweeps, ResetsNextToTheEdgeJustBeforeAClockPlayNoLouderThanTheLaw)
+{
+    using classictest::Moves;
+    heldlevel::HeldCache cache;
+    const struct {
+        classictest::Sweep sweep;
+        int call;
+        float tone;
+    } resets[] = {
+        {{Shape::Saw, 3.3, 1.0f, 0.39f, 0.8265}, 15, 1187.0f},
+        {{Shape::Jump, 18.61, 0.968f, 0.305f, 0.0974}, 3, 742.5f},
+    };
+    for (const auto& r : resets) {
+        SweepRow row{r.sweep, 96000.0f, r.call, 1.0f, 0.25f, Feed::Tone, 0.25, r.tone, Moves::Both, 1.0f};
+        row.resLag = 5;
+        expectNoLouderThanTheLaw(row, cache, false);
+    }
+}
+
+}  // namespace
