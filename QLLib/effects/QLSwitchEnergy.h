@@ -46,7 +46,15 @@
 // (0.015 a call) peaks at 159.8 against 38.1 held, past the four times of
 // ClassicSweepsTest.cpp's rows that once ran away; values flipped on every call (seeded
 // flips over noise, the four rates) peak at 3.0 times their louder setting held on 1-frame
-// calls and 7.1 on 7-frame calls without it, where they peak at 2.1 and 6.0. No pinned
+// calls and 7.1 on 7-frame calls without it, where they peak at 2.1 and 6.0. Taken for a
+// move on instead (a turn back read as the jump before carried on), 3,012 of 4,000 drawn
+// flips on every call or every few frames (after a stay and at once, over noise and tones,
+// the four rates, 1- to 16-frame calls) played otherwise, 1,712 of them the law bit for bit
+// (28 so now), but 8 past four times their settings held, which they keep within now: f
+// flipped on every frame at full resonance over 1.1 kHz at 48 kHz after a stay played 3.47
+// against 0.461 held, where the law runs away (ClassicSweepsTest.cpp); one went the other
+// way (f and resonance flipped together 0.99 <-> 0.27 on 7-frame calls over 146 Hz at
+// 22.05 kHz: 0.541 now, against the law's 0.264 and 0.0789 held). No pinned
 // player-paced row of ClassicAutomationPinsTest.cpp rests on it. Kept at every switch
 // within a period, as it once was, it scaled the band a tone drives in the stages at a
 // player's moves on short calls and rang them: walks of f over a tone at 22.05 kHz played
