@@ -93,7 +93,8 @@
 // moves, holdingF), and have their reading completed at once otherwise (moved faster
 // than a player, or inside an unsettled run on credit); a move at a player's pace runs the
 // pair the law gives, an unsettled one on the credit of the stages' decay, and one the
-// credit cannot pay keeps the f the stages ran until the clock completes the reading
+// credit cannot pay keeps the f the stages ran until the clock completes the reading (inside
+// an unsettled run too, whose end pays what the kept frames raised with the rest)
 // (completed at once, a walk of f over a 4 kHz tone on 1-frame calls at 22.05 kHz played
 // 1.18 times the law; a jump completed at once, f and resonance jumped together over a tone
 // on calls shorter than a period, up to 4 times).
