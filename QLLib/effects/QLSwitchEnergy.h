@@ -41,7 +41,11 @@
 // times the law over a tone) or moved faster than a player (the switches since the clock
 // that were no such move moved past kPacedMove in all), the latter but for a switch that is no
 // such move itself in a group whose stages follow their input (the largest `high` of the
-// group within half its largest input), which switches as the law does;
+// group within half its largest input), which switches as the law does (with no such
+// group, walks of 0.002 a frame over 220 Hz and 1 kHz on 1-frame calls play 2.4 times the
+// law; taking groups up to 32 times their input for such, the walk of 0.015 a call below
+// peaks at 159.9 against 38.1 held; at twice, 403 of 600 drawn walks faster than a player
+// over tones about the cutoff and noise play otherwise, nearer the law, none past a bound);
 // any other switch spends its groups' credit as a later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz
 // (0.015 a call) peaks at 159.8 against 38.1 held, past the four times of
 // ClassicSweepsTest.cpp's rows that once ran away; values flipped on every call (seeded

@@ -231,7 +231,10 @@ inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEner
 // Whether every stage of a group follows its input, as one on a tone or DC well below its
 // frequency does: the most any `high` (formed with the damping q) holds stands within half
 // the most any input holds. A stopped stage's `high` stands about its input, and one ringing
-// past its input further.
+// past its input further. The half parts the two far from where any bound needs it: the
+// pace keep's reading takes a sixteenth to 16 times with every test passing (with no share
+// the walks faster than a player over a tone ring; from 32 times the walk of 0.015 a call
+// over noise runs past four times held), and the first frame's reading a quarter to twice.
 inline bool followsItsInput(QLVYRClassic::ClassicSvfStage* const* group, int count, float q)
 {
     double high = 0.0, input = 0.0;
