@@ -41,12 +41,24 @@
 // times the law over a tone) or moved faster than a player (the switches since the clock
 // that were no such move moved past kPacedMove in all), the latter but for a switch that is no
 // such move itself in a group whose stages follow their input (the largest `high` of the
-// group within half its largest input), which switches as the law does;
+// group within half its largest input), which switches as the law does (with no such
+// group, walks of 0.002 a frame over 220 Hz and 1 kHz on 1-frame calls play 2.4 times the
+// law; taking groups up to 32 times their input for such, the walk of 0.015 a call below
+// peaks at 159.9 against 38.1 held; at twice, 403 of 600 drawn walks faster than a player
+// over tones about the cutoff and noise play otherwise, nearer the law, none past a bound);
 // any other switch spends its groups' credit as a later one does. Without it a walk of f at full resonance on 7-frame calls at 22.05 kHz
 // (0.015 a call) peaks at 159.8 against 38.1 held, past the four times of
 // ClassicSweepsTest.cpp's rows that once ran away; values flipped on every call (seeded
 // flips over noise, the four rates) peak at 3.0 times their louder setting held on 1-frame
-// calls and 7.1 on 7-frame calls without it, where they peak at 2.1 and 6.0. No pinned
+// calls and 7.1 on 7-frame calls without it, where they peak at 2.1 and 6.0. Taken for a
+// move on instead (a turn back read as the jump before carried on), 3,012 of 4,000 drawn
+// flips on every call or every few frames (after a stay and at once, over noise and tones,
+// the four rates, 1- to 16-frame calls) played otherwise, 1,712 of them the law bit for bit
+// (28 so now), but 8 past four times their settings held, which they keep within now: f
+// flipped on every frame at full resonance over 1.1 kHz at 48 kHz after a stay played 3.47
+// against 0.461 held, where the law runs away (ClassicSweepsTest.cpp); one went the other
+// way (f and resonance flipped together 0.99 <-> 0.27 on 7-frame calls over 146 Hz at
+// 22.05 kHz: 0.541 now, against the law's 0.264 and 0.0789 held). No pinned
 // player-paced row of ClassicAutomationPinsTest.cpp rests on it. Kept at every switch
 // within a period, as it once was, it scaled the band a tone drives in the stages at a
 // player's moves on short calls and rang them: walks of f over a tone at 22.05 kHz played
@@ -85,7 +97,8 @@
 // moves, holdingF), and have their reading completed at once otherwise (moved faster
 // than a player, or inside an unsettled run on credit); a move at a player's pace runs the
 // pair the law gives, an unsettled one on the credit of the stages' decay, and one the
-// credit cannot pay keeps the f the stages ran until the clock completes the reading
+// credit cannot pay keeps the f the stages ran until the clock completes the reading (inside
+// an unsettled run too, whose end pays what the kept frames raised with the rest)
 // (completed at once, a walk of f over a 4 kHz tone on 1-frame calls at 22.05 kHz played
 // 1.18 times the law; a jump completed at once, f and resonance jumped together over a tone
 // on calls shorter than a period, up to 4 times).

@@ -231,7 +231,10 @@ inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEner
 // Whether every stage of a group follows its input, as one on a tone or DC well below its
 // frequency does: the most any `high` (formed with the damping q) holds stands within half
 // the most any input holds. A stopped stage's `high` stands about its input, and one ringing
-// past its input further.
+// past its input further. The half parts the two far from where any bound needs it: the
+// pace keep's reading takes a sixteenth to 16 times with every test passing (with no share
+// the walks faster than a player over a tone ring; from 32 times the walk of 0.015 a call
+// over noise runs past four times held), and the first frame's reading a quarter to twice.
 inline bool followsItsInput(QLVYRClassic::ClassicSvfStage* const* group, int count, float q)
 {
     double high = 0.0, input = 0.0;
@@ -586,10 +589,10 @@ void QLVYRClassic::switchForms(const float (&oldF)[4], const float (&oldQ)[4], c
 // Whether a switch whose pair would not settle, or would stand next to the edge, keeps the
 // pair the stages run until the clock: a jump does (this switch moved f or resonance past
 // kPacedMove), and so does every switch after a kept one until the clock (holdingF, which a
-// move at a player's pace the credit cannot pay sets too), but not where an unsettled
-// run on credit is under way (its pair is no pair to keep: the reading is completed at once
-// and the run's end paid, as before). A jump lands up to a control period late so; a value
-// set for a call and set back before the clock is not heard.
+// move at a player's pace the credit cannot pay sets too, inside an unsettled run as well),
+// but not where an unsettled run on credit is under way (a jump there has its reading
+// completed at once and the run's end paid, as before). A jump lands up to a control period
+// late so; a value set for a call and set back before the clock is not heard.
 bool QLVYRClassic::holdsJump() const
 {
     return (movedSinceSwitch > kPacedMove || holdingF) && !unsettledRun;
@@ -731,10 +734,14 @@ void QLVYRClassic::switchStages(int frames, bool changed)
             settleCredit -= grow * (double)frames;
             unsettledPaid += grow * (double)frames;
             unsettledRun = true;
-        } else if ((movedSinceClock <= kPacedMove && !unsettledRun) || holdsJump()) {
+        } else if (movedSinceClock <= kPacedMove || holdsJump()) {
             // A move at a player's pace the credit cannot pay (f has moved less than
-            // kPacedMove since the clock), or a jump, keeps the f the stages run (a pair that
-            // settles) until the clock completes the reading.
+            // kPacedMove since the clock), or a jump, keeps the f the stages run until the
+            // clock completes the reading: a pair that settles, or inside an unsettled run on
+            // credit the run's own pair, whose growth until the clock the run's end pays with
+            // the rest. (Completed at once inside a run, its damping ran ahead of the law's:
+            // of 18,080 drawn plays, 6,000 of them paced moves through the unsettled reach,
+            // 7 played otherwise, with the same peaks, 2 of them the law bit for bit only so.)
             frequencyCoeff = ranFrequency;
             holdingF = true;
             return;

@@ -673,3 +673,64 @@ TEST(ClassicSweeps, ResetsNextToTheEdgeJustBeforeAClockPlayNoLouderThanTheLaw)
 }
 
 }  // namespace
+
+namespace {
+
+// Values flipped between two settings on every call (of 1 and of 3 frames), over a tone,
+// after a stay of half a second and at once: each flip turns back the jump before it within
+// a control period, and adds no energy to the stages. Taken for a jump that moves on instead
+// (spending the credit as a player's move does), the flips rang the stages: f flipped
+// 0.9088 <-> 0.7137 at full resonance over 1.1 kHz at 48 kHz (the law runs away, to 5e37)
+// played 3.47 against 0.461 held, and f 0.594 <-> 0.819 with resonance 0.957 <-> 0.943 over
+// 8 kHz at 44.1 kHz 9.17 (the law's own) against 1.84. Each stays within four times the
+// louder setting held (1.05 and 5.61).
+TEST(ClassicSweeps, ValuesFlippedOnEveryCallStayNearTheirSettingsHeld)
+{
+    const struct {
+        float rate;
+        int call;
+        double stay;  // seconds at the first setting before the flips
+        float f[2], res[2], typ, tone;
+    } rows[] = {
+        {48000.0f, 1, 0.5, {0.9088f, 0.7137f}, {1.0f, 1.0f}, 0.187f, 1103.6f},
+        {44100.0f, 3, 0.0, {0.594f, 0.8193f}, {0.9573f, 0.9432f}, 0.0f, 7982.8f},
+    };
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    for (const auto& row : rows) {
+        const int stay = (int)std::lround(row.stay * row.rate), frames = stay + (int)std::lround(0.5 * row.rate);
+        std::vector<float> inL, inR;
+        classictest::feedOf(Feed::Tone, row.rate, frames, inL, inR, row.tone);
+        std::vector<float> l = inL, r = inR;
+        flttest::TimeBase tb(row.rate);
+        QLVYRClassic fx(1, tb.info, nullptr);
+        fx.prepare();
+        fx.setParameter(1, row.typ);
+        fx.setdrywet(1.0f);
+        for (int at = 0; at < frames;) {
+            if (at % row.call == 0) {
+                const int side = at < stay ? 0 : (at - stay) / row.call % 2;
+                fx.setParameter(0, row.f[side]);
+                fx.setParameter(2, row.res[side]);
+            }
+            if (at % 16 == 0)
+                fx.clock();
+            const int n = std::min({frames - at, row.call - at % row.call, 16 - at % 16});
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            at += n;
+        }
+        const double peak = fxtest::peakOf(l, r);
+        double held = 0.0;
+        for (int side : {0, 1})
+            held = std::max(held, heldlevel::heldLevelOf(make, row.rate,
+                                                         {{-1, 1.0f}, {0, row.f[side]}, {1, row.typ}, {2, row.res[side]}},
+                                                         inL, inR));
+        EXPECT_LE(peak, heldlevel::kFew * held + 0.05)
+            << "f " << row.f[0] << " <-> " << row.f[1] << ", resonance " << row.res[0] << " <-> " << row.res[1]
+            << " on " << row.call << "-frame calls at " << row.rate << " Hz over " << row.tone << " Hz: peak " << peak
+            << ", held " << held;
+        if (std::getenv("VYR2_PRINT_SWEEPS"))
+            std::printf("flips at %.0f Hz: peak %.4g held %.4g\n", row.rate, peak, held);
+    }
+}
+
+}  // namespace
