@@ -55,15 +55,18 @@
 //
 // The direct filter's switch pace and call length (QLSwitchPace and the call's length in
 // QLDirectFilter::keepStageEnergies, modes 0 and 2): a change of cutoff or resonance in a
-// call shorter than a control period, or within a period of the switch before, adds no
-// energy at its glide's first step (qlKeepStageEnergy) and no more than the stages earned
-// at its later steps (qlGlideStepOnAllowance); one in a call of a period or more, a period
-// or more after the last, glides as the law plays it. The first step earns no allowance,
-// so this is the filter's only split between its law and the keep. Without the call
-// length, cutoff and resonance flipped every period on 1-frame calls pump mode 0 to 4.4
-// times its level held (24.4 against 5.53 at 44.1 kHz), and a glide in a call of 2 to 15
-// frames over silence raises the stages' energy up to 2.6 times; without the pace, 96 of
-// the 720 renders of bench/direct_bitexact.hashes change and no test fails.
+// call of a period or more, a period or more after the last, glides as the law plays it.
+// One in a shorter call is read about the part of the stages' states the input holds:
+// a period or more after the switch before, its glide's first step plays the law's
+// arithmetic on an allowance of its own, earned as the later steps' is (its cap is the
+// filter's); within a period of it, the first step adds no energy. The later steps add no
+// more than the stages earned (qlGlideStepOnAllowance). Without the call length, cutoff
+// and resonance flipped every period on 1-frame calls pump mode 0 to 4.4 times its level
+// held (24.4 against 5.53 at 44.1 kHz, 31.2 against 6.04 at 48 kHz); without the pace
+// (every first step on its allowance), flipped on every 1-frame call, to 23.3 against 5.53
+// at 44.1 kHz and mode 2 to 20.9 against 2.08, though a player's moves on short calls then
+// play the law's bits throughout (with it, 10 to 20 of DirectSweeps.h's 60 renders per mode
+// and rate do).
 //
 // The filter delay's grid pace (gridMovedFast in QLFilterDelayTamo::evaluateGrid): a move
 // of Tone or Resonance within a control period of the grid's move before, or one that finds
@@ -102,7 +105,9 @@
 //  - the direct filter's glide (qlGlideStepOnAllowance, below) reads (band, low - x), x the
 //    input `high` was formed from, by the two pairs' forms as the states stand: its later
 //    steps switch between the pairs of two frames of one glide, and each frame runs as the
-//    law's block loop runs it;
+//    law's block loop runs it; its first step (QLDirectFilter.cpp) reads as the classic
+//    does, about the point (band 0, low a x) below, so that a stage whose low stands near
+//    0 is read whole;
 //  - the classic filter (heldLowOf, readDriven, keepDrivenStage and limitDrivenStage in
 //    QLVYRClassic.cpp) reads about the point (band 0, low a x), a within 0..1, that the old
 //    pair's form reads the states nearest to, so that a stage whose low stands near 0 (one
@@ -1234,8 +1239,9 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 // ---- A glide's later steps on an allowance (the direct filter's state-variable modes) ----
 //
 // A stage that glides to new coefficients over a few frames switches at every frame. The
-// direct filter keeps the glide's first step from adding energy (its own owner's rule); the
-// later steps spend an allowance their stage earns by its own decay, as the rule above asks.
+// direct filter keeps the glide's first step by its own owner's rule (QLDirectFilter.cpp:
+// its own allowance, or none within a period of the switch before); the later steps spend
+// an allowance their stage earns by its own decay, as the rule above asks.
 // They read the stage about the input it holds: a stage fed a held input x settles on
 // band 0, low x whatever its pair, so what a switch can add is read in the states' distance
 // from there (band, low - x), not in the offset the input holds, which no switch makes
