@@ -204,30 +204,18 @@ void keepBandEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1,
     }
 }
 
-// The low the input holds in a stage channel whose `high` was formed from `input`: a stage
-// fed a steady x rests at band 0 and low x whatever its pair, and one fed a tone well below
-// its frequency stays close by. Of the points (band 0, low a x), a within 0..1, the one the
-// old pair's form `before` reads the states (band, low) nearest to; silence, or a tone
-// above the stage's frequency that leaves its low near 0, has none, and the states are read
-// whole.
-inline double inputsLow(const QLStageQuadratic& before, double band, double low, double input)
-{
-    const double toward = before.ll > 0.0 ? before.bl / before.ll : 0.0;
-    return std::fmin(std::fmax(low + toward * band, std::fmin(input, 0.0)), std::fmax(input, 0.0));
-}
-
 // A glide's first step in one stage channel, a control period or more after the switch
-// before, from the pair `before` its last sample ran with (`high` formed with formedQ) to the
-// pair `after`, whose f is newF and whose share (qlGlideShare) is `share`: read about the
-// input's part (inputsLow), what the step adds is spent from `allowance` (a factor of at
-// least 1, what the stage earned by its decay; 1: nothing left). The step's own frame runs
-// the law's arithmetic (the new f on the damping high was formed with), and the new form
-// reads the free states (band, low less the input's part) as that frame leaves them (the
-// input aside): a frame of the new pair alone would have taken at least `share` of the new
-// reading out, and where the frame leaves more than that of what the old form reads now,
-// the rise is spent, and past `allowance` the free states are scaled down to it about the
-// input's part (high formed again around the same input). So that frame decays as its pair
-// does, and earns as one.
+// before, from the pair `before` its last sample ran with (`high` formed with formedQ) to
+// the pair `after`, whose f is newF and whose share (qlGlideShare) is `share`: read about
+// the input's part (qlStageInputsLow), what the step adds is spent from `allowance` (a
+// factor of at least 1, what the stage earned by its decay; 1: nothing left). The step's
+// own frame runs the law's arithmetic (the new f on the damping high was formed with), and
+// the new form reads the free states (band, low less the input's part) as that frame leaves
+// them (the input aside): a frame of the new pair alone would have taken at least `share`
+// of the new reading out, and where the frame leaves more than that of what the old form
+// reads now, the rise is spent, and past `allowance` the free states are scaled down to it
+// about the input's part (high formed again around the same input). So that frame decays as
+// its pair does, and earns as one.
 void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageEnergyForm& before,
                             const QLStageEnergyForm& after, float formedQ, float newF, double share,
                             double& allowance)
@@ -236,7 +224,7 @@ void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageE
         return;
     const double b = band;
     const double input = (double)high + (b * formedQ + (double)low);
-    const double heldLow = inputsLow(before, b, low, input);
+    const double heldLow = qlStageInputsLow(before, b, low, input);
     const double free = (double)low - heldLow;
     const double band1 = b - (double)newF * (b * formedQ + free), low1 = free + (double)newF * band1;
     const double was = before(b, free) * (1.0 - share), is = after(band1, low1);
@@ -265,7 +253,7 @@ void reformAboutItsInput(float& band, float& low, float& high, const QLStageEner
     const double input = (double)high + ((double)band * oldQ + (double)low);
     double scale = 1.0, heldLow = 0.0, free = 0.0;
     if (before.stable && after.stable) {
-        heldLow = inputsLow(before, band, low, input);
+        heldLow = qlStageInputsLow(before, band, low, input);
         free = (double)low - heldLow;
         const double was = before(band, free), is = after(band, free);
         if (is > was)
@@ -454,23 +442,24 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
 // short call, the switches alone would pump the stages up without bound. The later steps of
 // such a block's glide are switches as large (flipped on calls of one and two frames in turn
 // they rang a resonant high-pass up to 16 times its level): they run one frame at a time
-// and spend what the stages earned (runKeptGlide).
+// and spend what the stages earned, read about the input's part as the first step is
+// (runKeptGlide, qlGlideStepOnAllowance).
 //
 // The first step reads the stages about the part of their states the input holds (a stage
-// fed a steady x rests at band 0 and low x whatever its pair: inputsLow), never that offset,
-// which no switch makes louder. Read whole, as it once was, a jump or flip over DC or a low
-// tone on short calls clicked by its first steps where the glide's law plays nothing: a
-// lone Cutoff jump over DC 0.5 at Resonance 1 up to 0.67 on 1-frame calls in the high-pass
-// and 0.18 in the low-pass (48 kHz), and Resonance flipped 0.06 <-> 1 every 200 frames at
-// Cutoff 1 over a 55 Hz tone of 0.5 at 0.52 on 7-frame calls (48 kHz), where the law plays
-// 0.0023, 1.1e-5 and 0.0036, and the filter now 0.0017, 1.1e-5 and 0.0036.
-// A switch a period or more after the one before (QLSwitchPace) plays the law's own
+// fed a steady x rests at band 0 and low x whatever its pair: qlStageInputsLow), never that
+// offset, which no switch makes louder. Read whole, as it once was, a jump or flip over DC
+// or a low tone on short calls clicked by its first steps where the glide's law plays
+// nothing: a lone Cutoff jump over DC 0.5 at Resonance 1 up to 0.67 on 1-frame calls in the
+// high-pass and 0.18 in the low-pass (48 kHz), and Resonance flipped 0.06 <-> 1 every 200
+// frames at Cutoff 1 over a 55 Hz tone of 0.5 at 0.52 on 7-frame calls (48 kHz), where the
+// law plays 0.0023, 1.1e-5 and 0.0036, and the filter now 0.0017, 1.1e-5 and 0.0036. A
+// switch a period or more after the one before (QLSwitchPace) plays the law's own
 // arithmetic on its first frame, on an allowance of its own that the frames earn as the
 // later steps' does (keepStageAboutItsInput), so that a player's moves play the law's bits
 // where the allowance lasts. One within a period of the switch before gets none: the new
-// pair reads no more than the old one did (reformAboutItsInput). Spending an allowance there
-// as well, cutoff and resonance flipped on every 1-frame call pump the high-pass to 23.3
-// against 5.53 held at 44.1 kHz (27.6 against 6.04 at 48 kHz) and the low-pass to 20.9
+// pair reads no more than the old one did (reformAboutItsInput). Spending an allowance
+// there as well, cutoff and resonance flipped on every 1-frame call pump the high-pass to
+// 23.3 against 5.53 held at 44.1 kHz (27.6 against 6.04 at 48 kHz) and the low-pass to 20.9
 // against 2.08; with it they stay within four times that. The price is a player's moves
 // with a new value on every call shorter than a period: of the 60 renders of
 // DirectSweeps.h's sweeps, walks and jumps (calls of 1 to 15 frames over noise, two tones

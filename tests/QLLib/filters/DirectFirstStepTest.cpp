@@ -1,7 +1,9 @@
 // The direct filter's moves of Cutoff and Resonance on calls of any length, judged against
-// the settings they move between, held: the high-pass and the low-pass (modes 0 and 2) read
-// the first step of a move on a short call about the part of their states the input holds,
-// so a jump or flip over DC or a low tone clicks no louder than the settings play it.
+// the settings they move between, held, and some against what the glide's law plays: the
+// high-pass and the low-pass (modes 0 and 2) read the steps of a move on a short call about
+// the part of their states the input holds, so a jump or flip over DC or a low tone clicks
+// no louder than the settings play it, and a tone far above a low cutoff is not read as
+// the stages' distance from their input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,7 +168,10 @@ Row flipsOverATone(int mode, float rate, float tone, Flips flips, int calls)
 // plays 0.54 of its bound. Some rows are also held to 1.15 times what the glide's law
 // (the filter before its switch guards) plays + 0.001, its peaks measured: the high-pass's
 // flips of both over 55 Hz at 48 kHz on 1-frame calls play 0.87 of that bound, and 1.07
-// with what a stay lends the first steps held to 2 nats in place of 2.5.
+// with what a stay lends the first steps held to 2 nats in place of 2.5. The last two rows
+// are the low-pass at a low cutoff under a tone: with the later steps reading the stages'
+// distance from the whole input they played 0.066 and 0.104, where the law plays 0.015 and
+// 0.0094.
 TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld)
 {
     std::map<std::vector<float>, double> cache;
@@ -178,32 +183,45 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
                     for (Flips flips : {kResonance, kCutoff, kBoth})
                         expectWithinHeld(flipsOverATone(mode, rate, tone, flips, calls), cache, worst);
     const struct {
-        int mode;
-        float rate, tone;
-        Flips flips;
-        int calls;
+        Row r;
         double law;
     } laws[] = {
-        {0, 48000.0f, 55.0f, kResonance, 0, 0.00359971053}, {0, 48000.0f, 55.0f, kCutoff, 0, 0.0177992955},
-        {0, 48000.0f, 55.0f, kBoth, 1, 0.0323616266},       {0, 48000.0f, 55.0f, kBoth, 7, 0.032356225},
-        {0, 44100.0f, 55.0f, kBoth, 1, 0.0122909248},       {0, 48000.0f, 220.0f, kBoth, 1, 0.123079747},
-        {0, 44100.0f, 1000.0f, kBoth, 1, 0.441548944},      {2, 48000.0f, 55.0f, kCutoff, 0, 0.504608393},
+        {flipsOverATone(0, 48000.0f, 55.0f, kResonance, 0), 0.00359971053},
+        {flipsOverATone(0, 48000.0f, 55.0f, kCutoff, 0), 0.0177992955},
+        {flipsOverATone(0, 48000.0f, 55.0f, kBoth, 1), 0.0323616266},
+        {flipsOverATone(0, 48000.0f, 55.0f, kBoth, 7), 0.032356225},
+        {flipsOverATone(0, 44100.0f, 55.0f, kBoth, 1), 0.0122909248},
+        {flipsOverATone(0, 48000.0f, 220.0f, kBoth, 1), 0.123079747},
+        {flipsOverATone(0, 44100.0f, 1000.0f, kBoth, 1), 0.441548944},
+        {flipsOverATone(2, 48000.0f, 55.0f, kCutoff, 0), 0.504608393},
+        // The low-pass at Cutoff 0 (20 Hz), Resonance flipped 0 <-> 1 every 68 frames over a
+        // 242 Hz tone, and at Cutoffs near 0 with both flipped faster over a 2,276 Hz tone.
+        {{2, 44100.0f, In::Tone, 0.5f, 242.3f, {false, 0.0f, 0.0f, 1}, {true, 0.0f, 1.0f, 68}, 21, false, 5u, 0.5f},
+         0.0151135996},
+        {{2, 96000.0f, In::Tone, 0.5f, 2276.0f, {true, 0.0f, 0.059f, 11}, {true, 0.0f, 0.359f, 17}, 0, false, 5u,
+          0.25f},
+         0.00939936563},
     };
     for (const auto& l : laws) {
-        const Row r = flipsOverATone(l.mode, l.rate, l.tone, l.flips, l.calls);
-        EXPECT_LE(peakOf(r), 1.15 * l.law + 0.001) << describe(r);
+        const double peak = peakOf(l.r);
+        if (std::getenv("VYR2_PRINT_FIRST_STEPS"))
+            std::printf("%s: %.9g\n", describe(l.r).c_str(), peak);
+        EXPECT_LE(peak, 1.15 * l.law + 0.001) << describe(l.r);
     }
     if (std::getenv("VYR2_PRINT_FIRST_STEPS"))
         std::printf("loudest row: %.3f of its bound\n", worst);
 }
 
-// Seeded draws over modes 0 to 4 but the band-pass, the four rates, calls of 1 to 64
-// frames (fixed or random) cut at each period with a clock at each, or a new value before
-// every call; Cutoff and Resonance jumped at any frame or flipped at any duty, their values
-// over 0..1 with the exact ends; over a tone, DC of either sign and noise. Rows at the
-// thresholds the first step keeps: calls of 15, 16 and 17 frames (shorter than a period,
-// a period, longer) with a new value each, flips every 15, 16 and 17 frames (within a
-// period of the move before, a period after, past it).
+// Seeded draws over modes 0 to 4 but the band-pass (whose switches scale its output states
+// about zero: Resonance jumped from 0.35 to 1 at Cutoff 0 over a 525 Hz tone at 96 kHz
+// plays ten times its settings held, where the filter before its switch guards does not),
+// the four rates, calls of 1 to 64 frames (fixed or random) cut at each period with a clock
+// at each, or a new value before every call; Cutoff and Resonance jumped at any frame or
+// flipped at any duty, their values over 0..1 with the exact ends; over a tone, DC of
+// either sign and noise. Rows at the thresholds the first step keeps: calls of 15, 16 and
+// 17 frames (shorter than a period, a period, longer) with a new value each, flips every
+// 15, 16 and 17 frames (within a period of the move before, a period after, past it). The
+// loudest of the 400 draws plays 0.89 of its bound.
 TEST(QLDirectFilterFirstStep, DrawnMovesPlayNoLouderThanTheirSettingsHeld)
 {
     std::vector<Row> rows;
@@ -215,7 +233,7 @@ TEST(QLDirectFilterFirstStep, DrawnMovesPlayNoLouderThanTheirSettingsHeld)
         l.every = l.flips ? d.range(1, 200) * (d.uni() < 0.5 ? 1 : 16) : d.range(1, frames - 1);
         return l;
     };
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 400; ++i) {
         Row r{};
         r.mode = modes[d.range(0, 5)];
         r.rate = rates[d.range(0, 3)];

@@ -119,10 +119,10 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // plays it loud, and the resonance rings them up over some tens of moves. The low-pass
     // at a low cutoff and high resonance, ramped on every 1-frame call at 22.05 kHz (a tone
     // of 5,073 Hz, seed 12 draw 185): up to 0.119 over 3 s, where the sets held play the
-    // tone at 0.0107, noise at 1.10 and the tone swept at 2.14; one move
-    // at its worst moment played 0.013, 16 moves 0.083, 64 and more 0.109, level over 12 s
-    // (with the first step of a move on a short call kept by the states' whole reading).
-    // Flipped every period at 96 kHz (3,216 Hz, seed 12 draw 3674): 0.21 against 0.019 on
+    // tone at 0.0107, noise at 1.10 and the tone swept at 2.14; one move at its worst
+    // moment played 0.013, 16 moves 0.083, 64 and more 0.109, level over 12 s (before the
+    // steps of a move on a short call were read about the input's part).
+    // Flipped every period at 96 kHz (3,216 Hz, seed 12 draw 3674): 0.20 against 0.019 on
     // the tone, 0.11 on noise, 0.86 swept; one move 0.026, 16 moves 0.17, level after. The
     // high-pass with cutoff and resonance flipped 1/0 on every call of random length at
     // 48 kHz (454 Hz, seed 5 draw 37812, 1 s): 3.19, where the sets held play the tone at
