@@ -168,6 +168,38 @@ void BM_DirectMoved(benchmark::State& state)
 }
 BENCHMARK(BM_DirectMoved)->ArgsProduct({{0, 2}, {3, 7, 16}});
 
+// The same modes with the cutoff and the resonance moved once a control period (the first
+// call of each period carries the new values) on calls of 1, 4 or 8 frames: each move's
+// first step spends what its stages earned, read about the input's part.
+void BM_DirectMovedEachPeriod(benchmark::State& state)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    const int mode = (int)state.range(0), call = (int)state.range(1);
+    const int period = tb.info.controlPeriodInt;
+    fx.prepare(mode, 0.5f, 0.8f);
+    Signal s;
+    int periods = 0;
+    float cutoff = 0.5f, res = 0.8f;
+    for (auto _ : state) {
+        s.fresh();
+        for (int at = 0; at < kBlock; at += call) {
+            if (at % period == 0) {
+                ++periods;
+                cutoff = 0.5f + 0.3f * std::sin((float)(periods % 4096) * (6.2831853f / 4096.0f));
+                res = periods % 2 ? 0.8f : 0.6f;
+            }
+            const int n = call < kBlock - at ? call : kBlock - at;
+            fx.blockprocessWet(s.l.data() + at, s.r.data() + at, n, mode, cutoff, res);
+        }
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state);
+}
+BENCHMARK(BM_DirectMovedEachPeriod)->ArgsProduct({{0, 2}, {1, 4, 8}});
+
 // The baseline: a direct-form biquad per channel over the same buffers.
 void BM_BaselineBiquad(benchmark::State& state)
 {

@@ -67,15 +67,18 @@
 //
 // The direct filter's switch pace and call length (QLSwitchPace and the call's length in
 // QLDirectFilter::keepStageEnergies, modes 0 and 2): a change of cutoff or resonance in a
-// call shorter than a control period, or within a period of the switch before, adds no
-// energy at its glide's first step (qlKeepStageEnergy) and no more than the stages earned
-// at its later steps (qlGlideStepOnAllowance); one in a call of a period or more, a period
-// or more after the last, glides as the law plays it. The first step earns no allowance,
-// so this is the filter's only split between its law and the keep. Without the call
-// length, cutoff and resonance flipped every period on 1-frame calls pump mode 0 to 4.4
-// times its level held (24.4 against 5.53 at 44.1 kHz), and a glide in a call of 2 to 15
-// frames over silence raises the stages' energy up to 2.6 times; without the pace, 96 of
-// the 720 renders of bench/direct_bitexact.hashes change and no test fails.
+// call of a period or more, a period or more after the last, glides as the law plays it.
+// One in a shorter call is read about the part of the stages' states the input holds:
+// a period or more after the switch before, its glide's first step plays the law's
+// arithmetic on an allowance of its own, earned as the later steps' is (its cap is the
+// filter's); within a period of it, the first step adds no energy. The later steps add no
+// more than the stages earned (qlGlideStepOnAllowance). Without the call length, cutoff
+// and resonance flipped every period on 1-frame calls pump mode 0 to 4.4 times its level
+// held (24.4 against 5.53 at 44.1 kHz, 31.2 against 6.04 at 48 kHz); without the pace
+// (every first step on its allowance), flipped on every 1-frame call, to 23.3 against 5.53
+// at 44.1 kHz and mode 2 to 20.9 against 2.08, though a player's moves on short calls then
+// play the law's bits throughout (with it, 10 to 20 of DirectSweeps.h's 60 renders per mode
+// and rate do).
 //
 // The filter delay's grid pace (gridMovedFast in QLFilterDelayTamo::evaluateGrid): a move
 // of Tone or Resonance within a control period of the grid's move before, or one that finds
@@ -128,24 +131,25 @@
 // its input holds there, not the whole states: a stage fed a steady x rests at band 0 and
 // low x whatever its pair, a switch leaves that offset the input's own, and scaling it with
 // what rings about it would throw the stage off the input (a click over DC or a low tone
-// that the law does not play). They read it in two forms, each the one its owner's pinned
-// output was measured with:
-//  - the direct filter's glide (qlGlideStepOnAllowance, below) reads (band, low - x), x the
-//    input `high` was formed from, by the two pairs' forms as the states stand: its later
-//    steps switch between the pairs of two frames of one glide, and each frame runs as the
-//    law's block loop runs it;
+// that the law does not play). Both read it about the point (band 0, low a x), a within
+// 0..1, that the old pair's form reads the states nearest to, so that a stage whose low
+// stands near 0 (one a tone above its f leaves so, or one fed another stage's band or high)
+// is read whole:
+//  - the direct filter's glide (qlStageInputsLow and qlGlideStepOnAllowance, below; its
+//    first step in QLDirectFilter.cpp), each frame run as the law's block loop runs it;
 //  - the classic filter (heldLowOf, readDriven, keepDrivenStage and limitDrivenStage in
-//    QLVYRClassic.cpp) reads about the point (band 0, low a x), a within 0..1, that the old
-//    pair's form reads the states nearest to, so that a stage whose low stands near 0 (one
-//    a tone above its f leaves so, or one fed another stage's band or high) is read whole;
-//    a switch that spends the credit is read across the new f's first frame, which runs on
-//    the damping before, as the law plays it.
-// Either form in the other's place changes its output: the classic's in the glide changes
-// 452 of 1,152 renders of moves on calls of 1 to 15 frames (jumps, flips and sines of
-// Cutoff and Resonance over noise, DC and tones, modes 0 and 2, the four rates; one of
-// bench/direct_bitexact's 4,200 renders) and plays Cutoff flipped 0 <-> 1 at Resonance 1 on
-// 2-frame calls over DC 0.5 at 0.80 against 0.50 (mode 0, 44.1 and 48 kHz); the glide's in
-// the classic changes 16 of the 39 pinned player-paced rows of ClassicAutomationPinsTest.cpp.
+//    QLVYRClassic.cpp); a switch that spends the credit is read across the new f's first
+//    frame, which runs on the damping before, as the law plays it.
+// The glide's later steps once read (band, low - x), x the whole input: a stage at a low f
+// fed a tone far above it, whose low stands near 0, read the tone's whole sample as
+// distance and was scaled towards it. Over 20,000 seeded draws (modes 0 to 4, jumps, flips,
+// ramps and sines of Cutoff and Resonance over tones, DC and noise, calls of 1 to 64 frames
+// cut at each period, the four rates) 14 of modes 0 and 2 played louder than 1.15 times the
+// filter before its switch guards + 0.001 (the low-pass at Cutoff 0, Resonance flipped
+// 0 <-> 1 every 68 frames over a 242 Hz tone on 21-frame calls at 44.1 kHz: 0.066 against
+// 0.015); read about the point, none does, and no pinned render changes. In the classic,
+// (band, low - x) changes 16 of the 39 pinned player-paced rows of
+// ClassicAutomationPinsTest.cpp.
 //
 // Computed in double; plain arithmetic, no allocation, no lock, safe on the audio thread
 // (it runs where coefficients change, not per sample).
@@ -272,11 +276,13 @@ constexpr double kFilterDelayEdgeCap = 32.0;
 // to 0.75 at Resonance 1 on a 2-frame call at 22.05 kHz), so that a stay lends a burst of
 // moves no more than one move asks. A stage earns as slowly as it decays: after a second's
 // stay every such move plays its later steps unscaled; after 0.1 s, 287 of the 28,080 do
-// not, all from Cutoff 0 (20 Hz), where a stage loses next to nothing a frame.
+// not, all from Cutoff 0 (20 Hz), where a stage loses next to nothing a frame (measured
+// with the later steps reading (band, low - x)).
 // The share is qlGlideShare's, f q over the trace of the pair's form, where the other
 // stages read qlStageDecayShare's, f q over its largest eigenvalue: no square root at every
 // step, and no more than the decay (0.51 to 0.93 of qlStageDecayShare's over the pairs
-// modes 0 and 2 run and the glides between them, at the four rates). These figures and the
+// modes 0 and 2 run and the glides between them, at the four rates). These figures (with
+// the later steps reading (band, low - x), before they read about the input's part) and the
 // pinned renders were measured with it: qlStageDecayShare in its place earns more and
 // changes 473 of 1,152 renders of moves on calls of 1 to 15 frames (jumps, flips and sines
 // of Cutoff and Resonance over noise, DC and tones, modes 0 and 2, the four rates; one of
@@ -1265,21 +1271,33 @@ inline void keepCutEnergy(float& state, float oldC, float newC, double& credit)
 // ---- A glide's later steps on an allowance (the direct filter's state-variable modes) ----
 //
 // A stage that glides to new coefficients over a few frames switches at every frame. The
-// direct filter keeps the glide's first step from adding energy (its own owner's rule); the
-// later steps spend an allowance their stage earns by its own decay, as the rule above asks.
-// They read the stage about the input it holds: a stage fed a held input x settles on
-// band 0, low x whatever its pair, so what a switch can add is read in the states' distance
-// from there (band, low - x), not in the offset the input holds, which no switch makes
-// louder. Scaled, that distance shrinks about x and the offset stays: the move plays no
-// click on DC or a low tone that its law would not play. (The classic filter reads its own
-// switches about another point: the rule's input's part says why the two differ.) The
-// family's share and cap are among the families (kGlideGiveBack, kGlideMostAStayLends).
+// direct filter keeps the glide's first step by its own owner's rule (QLDirectFilter.cpp:
+// its own allowance, or none within a period of the switch before); the later steps spend
+// an allowance their stage earns by its own decay, as the rule above asks. Both read the
+// stage about the part of its states its input holds (qlStageInputsLow): a stage fed a held
+// input x settles on band 0, low x whatever its pair, so what a switch can add is read in
+// the states' distance from there, not in the offset the input holds, which no switch
+// makes louder. Scaled, that distance shrinks about that part and the offset stays: the
+// move plays no click on DC or a low tone that its law would not play. The family's share
+// and cap are among the families (kGlideGiveBack, kGlideMostAStayLends).
+
+// The low the input holds in a stage channel whose `high` was formed from `input`: a stage
+// fed a steady x rests at band 0 and low x whatever its pair, and one fed a tone well below
+// its frequency stays close by. Of the points (band 0, low a x), a within 0..1, the one the
+// pair's form `before` reads the states (band, low) nearest to: silence, or a tone above the
+// stage's frequency that leaves its low near 0, has none, and the states are read whole.
+inline double qlStageInputsLow(const QLStageQuadratic& before, double band, double low, double input)
+{
+    const double toward = before.ll > 0.0 ? before.bl / before.ll : 0.0;
+    return std::fmin(std::fmax(low + toward * band, std::fmin(input, 0.0)), std::fmax(input, 0.0));
+}
 
 // One glide step of one stage channel from the pair of `before` to that of `after`: `high`
 // was formed with formedQ from the input x the stage holds. Where the new pair reads more in
-// (band, low - x) than `allowance` times what the old one read, the distance is scaled down to
-// that about x (high formed again around the same input); what the rise takes is spent from
-// `allowance`, a factor of at least 1 (1: nothing left).
+// the states' distance from the input's part than `allowance` times what the old one read,
+// the distance is scaled down to that about the part (high formed again around the same
+// input); what the rise takes is spent from `allowance`, a factor of at least 1 (1: nothing
+// left).
 inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float formedQ,
                                    const QLStageQuadratic& before, const QLStageQuadratic& after,
                                    double& allowance)
@@ -1287,7 +1305,8 @@ inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float f
     if (!before.stable || !after.stable)
         return;
     const double x = (double)high + ((double)band * formedQ + (double)low);
-    const double b = band, d = (double)low - x;
+    const double held = qlStageInputsLow(before, band, low, x);
+    const double b = band, d = (double)low - held;
     const double was = before(b, d), is = after(b, d);
     if (!(is > was))
         return;
@@ -1299,7 +1318,7 @@ inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float f
     const double scale = std::sqrt(room / is);
     allowance = 1.0;
     band = (float)(b * scale);
-    low = (float)(x + d * scale);
+    low = (float)(held + d * scale);
     high = (float)(x - ((double)band * formedQ + (double)low));
 }
 

@@ -14,6 +14,14 @@
 namespace {
 
 constexpr float kGuard = 1e-18f;
+// What a stay lends a glide's first step, a factor of the stages' reading (2.5 nats), held
+// apart from what it lends the later steps (qlswitch::kGlideMostAStayLends) so that their
+// bits stay as they were. 2.5 nats is the least, of 0.25, 0.5, 1, 1.5, 2 and 2.5, that plays
+// no flip of Resonance, Cutoff or both over a 55 Hz, 220 Hz or 1 kHz tone (calls of 1, 7, 16
+// or random lengths, modes 0 and 2, the four rates: 288 rows) louder than 1.15 times the
+// glide's law + 0.001: at 2 nats 3 rows do (the loudest 1.07 times that bound), at 1.5 eight,
+// at 1 ten, at 0.5 and 0.25 thirteen; at 2.5 the loudest plays 0.87 of it.
+constexpr double kFirstStepMostAStayLends = 12.182493960703473;  // e^2.5
 
 inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
@@ -196,6 +204,70 @@ void keepBandEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1,
     }
 }
 
+// A glide's first step in one stage channel, a control period or more after the switch
+// before, from the pair `before` its last sample ran with (`high` formed with formedQ) to
+// the pair `after`, whose f is newF and whose share (qlGlideShare) is `share`: read about
+// the input's part (qlStageInputsLow), what the step adds is spent from `allowance` (a
+// factor of at least 1, what the stage earned by its decay; 1: nothing left). The step's
+// own frame runs the law's arithmetic (the new f on the damping high was formed with), and
+// the new form reads the free states (band, low less the input's part) as that frame leaves
+// them (the input aside): a frame of the new pair alone would have taken at least `share`
+// of the new reading out, and where the frame leaves more than that of what the old form
+// reads now, the rise is spent, and past `allowance` the free states are scaled down to it
+// about the input's part (high formed again around the same input). So that frame decays as
+// its pair does, and earns as one.
+void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageEnergyForm& before,
+                            const QLStageEnergyForm& after, float formedQ, float newF, double share,
+                            double& allowance)
+{
+    if (!before.stable || !after.stable)
+        return;
+    const double b = band;
+    const double input = (double)high + (b * formedQ + (double)low);
+    const double heldLow = qlStageInputsLow(before, b, low, input);
+    const double free = (double)low - heldLow;
+    const double band1 = b - (double)newF * (b * formedQ + free), low1 = free + (double)newF * band1;
+    const double was = before(b, free) * (1.0 - share), is = after(band1, low1);
+    if (!(is > was))
+        return;
+    const double room = was * allowance;
+    if (is <= room) {
+        allowance = room / is;
+        return;
+    }
+    const double scale = std::sqrt(room / is);
+    allowance = 1.0;
+    band = (float)(b * scale);
+    low = (float)(heldLow + free * scale);
+    high = (float)(input - ((double)band * formedQ + (double)low));
+}
+
+// A switch of one stage channel within a control period of the one before, from the pair
+// `before` its last sample ran with (`high` formed with oldQ) to `after`: read about the
+// input's part, the new pair may read no more than the old one did (the free states scaled
+// down to it about that part), and `high` is formed again with the new q around the same
+// input, so that the next sample runs the new pair's recursion on it.
+void reformAboutItsInput(float& band, float& low, float& high, const QLStageEnergyForm& before,
+                         const QLStageEnergyForm& after, float oldQ, float newQ)
+{
+    const double input = (double)high + ((double)band * oldQ + (double)low);
+    double scale = 1.0, heldLow = 0.0, free = 0.0;
+    if (before.stable && after.stable) {
+        heldLow = qlStageInputsLow(before, band, low, input);
+        free = (double)low - heldLow;
+        const double was = before(band, free), is = after(band, free);
+        if (is > was)
+            scale = std::sqrt(was / is);
+    }
+    if (scale == 1.0 && newQ == oldQ)
+        return;
+    if (scale != 1.0) {
+        band = (float)(band * scale);
+        low = (float)(heldLow + free * scale);
+    }
+    high = (float)(input - ((double)band * newQ + (double)low));
+}
+
 }  // namespace
 
 QLDirectFilter::QLDirectFilter(QLSystemInfo& info)
@@ -366,47 +438,62 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
 
 // Values that change on calls of a control period or more, a control period apart or
 // more, glide and play as they always did. A switch in a shorter call (nearly a jump), or
-// within a control period of the one before, is made unable to add energy to the stages at
-// its first step: flipped on every short call, the switches alone would pump the stages up
-// without bound. The later steps of such a block's glide are switches as large (flipped on
-// calls of one and two frames in turn they rang a resonant high-pass up to 16 times its
-// level): they run one frame at a time and spend what the stages earned (runKeptGlide).
+// within a control period of the one before, is kept at its first step: flipped on every
+// short call, the switches alone would pump the stages up without bound. The later steps of
+// such a block's glide are switches as large (flipped on calls of one and two frames in turn
+// they rang a resonant high-pass up to 16 times its level): they run one frame at a time
+// and spend what the stages earned, read about the input's part as the first step is
+// (runKeptGlide, qlGlideStepOnAllowance).
 //
-// The window (a switch in a call shorter than the control period, or within one of the
-// switch before, QLSwitchPace) is kept, and decides the first step alone: a player's sweeps
-// on calls shorter than the period have always played their first steps kept so, with
-// nothing to spend and read by the stages' own form, and those are the bits they keep. A
-// first step spending an allowance instead would play the glide's law, up to -35 dB apart
-// from them on noise (1-frame calls, mode 0); one read about the input held, as the later
-// steps are, up to -44 dB. That first step's form reads an offset the input holds as
-// energy, so a jump or sweep over DC or a low tone on such calls clicks by its first steps
-// as it always did (a lone Cutoff jump over DC 0.5, Resonance 1: up to 0.67 on 1-frame calls
-// and 0.16 on 2-frame calls in the high-pass, 0.24 and 0.046 in the low-pass). The
-// later steps earn and spend by frames alone, whatever the calls, and add no such click.
+// The first step reads the stages about the part of their states the input holds (a stage
+// fed a steady x rests at band 0 and low x whatever its pair: qlStageInputsLow), never that
+// offset, which no switch makes louder. Read whole, as it once was, a jump or flip over DC
+// or a low tone on short calls clicked by its first steps where the glide's law plays
+// nothing: a lone Cutoff jump over DC 0.5 at Resonance 1 up to 0.67 on 1-frame calls in the
+// high-pass and 0.18 in the low-pass (48 kHz), and Resonance flipped 0.06 <-> 1 every 200
+// frames at Cutoff 1 over a 55 Hz tone of 0.5 at 0.52 on 7-frame calls (48 kHz), where the
+// law plays 0.0023, 1.1e-5 and 0.0036, and the filter now 0.0017, 1.1e-5 and 0.0036. A
+// switch a period or more after the one before (QLSwitchPace) plays the law's own
+// arithmetic on its first frame, on an allowance of its own that the frames earn as the
+// later steps' does (keepStageAboutItsInput), so that a player's moves play the law's bits
+// where the allowance lasts. One within a period of the switch before gets none: the new
+// pair reads no more than the old one did (reformAboutItsInput). Spending an allowance
+// there as well, cutoff and resonance flipped on every 1-frame call pump the high-pass to
+// 23.3 against 5.53 held at 44.1 kHz (27.6 against 6.04 at 48 kHz) and the low-pass to 20.9
+// against 2.08; with it they stay within four times that. The price is a player's moves
+// with a new value on every call shorter than a period: of the 60 renders of
+// DirectSweeps.h's sweeps, walks and jumps (calls of 1 to 15 frames over noise, two tones
+// and DC) per mode and rate, 10 to 20 play the law's bits (all 60 without the pace), the
+// rest at most -16.8 dB from them (of the render's peak) and no more than 0.003 dB louder
+// at their peak.
 void QLDirectFilter::keepStageEnergies(int m, float oldF, float oldQ, float newF, float newQ, int count)
 {
     const int period = systemInfo->controlPeriodInt;
-    if (!switchPace.switched(period) && count >= period)
+    const bool fast = switchPace.switched(period);
+    if (!fast && count >= period)
         return;
-    keepFirstStep(m, oldF, oldQ, newF, newQ, count);
+    keepFirstStep(m, oldF, oldQ, newF, newQ, count, fast);
 }
 
 // Apart from the window's test above, so that the calls it lets pass pay for none of this.
+// Every kept first step earns for the frames since the last one, a single frame at the share
+// of the pair that ran it (stretchShare).
 __attribute__((noinline)) void QLDirectFilter::keepFirstStep(int m, float oldF, float oldQ, float newF, float newQ,
-                                                             int count)
+                                                             int count, bool fast)
 {
     const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
+    // What the frames since the last kept switch earned, at the lesser share of the pairs
+    // that began and ended them (one pair for a single frame).
+    const uint32_t frames = framesRun - framesEarned;
+    const double share = frames <= 1u ? stretchShare : std::fmin(stretchShare, qlGlideShare(before, oldF, oldQ));
+    earnGlideAllowance(share, frames);
+    framesEarned = framesRun;
     glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
-    if (glideKept) {
-        // What the frames since the last kept glide earned, at the lesser share of the pairs
-        // that began and ended them (one pair for the last frame of a kept glide alone).
-        const uint32_t frames = framesRun - framesEarned;
-        const double share = frames <= 1u ? stretchShare : std::fmin(stretchShare, qlGlideShare(before, oldF, oldQ));
-        earnGlideAllowance(share, frames);
-        framesEarned = framesRun;
+    if (glideKept)
         glideFirstForm = after;
-    }
-    keepEachStage(m, before, after, oldQ, newQ);
+    else
+        stretchShare = qlGlideShare(after, newF, newQ);
+    keepEachStage(m, before, after, oldQ, newF, newQ, fast);
 }
 
 // `frames` frames that took out at least `share` of the stages' reading each: a quarter of
@@ -419,6 +506,8 @@ void QLDirectFilter::earnGlideAllowance(double share, uint32_t frames)
                                       : std::exp(qlswitch::kGlideGiveBack * (double)frames * qlStageDecayOfShare(share));
     for (double& a : glideAllowance)
         a = std::fmin(qlswitch::kGlideMostAStayLends, a * earned);
+    for (double& a : firstStepAllowance)
+        a = std::fmin(kFirstStepMostAStayLends, a * earned);
 }
 
 // A fresh start (prepared, or another mode): nothing earned, from the pair now in force.
@@ -426,18 +515,26 @@ void QLDirectFilter::restartGlideAllowance()
 {
     for (double& a : glideAllowance)
         a = 1.0;
+    for (double& a : firstStepAllowance)
+        a = 1.0;
     framesEarned = framesRun;
     stretchShare = qlGlideShare(QLStageEnergyForm(coeff1, coeff2), coeff1, coeff2);
 }
 
 // Every stage of the mode switches between the same two pairs, whose forms are read once.
 void QLDirectFilter::keepEachStage(int m, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
-                                   float newQ)
+                                   float newF, float newQ, bool fast)
 {
     float* s = m == 0 ? svfState : lp4State;
     const int stages = m == 0 ? 2 : 4;  // band, low, high of each, left then right
-    for (int k = 0; k < stages; ++k)
-        qlKeepStageEnergy(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
+    const double share = qlGlideShare(after, newF, newQ);
+    for (int k = 0; k < stages; ++k) {
+        if (fast)
+            reformAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
+        else
+            keepStageAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newF, share,
+                                   firstStepAllowance[k]);
+    }
 }
 
 void QLDirectFilter::prepare(int m, float freq, float res)

@@ -7,10 +7,12 @@
 // The cutoff is 0..1 on a cubic 20 Hz..20 kHz curve, or a frequency in Hz when above 1;
 // the resonance is 0..1. Coefficients are recomputed only when the cutoff or resonance
 // change, and modes 0, 2 and 3 glide to them across the block; in modes 0 and 2 a change
-// in a block shorter than a control period, or within one of the change before, adds no
-// energy to the stages at its glide's first step, and its later steps add no more than the
-// stages have earned by their own decay (QLSwitchEnergy.h). An input sample that is not
-// finite is taken as silence.
+// in a block shorter than a control period, or within one of the change before, is read
+// about the part of the stages' states the input holds: at its glide's first step it adds
+// no energy to the rest (within a period of the change before) or no more than the stages
+// have earned by their own decay (a period or more after it), and its later steps add no
+// more than they have earned (QLSwitchEnergy.h). An input sample that is not finite is
+// taken as silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them
@@ -96,6 +98,9 @@ public:
     // Modes 0 and 2: what each stage's kept glide steps may still add (a factor, 1 for
     // nothing; qlGlideStepOnAllowance).
     double glideAllowance[4] = {1.0, 1.0, 1.0, 1.0};
+    // What each stage's first steps may still add, earned as the later steps' is and kept
+    // apart from it.
+    double firstStepAllowance[4] = {1.0, 1.0, 1.0, 1.0};
     // Frames run, and how many of them have earned (their difference, wrapping, is never
     // more than the frames not yet earned for: after a wrap, less).
     uint32_t framesRun = 0, framesEarned = 0;
@@ -105,8 +110,8 @@ public:
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
     void keepEachStage(int mode, const QLStageEnergyForm& before, const QLStageEnergyForm& after, float oldQ,
-                       float newQ);
-    void keepFirstStep(int mode, float oldF, float oldQ, float newF, float newQ, int count);
+                       float newF, float newQ, bool fast);
+    void keepFirstStep(int mode, float oldF, float oldQ, float newF, float newQ, int count, bool fast);
     void earnGlideAllowance(double share, uint32_t frames);
     void restartGlideAllowance();
     bool linesReady() const;

@@ -587,28 +587,43 @@ namespace {
 // The direct filter's high-pass and low-pass moved at the pace of the flips on a tone far
 // from their band put sidebands of it into the band, which the resonance rings up: within
 // the bound of the sets held on noise and on the tone swept (the class spreads its input),
-// and past it on the tone's held level alone. Each row fails without that reference.
+// and past it on the tone's held level alone. Each row but the last fails without that
+// reference: the high-pass's first row (seed 5 draw 37812) plays 3.19 against 4 x 0.530
+// + 0.05 on the tone alone, and the filter before its switch guards 4.07. The last (seed 4
+// draw 13059) crested at 2.55 on the tone while the first step of a move on a short call
+// was kept by the states' whole reading; read about the input's part it plays 2.02, under
+// the tone's 2.08 (the filter before its switch guards: 3.36), and is judged with the
+// reference alone.
 TEST(FilterCallPatternsKnown, DirectGlidesMovedOnAToneSpreadItIntoTheirBand)
 {
     using namespace fxtest::search;
     const struct {
         const char* subject;
         Draw w;
+        bool pastTheToneAlone;
     } rows[] = {
         {"DirectFilter_mode2",
          {22050.0f, Lengths::Fixed, 1, 0, 0, true, 132300, 302295551u,
           {{1, Move::Ramp, Pace::Calls, 0.948012531f, 0.979308784f, 4, 1},
            {0, Move::Ramp, Pace::Calls, 0.10666056f, 0.335881591f, 4, 1}},
-          Input::Tone, 5073}},
+          Input::Tone, 5073},
+         true},
         {"DirectFilter_mode2",
          {96000.0f, Lengths::Random64, 4, 37, 0, false, 44100, 1035241432u,
           {{0, Move::Flip, Pace::Periods, 0.0906843692f, 0.275471121f, 1, 1},
            {1, Move::Flip, Pace::Periods, 0.727717996f, 0.209918365f, 1, 1}},
-          Input::Tone, 3216}},
+          Input::Tone, 3216},
+         true},
+        {"DirectFilter_mode0",
+         {48000.0f, Lengths::Random64, 2, 64, 0, false, 44100, 3281962278u,
+          {{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}},
+          Input::Tone, 454},
+         true},
         {"DirectFilter_mode0",
          {48000.0f, Lengths::Random64, 2, 6, 10, true, 132300, 3291405545u,
           {{1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
-          Input::Tone, 2376}},
+          Input::Tone, 2376},
+         false},
     };
     for (const auto& row : rows) {
         const fxtest::Subject& s = flttest::familySubject(row.subject);
@@ -616,6 +631,8 @@ TEST(FilterCallPatternsKnown, DirectGlidesMovedOnAToneSpreadItIntoTheirBand)
         RunMemo runs;  // the two plans play the same runs
         const Verdict v = verdictOf(s, row.w, plan, nullptr, &runs);
         EXPECT_TRUE(v.passes) << row.subject << " " << describeDraw(row.w) << " " << v.why;
+        if (!row.pastTheToneAlone)
+            continue;
         plan.spreadsItsInput = false;
         EXPECT_FALSE(verdictOf(s, row.w, plan, nullptr, &runs).passes) << row.subject << " " << describeDraw(row.w);
     }

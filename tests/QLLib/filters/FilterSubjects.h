@@ -118,16 +118,16 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     // sidebands of a tone into their band, where the held response that hides the tone
     // plays it loud, and the resonance rings them up over some tens of moves. The low-pass
     // at a low cutoff and high resonance, ramped on every 1-frame call at 22.05 kHz (a tone
-    // of 5,073 Hz, seed 12 draw 185): 0.107 from the first tenth of a second on, where the
-    // sets held play the tone at 0.0107, noise at 1.10 and the tone swept at 2.14; one move
-    // at its worst moment plays 0.013, 16 moves 0.083, 64 and more 0.109, level over 12 s.
+    // of 5,073 Hz, seed 12 draw 185): up to 0.119 over 3 s, where the sets held play the
+    // tone at 0.0107, noise at 1.10 and the tone swept at 2.14; one move at its worst
+    // moment played 0.013, 16 moves 0.083, 64 and more 0.109, level over 12 s (before the
+    // steps of a move on a short call were read about the input's part).
     // Flipped every period at 96 kHz (3,216 Hz, seed 12 draw 3674): 0.20 against 0.019 on
     // the tone, 0.11 on noise, 0.86 swept; one move 0.026, 16 moves 0.17, level after. The
-    // high-pass with cutoff and resonance flipped 0/1 on every call of random length at
-    // 48 kHz (2,376 Hz, seed 4 draw 13059): 1.1 to 1.4 with one crest of 2.55 in 12 s, where
-    // the sets held play the tone at 0.51 and noise at 6.5; one move 0.50, two 1.10. The
-    // same moves on noise stay within their held level; without the switch guard each row
-    // is as loud or louder (0.145, 0.203, 3.36): the guard lends nothing here.
+    // high-pass with cutoff and resonance flipped 1/0 on every call of random length at
+    // 48 kHz (454 Hz, seed 5 draw 37812, 1 s): 3.19, where the sets held play the tone at
+    // 0.53 and noise or the tone swept at up to 6.64. The same moves on noise stay within
+    // their held level; without the switch guards the three rows play 0.145, 0.203 and 4.07.
     if (s.name == "DirectFilter_mode0" || s.name == "DirectFilter_mode2")
         plan.spreadsItsInput = true;
     if (s.name == "VYRClassic") {

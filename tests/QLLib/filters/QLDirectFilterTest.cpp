@@ -132,9 +132,11 @@ TEST(QLDirectFilter, CoefficientsGlideAcrossTheBlockAndHoldWhenUnchanged)
     EXPECT_EQ(fx.resoSection[QLDirectFilter::kB0], b0);
 }
 
-// A change in a block shorter than a control period adds no energy to a state-variable
-// stage at its glide's first step, and its later steps add no more than the stage earned by
-// its own decay (a quarter of it a frame, a stay lending at most kGlideMostAStayLends). With
+// A change in a block shorter than a control period, within a period of the change before,
+// adds no energy to a state-variable stage at its glide's first step (the first block of a
+// burst, a period or more after the last, spends what the stay lent its first steps), and
+// its later steps add no more than the stage earned by its own decay (a quarter of it a
+// frame, a stay lending at most kGlideMostAStayLends). With
 // no input after a stay on noise, what a stage fed by the input holds (read by the pair it
 // last ran with) rises over a burst of short blocks by no more than the stay's loan times
 // what the burst's frames earned (each block's frames at the greatest decay of the pairs
@@ -215,6 +217,11 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
 // ask nothing. With every later step kept from adding any energy, mode 0 differed from them
 // at up to -34 dB on noise (single samples 15 % of the peak: the 3 Hz sweep at 22.05 kHz on
 // 7-frame calls), -19 dB on a 60 Hz tone and -3 dB on DC, mode 2 at up to -47 dB.
+// Modes 0 and 2 are pinned with the first step of a move on a short call read about the
+// input's part: the renders that played the glide's law bit for bit still do, and more of
+// them now (mode 0: 20 of 60 at 22.05 kHz, 12 at the other rates; mode 2: 19, 12, 12 and
+// 10); kept by the states' whole reading, that step clicked on the 40 Hz tone at 1-frame
+// calls (mode 0 at 22.05 kHz: 0.056 where the law plays 0.0057).
 TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
 {
     struct Pin {
@@ -223,10 +230,10 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
         uint64_t hash;
     };
     const Pin pins[] = {
-        {0, 22050, 0x9eb98db5bad9796aull}, {0, 44100, 0xe9af857e8268c997ull}, {0, 48000, 0x5ed4d20e360178b4ull},
-        {0, 96000, 0xc552e779ca704d7full}, {1, 22050, 0x2094afcf514a4181ull}, {1, 44100, 0x15e204d05a3d05c6ull},
-        {1, 48000, 0xee4ea82a7e11bdd3ull}, {1, 96000, 0x76a30e706a0bd44aull}, {2, 22050, 0x61e8af175e508b3full},
-        {2, 44100, 0xfabb25090bcdd2adull}, {2, 48000, 0x31327d93dedc926bull}, {2, 96000, 0xe56ecf6962379b97ull},
+        {0, 22050, 0x32762b6ba5edb2b5ull}, {0, 44100, 0x8f05486dfb7d662eull}, {0, 48000, 0x962725379dc480f7ull},
+        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x2094afcf514a4181ull}, {1, 44100, 0x15e204d05a3d05c6ull},
+        {1, 48000, 0xee4ea82a7e11bdd3ull}, {1, 96000, 0x76a30e706a0bd44aull}, {2, 22050, 0xe4e5446336c62b6eull},
+        {2, 44100, 0xe001f7f7b5b58f81ull}, {2, 48000, 0x600807cf890b026cull}, {2, 96000, 0x48ed9c1c53c81895ull},
         {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
         {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
         {4, 48000, 0xbc44f934187ccd95ull}, {4, 96000, 0xbe9a4ff8ebecb1b2ull},
@@ -242,13 +249,14 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
 
 // A lone jump of Cutoff over DC, which the glide's law plays as nothing (a stage fed a held
 // input settles on it whatever its pair), on calls of 2 to 15 frames in modes 0 and 2 at
-// the four rates: the glide's later steps read the stages about the input they hold and
-// add no click. Only the first step's keep, as it always was, moves the states (up to
-// 0.078, at Resonance 1 on 2-frame calls), within kFirstStep. Keeping every later step
-// from adding any energy as the stages read the offset clicked at up to 0.40 here.
+// the four rates: the glide's steps read the stages about the input they hold and add no
+// click. The first step and the later ones play 5.4e-7 at most, as the law does, within
+// kFirstStep. Keeping every later step from adding any energy as the stages read the
+// offset clicked at up to 0.40 here; keeping the first step so, up to 0.078 (at
+// Resonance 1 on 2-frame calls).
 TEST(QLDirectFilter, ALoneJumpOverDCAddsNoClickAtItsLaterSteps)
 {
-    constexpr float kFirstStep = 0.08f;
+    constexpr float kFirstStep = 1e-5f;
     float worst = 0.0f;
     for (int mode : {0, 2})
         for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
