@@ -483,9 +483,9 @@ __attribute__((noinline)) void QLDirectFilter::keepFirstStep(int m, float oldF, 
 {
     const QLStageEnergyForm before(oldF, oldQ), after(newF, newQ);
     // What the frames since the last kept switch earned, at the lesser share of the pairs
-    // that began and ended them (one pair for a single frame).
+    // that began and ended them (after a single frame both are the pair that ran it).
     const uint32_t frames = framesRun - framesEarned;
-    const double share = frames <= 1u ? stretchShare : std::fmin(stretchShare, qlGlideShare(before, oldF, oldQ));
+    const double share = std::fmin(stretchShare, qlGlideShare(before, oldF, oldQ));
     earnGlideAllowance(share, frames);
     framesEarned = framesRun;
     glideKept = count > 1 && (coeff1Step != 0.0f || coeff2Step != 0.0f);
