@@ -36,12 +36,20 @@ struct Dice {
 };
 
 // One value's schedule in frames: `a` until `at` (a jump), or `a` and `b` in turn for
-// `every` frames each (a flip).
+// `every` frames each (a flip); with `from`, `first` until that frame and the schedule after.
 struct Lane {
     bool flips;
     float a, b;
     int every;
-    float at(int t) const { return flips ? ((t / every) % 2 ? b : a) : (t < every ? a : b); }
+    float first = 0.0f;
+    int from = 0;
+    float at(int t) const
+    {
+        if (t < from)
+            return first;
+        t -= from;
+        return flips ? ((t / every) % 2 ? b : a) : (t < every ? a : b);
+    }
 };
 
 enum class In { Tone, DC, Noise };
@@ -201,6 +209,13 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
         {{2, 96000.0f, In::Tone, 0.5f, 2276.0f, {true, 0.0f, 0.059f, 11}, {true, 0.0f, 0.359f, 17}, 0, false, 5u,
           0.25f},
          0.00939936563},
+        // The high-pass on 1-frame calls, Cutoff 0.218 for 155 frames, then both flipped every
+        // 125 frames over a 63 Hz tone: each first step earns from the frames before it at the
+        // share of the pair that ran them. Earning at the share of the pair the filter began
+        // with, it plays 0.241.
+        {{0, 48000.0f, In::Tone, 0.5f, 63.399f, {true, 1.0f, 0.1585f, 125, 0.217903f, 155},
+          {true, 0.930598f, 0.1583f, 125, 0.930598f, 155}, 1, false, 5u, 0.3f},
+         0.12074405},
     };
     for (const auto& l : laws) {
         const double peak = peakOf(l.r);
