@@ -207,15 +207,15 @@ void keepBandEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1,
 // A glide's first step in one stage channel, a control period or more after the switch
 // before, from the pair `before` its last sample ran with (`high` formed with formedQ) to
 // the pair `after`, whose f is newF and whose share (qlGlideShare) is `share`: read about
-// the input's part (qlStageInputsLow), what the step adds is spent from `allowance` (a
-// factor of at least 1, what the stage earned by its decay; 1: nothing left). The step's
+// the input's part (qlStageInputsLow), the step may add up to `allowance` (a factor of at
+// least 1, what the stage earned by its decay since it last ran out; 1: nothing). The step's
 // own frame runs the law's arithmetic (the new f on the damping high was formed with), and
 // the new form reads the free states (band, low less the input's part) as that frame leaves
 // them (the input aside): a frame of the new pair alone would have taken at least `share`
-// of the new reading out, and where the frame leaves more than that of what the old form
-// reads now, the rise is spent, and past `allowance` the free states are scaled down to it
-// about the input's part (high formed again around the same input). So that frame decays as
-// its pair does, and earns as one.
+// of the new reading out, and where the frame leaves more than `allowance` times that of
+// what the old form reads now, the free states are scaled down to it about the input's part
+// (high formed again around the same input) and the allowance starts again from 1. So that
+// frame decays as its pair does, and earns as one.
 void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageEnergyForm& before,
                             const QLStageEnergyForm& after, float formedQ, float newF, double share,
                             double& allowance)
@@ -231,10 +231,8 @@ void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageE
     if (!(is > was))
         return;
     const double room = was * allowance;
-    if (is <= room) {
-        allowance = room / is;
+    if (is <= room)
         return;
-    }
     const double scale = std::sqrt(room / is);
     allowance = 1.0;
     band = (float)(b * scale);
