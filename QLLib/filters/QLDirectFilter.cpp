@@ -206,19 +206,16 @@ void keepBandEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1,
 
 // A glide's first step in one stage channel, a control period or more after the switch
 // before, from the pair `before` its last sample ran with (`high` formed with formedQ) to
-// the pair `after`, whose f is newF and whose share (qlGlideShare) is `share`: read about
+// the pair `after`, whose f is newF: read about
 // the input's part (qlStageInputsLow), the step may add up to `allowance` (a factor of at
 // least 1, what the stage earned by its decay since it last ran out; 1: nothing). The step's
 // own frame runs the law's arithmetic (the new f on the damping high was formed with), and
 // the new form reads the free states (band, low less the input's part) as that frame leaves
-// them (the input aside): a frame of the new pair alone would have taken at least `share`
-// of the new reading out, and where the frame leaves more than `allowance` times that of
-// what the old form reads now, the free states are scaled down to it about the input's part
-// (high formed again around the same input) and the allowance starts again from 1. So that
-// frame decays as its pair does, and earns as one.
+// them (the input aside), and where the frame leaves more than `allowance` times what the
+// old form reads now, the free states are scaled down to it about the input's part (high
+// formed again around the same input) and the allowance starts again from 1.
 void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageEnergyForm& before,
-                            const QLStageEnergyForm& after, float formedQ, float newF, double share,
-                            double& allowance)
+                            const QLStageEnergyForm& after, float formedQ, float newF, double& allowance)
 {
     if (!before.stable || !after.stable)
         return;
@@ -227,7 +224,7 @@ void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageE
     const double heldLow = qlStageInputsLow(before, b, low, input);
     const double free = (double)low - heldLow;
     const double band1 = b - (double)newF * (b * formedQ + free), low1 = free + (double)newF * band1;
-    const double was = before(b, free) * (1.0 - share), is = after(band1, low1);
+    const double was = before(b, free), is = after(band1, low1);
     if (!(is > was))
         return;
     const double room = was * allowance;
@@ -525,12 +522,11 @@ void QLDirectFilter::keepEachStage(int m, const QLStageEnergyForm& before, const
 {
     float* s = m == 0 ? svfState : lp4State;
     const int stages = m == 0 ? 2 : 4;  // band, low, high of each, left then right
-    const double share = qlGlideShare(after, newF, newQ);
     for (int k = 0; k < stages; ++k) {
         if (fast)
             reformAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
         else
-            keepStageAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newF, share,
+            keepStageAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newF,
                                    firstStepAllowance[k]);
     }
 }
