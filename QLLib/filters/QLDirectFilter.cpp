@@ -19,7 +19,7 @@ constexpr float kGuard = 1e-18f;
 // bits stay as they were. 2.5 nats is the least, of 0.25, 0.5, 1, 1.5, 2 and 2.5, that plays
 // no flip of Resonance, Cutoff or both over a 55 Hz, 220 Hz or 1 kHz tone (calls of 1, 7, 16
 // or random lengths, modes 0 and 2, the four rates: 288 rows) louder than 1.15 times the
-// glide's law + 0.001: at 2 nats 3 rows do (the loudest 1.07 times that bound), at 1.5 eight,
+// glide's law + 0.001: at 2 nats 2 rows do (the loudest 1.05 times that bound), at 1.5 seven,
 // at 1 ten, at 0.5 and 0.25 thirteen; at 2.5 the loudest plays 0.87 of it.
 constexpr double kFirstStepMostAStayLends = 12.182493960703473;  // e^2.5
 

@@ -175,9 +175,9 @@ Row flipsOverATone(int mode, float rate, float tone, Flips flips, int calls)
 // 0.52 on 7-frame calls, over forty times its settings held (0.0039); now the loudest row
 // plays 0.54 of its bound. Some rows are also held to 1.15 times what the glide's law
 // (the filter before its switch guards) plays + 0.001, its peaks measured: the high-pass's
-// flips of both over 55 Hz at 48 kHz on 1-frame calls play 0.87 of that bound, and 1.07
-// with what a stay lends the first steps held to 2 nats in place of 2.5. The last two rows
-// are the low-pass at a low cutoff under a tone: with the later steps reading the stages'
+// flips of both over 55 Hz at 48 kHz on 1-frame calls play 0.84 of that bound, and 1.05
+// with what a stay lends the first steps held to 2 nats in place of 2.5. The two rows before
+// the last are the low-pass at a low cutoff under a tone: with the later steps reading the stages'
 // distance from the whole input they played 0.066 and 0.104, where the law plays 0.015 and
 // 0.0094.
 TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld)
@@ -212,7 +212,7 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
         // The high-pass on 1-frame calls, Cutoff 0.218 for 155 frames, then both flipped every
         // 125 frames over a 63 Hz tone: each first step earns from the frames before it at the
         // share of the pair that ran them. Earning at the share of the pair the filter began
-        // with, it plays 0.241.
+        // with, it plays 0.235.
         {{0, 48000.0f, In::Tone, 0.5f, 63.399f, {true, 1.0f, 0.1585f, 125, 0.217903f, 155},
           {true, 0.930598f, 0.1583f, 125, 0.930598f, 155}, 1, false, 5u, 0.3f},
          0.12074405},
