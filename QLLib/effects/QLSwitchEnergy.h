@@ -1292,6 +1292,36 @@ inline double qlStageInputsLow(const QLStageQuadratic& before, double band, doub
     return std::fmin(std::fmax(low + toward * band, std::fmin(input, 0.0)), std::fmax(input, 0.0));
 }
 
+// A switch of one stage channel kept from adding any energy, read about the input's part:
+// from the pair `before` its last sample ran with (`high` formed with oldQ) to `after`, the
+// free states (band, low less the part `inputsLow(band, low, input)` finds) may read no more
+// by the new pair than by the old (scaled down to it about that part), and `high` is formed
+// again with newQ around the same input, so that the next sample runs the new pair's
+// recursion on it. Each owner finds the input's part its own way (the direct filter by
+// qlStageInputsLow, the classic filter from its forms' cached `toward`).
+template <class InputsLow>
+inline void qlKeepAboutInputsPart(float& band, float& low, float& high, const QLStageQuadratic& before,
+                                  const QLStageQuadratic& after, float oldQ, float newQ, InputsLow inputsLow)
+{
+    const double b = band;
+    const double input = (double)high + (b * oldQ + (double)low);
+    double scale = 1.0, heldLow = 0.0, free = 0.0;
+    if (before.stable && after.stable) {
+        heldLow = inputsLow(b, (double)low, input);
+        free = (double)low - heldLow;
+        const double was = before(b, free), is = after(b, free);
+        if (is > was)
+            scale = std::sqrt(was / is);
+    }
+    if (scale == 1.0 && newQ == oldQ)
+        return;
+    if (scale != 1.0) {
+        band = (float)(b * scale);
+        low = (float)(heldLow + free * scale);
+    }
+    high = (float)(input - ((double)band * newQ + (double)low));
+}
+
 // One glide step of one stage channel from the pair of `before` to that of `after`: `high`
 // was formed with formedQ from the input x the stage holds. Where the new pair reads more in
 // the states' distance from the input's part than `allowance` times what the old one read,

@@ -237,32 +237,6 @@ void keepStageAboutItsInput(float& band, float& low, float& high, const QLStageE
     high = (float)(input - ((double)band * formedQ + (double)low));
 }
 
-// A switch of one stage channel within a control period of the one before, from the pair
-// `before` its last sample ran with (`high` formed with oldQ) to `after`: read about the
-// input's part, the new pair may read no more than the old one did (the free states scaled
-// down to it about that part), and `high` is formed again with the new q around the same
-// input, so that the next sample runs the new pair's recursion on it.
-void reformAboutItsInput(float& band, float& low, float& high, const QLStageEnergyForm& before,
-                         const QLStageEnergyForm& after, float oldQ, float newQ)
-{
-    const double input = (double)high + ((double)band * oldQ + (double)low);
-    double scale = 1.0, heldLow = 0.0, free = 0.0;
-    if (before.stable && after.stable) {
-        heldLow = qlStageInputsLow(before, band, low, input);
-        free = (double)low - heldLow;
-        const double was = before(band, free), is = after(band, free);
-        if (is > was)
-            scale = std::sqrt(was / is);
-    }
-    if (scale == 1.0 && newQ == oldQ)
-        return;
-    if (scale != 1.0) {
-        band = (float)(band * scale);
-        low = (float)(heldLow + free * scale);
-    }
-    high = (float)(input - ((double)band * newQ + (double)low));
-}
-
 }  // namespace
 
 QLDirectFilter::QLDirectFilter(QLSystemInfo& info)
@@ -452,7 +426,7 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
 // arithmetic on its first frame, on an allowance of its own that the frames earn as the
 // later steps' does (keepStageAboutItsInput), so that a player's moves play the law's bits
 // where the allowance lasts. One within a period of the switch before gets none: the new
-// pair reads no more than the old one did (reformAboutItsInput). Spending an allowance
+// pair reads no more than the old one did (qlKeepAboutInputsPart). Spending an allowance
 // there as well, cutoff and resonance flipped on every 1-frame call pump the high-pass to
 // 23.3 against 5.53 held at 44.1 kHz (27.6 against 6.04 at 48 kHz) and the low-pass to 20.9
 // against 2.08; with it they stay within four times that. The price is a player's moves
@@ -524,7 +498,10 @@ void QLDirectFilter::keepEachStage(int m, const QLStageEnergyForm& before, const
     const int stages = m == 0 ? 2 : 4;  // band, low, high of each, left then right
     for (int k = 0; k < stages; ++k) {
         if (fast)
-            reformAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ);
+            qlKeepAboutInputsPart(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newQ,
+                                  [&before](double band, double low, double input) {
+                                      return qlStageInputsLow(before, band, low, input);
+                                  });
         else
             keepStageAboutItsInput(s[3 * k], s[3 * k + 1], s[3 * k + 2], before, after, oldQ, newF,
                                    firstStepAllowance[k]);

@@ -209,23 +209,8 @@ double limitDrivenGroup(QLVYRClassic::ClassicSvfStage* const* group, int count, 
 inline void keepDrivenStage(QLVYRClassic::ClassicSvfStage& st, const QLStageEnergyForm& before,
                             const QLStageEnergyForm& after, float oldQ, float newQ, double toward)
 {
-    const double band = st.band;
-    const double input = (double)st.high + (band * oldQ + (double)st.low);
-    double scale = 1.0, heldLow = 0.0, free = 0.0;
-    if (before.stable && after.stable) {
-        heldLow = heldLowOf(toward, band, st.low, input);
-        free = (double)st.low - heldLow;
-        const double was = before(band, free), is = after(band, free);
-        if (is > was)
-            scale = std::sqrt(was / is);
-    }
-    if (scale == 1.0 && newQ == oldQ)
-        return;
-    if (scale != 1.0) {
-        st.band = (float)(band * scale);
-        st.low = (float)(heldLow + free * scale);
-    }
-    st.high = (float)(input - ((double)st.band * newQ + (double)st.low));
+    qlKeepAboutInputsPart(st.band, st.low, st.high, before, after, oldQ, newQ,
+                          [toward](double band, double low, double input) { return heldLowOf(toward, band, low, input); });
 }
 
 // Whether every stage of a group follows its input, as one on a tone or DC well below its
