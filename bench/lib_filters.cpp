@@ -170,7 +170,8 @@ BENCHMARK(BM_DirectMoved)->ArgsProduct({{0, 2}, {3, 7, 16}});
 
 // The same modes with the cutoff and the resonance moved once a control period (the first
 // call of each period carries the new values) on calls of 1, 4 or 8 frames: each move's
-// first step spends what its stages earned, read about the input's part.
+// first step spends what its stages earned, read about the input's part; the band-pass (mode
+// 1) switches on what its states earned.
 void BM_DirectMovedEachPeriod(benchmark::State& state)
 {
     TimeBase tb;
@@ -198,7 +199,7 @@ void BM_DirectMovedEachPeriod(benchmark::State& state)
     }
     count(state);
 }
-BENCHMARK(BM_DirectMovedEachPeriod)->ArgsProduct({{0, 2}, {1, 4, 8}});
+BENCHMARK(BM_DirectMovedEachPeriod)->ArgsProduct({{0, 1, 2}, {1, 4, 8}});
 
 // The baseline: a direct-form biquad per channel over the same buffers.
 void BM_BaselineBiquad(benchmark::State& state)

@@ -291,6 +291,25 @@ constexpr double kFilterDelayEdgeCap = 32.0;
 constexpr double kGlideGiveBack = 0.25;
 constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 
+// The direct filter's band-pass (mode 1, keepBandEnergy in QLDirectFilter.cpp), its form
+// P of A'PA - P = -I times 1 - r^2: the frames since its last switch earn a quarter of what
+// the pair they ran is sure to take out of any states over them (the most its form keeps
+// over those frames, whatever the states: at a low cutoff far less than a ring loses over
+// its cycle, r^2 a frame), carried and spent from switch to switch. A stay lends at most
+// kBandMostAStayLends (2.5 nats, as the glides'): a lone move asks up to 13.1 nats after
+// noise (Cutoff 1 -> 0 at Resonance 0.875, 48 kHz: the tone's rise at 20 kHz read as a ring
+// at 20 Hz), so no cap covers every move, and a larger one lends a burst after a stay more
+// than the burst's law can take. Over 2,200 seeded stays and bursts (two pairs over 0..1,
+// the ends exact a fifth of the time each, flipped every 1 to 4 periods after 0.05 or 1 s,
+// noise then silence, 8 s, calls of 16 or 1 to 16 frames, the four rates), 22 play past
+// 1.15 times the law + 0.001 (four times their pairs held + 0.05 where the law runs away),
+// as many as with nothing lent; lending e^5, 35; uncapped, 239, some running away to 3e38;
+// left unspent, 10, four of them running away (1.8e38). A player's moves (DirectSweeps.h's
+// renders, calls of 1 to 15 frames) play the law's bits in 213 of 240: 18 with nothing
+// lent, 203 lending e^1, 218 e^3.5 and 234 e^5.
+constexpr double kBandGiveBack = 0.25;
+constexpr double kBandMostAStayLends = 12.182493960703473;  // e^2.5
+
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.
 constexpr double kRingGiveBack = 0.25;
@@ -1322,6 +1341,24 @@ inline void qlKeepAboutInputsPart(float& band, float& low, float& high, const QL
     high = (float)(input - ((double)band * newQ + (double)low));
 }
 
+// A switch whose states the old pair reads as `was` and the new one as `is`, on `allowance`
+// (a factor of the old reading, at least 1): a rise that fits is spent from it and the
+// states stay as they are (false); past it, the states are to be scaled by `scale` down to
+// what was left, and nothing is left (true).
+inline bool qlSpendAllowance(double was, double is, double& allowance, double& scale)
+{
+    if (!(is > was))
+        return false;
+    const double room = was * allowance;
+    if (is <= room) {
+        allowance = room / is;
+        return false;
+    }
+    scale = std::sqrt(room / is);
+    allowance = 1.0;
+    return true;
+}
+
 // One glide step of one stage channel from the pair of `before` to that of `after`: `high`
 // was formed with formedQ from the input x the stage holds. Where the new pair reads more in
 // the states' distance from the input's part than `allowance` times what the old one read,
@@ -1337,16 +1374,9 @@ inline void qlGlideStepOnAllowance(float& band, float& low, float& high, float f
     const double x = (double)high + ((double)band * formedQ + (double)low);
     const double held = qlStageInputsLow(before, band, low, x);
     const double b = band, d = (double)low - held;
-    const double was = before(b, d), is = after(b, d);
-    if (!(is > was))
+    double scale;
+    if (!qlSpendAllowance(before(b, d), after(b, d), allowance, scale))
         return;
-    const double room = was * allowance;
-    if (is <= room) {
-        allowance = room / is;
-        return;
-    }
-    const double scale = std::sqrt(room / is);
-    allowance = 1.0;
     band = (float)(b * scale);
     low = (float)(held + d * scale);
     high = (float)(x - ((double)band * formedQ + (double)low));

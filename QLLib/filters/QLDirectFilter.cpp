@@ -174,34 +174,95 @@ void runLadder(const LadderFields& c0, const LadderFields& c1, float* b0, float*
     }
 }
 
-// The energy the band-pass's two output states hold for the recursion y = a1 y1 + a2 y2:
-// the quadratic form of the solution P of A'PA - P = -I, A the recursion's matrix. For a
-// stable pair it falls from every sample to the next unless the input feeds it; negative
-// for a pair that is not stable.
-double bandEnergy(double a1, double a2, double y1, double y2)
-{
-    const double den = (1.0 + a2) * ((1.0 - a2) * (1.0 - a2) - a1 * a1);
-    if (!(den > 0.0) || !(a2 < 1.0))
-        return -1.0;
-    const double p = 2.0 * (1.0 - a2) / den;
-    const double q = a1 * a2 * p / (1.0 - a2);
-    const double s = p * a2 * a2 + 1.0;
-    return p * y1 * y1 + 2.0 * q * y1 * y2 + s * y2 * y2;
-}
+// The energy the band-pass's two output states (y1, y2) hold for the recursion
+// y = a1 y1 + a2 y2, read in the units of the pair's own decay: the quadratic form of the
+// solution P of A'PA - P = -I (A the recursion's matrix), times 1 + a2 = 1 - r^2 for poles of
+// radius r. P sums the squares of a ring's samples over its whole decay, about its squared
+// amplitude over 1 - r^2; so scaled, the form reads a ring as about its squared amplitude
+// whatever the pair's damping, and pairs that differ in their resonance alone read the same
+// states about alike (P itself reads them apart by the ratio of their 1 - r^2, up to 33
+// times between Resonance 0 and 1, and so scaled a tone far above a low cutoff out of the
+// states at every move of the resonance, which then rang at the cutoff). Any positive
+// multiple of P falls from every sample to the next unless the input feeds it, so a switch
+// that adds nothing as the forms read it pumps nothing.
+// Every pair the band-pass computes is stable (in single precision too, over its whole
+// range of cutoffs and resonances at every rate); one that were not would have no form and
+// read every state as 0.
+struct BandForm {
+    double p = 0.0, q = 0.0, s = 0.0;  // P's entries times 1 + a2
+    double a1, a2;
+
+    BandForm(double first, double second) : a1(first), a2(second)
+    {
+        const double den = (1.0 + a2) * ((1.0 - a2) * (1.0 - a2) - a1 * a1);
+        if (!(den > 0.0 && a2 < 1.0))
+            return;
+        const double pp = 2.0 * (1.0 - a2) / den;
+        const double decay = 1.0 + a2;
+        p = pp * decay;
+        q = a1 * a2 * pp / (1.0 - a2) * decay;
+        s = (pp * a2 * a2 + 1.0) * decay;
+    }
+
+    double operator()(double y1, double y2) const { return p * y1 * y1 + 2.0 * q * y1 * y2 + s * y2 * y2; }
+
+    // The most of its reading any states keep over `frames` samples without input: the
+    // largest eigenvalue of P^-1 (A^n)' P A^n, below 1 for frames > 0.
+    double mostKeptOver(uint32_t frames) const
+    {
+        // A^n by squaring; A maps (y1, y2) to (a1 y1 + a2 y2, y1).
+        double m00 = 1.0, m01 = 0.0, m10 = 0.0, m11 = 1.0;
+        double b00 = a1, b01 = a2, b10 = 1.0, b11 = 0.0;
+        for (uint32_t n = frames; n != 0u; n >>= 1) {
+            if (n & 1u) {
+                const double t00 = m00 * b00 + m01 * b10, t01 = m00 * b01 + m01 * b11;
+                const double t10 = m10 * b00 + m11 * b10, t11 = m10 * b01 + m11 * b11;
+                m00 = t00, m01 = t01, m10 = t10, m11 = t11;
+            }
+            const double t00 = b00 * b00 + b01 * b10, t01 = b00 * b01 + b01 * b11;
+            const double t10 = b10 * b00 + b11 * b10, t11 = b10 * b01 + b11 * b11;
+            b00 = t00, b01 = t01, b10 = t10, b11 = t11;
+        }
+        // K = M' P M; the pencil (K, P)'s larger root.
+        const double pm00 = p * m00 + q * m10, pm01 = p * m01 + q * m11;
+        const double pm10 = q * m00 + s * m10, pm11 = q * m01 + s * m11;
+        const double k00 = m00 * pm00 + m10 * pm10, k01 = m00 * pm01 + m10 * pm11, k11 = m01 * pm01 + m11 * pm11;
+        const double detP = p * s - q * q;
+        const double trace = (s * k00 - 2.0 * q * k01 + p * k11) / detP;
+        const double det = (k00 * k11 - k01 * k01) / detP;
+        return 0.5 * (trace + std::sqrt(std::fmax(0.0, trace * trace - 4.0 * det)));
+    }
+};
 
 // A switch of the band-pass's coefficients keeps its two output states, which the new
 // pair may read as more energy than the old one held: switching back and forth could then
-// pump the loop up without bound. Where the new pair reads more, the states are scaled
-// down to the energy the old pair held, so no switch adds any.
-void keepBandEnergy(float& y1, float& y2, float oldA1, float oldA2, float newA1, float newA2)
+// pump the loop up without bound. A switch may add what the states have earned and not
+// spent (`allowance`, a factor of the old reading, at least 1; earnBandAllowance); what it
+// adds is spent, and where the new pair reads more than that, the states are scaled down to
+// it and nothing is left.
+void keepBandEnergy(float& y1, float& y2, const BandForm& before, const BandForm& after, double& allowance)
 {
-    const double before = bandEnergy(oldA1, oldA2, y1, y2);
-    const double after = bandEnergy(newA1, newA2, y1, y2);
-    if (before >= 0.0 && after > before) {
-        const float scale = (float)std::sqrt(before / after);
-        y1 *= scale;
-        y2 *= scale;
-    }
+    double scale;
+    if (!qlSpendAllowance(before(y1, y2), after(y1, y2), allowance, scale))
+        return;
+    y1 *= (float)scale;
+    y2 *= (float)scale;
+}
+
+// The frames the band-pass ran with the pair `ran` since its last switch earn a quarter of
+// what that pair's form is sure to take out of any states over them, carried from switch to
+// switch and held to what a stay lends (QLSwitchEnergy.h, the band-pass's family).
+void earnBandAllowance(double (&allowance)[2], int& framesRun, const BandForm& ran)
+{
+    const double kept = ran.mostKeptOver((uint32_t)framesRun);
+    framesRun = 0;
+    // No frames (all is kept), or a pair with no form (what it keeps is not a number), earn
+    // nothing; a pair whose poles are at 0 keeps nothing after two frames and lends the most.
+    if (!(kept >= 0.0 && kept < 1.0))
+        return;
+    const double earned = std::pow(kept, -qlswitch::kBandGiveBack);
+    for (double& a : allowance)
+        a = std::fmin(qlswitch::kBandMostAStayLends, a * earned);
 }
 
 // A glide's first step in one stage channel, a control period or more after the switch
@@ -312,8 +373,10 @@ void QLDirectFilter::calcFinalCoeff(int m)
         const float cs = std::sin(quarterTurn + w);
         const float a2 = -(g * (1.0f - alpha));
         const float a1 = -(g * (cs * -2.0f));
-        keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], resoSection[kA1], resoSection[kA2], a1, a2);
-        keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], resoSection[kA1], resoSection[kA2], a1, a2);
+        const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
+        earnBandAllowance(bandAllowance, bandFramesRun, before);
+        keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], before, after, bandAllowance[0]);
+        keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], before, after, bandAllowance[1]);
         resoSection[kA2] = a2;
         resoSection[kA1] = a1;
         break;
@@ -617,6 +680,8 @@ void QLDirectFilter::process(float* left, float* right, int count)
     run<Stereo>(left, right, count);
     switchPace.ran(count);
     framesRun += (uint32_t)count;
+    if (m == 1)
+        qlswitch::countFrames(bandFramesRun, count);
     const bool outputFinite = Stereo ? qlEffectHandOut(left, right, count) : qlEffectWrittenFinite(left, count);
     if (!outputFinite || !statesFinite(m)) {
         if (!Stereo)

@@ -11,8 +11,10 @@
 // about the part of the stages' states the input holds: at its glide's first step it adds
 // no energy to the rest (within a period of the change before) or no more than the stages
 // have earned by their own decay (a period or more after it), and its later steps add no
-// more than they have earned (QLSwitchEnergy.h). An input sample that is not finite is
-// taken as silence.
+// more than they have earned (QLSwitchEnergy.h). Mode 1 takes its new coefficients at
+// once, and a switch adds no more to its two output states, read in the units of each
+// pair's decay, than the frames since the last have earned and no switch has spent. An
+// input sample that is not finite is taken as silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them
@@ -106,6 +108,10 @@ public:
     uint32_t framesRun = 0, framesEarned = 0;
     double stretchShare = 0.0;        // qlGlideShare of the pair that began those frames
     QLStageQuadratic glideFirstForm;  // the form of a kept glide's first pair
+    // Mode 1: what each channel's switches may still add (a factor of the states' reading, 1
+    // for nothing; keepBandEnergy), and the frames the band-pass ran since its last switch.
+    double bandAllowance[2] = {1.0, 1.0};
+    int bandFramesRun = 0;
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);

@@ -3,7 +3,8 @@
 // high-pass and the low-pass (modes 0 and 2) read the steps of a move on a short call about
 // the part of their states the input holds, so a jump or flip over DC or a low tone clicks
 // no louder than the settings play it, and a tone far above a low cutoff is not read as
-// the stages' distance from their input.
+// the stages' distance from their input; the band-pass (mode 1) switches on what its states
+// earned, read in the units of each pair's decay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,8 +170,8 @@ Row flipsOverATone(int mode, float rate, float tone, Flips flips, int calls)
 }
 
 // Over a 55 Hz tone (and 220 Hz and 1 kHz), the three flips on random calls of 1 to 64
-// frames and on calls of 1, 7 and 16, cut at each period, in the high-pass and the low-pass
-// at the four rates. Read by the states' whole form, the first steps of these moves played
+// frames and on calls of 1, 7 and 16, cut at each period, in the high-pass, the band-pass
+// and the low-pass at the four rates. Read by the states' whole form, the first steps of these moves played
 // Resonance flipped over 55 Hz through the high-pass at 48 kHz at 0.17 on random calls and
 // 0.52 on 7-frame calls, over forty times its settings held (0.0039); now the loudest row
 // plays 0.54 of its bound. Some rows are also held to 1.15 times what the glide's law
@@ -186,7 +187,7 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
     double worst = 0.0;
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
         for (float tone : {55.0f, 220.0f, 1000.0f})
-            for (int mode : {0, 2})
+            for (int mode : {0, 1, 2})
                 for (int calls : {0, 1, 7, 16})
                     for (Flips flips : {kResonance, kCutoff, kBoth})
                         expectWithinHeld(flipsOverATone(mode, rate, tone, flips, calls), cache, worst);
@@ -227,9 +228,52 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
         std::printf("loudest row: %.3f of its bound\n", worst);
 }
 
-// Seeded draws over modes 0 to 4 but the band-pass (whose switches scale its output states
-// about zero: Resonance jumped from 0.35 to 1 at Cutoff 0 over a 525 Hz tone at 96 kHz
-// plays ten times its settings held, where the filter before its switch guards does not),
+// The band-pass (mode 1) takes its new coefficients at once. A switch may add to what its
+// states read, as the new pair reads them, what the frames since the last one are sure to
+// have taken out, a quarter of it carried from switch to switch up to e^2.5; past that the
+// states are scaled down. Each pair reads its states in the units of its own decay, so that
+// a move of the resonance alone reads a tone far above a low cutoff about alike.
+//  - Resonance jumped from 0.35 to 1 at Cutoff 0 (20 Hz) over a 525 Hz tone at 96 kHz, and
+//    flipped 0.06 <-> 1 at Cutoff 1 over 1 kHz at 22.05 kHz, play the law's peaks (measured
+//    on the filter before its switch guards): read by the plain form and kept from adding
+//    anything, 0.192 and 0.0308; by the plain form on what was earned, the first 0.070.
+//  - Cutoff flipped between two narrow peaks at Resonance 1 every 64 frames after a 1 s
+//    stay (48 kHz, 16-frame calls, noise), and both values between (0.87, 0.26) and (0, 1)
+//    every 32 frames (22.05 kHz, 8-frame calls), where the law runs away: within four
+//    times the loudest of the two pairs held + 0.05. Left unspent, the allowance lets the
+//    first run away (1.7e38); carried without the cap, both (11.5 and 3.3e38); held to
+//    e^5, the second plays 7.19 against its bound of 6.24.
+TEST(QLDirectFilterFirstStep, BandPassSwitchesPlayTheirLawWhereItIsSound)
+{
+    const Lane held0{false, 0.0f, 0.0f, 1}, held1{false, 1.0f, 1.0f, 1};
+    const struct {
+        Row r;
+        double law;
+    } laws[] = {
+        {{1, 96000.0f, In::Tone, 0.5f, 524.765f, held0, {false, 0.350975f, 1.0f, 9813}, 0, false, 5u, 0.25f},
+         0.0176995732},
+        {flipsOverATone(1, 22050.0f, 1000.0f, kResonance, 0), 0.0149475485},
+    };
+    for (const auto& l : laws)
+        EXPECT_LE(peakOf(l.r), 1.15 * l.law + 0.001) << describe(l.r);
+    const Row runaways[] = {
+        {1, 48000.0f, In::Noise, 0.5f, 0.0f, {true, 0.143347f, 0.269855f, 64, 0.143347f, 48000}, held1, 16, false, 5u,
+         4.0f},
+        {1, 22050.0f, In::Noise, 0.5f, 0.0f, {true, 0.865559f, 0.0f, 32, 0.865559f, 22050},
+         {true, 0.263436f, 1.0f, 32, 0.263436f, 22050}, 8, false, 7u, 4.0f},
+    };
+    for (const Row& r : runaways) {
+        // The two pairs the row plays, each held.
+        const float first[2] = {r.cutoff.a, r.res.a}, second[2] = {r.cutoff.b, r.res.b};
+        const double held = std::max(peakOf(r, first), peakOf(r, second));
+        EXPECT_LE(peakOf(r), kFew * held + 0.05) << describe(r) << ": held " << held;
+    }
+}
+
+// Seeded draws over modes 0 to 4 but the band-pass (whose law, taking its new coefficients
+// at once, hears a tone's value of the moment as a step at a switch and rings it well past
+// four times its settings held: Cutoff moved by a 4.3 Hz sine at Resonance 1 over a
+// 1,196 Hz tone at 48 kHz plays 3.08 against 0.62 held, as the law does; the test above),
 // the four rates, calls of 1 to 64 frames (fixed or random) cut at each period with a clock
 // at each, or a new value before every call; Cutoff and Resonance jumped at any frame or
 // flipped at any duty, their values over 0..1 with the exact ends; over a tone, DC of

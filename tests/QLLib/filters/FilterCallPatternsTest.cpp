@@ -125,38 +125,45 @@ TEST(FilterCallPatternsKnown, DirectGlidesOnShortCallsAddNoEnergyAtAnyStep)
 
 // The direct filter's band-pass switched between a narrow peak (Cutoff 0.047, Resonance 1)
 // and a wide low band (0 and 0): on every 1-frame call at each rate, and once a period six
-// periods in seven on calls of random length (the search's seed 11101 draw 693). Each rings
-// the narrow band with the noise the alternating input weights mix down into it, within the
-// search's bound for the class and not within the common 4 where it is loud (22.05 to
-// 48 kHz), and does not grow over 20 s.
+// periods in seven on calls of random length (the search's seed 11101 draw 693); Cutoff 0
+// <-> 1 every few calls with Resonance on every call over a 5,891 Hz tone (seed 3 draw
+// 1034), and an impulse's ring stepped the same way (seed 71 draw 3132). Its switches spend
+// what its states earned, read in the units of each pair's decay, and every row keeps
+// within the family's bound and does not grow over 20 s: the 1-frame flips play 0.0105,
+// 0.0056, 0.0051 and 0.0026 (22.05 to 96 kHz, where the narrow band held plays 0.21 to
+// 0.11: each switch scales out what the frame before could not earn), the flips a period
+// apart 0.196 against 0.122, the tone 0.41 against 0.25. Each switch kept from adding
+// anything, as the plain form read it, the first three rang the noise the alternating input
+// weights mix down into the narrow band at 9.6, 8.2 and 6.4 times the held level, the
+// fourth at 4.5 times and the tone at 1.9 times (0.48), which the family's plan bounded only
+// at 12 times.
 TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing)
 {
     using namespace fxtest::search;
     const fxtest::Subject s = flttest::familySubject("DirectFilter_mode1");
     const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
     const Lane cutoff{0, Move::Flip, Pace::Calls, 0.047f, 0.0f, 1, 1}, res{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1};
-    const struct {
-        Draw w;
-        bool pastCommon;
-    } rows[] = {
-        {{22050.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
-        {{44100.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
-        {{48000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, true},
-        {{96000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}}, false},
-        {{48000.0f, Lengths::Random64, 2, 2, 2, false, 132300, 3211760860u,
-          {{0, Move::Flip, Pace::Periods, 0.046875f, 0.0f, 6, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 6, 1}}},
-         true},
+    const Draw rows[] = {
+        {22050.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}},
+        {44100.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}},
+        {48000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}},
+        {96000.0f, Lengths::Fixed, 1, 1, 0, true, 20 * 44100, 0u, {cutoff, res}},
+        {48000.0f, Lengths::Random64, 2, 2, 2, false, 132300, 3211760860u,
+         {{0, Move::Flip, Pace::Periods, 0.046875f, 0.0f, 6, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 6, 1}}},
+        {44100.0f, Lengths::Random4096, 45, 512, 0, true, 132300, 477405379u,
+         {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 5}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}}, Input::Tone,
+         5891},
+        {48000.0f, Lengths::Random4096, 3, 50, 1, false, 132300, 3752299582u,
+         {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 2, 1}, {1, Move::Flip, Pace::Calls, 0.203125f, 0.875f, 1, 1}},
+         Input::Impulses, 1630},
     };
-    for (const auto& row : rows) {
+    for (const Draw& w : rows) {
 #if defined(__SANITIZE_ADDRESS__)
-        if (row.w.frames > 3 * 44100)
-            continue;  // the sanitized build plays the searched row only
+        if (w.frames > 3 * 44100)
+            continue;  // the sanitized build plays the shorter rows only
 #endif
-        RunMemo runs;  // the two plans play the same runs
-        const Verdict v = verdictOf(s, row.w, plan, nullptr, &runs);
-        EXPECT_TRUE(v.passes) << describeDraw(row.w) << " " << v.why;
-        EXPECT_EQ(verdictOf(s, row.w, fxtest::CallPatternPlan{}, nullptr, &runs).passes, !row.pastCommon)
-            << describeDraw(row.w);
+        const Verdict v = verdictOf(s, w, plan);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
     }
 }
 
@@ -167,9 +174,8 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
 // as a player moves it, which leaves an offset for as long as f stays at 0); the same
 // held in the silences of onsets after a burst that left f at 0; the direct filter's
 // high-pass gliding its resonance across a tone once a period (the glide's own ring of the
-// tone, 2.23: steps kept with nothing to spend cut it to 2.12); and its band-pass switched
-// on a tone, which hears the tone's value of the moment as a step, as its ladder hears an
-// impulse's ring. The classic's f moved
+// tone, 2.23: steps kept with nothing to spend cut it to 2.12); and its ladder, which hears
+// an impulse's ring as a step at each switch. The classic's f moved
 // from 0 to 1 within a period at res 1 plays the new f with the last clock's damping until
 // the clock, a pair no set held plays (on a tone near its peak, 7.6 against 0.47 held).
 TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOne)
@@ -201,16 +207,6 @@ TEST(FilterCallPatternsKnown, SearchedRowsOfTheLawPassTheirPlanAndNotTheCommonOn
          {44100.0f, Lengths::Random64, 1, 64, 0, false, 44100, 699554003u,
           {{0, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 8, 6}},
           Input::Tone, 6021}},
-        {"DirectFilter_mode1",
-         {44100.0f, Lengths::Random4096, 45, 512, 0, true, 132300, 477405379u,
-          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 8, 5}, {1, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
-          Input::Tone, 5891}},
-        // An impulse's ring stepped the same way (seed 71 draw 3132: 0.117 where either set
-        // held plays the train at 0.00065).
-        {"DirectFilter_mode1",
-         {48000.0f, Lengths::Random4096, 3, 50, 1, false, 132300, 3752299582u,
-          {{0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 2, 1}, {1, Move::Flip, Pace::Calls, 0.203125f, 0.875f, 1, 1}},
-          Input::Impulses, 1630}},
         // The ladder's ring of each impulse stepped on every frame (seed 191 draw 4536: 0.79
         // where the sets held play the train at 0.15).
         {"DirectFilter_mode4",

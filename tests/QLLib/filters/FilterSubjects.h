@@ -70,19 +70,6 @@ inline double classicRingsOn(QLEffect& readied)
 inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
 {
     fxtest::CallPatternPlan plan;
-    // The direct filter's resonant band-pass takes its new coefficients at once, its states
-    // kept (and scaled down where the new pair would read them as more energy). Switched
-    // between a narrow peak (Cutoff 0.047, 58 Hz, Resonance 1: a gain of about 17 over a band
-    // of 3.5 Hz) and a wide low one (0 and 0) on every call, it is a filter whose input weights
-    // alternate frame by frame: that mixes the noise near half the rate, where the band-pass's
-    // input difference is loudest, down into the narrow band, which rings it out. On 1-frame
-    // calls that is 9.6 times the narrow band's held level at 22.05 kHz, 8.1 at 44.1, 6.4 at
-    // 48 and below the held level at 96 kHz; flipped once a period for six periods in seven
-    // (seed 11101 draw 693) 4.5 times. None of it grows (60 s of each stay level from the
-    // first second), and it ends with the flips: a stable pair at every setting, moved faster
-    // than any hand moves it.
-    if (s.name == "DirectFilter_mode1")
-        plan.few = 12.0;
     // The filters' stages ring down once the input stops, whatever the moves. The multi-type
     // filter's type or mode turns to stages that stopped where they stood when another ran,
     // and a mix that arrives at 0 stops them all (the block passes by): they ring on from
@@ -94,18 +81,15 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     plan.fallsSilent = s.name != "AnalogFilter" && s.name != "DirectFilter_mode4";
     if (s.name.rfind("VYRFilter", 0) == 0)
         plan.wakes = {2, 3, -1};
-    // Its coefficients change at once, the states kept: a switch hears the tone's value of
-    // the moment as a step, which rings the new band out. Cutoff 0 (20 Hz) with Resonance
-    // flipped between 0 and 1 on a tone of 5,891 Hz (seed 3 draw 1034) rings at about 0.2
-    // from the switch where either setting held plays the tone at 0.0017; a single move at
-    // the tone's peak does the same, and the rings do not grow from switch to switch.
-    // The ladder (mode 4) takes its new coefficients at once as well, its states kept. Its
+    // The direct filter's ladder (mode 4) takes its new coefficients at once, its states kept
+    // (the band-pass, mode 1, does too, and keeps to the family's bound since its switches
+    // spend what its states earned: FilterCallPatternsTest.cpp). Its
     // cutoff flipped between 0.875 and 0.359 on every 1-frame call at 96 kHz and its
     // resonance between the same every four periods, over an impulse every 1,535 frames
     // (seed 191 draw 4536): each impulse's ring stepped on every frame plays 0.79, where the
     // sets held play the train at 0.15 and noise at up to 0.87; the same moves on noise play
     // 0.94, and 20 s of them peak at 0.79 in every second.
-    if (s.name == "DirectFilter_mode1" || s.name == "DirectFilter_mode4")
+    if (s.name == "DirectFilter_mode4")
         plan.stepsOnSwitch = true;
     // Modes 0, 2 and 3 glide to their new coefficients across the block: a resonance swept
     // between two cutoffs passes every cutoff between, and a tone among them rings at the
