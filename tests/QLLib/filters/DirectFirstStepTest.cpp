@@ -171,10 +171,11 @@ Row flipsOverATone(int mode, float rate, float tone, Flips flips, int calls)
 
 // Over a 55 Hz tone (and 220 Hz and 1 kHz), the three flips on random calls of 1 to 64
 // frames and on calls of 1, 7 and 16, cut at each period, in the high-pass, the band-pass
-// and the low-pass at the four rates. Read by the states' whole form, the first steps of these moves played
-// Resonance flipped over 55 Hz through the high-pass at 48 kHz at 0.17 on random calls and
-// 0.52 on 7-frame calls, over forty times its settings held (0.0039); now the loudest row
-// plays 0.54 of its bound. Some rows are also held to 1.15 times what the glide's law
+// and the low-pass at the four rates. Read by the states' whole form, the first steps of
+// these moves played Resonance flipped over 55 Hz through the high-pass at 48 kHz at 0.17
+// on random calls and 0.52 on 7-frame calls, over forty times its settings held (0.0039);
+// now the loudest row of the high-pass and the low-pass plays 0.54 of its bound, and of
+// all three 0.83 (the band-pass's). Some rows are also held to 1.15 times what the glide's law
 // (the filter before its switch guards) plays + 0.001, its peaks measured: the high-pass's
 // flips of both over 55 Hz at 48 kHz on 1-frame calls play 0.84 of that bound, and 1.05
 // with what a stay lends the first steps held to 2 nats in place of 2.5. The two rows before
