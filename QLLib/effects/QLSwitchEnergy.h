@@ -296,19 +296,22 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // the pair they ran is sure to take out of any states over them (the most its form keeps
 // over those frames, whatever the states: at a low cutoff far less than a ring loses over
 // its cycle, r^2 a frame), carried and spent from switch to switch. A stay lends at most
-// kBandMostAStayLends (2.5 nats, as the glides'): a lone move asks up to 13.1 nats after
-// noise (Cutoff 1 -> 0 at Resonance 0.875, 48 kHz: the tone's rise at 20 kHz read as a ring
-// at 20 Hz), so no cap covers every move, and a larger one lends a burst after a stay more
-// than the burst's law can take. Over 2,200 seeded stays and bursts (two pairs over 0..1,
-// the ends exact a fifth of the time each, flipped every 1 to 4 periods after 0.05 or 1 s,
-// noise then silence, 8 s, calls of 16 or 1 to 16 frames, the four rates), 22 play past
-// 1.15 times the law + 0.001 (four times their pairs held + 0.05 where the law runs away),
-// as many as with nothing lent; lending e^5, 35; uncapped, 239, some running away to 3e38;
-// left unspent, 10, four of them running away (1.8e38). A player's moves (DirectSweeps.h's
-// renders, calls of 1 to 15 frames) play the law's bits in 213 of 240: 18 with nothing
-// lent, 203 lending e^1, 218 e^3.5 and 234 e^5.
+// kBandMostAStayLends (1 nat). A lone move asks up to 13.1 nats after noise (Cutoff 1 -> 0 at
+// Resonance 0.875, 48 kHz: the wide band's states read as a ring at 20 Hz), so no cap covers
+// every move; what a stay lends, a switch from a wide band to a narrow one rings through the
+// narrow one. Lending e^2.5, a call of Cutoff 1 at Resonance 0 after a stay at 0 and 1 rang
+// at 20 times the narrow band's held level (2.50 against 0.123 at 22.05 kHz) and 5 of 17,988
+// searched draws (seed 8402) went past the band-pass's plan; lending e^1.5, 1.53; lending e,
+// none of 21,513 (FilterCallPatternsTest.cpp). Over 2,200 seeded stays and bursts (two pairs
+// over 0..1, the ends exact a fifth of the time each, flipped every 1 to 4 periods after 0.05
+// or 1 s, noise then silence, 8 s, calls of 16 or 1 to 16 frames, the four rates), 22 play
+// past 1.15 times the law + 0.001 (four times their pairs held + 0.05 where the law runs
+// away), as many as with nothing lent or e^2.5 lent; uncapped, 239, some running away to
+// 3e38; lending e^2.5 and left unspent, 10, four of them running away (1.8e38). A player's moves
+// (DirectSweeps.h's renders, calls of 1 to 15 frames) play the law's bits in 203 of 240: 18
+// with nothing lent, 213 lending e^2.5.
 constexpr double kBandGiveBack = 0.25;
-constexpr double kBandMostAStayLends = 12.182493960703473;  // e^2.5
+constexpr double kBandMostAStayLends = 2.718281828459045;  // e
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.

@@ -231,7 +231,7 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
 
 // The band-pass (mode 1) takes its new coefficients at once. A switch may add to what its
 // states read, as the new pair reads them, what the frames since the last one are sure to
-// have taken out, a quarter of it carried from switch to switch up to e^2.5; past that the
+// have taken out, a quarter of it carried from switch to switch up to e; past that the
 // states are scaled down. Each pair reads its states in the units of its own decay, so that
 // a move of the resonance alone reads a tone far above a low cutoff about alike.
 //  - Resonance jumped from 0.35 to 1 at Cutoff 0 (20 Hz) over a 525 Hz tone at 96 kHz, and
@@ -239,11 +239,13 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
 //    on the filter before its switch guards): read by the plain form and kept from adding
 //    anything, 0.192 and 0.0308; by the plain form on what was earned, the first 0.070.
 //  - Cutoff flipped between two narrow peaks at Resonance 1 every 64 frames after a 1 s
-//    stay (48 kHz, 16-frame calls, noise), and both values between (0.87, 0.26) and (0, 1)
-//    every 32 frames (22.05 kHz, 8-frame calls), where the law runs away: within four
-//    times the loudest of the two pairs held + 0.05. Left unspent, the allowance lets the
-//    first run away (1.7e38); carried without the cap, both (11.5 and 3.3e38); held to
-//    e^5, the second plays 7.19 against its bound of 6.24.
+//    stay (48 kHz, 16-frame calls, noise) and between two nearer ones every 16 frames
+//    (44.1 kHz, 8-frame calls), and both values between (0.87, 0.26) and (0, 1) every 32
+//    frames (22.05 kHz, 8-frame calls), where the law runs away: within four times the
+//    loudest of the two pairs held + 0.05. Left unspent, the allowance lets the second run
+//    away as the law does (2.5e37; the first too where a stay lends e^2.5: 1.7e38); carried
+//    without the cap, the first and the third (11.5 and 3.3e38); held to e^5, the third
+//    plays 7.19 against its bound of 6.24.
 TEST(QLDirectFilterFirstStep, BandPassSwitchesPlayTheirLawWhereItIsSound)
 {
     const Lane held0{false, 0.0f, 0.0f, 1}, held1{false, 1.0f, 1.0f, 1};
@@ -260,6 +262,7 @@ TEST(QLDirectFilterFirstStep, BandPassSwitchesPlayTheirLawWhereItIsSound)
     const Row runaways[] = {
         {1, 48000.0f, In::Noise, 0.5f, 0.0f, {true, 0.143347f, 0.269855f, 64, 0.143347f, 48000}, held1, 16, false, 5u,
          4.0f},
+        {1, 44100.0f, In::Noise, 0.5f, 0.0f, {true, 0.2444f, 0.2594f, 16, 0.2444f, 44100}, held1, 8, false, 5u, 4.0f},
         {1, 22050.0f, In::Noise, 0.5f, 0.0f, {true, 0.865559f, 0.0f, 32, 0.865559f, 22050},
          {true, 0.263436f, 1.0f, 32, 0.263436f, 22050}, 8, false, 7u, 4.0f},
     };

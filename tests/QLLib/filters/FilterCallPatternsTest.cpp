@@ -129,14 +129,14 @@ TEST(FilterCallPatternsKnown, DirectGlidesOnShortCallsAddNoEnergyAtAnyStep)
 // <-> 1 every few calls with Resonance on every call over a 5,891 Hz tone (seed 3 draw
 // 1034), and an impulse's ring stepped the same way (seed 71 draw 3132). Its switches spend
 // what its states earned, read in the units of each pair's decay, and every row keeps
-// within the family's bound and does not grow over 20 s: the 1-frame flips play 0.0105,
-// 0.0056, 0.0051 and 0.0026 (22.05 to 96 kHz, where the narrow band held plays 0.21 to
-// 0.11: each switch scales out what the frame before could not earn), the flips a period
-// apart 0.196 against 0.122, the tone 0.41 against 0.25. Each switch kept from adding
-// anything, as the plain form read it, the first three rang the noise the alternating input
-// weights mix down into the narrow band at 9.6, 8.2 and 6.4 times the held level, the
-// fourth at 4.5 times and the tone at 1.9 times (0.48), which the family's plan bounded only
-// at 12 times.
+// within the band-pass's plan and within the common bound of four times, and does not grow
+// over 20 s: the 1-frame flips play 0.0105, 0.0056, 0.0051 and 0.0026 (22.05 to 96 kHz,
+// where the narrow band held plays 0.21 to 0.11: each switch scales out what the frame
+// before could not earn), the flips a period apart 0.196 against 0.122, the tone 0.29.
+// Each switch kept from adding anything, as the plain form read it, the first three rang
+// the noise the alternating input weights mix down into the narrow band at 9.6, 8.2 and
+// 6.4 times the held level, the fourth at 4.5 times and the tone at 0.48, past the common
+// bound.
 TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing)
 {
     using namespace fxtest::search;
@@ -162,6 +162,25 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
         if (w.frames > 3 * 44100)
             continue;  // the sanitized build plays the shorter rows only
 #endif
+        RunMemo runs;  // the two plans play the same runs
+        const Verdict v = verdictOf(s, w, plan, nullptr, &runs);
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+        const Verdict c = verdictOf(s, w, fxtest::CallPatternPlan{}, nullptr, &runs);
+        EXPECT_TRUE(c.passes) << describeDraw(w) << " " << c.why;
+    }
+    // A wide band (Cutoff 1, Resonance 0) for a call after a stay in a narrow one (Cutoff 0,
+    // Resonance 1), and back (seed 8402 draws 3258 and 17790): the switch back rings what the
+    // wide band left through the narrow one, on what the stay lent. Lent up to e^2.5 it rang
+    // 0.94 and 2.50 where the narrow band held plays 0.065 and 0.123, past the plan's twelve
+    // times; lent up to e, 0.43 and 1.20 (e^1.5 let the second play 1.53).
+    const Draw stays[] = {
+        {48000.0f, Lengths::Random4096, 1, 17, 0, true, 132300, 670596841u,
+         {{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 11, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 11, 1}}},
+        {22050.0f, Lengths::Fixed, 4096, 3, 0, false, 132300, 100317648u,
+         {{1, Move::Flip, Pace::Calls, 1.0f, 0.0f, 10, 1}, {0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 6}}, Input::Noise,
+         0, 0, 0, 0, 88200},
+    };
+    for (const Draw& w : stays) {
         const Verdict v = verdictOf(s, w, plan);
         EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
     }

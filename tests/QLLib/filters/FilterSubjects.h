@@ -70,6 +70,18 @@ inline double classicRingsOn(QLEffect& readied)
 inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
 {
     fxtest::CallPatternPlan plan;
+    // The direct filter's resonant band-pass takes its new coefficients at once, its states
+    // kept; a switch adds no more than they earned, and a stay lends at most e (QLSwitchEnergy.h,
+    // the band-pass's family). Switched from a wide band to a narrow one after a stay, it rings
+    // what the wide band left in its states through the narrow one, louder than the narrow
+    // band plays its input held, where its law plays far louder still: Cutoff 1 at Resonance 0
+    // for a call, then Cutoff 0 at Resonance 1 for ten (48 kHz, seed 8403 draw 2319) 5.0 times
+    // the narrow band's held level (0.32 against 0.065; the law 58.7), both flipped every
+    // call on 64-frame calls with onsets of rest (44.1 kHz, draw 2281) 9.2 times (the law
+    // runs away). Within four times, 14 of 22,969 drawn rows were not; within twelve, none of
+    // 21,513 (seed 8402).
+    if (s.name == "DirectFilter_mode1")
+        plan.few = 12.0;
     // The filters' stages ring down once the input stops, whatever the moves. The multi-type
     // filter's type or mode turns to stages that stopped where they stood when another ran,
     // and a mix that arrives at 0 stops them all (the block passes by): they ring on from
@@ -81,15 +93,18 @@ inline fxtest::CallPatternPlan searchPlan(const fxtest::Subject& s)
     plan.fallsSilent = s.name != "AnalogFilter" && s.name != "DirectFilter_mode4";
     if (s.name.rfind("VYRFilter", 0) == 0)
         plan.wakes = {2, 3, -1};
-    // The direct filter's ladder (mode 4) takes its new coefficients at once, its states kept
-    // (the band-pass, mode 1, does too, and keeps to the family's bound since its switches
-    // spend what its states earned: FilterCallPatternsTest.cpp). Its
+    // Its coefficients change at once, the states kept: a switch hears the tone's value of
+    // the moment as a step, which rings the new band out. Cutoff 0 (20 Hz) with Resonance
+    // flipped between 0 and 1 on a tone of 5,891 Hz (seed 3 draw 1034) rings at about 0.2
+    // from the switch where either setting held plays the tone at 0.0017; a single move at
+    // the tone's peak does the same, and the rings do not grow from switch to switch.
+    // The ladder (mode 4) takes its new coefficients at once as well, its states kept. Its
     // cutoff flipped between 0.875 and 0.359 on every 1-frame call at 96 kHz and its
     // resonance between the same every four periods, over an impulse every 1,535 frames
     // (seed 191 draw 4536): each impulse's ring stepped on every frame plays 0.79, where the
     // sets held play the train at 0.15 and noise at up to 0.87; the same moves on noise play
     // 0.94, and 20 s of them peak at 0.79 in every second.
-    if (s.name == "DirectFilter_mode4")
+    if (s.name == "DirectFilter_mode1" || s.name == "DirectFilter_mode4")
         plan.stepsOnSwitch = true;
     // Modes 0, 2 and 3 glide to their new coefficients across the block: a resonance swept
     // between two cutoffs passes every cutoff between, and a tone among them rings at the
