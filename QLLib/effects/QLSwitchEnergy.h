@@ -308,8 +308,27 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // past 1.15 times the law + 0.001 (four times their pairs held + 0.05 where the law runs
 // away), as many as with nothing lent or e^2.5 lent; uncapped, 239, some running away to
 // 3e38; lending e^2.5 and left unspent, 10, four of them running away (1.8e38). A player's moves
-// (DirectSweeps.h's renders, calls of 1 to 15 frames) play the law's bits in 203 of 240: 18
+// (DirectSweeps.h's renders, calls of 1 to 15 frames) play the law's bits in 201 of 240: 18
 // with nothing lent, 213 lending e^2.5.
+// A switch that leaves the pair's cosine term as it is (the resonance moved alone, or a
+// cutoff too near the last to move it) keeps the states as the law does: every pair of one
+// cosine term c keeps one form, Q = y1^2 - 2 c y1 y2 + y2^2, which a frame without input
+// lowers by the damping times (y - y2)^2 and the damping never enters (the proof is beside
+// BandInvariant), so such switches pump nothing. Their change of the reading the cutoff's
+// switches spend from is carried in the account, so that the account holds by construction:
+// call the states' reading times the allowance the ceiling. A frame without input lowers the
+// reading by at least the pair's keep and raises the allowance by at most its keep to the
+// -1/4: the ceiling falls. A switch of the cutoff leaves the reading at most the ceiling and
+// the allowance at least 1 (a debt, an allowance below 1, is paid whole: the states are
+// scaled down to the old reading times the allowance wherever the new pair reads more). A
+// switch of the resonance alone keeps the ceiling (a rise spent, below 1 a debt) or lowers it
+// (a fall gives back what the rises since the last switch of the cutoff took, never past a
+// stay's lending). So after every switch of the cutoff the reading is within the ceiling, the
+// ceiling never rises, and in between only the law runs. The exact Q of single-precision
+// pairs differs between two resonances by the rounding of their coefficients, which at the
+// lowest cutoffs lets flips at a slow ring's phases pump the law without bound; each
+// channel's rises of its pair's exact Q are spent the same way from an allowance of their
+// own (e at most, earned by Q's own decay), past which the states are scaled down to it.
 constexpr double kBandGiveBack = 0.25;
 constexpr double kBandMostAStayLends = 2.718281828459045;  // e
 

@@ -234,19 +234,88 @@ struct BandForm {
     }
 };
 
+// The form every pair of one cosine term c keeps, whatever its damping: for
+// y = a1 y1 + a2 y2 with a1 = 2 c g and a2 = -(1 - a) g, g = 1 / (1 + a), one frame without
+// input changes Q(y1, y2) = y1^2 - 2 c y1 y2 + y2^2 to Q(y, y1) = Q(y1, y2) - a (y - y2)^2
+// (Q(y, y1) - Q(y1, y2) = (y - y2)(y + y2 - 2 c y1), and (1 + a) y + (1 - a) y2 = 2 c y1 makes
+// the second factor -a (y - y2)). The damping a, which the resonance sets, never enters Q, so
+// a switch of the resonance alone raises no Q and no run of such switches can: the loop only
+// loses what its input does not bring.
+// The coefficients are single precision, though, and the c a pair keeps exactly is
+// a1 / (1 - a2) (with a = (1 + a2) / (1 - a2) the identity holds for any stable a1, a2), which
+// their rounding moves off the c they were built from by a unit or two in the last place.
+// Two such forms share their axes, (1, 1) and (1, -1), where they read 1 - c and 1 + c; near
+// c = 1 (the lowest cutoffs) a slow ring lies along (1, 1), and the two forms read it apart
+// by the ratio G of their 1 - c. A switch there and back moves Q by at most G, up and then
+// down, as the ring's phase carries it onto that axis and off it once every half cycle, so
+// over half a cycle switches at any timing raise Q by at most G, while the slower pair takes
+// out at least 1 - D of it (D: its poles' radius squared to the power of the half cycle's
+// frames). Where G D < 1 the law falls over every half cycle whatever the switches: it is
+// sound, and the switch keeps the states. Past it (the lowest cutoffs at the higher rates:
+// 1.5 Hz asked for, held at the 1 / 24,576 of the rate the pairs reach, with Resonance 0.97
+// <-> 1 every 2,244 and 7,995 frames at 48 kHz, pumps the law to 3.2e9 in 20 s of one
+// impulse) the switch is read as a switch of the cutoff.
+bool bandFormsAgree(float a1, float a2, float b1, float b2)
+{
+    // 1 - c of each pair, without cancellation (its terms are exact in double precision).
+    const double oneLessA = ((1.0 - (double)a2) - (double)a1) / (1.0 - (double)a2);
+    const double oneLessB = ((1.0 - (double)b2) - (double)b1) / (1.0 - (double)b2);
+    const double g = oneLessA > oneLessB ? oneLessA / oneLessB : oneLessB / oneLessA;
+    // Each pair's energy kept over half its ring's cycle, pi / theta frames, where
+    // cos theta = a1 / (2 r) for poles of radius r = sqrt(-a2); the slower one counts. A pair
+    // whose poles are real (theta 0) turns no ring onto the axis and keeps nothing of it.
+    const auto halfCycleKeep = [](float c1, float c2) {
+        const double r = std::sqrt(-(double)c2);
+        const double lessCos = (2.0 * r - (double)c1) / (2.0 * r);  // 1 - cos theta
+        const double theta = 2.0 * std::asin(std::sqrt(std::fmax(0.0, 0.5 * lessCos)));
+        return std::pow(-(double)c2, 3.141592653589793 / theta);
+    };
+    return g * std::fmax(halfCycleKeep(a1, a2), halfCycleKeep(b1, b2)) < 1.0;
+}
+
 // A switch of the band-pass's coefficients keeps its two output states, which the new
 // pair may read as more energy than the old one held: switching back and forth could then
 // pump the loop up without bound. A switch may add what the states have earned and not
-// spent (`allowance`, a factor of the old reading, at least 1; earnBandAllowance); what it
-// adds is spent, and where the new pair reads more than that, the states are scaled down to
-// it and nothing is left.
+// spent (`allowance`, a factor of the old reading; earnBandAllowance); what it adds is
+// spent, and where the new pair reads more than that, the states are scaled down to it and
+// nothing is left. An allowance below 1 is a debt that switches of the resonance alone left
+// (carryBandReading): a switch of the cutoff pays it whole, the states scaled down to the old
+// reading times the allowance where the new pair reads more, and the account starts again
+// from 1.
 void keepBandEnergy(float& y1, float& y2, const BandForm& before, const BandForm& after, double& allowance)
 {
     double scale;
-    if (!qlSpendAllowance(before(y1, y2), after(y1, y2), allowance, scale))
-        return;
+    if (allowance >= 1.0) {
+        if (!qlSpendAllowance(before(y1, y2), after(y1, y2), allowance, scale))
+            return;
+    } else {
+        const double room = before(y1, y2) * allowance, is = after(y1, y2);
+        allowance = 1.0;
+        if (!(is > room))
+            return;
+        scale = std::sqrt(room / is);
+    }
     y1 *= (float)scale;
     y2 *= (float)scale;
+}
+
+// A switch of the resonance alone moved a reading from `was` to `is`, the states kept: a rise
+// is spent from `allowance` (below 1, a debt), and a fall gives back what the rises since
+// the last switch of the cutoff took (`taken`, a factor, 1 for nothing), no more and never
+// past what a stay lends. So the reading times the allowance is no higher after such a
+// switch than before it, and no run of such switches lends the cutoff's next switch more than
+// the frames between them earned. (Silent states, read 0 by both, give back what was taken:
+// there is nothing left for it to pay for.)
+void carryBandReading(double was, double is, double& allowance, double& taken)
+{
+    if (is > was) {
+        allowance *= was / is;
+        taken *= is / was;
+        return;
+    }
+    const double back = was >= is * taken ? taken : was / is;
+    allowance = std::fmin(qlswitch::kBandMostAStayLends, allowance * back);
+    taken /= back;
 }
 
 // The frames the band-pass ran with the pair `ran` since its last switch earn a quarter of
@@ -375,8 +444,17 @@ void QLDirectFilter::calcFinalCoeff(int m)
         const float a1 = -(g * (cs * -2.0f));
         const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
         earnBandAllowance(bandAllowance, bandFramesRun, before);
-        keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], before, after, bandAllowance[0]);
-        keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], before, after, bandAllowance[1]);
+        if (cs == bandCosine && bandFormsAgree(resoSection[kA1], resoSection[kA2], a1, a2)) {
+            carryBandReading(before(resoSection[kOut1L], resoSection[kOut2L]),
+                             after(resoSection[kOut1L], resoSection[kOut2L]), bandAllowance[0], bandTaken[0]);
+            carryBandReading(before(resoSection[kOut1R], resoSection[kOut2R]),
+                             after(resoSection[kOut1R], resoSection[kOut2R]), bandAllowance[1], bandTaken[1]);
+        } else {
+            keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], before, after, bandAllowance[0]);
+            keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], before, after, bandAllowance[1]);
+            bandTaken[0] = bandTaken[1] = 1.0;
+        }
+        bandCosine = cs;
         resoSection[kA2] = a2;
         resoSection[kA1] = a1;
         break;

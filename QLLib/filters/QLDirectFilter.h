@@ -12,15 +12,18 @@
 // no energy to the rest (within a period of the change before) or no more than the stages
 // have earned by their own decay (a period or more after it), and its later steps add no
 // more than they have earned (QLSwitchEnergy.h). Mode 1 takes its new coefficients at
-// once, and a switch adds no more to its two output states, read in the units of each
-// pair's decay, than the frames since the last have earned and no switch has spent. An
-// input sample that is not finite is taken as silence.
+// once; a switch of its cutoff adds no more to its two output states, read in the units of
+// each pair's decay, than the frames since the last have earned and no switch has spent,
+// and one that leaves the pair's cosine term as it is (the resonance alone) keeps the
+// states, as the filter without a guard does, its change of that reading carried in the
+// account. An input sample that is not finite is taken as silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them
 // for reset; clock, prepare and the processing allocate nothing and take no lock.
 // Not thread-safe: the owner serialises all calls.
 #include <cstdint>
+#include <limits>
 
 #include "QLLib/effects/QLDSPBuffer.h"
 #include "QLLib/effects/QLSwitchEnergy.h"
@@ -112,6 +115,11 @@ public:
     // for nothing; keepBandEnergy), and the frames the band-pass ran since its last switch.
     double bandAllowance[2] = {1.0, 1.0};
     int bandFramesRun = 0;
+    // Mode 1: the cosine term of the pair in force (not a number before the first), and what
+    // the rises of the switches of the resonance alone since the last switch of the cutoff
+    // took from each channel's allowance (a factor, 1 for nothing).
+    float bandCosine = std::numeric_limits<float>::quiet_NaN();
+    double bandTaken[2] = {1.0, 1.0};
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);

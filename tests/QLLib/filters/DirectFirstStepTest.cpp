@@ -229,11 +229,11 @@ TEST(QLDirectFilterFirstStep, FlipsOverALowTonePlayNoLouderThanTheirSettingsHeld
         std::printf("loudest row: %.3f of its bound\n", worst);
 }
 
-// The band-pass (mode 1) takes its new coefficients at once. A switch may add to what its
-// states read, as the new pair reads them, what the frames since the last one are sure to
-// have taken out, a quarter of it carried from switch to switch up to e; past that the
-// states are scaled down. Each pair reads its states in the units of its own decay, so that
-// a move of the resonance alone reads a tone far above a low cutoff about alike.
+// The band-pass (mode 1) takes its new coefficients at once. A switch of its cutoff may add
+// to what its states read, as the new pair reads them, what the frames since the last one
+// are sure to have taken out, a quarter of it carried from switch to switch up to e; past
+// that the states are scaled down. Each pair reads its states in the units of its own decay;
+// a move of the resonance alone keeps the states as the law does (DirectBandPassLawTest.cpp).
 //  - Resonance jumped from 0.35 to 1 at Cutoff 0 (20 Hz) over a 525 Hz tone at 96 kHz, and
 //    flipped 0.06 <-> 1 at Cutoff 1 over 1 kHz at 22.05 kHz, play the law's peaks (measured
 //    on the filter before its switch guards): read by the plain form and kept from adding

@@ -186,6 +186,34 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
     }
 }
 
+// The band-pass's switches of the resonance alone keep its states as its law does, and the
+// account its switches of the cutoff spend from carries what they move its reading by. The
+// cutoff 0 for eleven periods and 1 for one with the resonance flipped 0 <-> 1 every period
+// (44.1 kHz, calls of 3 and 8 frames; seed 8502 draw 6987): with the states kept and nothing
+// carried, the cutoff's switches spend from a reading the resonance's switches moved, and
+// the draw runs away (to 2e14 within a second). The cutoff flipped 1 <-> 0 on calls of 51 and
+// 1 frames in turn, the resonance every period, over noise and then 4 s of silence (22.05 kHz;
+// seed 83273 draw 3616): where a fall of the reading lends the cutoff's next switch past
+// what the rises since the last such switch took, the silence holds 0.080 in its last
+// second (the sets held: 0.0011); a fall gives back those rises' take and no more, and it
+// falls silent.
+TEST(FilterCallPatternsKnown, DirectBandPassResonanceMovesCarryTheirReading)
+{
+    using namespace fxtest::search;
+    const fxtest::Subject s = flttest::familySubject("DirectFilter_mode1");
+    const Draw rows[] = {
+        {44100.0f, Lengths::InTurn, 3, 8, 14, false, 44100, 3346217214u,
+         {{0, Move::Flip, Pace::Periods, 0.0f, 1.0f, 11, 1}, {1, Move::Flip, Pace::Periods, 0.0f, 1.0f, 1, 1}}},
+        {22050.0f, Lengths::InTurn, 51, 1, 6, false, 220500, 3649379811u,
+         {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}},
+         Input::Noise, 0, 104166, 0, 0, 88200},
+    };
+    for (const Draw& w : rows) {
+        const Verdict v = verdictOf(s, w, flttest::searchPlan(s));
+        EXPECT_TRUE(v.passes) << describeDraw(w) << " " << v.why;
+    }
+}
+
 // Rows the search found whose peaks are the classes' own law, each within its plan's bound
 // and past the common plan's: the classic's high-pass, loud at f 1 while typ10 picked the
 // low-pass, playing what its stages hold once f comes down to 0 and typ10 turns to it (every
