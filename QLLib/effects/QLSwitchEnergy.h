@@ -210,8 +210,10 @@ constexpr double kThreeStateCreditCap = 1.0;
 // noise, the switch's own reading unlimited, ask up to 3.5 (first low-pass), 4.3 (second
 // low-pass), 4.5 (band-pass) and 4.4 (high-pass) when set at a clock, and up to 5.9 when f
 // is set within a period. A stay followed by a dense burst (values flipped every period or
-// call) then stays within 4 times the held level; with no cap, f and resonance flipped on
-// calls of random length after a stay reach 7.4 times.
+// call) then stays within 4 times the held level. With no cap, a stay after a switch that
+// spent some credit lends without limit (a filter starts at the cap, so a stay from the start
+// earns nothing): f flipped at full resonance on calls of random length after ten seconds
+// of it rang 5.7 to 8.4 times (their law 6.7 to 8.5).
 constexpr double kClassicEarnedShare = 0.5;
 constexpr double kClassicMostSwitchCredit = 4.0;
 // The classic filter's pairs that do not settle (a high f of full resonance with the

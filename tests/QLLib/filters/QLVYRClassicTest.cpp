@@ -355,12 +355,16 @@ TEST(QLVYRClassic, AJumpNextToTheEdgeRunsOnlyWhereItsRingingCannotBuild)
 
 namespace {
 
-// A long stay, then f flipped between a low and a high value at full resonance before every
-// call of a seeded random length of 1 to 64 frames (a clock each period, the calls cut
-// there) over half-scale noise. Each group of stages lends the burst no more than its capped
-// credit (about what one move asks), whatever the stay earned: the burst stays within four
-// times the louder of its two settings held (2.0 times here). Without the cap, the credit of
-// ten seconds let the same bursts ring 5.8 to 8.9 times.
+// f jumped from a high to a low value at full resonance a few periods in, a long stay at the
+// low one, then f flipped between the two before every call of a seeded random length of 1
+// to 64 frames (a clock each period, the calls cut there) over half-scale noise. The jump
+// spends some of the groups' credit, so the stay earns: each group lends the burst no more
+// than its capped credit (about what one move asks), whatever the stay earned, and the burst
+// stays within four times the louder of its two settings held (1.8 to 2.3 times here).
+// Without the cap, what the ten seconds earned paid for every flip that came a period or more
+// after the one before, and the bursts rang 8.4, 7.0, 5.8 and 5.7 times (their law 8.5, 7.8,
+// 6.7 and 7.0). With no jump before it, the stay keeps the credit at its cap and earns
+// nothing, cap or no cap.
 TEST(QLVYRClassic, ALongStayLendsABurstNoMoreThanItsCap)
 {
     struct Row {
@@ -371,6 +375,7 @@ TEST(QLVYRClassic, ALongStayLendsABurstNoMoreThanItsCap)
         {48000.0f, 0.245f, 0.96f, 0.067f, 10u},
         {48000.0f, 0.25f, 1.0f, 0.0f, 8u},
         {44100.0f, 0.25f, 0.92f, 0.168f, 8u},
+        {22050.0f, 0.2439f, 0.7261f, 0.175f, 3u},
     };
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
     for (const Row& row : rows) {
@@ -382,10 +387,12 @@ TEST(QLVYRClassic, ALongStayLendsABurstNoMoreThanItsCap)
         TimeBase tb(row.rate);
         QLVYRClassic fx(1, tb.info, nullptr);
         fx.prepare();
-        heldlevel::applySet(fx, sets[0]);
+        heldlevel::applySet(fx, sets[1]);
         std::mt19937 lengths(row.seed);
         for (int at = 0, k = 0; at < frames;) {
             int end = std::min(frames, at + 16 - at % 16);
+            if (at == 16 * 16)
+                heldlevel::applySet(fx, sets[0]);
             if (at >= stay) {
                 heldlevel::applySet(fx, sets[++k % 2]);
                 end = std::min(frames, at + 1 + (int)(lengths() % 64u));
