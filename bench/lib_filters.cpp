@@ -201,6 +201,34 @@ void BM_DirectMovedEachPeriod(benchmark::State& state)
 }
 BENCHMARK(BM_DirectMovedEachPeriod)->ArgsProduct({{0, 1, 2}, {1, 4, 8}});
 
+// The band-pass with its resonance alone moved every period (the cutoff held at 0.5): each
+// switch weighs whether the two pairs' forms agree, then carries the reading.
+void BM_DirectResonanceMovedEachPeriod(benchmark::State& state)
+{
+    TimeBase tb;
+    QLDirectFilter fx(tb.info);
+    const int call = (int)state.range(0);
+    const int period = tb.info.controlPeriodInt;
+    fx.prepare(1, 0.5f, 0.8f);
+    Signal s;
+    int periods = 0;
+    float res = 0.8f;
+    for (auto _ : state) {
+        s.fresh();
+        for (int at = 0; at < kBlock; at += call) {
+            if (at % period == 0)
+                res = 0.5f + 0.5f * std::sin((float)(++periods % 4096) * (6.2831853f / 4096.0f));
+            const int n = call < kBlock - at ? call : kBlock - at;
+            fx.blockprocessWet(s.l.data() + at, s.r.data() + at, n, 1, 0.5f, res);
+        }
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state);
+}
+BENCHMARK(BM_DirectResonanceMovedEachPeriod)->Arg(1)->Arg(4)->Arg(8);
+
 // The baseline: a direct-form biquad per channel over the same buffers.
 void BM_BaselineBiquad(benchmark::State& state)
 {

@@ -261,6 +261,11 @@ bool bandFormsAgree(float a1, float a2, float b1, float b2)
     const double oneLessA = ((1.0 - (double)a2) - (double)a1) / (1.0 - (double)a2);
     const double oneLessB = ((1.0 - (double)b2) - (double)b1) / (1.0 - (double)b2);
     const double g = oneLessA > oneLessB ? oneLessA / oneLessB : oneLessB / oneLessA;
+    // Half a cycle is at least a frame, so no pair keeps more than its radius squared, -a2:
+    // where that already answers, the cycle need not be worked out (the same answer).
+    const double slowest = -(double)(a2 < b2 ? a2 : b2);
+    if (g * slowest < 1.0)
+        return true;
     // Each pair's energy kept over half its ring's cycle, pi / theta frames, where
     // cos theta = a1 / (2 r) for poles of radius r = sqrt(-a2); the slower one counts. A pair
     // whose poles are real (theta 0) turns no ring onto the axis and keeps nothing of it.
@@ -282,19 +287,27 @@ bool bandFormsAgree(float a1, float a2, float b1, float b2)
 // (carryBandReading): a switch of the cutoff pays it whole, the states scaled down to the old
 // reading times the allowance where the new pair reads more, and the account starts again
 // from 1.
+__attribute__((noinline, cold)) void payBandDebt(float& y1, float& y2, const BandForm& before, const BandForm& after,
+                                                 double& allowance)
+{
+    const double room = before(y1, y2) * allowance, is = after(y1, y2);
+    allowance = 1.0;
+    if (!(is > room))
+        return;
+    const double scale = std::sqrt(room / is);
+    y1 *= (float)scale;
+    y2 *= (float)scale;
+}
+
 void keepBandEnergy(float& y1, float& y2, const BandForm& before, const BandForm& after, double& allowance)
 {
-    double scale;
-    if (allowance >= 1.0) {
-        if (!qlSpendAllowance(before(y1, y2), after(y1, y2), allowance, scale))
-            return;
-    } else {
-        const double room = before(y1, y2) * allowance, is = after(y1, y2);
-        allowance = 1.0;
-        if (!(is > room))
-            return;
-        scale = std::sqrt(room / is);
+    if (allowance < 1.0) {
+        payBandDebt(y1, y2, before, after, allowance);
+        return;
     }
+    double scale;
+    if (!qlSpendAllowance(before(y1, y2), after(y1, y2), allowance, scale))
+        return;
     y1 *= (float)scale;
     y2 *= (float)scale;
 }
@@ -316,6 +329,21 @@ void carryBandReading(double was, double is, double& allowance, double& taken)
     const double back = was >= is * taken ? taken : was / is;
     allowance = std::fmin(qlswitch::kBandMostAStayLends, allowance * back);
     taken /= back;
+}
+
+// A switch that leaves the pair's cosine term as it is, from the pair in `section` to (a1, a2):
+// where the two pairs' forms agree (bandFormsAgree) the states stay as they are and each
+// channel's account carries the change of its reading; else it is left to keepBandEnergy.
+__attribute__((noinline)) bool keepBandOnItsCosine(const float* section, const BandForm& before, const BandForm& after,
+                                                   float a1, float a2, double (&allowance)[2], double (&taken)[2])
+{
+    if (!bandFormsAgree(section[QLDirectFilter::kA1], section[QLDirectFilter::kA2], a1, a2))
+        return false;
+    carryBandReading(before(section[QLDirectFilter::kOut1L], section[QLDirectFilter::kOut2L]),
+                     after(section[QLDirectFilter::kOut1L], section[QLDirectFilter::kOut2L]), allowance[0], taken[0]);
+    carryBandReading(before(section[QLDirectFilter::kOut1R], section[QLDirectFilter::kOut2R]),
+                     after(section[QLDirectFilter::kOut1R], section[QLDirectFilter::kOut2R]), allowance[1], taken[1]);
+    return true;
 }
 
 // The frames the band-pass ran with the pair `ran` since its last switch earn a quarter of
@@ -444,12 +472,7 @@ void QLDirectFilter::calcFinalCoeff(int m)
         const float a1 = -(g * (cs * -2.0f));
         const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
         earnBandAllowance(bandAllowance, bandFramesRun, before);
-        if (cs == bandCosine && bandFormsAgree(resoSection[kA1], resoSection[kA2], a1, a2)) {
-            carryBandReading(before(resoSection[kOut1L], resoSection[kOut2L]),
-                             after(resoSection[kOut1L], resoSection[kOut2L]), bandAllowance[0], bandTaken[0]);
-            carryBandReading(before(resoSection[kOut1R], resoSection[kOut2R]),
-                             after(resoSection[kOut1R], resoSection[kOut2R]), bandAllowance[1], bandTaken[1]);
-        } else {
+        if (!(cs == bandCosine && keepBandOnItsCosine(resoSection, before, after, a1, a2, bandAllowance, bandTaken))) {
             keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], before, after, bandAllowance[0]);
             keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], before, after, bandAllowance[1]);
             bandTaken[0] = bandTaken[1] = 1.0;

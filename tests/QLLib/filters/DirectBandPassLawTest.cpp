@@ -188,18 +188,19 @@ bool sameBits(const Played& p)
 }
 
 // Moves of the resonance alone, Cutoff held, play the law bit for bit. The rows the filter
-// once rang on where the law plays almost nothing: Resonance 0 <-> 1 on every 1-frame call at
-// Cutoff 0 (20 Hz) over 7 kHz at 96 kHz (0.0014; scaling the states at each switch the new
-// pair read as more, 0.143); toggled one frame after each impulse of an impulse train every
-// 441 frames (0.0010, where the scaling rang 0.268), on 1-frame calls, on 16-frame calls
-// and on calls of random length cut at the toggles; every 20 to 100 frames at each rate
-// (0.003 to 0.015; 0.10 to 0.24); 1 <-> 0.26 every 11 frames in bursts after stays over
-// 8.8 kHz; a sawtooth of 0.17 -> 0.73 over 2.2 s on 11-frame calls over 8.5 kHz; 0.106 <->
-// 0.035 every 4 frames over 3.8 kHz (all at 96 kHz). Then 300 seeded draws over the whole
-// range: Cutoff held anywhere in 0..1 (the ends exact), the resonance flipped, jumped or
-// ramped at any pace over 0..1 (the ends exact), tones of 20 Hz to 20 kHz, noise, DC,
-// impulse trains and silence, the four rates, calls of 1 to 64, random up to 64 or 4,096, a
-// value each call or each period.
+// once rang on, scaling the states at each such switch the new pair read as more, where the
+// law plays far less (at 96 kHz, Cutoff 0, 20 Hz): Resonance 0 <-> 1 on every 1-frame call
+// over 7 kHz (0.0014, where the scaling played 0.0065); toggled one frame after each impulse
+// of an impulse train every 441 frames (0.0010, where the scaling rang 0.268), on 1-frame
+// calls, on 16-frame calls and on calls of random length cut at the toggles; every 20 to 100
+// frames at each rate (0.003 to 0.015, where it rang 0.10 to 0.24 at all but 22.05 kHz every
+// 100 frames); 1 <-> 0.26 every 11 frames over 8.8 kHz (0.0020 and 0.0011 on 16- and 1-frame
+// calls, where it played 0.022 and 0.011); a sawtooth of 0.17 -> 0.73 over 2.2 s on 11-frame
+// calls over 8.5 kHz (0.0012, where it played 0.014); 0.106 <-> 0.035 every 4 frames over
+// 3.8 kHz (0.0026, where it played 0.0025). Then 300 seeded draws over the whole range: Cutoff held anywhere in 0..1 (the ends
+// exact), the resonance flipped, jumped or ramped at any pace over 0..1 (the ends exact),
+// tones of 20 Hz to 20 kHz, noise, DC, impulse trains and silence, the four rates, calls of
+// 1 to 64, random up to 64 or 4,096, a value each call or each period.
 TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
 {
     std::vector<Row> rows = {
@@ -215,7 +216,6 @@ TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
         for (int every : {20, 50, 100})
             rows.push_back({rate, 0.0f, {0.0f, 1.0f, every, every, 1}, In::Impulses, 1.0f, (float)every, 1, true,
                             false, 1.0f, 5u});
-    // The rows above in bursts after stays: a 0.5 s stay, then eight flips.
     rows.push_back({96000.0f, 0.0f, {1.0f, 0.26f, 11, 11}, In::Tone, 0.5f, 8800.0f, 1, true, false, 1.0f, 9u});
     Dice d{20261217u};
     const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
@@ -244,9 +244,9 @@ TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
         const Played p = play(r);
         EXPECT_TRUE(sameBits(p)) << describe(r) << ": peak " << peakOf(p.filter) << ", the law " << peakOf(p.law);
     }
-    // The first row, which the scaling rang at a hundred times the law.
-    const Played first = play(rows[0]);
-    EXPECT_LT(peakOf(first.filter), 0.0015);
+    // The impulse train, which the scaling rang at 0.268.
+    const Played train = play(rows[1]);
+    EXPECT_LT(peakOf(train.filter), 0.0011);
 }
 
 // Two resonances flipped at the lowest cutoff (a cutoff in Hz below what the rate's pairs
