@@ -316,7 +316,7 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // cutoff too near the last to move it) keeps the states as the law does: every pair of one
 // cosine term c keeps one form, Q = y1^2 - 2 c y1 y2 + y2^2, which a frame without input
 // lowers by the damping times (y - y2)^2 and the damping never enters (the proof is beside
-// BandInvariant), so such switches pump nothing. Their change of the reading the cutoff's
+// bandFormsAgree), so such switches pump nothing. Their change of the reading the cutoff's
 // switches spend from is carried in the account, so that the account holds by construction:
 // call the states' reading times the allowance the ceiling. A frame without input lowers the
 // reading by at least the pair's keep and raises the allowance by at most its keep to the
@@ -328,9 +328,9 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // stay's lending). So after every switch of the cutoff the reading is within the ceiling, the
 // ceiling never rises, and in between only the law runs. The exact Q of single-precision
 // pairs differs between two resonances by the rounding of their coefficients, which at the
-// lowest cutoffs lets flips at a slow ring's phases pump the law without bound; each
-// channel's rises of its pair's exact Q are spent the same way from an allowance of their
-// own (e at most, earned by Q's own decay), past which the states are scaled down to it.
+// lowest cutoffs lets flips at a slow ring's phases pump the law without bound: where the
+// two pairs' forms differ by more than the slower one's ring loses in half a cycle, the
+// switch is taken as one of the cutoff.
 constexpr double kBandGiveBack = 0.25;
 constexpr double kBandMostAStayLends = 2.718281828459045;  // e
 

@@ -268,7 +268,8 @@ bool bandFormsAgree(float a1, float a2, float b1, float b2)
         return true;
     // Each pair's energy kept over half its ring's cycle, pi / theta frames, where
     // cos theta = a1 / (2 r) for poles of radius r = sqrt(-a2); the slower one counts. A pair
-    // whose poles are real (theta 0) turns no ring onto the axis and keeps nothing of it.
+    // whose poles are real (Resonance 0 and next to it, where rounding may put a1 past 2 r)
+    // turns no ring onto the axis: its theta is 0 and it keeps nothing of it.
     const auto halfCycleKeep = [](float c1, float c2) {
         const double r = std::sqrt(-(double)c2);
         const double lessCos = (2.0 * r - (double)c1) / (2.0 * r);  // 1 - cos theta
