@@ -53,7 +53,7 @@ struct Moves {
         t -= from;
         if (ramp)
             return a + (b - a) * (float)(t % forA) / (float)forA;
-        return t % (forA + forB) < forA ? a : b;
+        return t % ((long)forA + forB) < forA ? a : b;
     }
 };
 
