@@ -355,6 +355,47 @@ TEST(QLVYRClassic, AJumpNextToTheEdgeRunsOnlyWhereItsRingingCannotBuild)
 
 namespace {
 
+struct BurstRow {
+    float rate, low, high, typ;
+    uint32_t seed;
+};
+
+// One of the two settings a burst row flips between, at full resonance.
+heldlevel::Set burstSet(const BurstRow& row, bool high)
+{
+    return {{-1, 1.0f}, {1, row.typ}, {0, high ? row.high : row.low}, {2, 1.0f}};
+}
+
+// Plays a burst row over `l` and `r` (their length): the high f from the start, the low one
+// from 16 periods in until the stay's end, then the two flipped before every call of a
+// seeded random length of 1 to 64 frames, a clock each period with the calls cut there.
+void playStayThenBurst(const BurstRow& row, int stay, std::vector<float>& l, std::vector<float>& r)
+{
+    const heldlevel::Set sets[2] = {burstSet(row, false), burstSet(row, true)};
+    const int frames = (int)l.size();
+    TimeBase tb(row.rate);
+    QLVYRClassic fx(1, tb.info, nullptr);
+    fx.prepare();
+    heldlevel::applySet(fx, sets[1]);
+    std::mt19937 lengths(row.seed);
+    for (int at = 0, k = 0; at < frames;) {
+        int end = std::min(frames, at + 16 - at % 16);
+        if (at == 16 * 16)
+            heldlevel::applySet(fx, sets[0]);
+        if (at >= stay) {
+            heldlevel::applySet(fx, sets[++k % 2]);
+            end = std::min(frames, at + 1 + (int)(lengths() % 64u));
+        }
+        while (at < end) {
+            if (at % 16 == 0)
+                fx.clock();
+            const int n = std::min(end - at, 16 - at % 16);
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            at += n;
+        }
+    }
+}
+
 // f jumped from a high to a low value at full resonance a few periods in, a long stay at the
 // low one, then f flipped between the two before every call of a seeded random length of 1
 // to 64 frames (a clock each period, the calls cut there) over half-scale noise. The jump
@@ -367,50 +408,91 @@ namespace {
 // nothing, cap or no cap.
 TEST(QLVYRClassic, ALongStayLendsABurstNoMoreThanItsCap)
 {
-    struct Row {
-        float rate, low, high, typ;
-        uint32_t seed;
-    };
-    const Row rows[] = {
+    const BurstRow rows[] = {
         {48000.0f, 0.245f, 0.96f, 0.067f, 10u},
         {48000.0f, 0.25f, 1.0f, 0.0f, 8u},
         {44100.0f, 0.25f, 0.92f, 0.168f, 8u},
         {22050.0f, 0.2439f, 0.7261f, 0.175f, 3u},
     };
     const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
-    for (const Row& row : rows) {
+    for (const BurstRow& row : rows) {
         const int stay = (int)(10.0f * row.rate) / 16 * 16, frames = stay + (int)(1.5f * row.rate);
         std::vector<float> l = fxtest::detail::halfNoise(frames, 0xca11u), r = fxtest::detail::halfNoise(frames, 0xca12u);
         const std::vector<float> inL = l, inR = r;
-        const heldlevel::Set sets[2] = {{{-1, 1.0f}, {1, row.typ}, {0, row.low}, {2, 1.0f}},
-                                        {{-1, 1.0f}, {1, row.typ}, {0, row.high}, {2, 1.0f}}};
-        TimeBase tb(row.rate);
-        QLVYRClassic fx(1, tb.info, nullptr);
-        fx.prepare();
-        heldlevel::applySet(fx, sets[1]);
-        std::mt19937 lengths(row.seed);
-        for (int at = 0, k = 0; at < frames;) {
-            int end = std::min(frames, at + 16 - at % 16);
-            if (at == 16 * 16)
-                heldlevel::applySet(fx, sets[0]);
-            if (at >= stay) {
-                heldlevel::applySet(fx, sets[++k % 2]);
-                end = std::min(frames, at + 1 + (int)(lengths() % 64u));
-            }
-            while (at < end) {
-                if (at % 16 == 0)
-                    fx.clock();
-                const int n = std::min(end - at, 16 - at % 16);
-                fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
-                at += n;
-            }
-        }
+        playStayThenBurst(row, stay, l, r);
         const double peak = fxtest::peakOf(l, r);
-        const double held = std::max(heldlevel::heldLevelOf(make, row.rate, sets[0], inL, inR),
-                                     heldlevel::heldLevelOf(make, row.rate, sets[1], inL, inR));
+        const double held = std::max(heldlevel::heldLevelOf(make, row.rate, burstSet(row, false), inL, inR),
+                                     heldlevel::heldLevelOf(make, row.rate, burstSet(row, true), inL, inR));
         EXPECT_LE(peak, heldlevel::kFew * held) << row.rate << " Hz, f " << row.low << " <-> " << row.high << ", typ10 "
                                                 << row.typ << ", seed " << row.seed << ": " << peak / held
                                                 << " times the held level";
+    }
+}
+
+// The output's bits, left then right, as a 64-bit FNV-1a hash.
+uint64_t hashOf(const std::vector<float>& l, const std::vector<float>& r)
+{
+    return pins::fnv(pins::fnv(1469598103934665603ull, l.data(), (int)l.size()), r.data(), (int)r.size());
+}
+
+// A driven group's switch at a full credit passes on a quick reading where every channel
+// rises by less than its room: the lesser of what the call earns back and the cap, less the
+// new pair's first decay at its most. The credit is read at its least, so a yes holds for the
+// exact first decay too: the switch asks no more than the cap lends and spends less than the
+// call earns back, and the credit stays at its cap as if it had been spent and earned. Two
+// rows tell that room from a looser one, each pinned by its output's hash and bounded by four
+// times the louder of its settings held:
+//  - f 0.25 -> 1 and resonance 0 -> 1 (typ10 0.5) at 48 kHz after 0.1 s at the first, then
+//    calls of 4,096 frames with a clock before each: the call earns more than the cap, and the
+//    switch asks more than the cap lends, so its stages are scaled to what the credit allows
+//    (the peak, 78.919609, is the new setting's held level). With the room read as what the
+//    call earns alone, the switch passes unscaled: from its second frame on the output moves
+//    by up to 0.013, and the peak is 78.919624.
+//  - the stay and burst above at 22.05 kHz (f 0.36 <-> 0.73, typ10 0.29, seed 8): the short
+//    calls earn less than the cap. It plays 1.25 times its settings held; with the cap read in
+//    place of what a short call earns, flips the call does not pay back pass without spending
+//    and the burst rings 1.43 times.
+TEST(QLVYRClassic, AFullCreditPassesASwitchOnlyWhereTheCallEarnsItBackAndTheCapLendsIt)
+{
+    const heldlevel::Maker make = [](QLSystemInfo& i) { return new QLVYRClassic(1, i, nullptr); };
+    const auto expectPinned = [&make](const char* what, float rate, const heldlevel::Set& a, const heldlevel::Set& b,
+                                      const std::vector<float>& inL, const std::vector<float>& inR,
+                                      const std::vector<float>& l, const std::vector<float>& r, uint64_t pinned) {
+        EXPECT_EQ(hashOf(l, r), pinned) << what;
+        const double peak = fxtest::peakOf(l, r);
+        const double held = std::max(heldlevel::heldLevelOf(make, rate, a, inL, inR),
+                                     heldlevel::heldLevelOf(make, rate, b, inL, inR));
+        EXPECT_LE(peak, heldlevel::kFew * held) << what << ": " << peak / held << " times the held level";
+    };
+    {
+        const float rate = 48000.0f;
+        const int jump = 4800, frames = jump + 3 * 4096;
+        std::vector<float> l = fxtest::detail::halfNoise(frames, 0xca11u), r = fxtest::detail::halfNoise(frames, 0xca12u);
+        const std::vector<float> inL = l, inR = r;
+        const heldlevel::Set from = {{-1, 1.0f}, {1, 0.5f}, {0, 0.25f}, {2, 0.0f}};
+        const heldlevel::Set to = {{-1, 1.0f}, {1, 0.5f}, {0, 1.0f}, {2, 1.0f}};
+        TimeBase tb(rate);
+        QLVYRClassic fx(1, tb.info, nullptr);
+        fx.prepare();
+        heldlevel::applySet(fx, from);
+        for (int at = 0; at < frames;) {
+            if (at == jump)
+                heldlevel::applySet(fx, to);
+            const int n = at < jump ? 16 : 4096;
+            fx.clock();
+            fx.blockprocess(&l[(size_t)at], &r[(size_t)at], n);
+            at += n;
+        }
+        expectPinned("the jump on calls of 4096 frames", rate, from, to, inL, inR, l, r, 0xcdb82d99c8fef1edull);
+    }
+    {
+        const BurstRow row = {22050.0f, 0.36f, 0.73f, 0.29f, 8u};
+        const int stay = (int)(10.0f * row.rate) / 16 * 16, frames = stay + (int)(1.5f * row.rate);
+        std::vector<float> l = fxtest::detail::halfNoise(frames, 0xca11u), r = fxtest::detail::halfNoise(frames, 0xca12u);
+        const std::vector<float> inL = l, inR = r;
+        playStayThenBurst(row, stay, l, r);
+        expectPinned("the burst after a stay", row.rate, burstSet(row, false), burstSet(row, true), inL, inR, l, r,
+                     0x81193f1faad1b0f7ull);
     }
 }
 
