@@ -318,15 +318,11 @@ void keepBandEnergy(float& y1, float& y2, const BandForm& before, const BandForm
 // the last switch of the cutoff took (`taken`, a factor, 1 for nothing), no more and never
 // past what a stay lends. So the reading times the allowance is no higher after such a
 // switch than before it, and no run of such switches lends the cutoff's next switch more than
-// the frames between them earned. (Silent states, read 0 by both, give back what was taken:
+// the frames between them earned. Both are the one factor `back`: was / is, a rise's below 1,
+// a fall's held to what was taken. (Silent states, read 0 by both, give back what was taken:
 // there is nothing left for it to pay for.)
 void carryBandReading(double was, double is, double& allowance, double& taken)
 {
-    if (is > was) {
-        allowance *= was / is;
-        taken *= is / was;
-        return;
-    }
     const double back = was >= is * taken ? taken : was / is;
     allowance = std::fmin(qlswitch::kBandMostAStayLends, allowance * back);
     taken /= back;

@@ -21,20 +21,8 @@
 
 namespace bandlaw {
 
+using flttest::Dice;
 using flttest::TimeBase;
-
-struct Dice {
-    uint32_t s;
-    uint32_t next() { return s = s * 1664525u + 1013904223u; }
-    double uni() { return (double)(next() >> 8) / 16777216.0; }
-    int range(int lo, int hi) { return lo + (int)(uni() * (hi - lo + 1)); }
-    // A value over 0..1, the exact ends drawn a sixth of the time each.
-    float value()
-    {
-        const double u = uni();
-        return u < 1.0 / 6.0 ? 0.0f : (u < 2.0 / 6.0 ? 1.0f : (float)uni());
-    }
-};
 
 enum class In { Tone, Noise, DC, Impulses, Silence };
 
@@ -306,7 +294,7 @@ TEST(QLDirectFilterBandPassLaw, RoundingOfTheLowestPairsPumpsNoRing)
 // four rates: no sequence lends more than a stay does (e, what a stay lends: a fall of the
 // reading gives back a rise that frames then earned back over again, were it not held), and
 // every switch of the cutoff leaves no debt behind (it pays what the resonance's switches
-// left owing whole).
+// left owing whole). A switch of the resonance alone on silent states lends nothing.
 TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndKeepsNoDebtPastTheCutoff)
 {
     const float cutoffs[] = {0.0f, 0.05f, 0.2f, 0.5f, 1.0f};
@@ -319,6 +307,12 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndKeepsNoDebtPast
         QLDirectFilter fx(tb.info);
         float c = cutoffs[d.range(0, 4)], q = d.value();
         fx.prepare(1, c, q);
+        // The resonance moved once more before any frame: the states are silent, both pairs
+        // read them as nothing, and the switch lends nothing.
+        q = d.value();
+        fx.clock(1, c, q, 16);
+        for (double a : fx.bandAllowance)
+            EXPECT_EQ(a, 1.0);
         const bool tone = d.uni() < 0.5;
         const double hz = 100.0 * std::pow(100.0, d.uni());
         Dice noise{d.next()};

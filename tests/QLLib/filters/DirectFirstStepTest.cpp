@@ -21,20 +21,8 @@
 
 namespace directfirststep {
 
+using flttest::Dice;
 using flttest::TimeBase;
-
-struct Dice {
-    uint32_t s;
-    uint32_t next() { return s = s * 1664525u + 1013904223u; }
-    double uni() { return (double)(next() >> 8) / 16777216.0; }
-    int range(int lo, int hi) { return lo + (int)(uni() * (hi - lo + 1)); }
-    // A value over 0..1, the exact ends drawn a sixth of the time each.
-    float value()
-    {
-        const double u = uni();
-        return u < 1.0 / 6.0 ? 0.0f : (u < 2.0 / 6.0 ? 1.0f : (float)uni());
-    }
-};
 
 // One value's schedule in frames: `a` until `at` (a jump), or `a` and `b` in turn for
 // `every` frames each (a flip); with `from`, `first` until that frame and the schedule after.

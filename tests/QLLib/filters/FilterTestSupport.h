@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,21 @@
 #include "tests/QLLib/effects/EffectTestSupport.h"
 
 namespace flttest {
+
+// A seeded draw of the filters' tests: a 32-bit linear congruential generator, its uniform
+// values in [0, 1) and ranges, and values over 0..1 with the exact ends.
+struct Dice {
+    uint32_t s;
+    uint32_t next() { return s = s * 1664525u + 1013904223u; }
+    double uni() { return (double)(next() >> 8) / 16777216.0; }
+    int range(int lo, int hi) { return lo + (int)(uni() * (hi - lo + 1)); }
+    // A value over 0..1, the exact ends drawn a sixth of the time each.
+    float value()
+    {
+        const double u = uni();
+        return u < 1.0 / 6.0 ? 0.0f : (u < 2.0 / 6.0 ? 1.0f : (float)uni());
+    }
+};
 
 using fxtest::TimeBase;
 using fxtest::noise;
