@@ -315,22 +315,26 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // A switch that leaves the pair's cosine term as it is (the resonance moved alone, or a
 // cutoff too near the last to move it) keeps the states as the law does: every pair of one
 // cosine term c keeps one form, Q = y1^2 - 2 c y1 y2 + y2^2, which a frame without input
-// lowers by the damping times (y - y2)^2 and the damping never enters (the proof is beside
-// bandFormsAgree), so such switches pump nothing. Their change of the reading the cutoff's
-// switches spend from is carried in the account, so that the account holds by construction:
-// call the states' reading times the allowance the ceiling. A frame without input lowers the
-// reading by at least the pair's keep and raises the allowance by at most its keep to the
-// -1/4: the ceiling falls. A switch of the cutoff leaves the reading at most the ceiling and
-// the allowance at least 1 (a debt, an allowance below 1, is paid whole: the states are
-// scaled down to the old reading times the allowance wherever the new pair reads more). A
-// switch of the resonance alone keeps the ceiling (a rise spent, below 1 a debt) or lowers it
-// (a fall gives back what the rises since the last switch of the cutoff took, never past a
-// stay's lending). So after every switch of the cutoff the reading is within the ceiling, the
-// ceiling never rises, and in between only the law runs. The exact Q of single-precision
-// pairs differs between two resonances by the rounding of their coefficients, which at the
-// lowest cutoffs lets flips at a slow ring's phases pump the law without bound: where the
-// two pairs' forms differ by more than the slower one's ring loses in half a cycle, the
-// switch is taken as one of the cutoff.
+// lowers by the damping times (y - y2)^2 and the damping never enters, and which bounds the
+// states themselves (y1^2 + y2^2 <= Q / (1 - c)); so such switches pump nothing. That holds in
+// the arithmetic the filter runs (the argument is beside kPreciseCosine in QLDirectFilter.cpp):
+// over every half cycle of the ring, what the rounding of the coefficients and of each frame
+// can add to Q is less than the slowest pair takes out, where the cosine term lies more than
+// 2^-16 below 1 in single precision; nearer 1 (the lowest cutoffs) the pairs run in double
+// precision, where it holds with room to spare down to the least cutoff the filter takes.
+// Their change of the reading the cutoff's switches spend from is carried in the account, so
+// that the account holds by construction: call the states' reading times the allowance the
+// ceiling. A frame without input lowers the reading by at least the pair's keep and raises
+// the allowance by at most its keep to the -1/4: the ceiling falls. A switch of the cutoff
+// leaves the reading at most the ceiling and the allowance at least 1 (a debt, an allowance
+// below 1, is paid whole: the states are scaled down to the old reading times the allowance
+// wherever the new pair reads more). A switch of the resonance alone keeps the ceiling (a
+// rise spent, below 1 a debt) or lowers it (a fall gives back what the rises since the last
+// switch of the cutoff took, never past a stay's lending). So after every switch of the cutoff
+// the reading is within the ceiling, and in between the states keep their Q: the reading of
+// any pair of that cosine term is within a fixed factor of Q (the ratio of the most to the
+// least the scaled forms of its resonances read a ring), so the states stay within that
+// factor of where the last switch of the cutoff left them, and the ceiling never rises.
 constexpr double kBandGiveBack = 0.25;
 constexpr double kBandMostAStayLends = 2.718281828459045;  // e
 

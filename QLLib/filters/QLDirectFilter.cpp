@@ -240,77 +240,72 @@ struct BandForm {
 // (Q(y, y1) - Q(y1, y2) = (y - y2)(y + y2 - 2 c y1), and (1 + a) y + (1 - a) y2 = 2 c y1 makes
 // the second factor -a (y - y2)). The damping a, which the resonance sets, never enters Q, so
 // a switch of the resonance alone raises no Q and no run of such switches can: the loop only
-// loses what its input does not bring.
-// The coefficients are single precision, though, and the c a pair keeps exactly is
-// a1 / (1 - a2) (with a = (1 + a2) / (1 - a2) the identity holds for any stable a1, a2), which
-// their rounding moves off the c they were built from by a unit or two in the last place.
-// Two such forms share their axes, (1, 1) and (1, -1), where they read 1 - c and 1 + c; near
-// c = 1 (the lowest cutoffs) a slow ring lies along (1, 1), and the two forms read it apart
-// by the ratio G of their 1 - c. A switch there and back moves Q by at most G, up and then
-// down, as the ring's phase carries it onto that axis and off it once every half cycle, so
-// over half a cycle switches at any timing raise Q by at most G, while the slower pair takes
-// out at least 1 - D of it (D: its poles' radius squared to the power of the half cycle's
-// frames). Where G D < 1 the law falls over every half cycle whatever the switches: it is
-// sound, and the switch keeps the states. Past it (the lowest cutoffs at the higher rates:
-// 1.5 Hz asked for, held at the 1 / 24,576 of the rate the pairs reach, with Resonance 0.97
-// <-> 1 every 2,244 and 7,995 frames at 48 kHz, pumps the law to 3.2e9 in 20 s of one
-// impulse) the switch is read as a switch of the cutoff.
-bool bandFormsAgree(float a1, float a2, float b1, float b2)
-{
-    // 1 - c of each pair, without cancellation (its terms are exact in double precision).
-    const double oneLessA = ((1.0 - (double)a2) - (double)a1) / (1.0 - (double)a2);
-    const double oneLessB = ((1.0 - (double)b2) - (double)b1) / (1.0 - (double)b2);
-    const double g = oneLessA > oneLessB ? oneLessA / oneLessB : oneLessB / oneLessA;
-    // Half a cycle is at least a frame, so no pair keeps more than its radius squared, -a2:
-    // where that already answers, the cycle need not be worked out (the same answer).
-    const double slowest = -(double)(a2 < b2 ? a2 : b2);
-    if (g * slowest < 1.0)
-        return true;
-    // Each pair's energy kept over half its ring's cycle, pi / theta frames, where
-    // cos theta = a1 / (2 r) for poles of radius r = sqrt(-a2); the slower one counts. A pair
-    // whose poles are real (Resonance 0 and next to it, where rounding may put a1 past 2 r)
-    // turns no ring onto the axis: its theta is 0 and it keeps nothing of it.
-    const auto halfCycleKeep = [](float c1, float c2) {
-        const double r = std::sqrt(-(double)c2);
-        const double lessCos = (2.0 * r - (double)c1) / (2.0 * r);  // 1 - cos theta
-        const double theta = 2.0 * std::asin(std::sqrt(std::fmax(0.0, 0.5 * lessCos)));
-        return std::pow(-(double)c2, 3.141592653589793 / theta);
-    };
-    return g * std::fmax(halfCycleKeep(a1, a2), halfCycleKeep(b1, b2)) < 1.0;
-}
+// loses what its input does not bring. Q bounds the states themselves, y1^2 + y2^2 <= Q / (1 - c).
+//
+// That is exact arithmetic; the pair runs in single precision (or double, below), and two
+// roundings move Q besides. Write 1 - c = k u, u = 2^-24 (the float cosine term lies on a grid
+// of u below 1), and take a ring of cycle 2 pi / theta, 1 - c = theta^2 / 2.
+// - The coefficients: the c a single-precision pair keeps exactly is a1 / (1 - a2), which
+//   their rounding moves off the computed term by at most 3 u (a1, 1 - a2 and the g they share
+//   each within a unit or so in relative terms): two resonances' forms read a ring apart by at
+//   most G = 1 + 6 / k.
+// - Each frame: the output's three roundings (two products and their sum; the input's terms
+//   add nothing in silence, and the 1e-18 is lost in any state the rounding could pump) move
+//   it by at most 6 u max |y|, and Q by at most 2 |dy| |y - c y1| <= 12 u sqrt(Q / (1 - c)) sqrt(Q):
+//   a factor 1 + 12 sqrt(u / k) a frame, exp(26.7 / k) over the pi / theta frames of half a
+//   cycle.
+// - Over half a cycle the slowest pair (Resonance 1, a = 0.03 sin w) takes out at least
+//   1 - exp(-0.06 pi) of Q, 0.828 kept, and every other pair more: a switch can move the
+//   ring onto the axis that reads it most only as the ring turns, once in half a cycle.
+// So over every half cycle Q is at most G exp(26.7 / k) times 0.828 of what it was: below 1
+// where k > 256 (0.94 there; at k = 128 it would be 1.07), whatever the switches and their
+// timing. The band-pass runs single precision there (a cosine term below 1 - 2^-16), and a
+// switch of the resonance alone keeps the states as the law does. At and above it (the lowest
+// cutoffs: under about 19, 39, 42, 84 and 169 Hz at 22.05, 44.1, 48, 96 and 192 kHz, Cutoff 0
+// among them from 44.1 kHz up) it runs the same recursion in double precision
+// (runPreciseBand), its pair worked out in double from the single-precision pair's own sine,
+// cosine term and damping: every resonance's pair keeps that cosine term to within a few
+// units of 2^-53, and with u = 2^-53 the factors above are 1 + 1e-8 and 1 + 1e-7 at the least
+// cutoff the class takes (1 / 24,576 of the rate).
+// The band rings at the cosine term the single-precision pair computes, as the law does (its
+// centre lies on that term's grid: 10.5 Hz for 8 Hz asked for at 192 kHz).
+constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 
 // A switch of the band-pass's coefficients keeps its two output states, which the new
 // pair may read as more energy than the old one held: switching back and forth could then
 // pump the loop up without bound. A switch may add what the states have earned and not
-// spent (`allowance`, a factor of the old reading; earnBandAllowance); what it adds is
+// spent (`allowance`, a factor of the old reading `was`; earnBandAllowance); what it adds is
 // spent, and where the new pair reads more than that, the states are scaled down to it and
 // nothing is left. An allowance below 1 is a debt that switches of the resonance alone left
 // (carryBandReading): a switch of the cutoff pays it whole, the states scaled down to the old
 // reading times the allowance where the new pair reads more, and the account starts again
-// from 1.
-__attribute__((noinline, cold)) void payBandDebt(float& y1, float& y2, const BandForm& before, const BandForm& after,
+// from 1. The states are those the new pair runs (single or double precision), `was` the old
+// pair's reading of them before they were rounded to it.
+template <class State>
+__attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, double was, const BandForm& after,
                                                  double& allowance)
 {
-    const double room = before(y1, y2) * allowance, is = after(y1, y2);
+    const double room = was * allowance, is = after(y1, y2);
     allowance = 1.0;
     if (!(is > room))
         return;
     const double scale = std::sqrt(room / is);
-    y1 *= (float)scale;
-    y2 *= (float)scale;
+    y1 *= (State)scale;
+    y2 *= (State)scale;
 }
 
-void keepBandEnergy(float& y1, float& y2, const BandForm& before, const BandForm& after, double& allowance)
+template <class State>
+void keepBandEnergy(State& y1, State& y2, double was, const BandForm& after, double& allowance)
 {
     if (allowance < 1.0) {
-        payBandDebt(y1, y2, before, after, allowance);
+        payBandDebt(y1, y2, was, after, allowance);
         return;
     }
     double scale;
-    if (!qlSpendAllowance(before(y1, y2), after(y1, y2), allowance, scale))
+    if (!qlSpendAllowance(was, after(y1, y2), allowance, scale))
         return;
-    y1 *= (float)scale;
-    y2 *= (float)scale;
+    y1 *= (State)scale;
+    y2 *= (State)scale;
 }
 
 // A switch of the resonance alone moved a reading from `was` to `is`, the states kept: a rise
@@ -326,21 +321,6 @@ void carryBandReading(double was, double is, double& allowance, double& taken)
     const double back = was >= is * taken ? taken : was / is;
     allowance = std::fmin(qlswitch::kBandMostAStayLends, allowance * back);
     taken /= back;
-}
-
-// A switch that leaves the pair's cosine term as it is, from the pair in `section` to (a1, a2):
-// where the two pairs' forms agree (bandFormsAgree) the states stay as they are and each
-// channel's account carries the change of its reading; else it is left to keepBandEnergy.
-__attribute__((noinline)) bool keepBandOnItsCosine(const float* section, const BandForm& before, const BandForm& after,
-                                                   float a1, float a2, double (&allowance)[2], double (&taken)[2])
-{
-    if (!bandFormsAgree(section[QLDirectFilter::kA1], section[QLDirectFilter::kA2], a1, a2))
-        return false;
-    carryBandReading(before(section[QLDirectFilter::kOut1L], section[QLDirectFilter::kOut2L]),
-                     after(section[QLDirectFilter::kOut1L], section[QLDirectFilter::kOut2L]), allowance[0], taken[0]);
-    carryBandReading(before(section[QLDirectFilter::kOut1R], section[QLDirectFilter::kOut2R]),
-                     after(section[QLDirectFilter::kOut1R], section[QLDirectFilter::kOut2R]), allowance[1], taken[1]);
-    return true;
 }
 
 // The frames the band-pass ran with the pair `ran` since its last switch earn a quarter of
@@ -467,16 +447,7 @@ void QLDirectFilter::calcFinalCoeff(int m)
         const float cs = std::sin(quarterTurn + w);
         const float a2 = -(g * (1.0f - alpha));
         const float a1 = -(g * (cs * -2.0f));
-        const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
-        earnBandAllowance(bandAllowance, bandFramesRun, before);
-        if (!(cs == bandCosine && keepBandOnItsCosine(resoSection, before, after, a1, a2, bandAllowance, bandTaken))) {
-            keepBandEnergy(resoSection[kOut1L], resoSection[kOut2L], before, after, bandAllowance[0]);
-            keepBandEnergy(resoSection[kOut1R], resoSection[kOut2R], before, after, bandAllowance[1]);
-            bandTaken[0] = bandTaken[1] = 1.0;
-        }
-        bandCosine = cs;
-        resoSection[kA2] = a2;
-        resoSection[kA1] = a1;
+        switchBand(sn, cs, alpha, a1, a2);
         break;
     }
     case 2: {
@@ -510,6 +481,84 @@ void QLDirectFilter::calcFinalCoeff(int m)
         break;
     }
     combFeedback = -pw;
+}
+
+// The band-pass takes the pair of sine sn, cosine term cs and damping alpha, computed in single
+// precision as (a1, a2) and resoSection's b0 and b1, and runs it in double precision where
+// its cosine term lies within 2^-16 of 1 (kPreciseCosine). A switch that keeps the cosine term
+// (and so the precision) keeps the states, the account carrying their reading; any other is
+// guarded by keepBandEnergy on the states as the new pair runs them.
+void QLDirectFilter::switchBand(float sn, float cs, float alpha, float a1, float a2)
+{
+    if (bandPrecise || cs >= kPreciseCosine) {
+        switchPreciseBand(sn, cs, alpha, a1, a2);
+        return;
+    }
+    const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
+    earnBandAllowance(bandAllowance, bandFramesRun, before);
+    float* const y1[2] = {&resoSection[kOut1L], &resoSection[kOut1R]};
+    float* const y2[2] = {&resoSection[kOut2L], &resoSection[kOut2R]};
+    for (int ch = 0; ch < 2; ++ch) {
+        const double was = before(*y1[ch], *y2[ch]);
+        if (cs == bandCosine)
+            carryBandReading(was, after(*y1[ch], *y2[ch]), bandAllowance[ch], bandTaken[ch]);
+        else
+            keepBandEnergy(*y1[ch], *y2[ch], was, after, bandAllowance[ch]);
+    }
+    if (cs != bandCosine)
+        bandTaken[0] = bandTaken[1] = 1.0;
+    bandCosine = cs;
+    resoSection[kA2] = a2;
+    resoSection[kA1] = a1;
+}
+
+// A switch from or to a pair in double precision: its pair worked out from the same sine,
+// cosine term and damping, the states carried over in the precision the new pair runs.
+__attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float cs, float alpha, float a1, float a2)
+{
+    const bool precise = cs >= kPreciseCosine;
+    double pair[4] = {resoSection[kB0], resoSection[kB1], a1, a2};
+    if (precise) {
+        const double g = 1.0 / (1.0 + (double)alpha), half = 0.5 * (double)sn * g;
+        pair[0] = half;
+        pair[1] = -half;
+        pair[2] = 2.0 * (double)cs * g;
+        pair[3] = -(1.0 - (double)alpha) * g;
+    }
+    const BandForm before = bandPrecise ? BandForm(bandPair[2], bandPair[3]) : BandForm(resoSection[kA1], resoSection[kA2]);
+    const BandForm after(pair[2], pair[3]);
+    earnBandAllowance(bandAllowance, bandFramesRun, before);
+    float* const outs[2][2] = {{&resoSection[kOut1L], &resoSection[kOut2L]}, {&resoSection[kOut1R], &resoSection[kOut2R]}};
+    for (int ch = 0; ch < 2; ++ch) {
+        double& y1 = bandOut[2 * ch];
+        double& y2 = bandOut[2 * ch + 1];
+        if (!bandPrecise) {
+            y1 = *outs[ch][0];
+            y2 = *outs[ch][1];
+        }
+        const double was = before(y1, y2);
+        if (cs == bandCosine) {
+            carryBandReading(was, after(y1, y2), bandAllowance[ch], bandTaken[ch]);
+            continue;
+        }
+        bandTaken[ch] = 1.0;
+        if (precise) {
+            keepBandEnergy(y1, y2, was, after, bandAllowance[ch]);
+            *outs[ch][0] = (float)y1;
+            *outs[ch][1] = (float)y2;
+            continue;
+        }
+        // Into single precision: the states rounded first, so that the guard reads what runs.
+        float f1 = (float)y1, f2 = (float)y2;
+        keepBandEnergy(f1, f2, was, after, bandAllowance[ch]);
+        *outs[ch][0] = f1;
+        *outs[ch][1] = f2;
+    }
+    bandCosine = cs;
+    bandPrecise = precise;
+    std::memcpy(bandPair, pair, sizeof bandPair);
+    resoSection[kA2] = a2;
+    resoSection[kA1] = a1;
 }
 
 void QLDirectFilter::clock(int m, float freq, float res, int count)
@@ -742,6 +791,7 @@ void QLDirectFilter::clearStates(int m)
     case 1:
         for (int k : {kInL, kOut2L, kOut1L, kInR, kOut2R, kOut1R})
             resoSection[k] = 0.0f;
+        std::memset(bandOut, 0, sizeof bandOut);
         break;
     case 2:
         std::memset(lp4State, 0, sizeof lp4State);
@@ -856,6 +906,10 @@ void QLDirectFilter::run(float* left, float* right, int count)
         break;
     }
     case 1: {
+        if (bandPrecise) {
+            runPreciseBand<Stereo>(left, right, count);
+            break;
+        }
         const float b0 = resoSection[kB0], b1 = resoSection[kB1], a1 = resoSection[kA1], a2 = resoSection[kA2];
         float xL = resoSection[kInL], y2L = resoSection[kOut2L], y1L = resoSection[kOut1L];
         float xR = resoSection[kInR], y2R = resoSection[kOut2R], y1R = resoSection[kOut1R];
@@ -982,4 +1036,32 @@ void QLDirectFilter::run(float* left, float* right, int count)
     default:
         break;
     }
+}
+
+// The band-pass's recursion in double precision (switchBand): the frame's arithmetic as the
+// single-precision loop's, the output and the states' single-precision view rounded from it.
+template <bool Stereo>
+void QLDirectFilter::runPreciseBand(float* left, float* right, int count)
+{
+    const double b0 = bandPair[0], b1 = bandPair[1], a1 = bandPair[2], a2 = bandPair[3];
+    float* const io[2] = {left, right};
+    const int in[2] = {kInL, kInR};
+    for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+        float* buf = io[ch];
+        double x1 = resoSection[in[ch]], y1 = bandOut[2 * ch], y2 = bandOut[2 * ch + 1];
+        for (int n = 0; n < count; ++n) {
+            const double x = buf[n];
+            const double y = y1 + (double)kGuard;
+            const double out = y2 * a2 + y * a1 + x * b0 + x1 * b1;
+            x1 = x;
+            y2 = y;
+            y1 = out;
+            buf[n] = (float)out;
+        }
+        resoSection[in[ch]] = (float)x1;
+        bandOut[2 * ch] = y1;
+        bandOut[2 * ch + 1] = y2;
+    }
+    resoSection[kOut1L] = (float)bandOut[0], resoSection[kOut2L] = (float)bandOut[1];
+    resoSection[kOut1R] = (float)bandOut[2], resoSection[kOut2R] = (float)bandOut[3];
 }

@@ -16,7 +16,9 @@
 // each pair's decay, than the frames since the last have earned and no switch has spent,
 // and one that leaves the pair's cosine term as it is (the resonance alone) keeps the
 // states, as the filter without a guard does, its change of that reading carried in the
-// account. An input sample that is not finite is taken as silence.
+// account. At the lowest cutoffs (the cosine term within 2^-16 of 1) mode 1 runs its pair in
+// double precision, where single precision's rounding would let such switches pump a slow
+// ring. An input sample that is not finite is taken as silence.
 //
 // The object is built for the sample rate of its system info and keeps it (build a new
 // one for another rate). The constructor allocates the two comb lines and registers them
@@ -120,6 +122,13 @@ public:
     // took from each channel's allowance (a factor, 1 for nothing).
     float bandCosine = std::numeric_limits<float>::quiet_NaN();
     double bandTaken[2] = {1.0, 1.0};
+    // Mode 1 at the lowest cutoffs (its cosine term within 2^-16 of 1): the pair (b0, b1, a1,
+    // a2) and each channel's two output states (y1, y2, left then right) in double precision,
+    // which it runs in place of resoSection's while bandPrecise is set (resoSection then holds
+    // the states rounded, and the single-precision pair).
+    bool bandPrecise = false;
+    double bandPair[4] = {};
+    double bandOut[4] = {};
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
@@ -137,4 +146,8 @@ private:
     void run(float* left, float* right, int count);
     template <bool Stereo>
     void runKeptGlide(float* left, float* right, int count);
+    template <bool Stereo>
+    void runPreciseBand(float* left, float* right, int count);
+    void switchBand(float sn, float cs, float alpha, float a1, float a2);
+    void switchPreciseBand(float sn, float cs, float alpha, float a1, float a2);
 };

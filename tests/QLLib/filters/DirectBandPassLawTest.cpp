@@ -1,10 +1,10 @@
 // The direct filter's band-pass (mode 1) against its law: a biquad that takes each call's
 // coefficients at once and keeps its two output states, as the filter ran before its switch
 // guards. Moves of the resonance alone leave the pair's cosine term as it is, a form the law
-// never raises (QLSwitchEnergy.h, the band-pass's family): they play the law bit for bit. The
-// rounding of the coefficients lets the law itself run away at the lowest cutoff with two
-// resonances flipped at a slow ring's phases: there the filter falls as its resonances held
-// do.
+// never raises (QLSwitchEnergy.h, the band-pass's family): they play the law bit for bit. At
+// the lowest cutoffs the rounding of single precision lets the law itself run away with
+// resonances switched at a slow ring's phases; there the filter runs the same pairs in double
+// precision, where no switching of the resonance raises that form, and plays the law's level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,18 +93,67 @@ std::vector<float> inputOf(const Row& r, int channel, long frames)
     return v;
 }
 
-// The law: the coefficients of each call (read from a filter clocked alike), taken at once,
-// the states kept; the frame's arithmetic as the filter's.
+// The law's pair for a cutoff and a resonance at a rate, as the filter before any switch
+// guard computed it in single precision, and the pair in double precision the filter runs in
+// its place at the lowest cutoffs (where the cosine term lies within 2^-16 of 1), worked out
+// from the same sine, cosine term and damping.
+struct LawPair {
+    float b0, b1, a1, a2, cs;
+    bool precise;
+    double d[4];  // b0, b1, a1, a2
+
+    LawPair(float rate, float cutoff, float res)
+    {
+        float hz = cutoff;
+        if (cutoff <= 1.0f) {
+            const float u = std::min(std::max(cutoff, 0.0f), 1.0f) * 0.9f + 0.1f;
+            hz = u * u * u * 20000.0f;
+        }
+        const float lo = rate * (1.0f / 24576.0f), hi = rate * (8.0f / 17.0f);
+        const float hc = hz < lo ? lo : (hz > hi ? hi : hz);
+        const float s = std::min(std::max(res, 0.0f), 1.0f);
+        const float pw = (float)std::pow((double)s, (double)0.9f);
+        const float w = hc * (6.28319f / rate);
+        const float sn = std::sin(w);
+        const float alpha = sn * (1.0f - 0.97f * pw);
+        const float g = 1.0f / (1.0f + alpha);
+        b0 = (sn * 0.5f) * g;
+        b1 = -(sn * 0.5f) * g;
+        cs = std::sin(1.5707965f + w);
+        a2 = -(g * (1.0f - alpha));
+        a1 = -(g * (cs * -2.0f));
+        precise = cs >= 1.0f - 1.0f / 65536.0f;
+        const double gd = 1.0 / (1.0 + (double)alpha), half = 0.5 * (double)sn * gd;
+        d[0] = half;
+        d[1] = -half;
+        d[2] = 2.0 * (double)cs * gd;
+        d[3] = -(1.0 - (double)alpha) * gd;
+    }
+};
+
+// The law: each call's pair taken at once, the states kept; the frame's arithmetic as the
+// filter's, in single precision (`single`), or in double where the pair is precise.
 struct LawBand {
     float x[2] = {}, y2[2] = {}, y1[2] = {};
-    void run(const float* c, float* io, int ch, int n)
+    double dx[2] = {}, dy2[2] = {}, dy1[2] = {};
+    void run(const LawPair& c, float* io, int ch, int n, bool single)
     {
-        const float b0 = c[QLDirectFilter::kB0], b1 = c[QLDirectFilter::kB1], a1 = c[QLDirectFilter::kA1],
-                    a2 = c[QLDirectFilter::kA2];
+        if (c.precise && !single) {
+            for (int k = 0; k < n; ++k) {
+                const double in = io[k];
+                const double y = dy1[ch] + (double)1e-18f;
+                const double out = dy2[ch] * c.d[3] + y * c.d[2] + in * c.d[0] + dx[ch] * c.d[1];
+                dx[ch] = in;
+                dy2[ch] = y;
+                dy1[ch] = out;
+                io[k] = (float)out;
+            }
+            return;
+        }
         for (int k = 0; k < n; ++k) {
             const float in = io[k];
             const float y = y1[ch] + 1e-18f;
-            const float out = y2[ch] * a2 + y * a1 + in * b0 + x[ch] * b1;
+            const float out = y2[ch] * c.a2 + y * c.a1 + in * c.b0 + x[ch] * c.b1;
             x[ch] = in;
             y2[ch] = y;
             y1[ch] = out;
@@ -114,22 +163,22 @@ struct LawBand {
 };
 
 struct Played {
-    std::vector<float> filter[2], law[2];
+    std::vector<float> filter[2], law[2], single[2];  // the filter, its law, the law in single precision
+    bool precise = false;                              // the row's pair runs in double precision
 };
 
-// The row through the filter and through its law, on the same calls.
+// The row through the filter, its law and the law in single precision, on the same calls.
 Played play(const Row& r)
 {
     TimeBase tb(r.rate);
-    QLDirectFilter fx(tb.info), coeffs(tb.info);
+    QLDirectFilter fx(tb.info);
     const long frames = (long)(r.rate * r.seconds);
     Played p;
     for (int ch = 0; ch < 2; ++ch)
-        p.filter[ch] = p.law[ch] = inputOf(r, ch, frames);
-    LawBand law;
+        p.filter[ch] = p.law[ch] = p.single[ch] = inputOf(r, ch, frames);
+    LawBand law, single;
     float q = r.res.at(0);
     fx.prepare(1, r.cutoff, q);
-    coeffs.prepare(1, r.cutoff, q);
     Dice calls{r.seed * 2654435761u + 11u};
     const int period = tb.info.controlPeriodInt;
     for (long at = 0; at < frames;) {
@@ -147,9 +196,12 @@ Played play(const Row& r)
                 q = r.res.at(t);
             const int k = (int)(r.eachCall ? n : std::min(n - done, (long)(period - t % period)));
             fx.blockprocessWet(p.filter[0].data() + t, p.filter[1].data() + t, k, 1, r.cutoff, q);
-            coeffs.clock(1, r.cutoff, q, k);
-            for (int ch = 0; ch < 2; ++ch)
-                law.run(coeffs.resoSection, p.law[ch].data() + t, ch, k);
+            const LawPair pair(r.rate, r.cutoff, q);
+            p.precise = pair.precise;
+            for (int ch = 0; ch < 2; ++ch) {
+                law.run(pair, p.law[ch].data() + t, ch, k, false);
+                single.run(pair, p.single[ch].data() + t, ch, k, true);
+            }
             done += k;
         }
         at += n;
@@ -188,7 +240,11 @@ bool sameBits(const Played& p)
 // 3.8 kHz (0.0026, where it played 0.0025). Then 300 seeded draws over the whole range: Cutoff held anywhere in 0..1 (the ends
 // exact), the resonance flipped, jumped or ramped at any pace over 0..1 (the ends exact),
 // tones of 20 Hz to 20 kHz, noise, DC, impulse trains and silence, the four rates, calls of
-// 1 to 64, random up to 64 or 4,096, a value each call or each period.
+// 1 to 64, random up to 64 or 4,096, a value each call or each period; and 80 more at the
+// lowest cutoffs (in Hz from the least the class takes to 300 Hz, or Cutoff 0) at the five
+// rates up to 192 kHz. Where the pair runs in double precision, its law is the same
+// recursion in double, and the row plays within 1.15 times the law in single precision
+// + 0.001.
 TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
 {
     std::vector<Row> rows = {
@@ -228,10 +284,29 @@ TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
         r.seed = d.next();
         rows.push_back(r);
     }
+    // The lowest cutoffs, in Hz from the least the class takes up to 300 Hz, and 192 kHz.
+    const float allRates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    const size_t drawn = rows.size() - 300;
+    for (int i = 0; i < 80; ++i) {
+        Row r = rows[drawn + (size_t)i];
+        r.rate = allRates[d.range(0, 4)];
+        const double least = r.rate / 24576.0;
+        r.cutoff = i % 8 == 0 ? 0.0f : (float)std::max(1.0001, least * std::pow(300.0 / least, d.uni()));
+        r.seed = d.next();
+        rows.push_back(r);
+    }
+    int precise = 0;
     for (const Row& r : rows) {
         const Played p = play(r);
         EXPECT_TRUE(sameBits(p)) << describe(r) << ": peak " << peakOf(p.filter) << ", the law " << peakOf(p.law);
+        // In double precision, the level of the law in single precision (which runs away on
+        // none of these rows).
+        if (p.precise) {
+            ++precise;
+            EXPECT_LE(peakOf(p.filter), 1.15 * peakOf(p.single) + 0.001) << describe(r);
+        }
     }
+    EXPECT_GT(precise, 60);
     // The impulse train, which the scaling rang at 0.268.
     const Played train = play(rows[1]);
     EXPECT_LT(peakOf(train.filter), 0.0011);
@@ -239,12 +314,12 @@ TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
 
 // Two resonances flipped at the lowest cutoff (a cutoff in Hz below what the rate's pairs
 // reach, and Cutoff 0), each held for 5 to 60 % of the slow ring's cycle after one impulse,
-// at the four rates, for 10 s (the first row 20 s). The exact form each single-precision
+// at the five rates, for 10 s (the first row 20 s). The exact form each single-precision
 // pair keeps differs between two resonances by the rounding of their coefficients, and
 // flipped at the ring's phases the law pumps the ring without bound (Resonance 0.97 <-> 1
-// every 2,244 and 7,995 frames at 48 kHz: 3.2e9 after 20 s). There the filter reads the
-// switches as switches of the cutoff, and every row's last second plays within four times
-// the louder of its two resonances held over the same impulse.
+// every 2,244 and 7,995 frames at 48 kHz: 3.2e9 after 20 s). There the filter runs its pairs
+// in double precision, and every row's last second plays within four times the louder of
+// its two resonances held over the same impulse for as long.
 TEST(QLDirectFilterBandPassLaw, RoundingOfTheLowestPairsPumpsNoRing)
 {
     const float pairs[][2] = {{1.0f, 0.99f}, {1.0f, 0.9f}, {1.0f, 0.0f}, {0.97f, 1.0f}, {1.0f, 0.5f}};
@@ -253,7 +328,7 @@ TEST(QLDirectFilterBandPassLaw, RoundingOfTheLowestPairsPumpsNoRing)
     std::map<std::vector<float>, double> heldLast;
     std::vector<Row> rows;
     rows.push_back({48000.0f, 1.5f, {0.97f, 1.0f, 2244, 7995}, In::Impulses, 1.0f, 1e9f, 16, true, false, 20.0f, 5u});
-    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
         for (float cutoff : {1.5f, 0.0f})
             for (const auto& pair : pairs) {
                 // The ring's cycle: the lowest pair's (1 / 24,576 of the rate) or 20 Hz.
@@ -269,8 +344,8 @@ TEST(QLDirectFilterBandPassLaw, RoundingOfTheLowestPairsPumpsNoRing)
         const long lastSecond = (long)(r.rate * (r.seconds - 1.0f));
         double held = 0.0;
         for (float q : {r.res.a, r.res.b}) {
-            // A pair held plays alike on any calls.
-            const std::vector<float> key = {r.rate, r.cutoff, q};
+            // A pair held plays alike on any calls; its last second is that of a row as long.
+            const std::vector<float> key = {r.rate, r.cutoff, q, r.seconds};
             auto it = heldLast.find(key);
             if (it == heldLast.end()) {
                 Row h = r;
@@ -282,10 +357,228 @@ TEST(QLDirectFilterBandPassLaw, RoundingOfTheLowestPairsPumpsNoRing)
         }
         const double last = peakOf(p.filter, lastSecond);
         EXPECT_LE(last, 4.0 * held) << describe(r) << ": last second " << last << ", held " << held;
-        lawLoudest = std::max(lawLoudest, peakOf(p.law, lastSecond));
+        lawLoudest = std::max(lawLoudest, peakOf(p.single, lastSecond));
     }
     // The rows hold one the law runs away on.
     EXPECT_GT(lawLoudest, 1e6);
+}
+
+// An adversary of the resonance at a held cutoff: after one impulse of 1, before every frame
+// it picks the resonance, of `steps` evenly spaced from `lo` to `hi`, whose next output the
+// form Q = y1^2 - 2 c y1 y2 + y2^2 of the pair's cosine term c reads the most, working that
+// output out from the states in the arithmetic the pair runs; the frames go to the filter in
+// calls cut where the pick changes, each of at most 1 to 16 frames (drawn).
+struct Adversary {
+    float rate, cutoff, lo, hi;
+    int steps;
+    float seconds;
+    uint32_t seed;
+};
+
+std::string describe(const Adversary& a)
+{
+    char s[160];
+    std::snprintf(s, sizeof s, "%g Hz, cutoff %g, Resonance %g .. %g in %d steps, %g s, seed %u", a.rate, a.cutoff,
+                  a.lo, a.hi, a.steps, a.seconds, a.seed);
+    return s;
+}
+
+// Q read on (y1, y2) without cancellation.
+double formQ(double c, double y1, double y2)
+{
+    const double s = y1 + y2, d = y1 - y2;
+    return 0.5 * ((1.0 - c) * s * s + (1.0 + c) * d * d);
+}
+
+struct AdversaryRun {
+    std::vector<double> seconds;  // the loudest sample of each second
+    long differ = 0;              // samples where the filter and the adversary's own law differ
+};
+
+// The adversary played on the filter, or (`single`) on the law in single precision. It reads
+// the states of its own copy of the law, in the arithmetic the filter runs (the filter plays
+// the law bit for bit under moves of the resonance alone; `differ` counts where it does not).
+AdversaryRun adversaryRun(const Adversary& a, bool single)
+{
+    TimeBase tb(a.rate);
+    QLDirectFilter fx(tb.info);
+    std::vector<LawPair> pairs;
+    std::vector<float> res;
+    for (int i = 0; i < a.steps; ++i) {
+        res.push_back(a.steps == 1 ? a.lo : a.lo + (a.hi - a.lo) * (float)i / (float)(a.steps - 1));
+        pairs.emplace_back(a.rate, a.cutoff, res.back());
+    }
+    fx.prepare(1, a.cutoff, res.back());
+    // The precision the filter runs the cutoff's pairs in.
+    const bool precise = !single && fx.bandPrecise;
+    LawBand law;
+    const long frames = (long)(a.rate * a.seconds), second = (long)a.rate;
+    AdversaryRun out;
+    out.seconds.assign((size_t)((frames + second - 1) / second), 0.0);
+    Dice calls{a.seed};
+    float in[16], played[16], l[16], r[16];
+    int pending = 0, most = calls.range(1, 16);
+    size_t current = 0;
+    const auto flush = [&](long end) {
+        if (pending == 0)
+            return;
+        std::copy(in, in + pending, l);
+        std::copy(in, in + pending, r);
+        fx.blockprocessWet(l, r, pending, 1, a.cutoff, res[current]);
+        for (int k = 0; k < pending; ++k) {
+            const float y = single ? played[k] : l[k];
+            out.differ += single || (std::memcmp(&l[k], &played[k], sizeof(float)) == 0 && l[k] == r[k]) ? 0 : 1;
+            double& s = out.seconds[(size_t)((end - pending + k) / second)];
+            s = std::isfinite(y) ? std::max(s, (double)std::fabs(y)) : HUGE_VAL;
+        }
+        pending = 0;
+        most = calls.range(1, 16);
+    };
+    for (long t = 0; t < frames; ++t) {
+        const float x = t == 0 ? 1.0f : 0.0f;
+        size_t pick = 0;
+        double loudest = -1.0;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const LawPair& c = pairs[i];
+            double y, y1;
+            if (precise) {
+                y1 = law.dy1[0] + (double)1e-18f;
+                y = law.dy2[0] * c.d[3] + y1 * c.d[2] + (double)x * c.d[0] + (double)law.dx[0] * c.d[1];
+            } else {
+                const float g = law.y1[0] + 1e-18f;
+                y1 = g;
+                y = law.y2[0] * c.a2 + g * c.a1 + x * c.b0 + law.x[0] * c.b1;
+            }
+            const double q = formQ((double)c.cs, y, y1);
+            if (q > loudest)
+                loudest = q, pick = i;
+        }
+        if (pick != current || pending == most)
+            flush(t);
+        current = pick;
+        in[pending] = played[pending] = x;
+        law.run(pairs[pick], &played[pending], 0, 1, !precise);
+        ++pending;
+    }
+    flush(frames);
+    return out;
+}
+
+// The loudest of the resonances held over the same impulse, for 2 s.
+double heldOf(const Adversary& a)
+{
+    double held = 0.0;
+    for (int i = 0; i < a.steps; ++i) {
+        Adversary h = a;
+        h.lo = h.hi = a.steps == 1 ? a.lo : a.lo + (a.hi - a.lo) * (float)i / (float)(a.steps - 1);
+        h.steps = 1;
+        h.seconds = 2.0f;
+        for (double l : adversaryRun(h, false).seconds)
+            held = std::max(held, l);
+    }
+    return held;
+}
+
+// Whether three seconds in a row each play louder than 1.3 times the one before.
+bool grows(const std::vector<double>& seconds)
+{
+    int run = 0;
+    for (size_t i = 1; i < seconds.size(); ++i) {
+        run = seconds[i] > 1.3 * seconds[i - 1] ? run + 1 : 0;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
+// No schedule of the resonance runs the band-pass away at any cutoff: the adversary plays
+// within four times its resonances held, and no three seconds in a row each grow past 1.3
+// times the one before. The law in single precision runs away under the same adversary at
+// the two first rows (192 kHz at Cutoff 0 over Resonance 0.90 .. 1.00, and 2 Hz at 48 kHz
+// over 0.99 <-> 1, 20 s each), where its rounding pumps the slow ring. Then a seeded search:
+// the five rates, Cutoff 0 or a cutoff in Hz from the least the class takes (1 / 24,576 of
+// the rate) to 300 Hz, on both sides of where the pair runs in double precision, and
+// resonance ranges from every step of 0..1 to two neighbours near 1.
+TEST(QLDirectFilterBandPassLaw, AnAdversaryOfTheResonancePumpsNoRingAtAnyCutoff)
+{
+    std::vector<Adversary> rows = {{192000.0f, 0.0f, 0.9f, 1.0f, 11, 20.0f, 1u},
+                                   {48000.0f, 2.0f, 0.99f, 1.0f, 2, 20.0f, 2u}};
+    for (const Adversary& a : rows) {
+        const std::vector<double> law = adversaryRun(a, true).seconds;
+        EXPECT_TRUE(grows(law) && law.back() > 100.0 * heldOf(a)) << describe(a) << ": the law " << law.back();
+    }
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    const float los[] = {0.0f, 0.5f, 0.9f, 0.97f, 0.99f};
+    Dice d{91001u};
+    for (int i = 0; i < 30; ++i) {
+        Adversary a{};
+        a.rate = rates[d.range(0, 4)];
+        const double least = a.rate / 24576.0;
+        const int kind = d.range(0, 3);
+        // Cutoff 0; the least the class takes; anywhere up to 300 Hz.
+        a.cutoff = kind == 0 ? 0.0f : (kind == 1 ? (float)std::max(1.0001, least) :
+                                                    (float)std::max(1.0001, least * std::pow(300.0 / least, d.uni())));
+        a.lo = los[d.range(0, 4)];
+        a.hi = d.uni() < 0.7 ? 1.0f : a.lo + (1.0f - a.lo) * (float)d.uni();
+        a.steps = d.range(2, 11);
+        a.seconds = 6.0f;
+        a.seed = d.next();
+        rows.push_back(a);
+    }
+    for (const Adversary& a : rows) {
+        const AdversaryRun run = adversaryRun(a, false);
+        const std::vector<double>& played = run.seconds;
+        const double held = heldOf(a);
+        const double loudest = *std::max_element(played.begin(), played.end());
+        EXPECT_LE(loudest, 4.0 * held) << describe(a) << ": " << loudest << ", held " << held;
+        EXPECT_FALSE(grows(played)) << describe(a) << ": the last second " << played.back();
+        EXPECT_EQ(run.differ, 0) << describe(a);
+    }
+}
+
+// Where the band-pass runs single precision, the argument beside kPreciseCosine holds for
+// the pairs as computed: over half a ring's cycle the rounding of the coefficients (G, the
+// ratio of the most to the least 1 - c any resonance's pair keeps exactly, c = a1 / (1 - a2))
+// and of each frame (exp(26.7 / k), 1 - c = k 2^-24 for the computed cosine term) add less
+// than the slowest pair (Resonance 1) keeps out (its radius squared to the power of the
+// half cycle's frames). Cutoffs in Hz from the least the class takes to twice the highest
+// that runs double precision, at the five rates; the bound is not met for some of the pairs
+// that run double precision (at a cosine term within 2^-17 of 1 it would not hold).
+TEST(QLDirectFilterBandPassLaw, SinglePrecisionRunsOnlyWhereItsRoundingCannotPumpTheForm)
+{
+    const double u = 1.0 / 16777216.0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        TimeBase tb(rate);
+        QLDirectFilter fx(tb.info);
+        const double least = rate / 24576.0, most = rate * 0.0018;
+        int single = 0;
+        double worstSingle = 0.0, worstPrecise = 0.0;
+        for (int i = 0; i <= 4000; ++i) {
+            const float hz = (float)std::max(1.0001, least * std::pow(most / least, i / 4000.0));
+            fx.prepare(1, hz, 1.0f);
+            double lo = HUGE_VAL, hi = 0.0;
+            for (int q = 0; q <= 100; ++q) {
+                const LawPair c(rate, hz, (float)q / 100.0f);
+                const double lessC = ((1.0 - (double)c.a2) - (double)c.a1) / (1.0 - (double)c.a2);
+                lo = std::min(lo, lessC), hi = std::max(hi, lessC);
+            }
+            const LawPair slow(rate, hz, 1.0f);
+            const double k = (1.0 - (double)slow.cs) / u;
+            const double theta = std::acos((double)slow.a1 / (2.0 * std::sqrt(-(double)slow.a2)));
+            const double kept = std::pow(-(double)slow.a2, 3.141592653589793 / theta);
+            const double bound = hi / lo * std::exp(26.7 / k) * kept;
+            EXPECT_EQ(fx.bandPrecise, slow.precise) << rate << " Hz, " << hz << " Hz";
+            if (!fx.bandPrecise) {
+                ++single;
+                worstSingle = std::max(worstSingle, bound);
+            } else if (k > 2.0 * 64.0) {
+                worstPrecise = std::max(worstPrecise, bound);
+            }
+        }
+        EXPECT_GT(single, 500) << rate;
+        EXPECT_LT(worstSingle, 0.96) << rate;
+        EXPECT_GT(worstPrecise, 1.0) << rate;
+    }
 }
 
 // The account the band-pass's switches of the cutoff spend from, over seeded runs of moves

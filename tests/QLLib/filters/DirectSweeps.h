@@ -49,8 +49,10 @@ struct Render {
 };
 
 // 0.3 s of the pattern on calls of `call` frames (or, with `held` set, the pair it points
-// to held on calls of 64), both channels.
-inline Render render(int mode, float rate, Input in, Pattern p, int call, const float* held = nullptr)
+// to held on calls of 64), both channels; the output itself too where `left` and `right`
+// are given.
+inline Render render(int mode, float rate, Input in, Pattern p, int call, const float* held = nullptr,
+                     std::vector<float>* left = nullptr, std::vector<float>* right = nullptr)
 {
     QLMemoryManager memory;
     QLSystemInfo info(16, &memory, nullptr);
@@ -86,6 +88,8 @@ inline Render render(int mode, float rate, Input in, Pattern p, int call, const 
         const int k = n < frames - at ? n : frames - at;
         fx.blockprocessWet(l.data() + at, r.data() + at, k, mode, cutoff, res);
     }
+    if (left)
+        *left = l, *right = r;
     Render out;
     for (const std::vector<float>* v : {&l, &r})
         for (float x : *v) {
