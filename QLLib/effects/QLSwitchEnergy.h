@@ -326,17 +326,35 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // that the account holds by construction: call the states' reading times the allowance the
 // ceiling. A frame without input lowers the reading by at least the pair's keep and raises
 // the allowance by at most its keep to the -1/4: the ceiling falls. A switch of the cutoff
-// leaves the reading at most the ceiling and the allowance at least 1 (a debt, an allowance
-// below 1, is paid whole: the states are scaled down to the old reading times the allowance
-// wherever the new pair reads more). A switch of the resonance alone keeps the ceiling (a
+// leaves the reading at most the ceiling over kBandDebtFloor, and the allowance at least that
+// floor (a debt, an allowance below 1, is paid over the frames that follow, below).
+// A switch of the resonance alone keeps the ceiling (a
 // rise spent, below 1 a debt) or lowers it (a fall gives back what the rises since the last
 // switch of the cutoff took, never past a stay's lending). So after every switch of the cutoff
-// the reading is within the ceiling, and in between the states keep their Q: the reading of
+// the reading is within the ceiling over the floor, and in between the states keep their Q: the reading of
 // any pair of that cosine term is within a fixed factor of Q (the ratio of the most to the
 // least the scaled forms of its resonances read a ring), so the states stay within that
 // factor of where the last switch of the cutoff left them, and the ceiling never rises.
+// A debt is paid over the frames after the cutoff's switch rather than at once: the states,
+// which over a tone far above a low band hold the tone's forced response, scaled down at the
+// switch rang at the band what the scaling took out of that response. At the switch the
+// states are scaled down only as far as keeps the reading within the ceiling over
+// kBandDebtFloor (where the debt is deeper than that floor), and the rest is paid by scaling
+// both output states by the same factor every frame for kBandDebtMs milliseconds, so that
+// the reading times the allowance stays as it was, and the allowance is back at 1 by the end
+// (a switch in between pays what those frames paid and spreads what is left over the frames
+// left). So a switch of the cutoff leaves the reading at most the ceiling over the floor, on
+// any schedule, a switch of the cutoff on every frame among them, and the ceiling never rises.
+// The floor and the time as measured over 4,000 drawn rows of the band-pass with both values
+// moving (bench_band_draws, seeds 9101 and 9202, judged by bench/band_draws_compare.py against
+// 1.15 times the filter without guards + 0.001): a floor of 1/16 over 5 ms left 86 and 79 rows
+// past that, 1/256 over 20 ms 80 and 64, 1/1024 over 20 ms 73 and 58, 1/1024 over 40 ms 81 and
+// 65 (paid at once, 266 of the first 2,000); the rest ring from the cutoff's own switches over
+// a forced response, not from a debt.
 constexpr double kBandGiveBack = 0.25;
 constexpr double kBandMostAStayLends = 2.718281828459045;  // e
+constexpr double kBandDebtFloor = 1.0 / 1024.0;
+constexpr double kBandDebtMs = 20.0;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.

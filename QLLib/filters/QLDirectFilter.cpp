@@ -1,5 +1,6 @@
 #include "QLLib/filters/QLDirectFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -277,21 +278,29 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // spent (`allowance`, a factor of the old reading `was`; earnBandAllowance); what it adds is
 // spent, and where the new pair reads more than that, the states are scaled down to it and
 // nothing is left. An allowance below 1 is a debt that switches of the resonance alone left
-// (carryBandReading): a switch of the cutoff pays it whole, the states scaled down to the old
-// reading times the allowance where the new pair reads more, and the account starts again
-// from 1. The states are those the new pair runs (single or double precision), `was` the old
-// pair's reading of them before they were rounded to it.
+// (carryBandReading): a switch of the cutoff leaves the reading within the old reading times
+// the allowance (the ceiling) where it can, else within the ceiling over kBandDebtFloor, the
+// states scaled down to that, and what the new reading passes the ceiling by is the debt the
+// frames after it pay (planBandDebt). The states are those the new pair runs (single or double
+// precision), `was` the old pair's reading of them before they were rounded to it.
 template <class State>
 __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, double was, const BandForm& after,
                                                  double& allowance)
 {
-    const double room = was * allowance, is = after(y1, y2);
-    allowance = 1.0;
-    if (!(is > room))
+    const double ceiling = was * allowance, is = after(y1, y2);
+    if (!(is > ceiling)) {
+        allowance = 1.0;
         return;
-    const double scale = std::sqrt(room / is);
+    }
+    const double most = ceiling / qlswitch::kBandDebtFloor;
+    if (!(is > most)) {
+        allowance = ceiling / is;
+        return;
+    }
+    const double scale = std::sqrt(most / is);
     y1 *= (State)scale;
     y2 *= (State)scale;
+    allowance = qlswitch::kBandDebtFloor;
 }
 
 template <class State>
@@ -507,6 +516,7 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, float a1, float
     }
     if (cs != bandCosine)
         bandTaken[0] = bandTaken[1] = 1.0;
+    planBandDebt(cs != bandCosine);
     bandCosine = cs;
     resoSection[kA2] = a2;
     resoSection[kA1] = a1;
@@ -554,11 +564,32 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
         *outs[ch][0] = f1;
         *outs[ch][1] = f2;
     }
+    planBandDebt(cs != bandCosine);
     bandCosine = cs;
     bandPrecise = precise;
     std::memcpy(bandPair, pair, sizeof bandPair);
     resoSection[kA2] = a2;
     resoSection[kA1] = a1;
+}
+
+// The band-pass's debts paid over the frames after a switch: a switch of the cutoff (`cutoff`)
+// that leaves one spreads it over the next kBandDebtMs, each channel's states scaled by the
+// same factor every frame (runBandPayment); any other switch spreads what is left over the
+// frames left, or ends the payment where nothing is.
+void QLDirectFilter::planBandDebt(bool cutoff)
+{
+    if (cutoff && (bandAllowance[0] < 1.0 || bandAllowance[1] < 1.0))
+        bandPayFrames = std::max(1, (int)(samplesPerMs * (float)qlswitch::kBandDebtMs));
+    else if (bandPayFrames == 0)
+        return;
+    bool owing = false;
+    for (int ch = 0; ch < 2; ++ch) {
+        const double a = bandAllowance[ch];
+        bandPayStep[ch] = a < 1.0 ? std::pow(a, 0.5 / (double)bandPayFrames) : 1.0;
+        owing = owing || a < 1.0;
+    }
+    if (!owing)
+        bandPayFrames = 0;
 }
 
 void QLDirectFilter::clock(int m, float freq, float res, int count)
@@ -906,6 +937,13 @@ void QLDirectFilter::run(float* left, float* right, int count)
         break;
     }
     case 1: {
+        if (bandPayFrames > 0) {
+            const int n = count < bandPayFrames ? count : bandPayFrames;
+            runBandPayment<Stereo>(left, right, n);
+            if (n < count)
+                run<Stereo>(left + n, Stereo ? right + n : nullptr, count - n);
+            break;
+        }
         if (bandPrecise) {
             runPreciseBand<Stereo>(left, right, count);
             break;
@@ -1064,4 +1102,59 @@ void QLDirectFilter::runPreciseBand(float* left, float* right, int count)
     }
     resoSection[kOut1L] = (float)bandOut[0], resoSection[kOut2L] = (float)bandOut[1];
     resoSection[kOut1R] = (float)bandOut[2], resoSection[kOut2R] = (float)bandOut[3];
+}
+
+namespace {
+
+// One channel of the band-pass over `count` frames with the pair c (b0, b1, a1, a2), its states
+// y1, y2 and last input x1 in the arithmetic of State, both output states scaled by `step`
+// after every frame.
+template <class State>
+void payBandChannel(const State (&c)[4], State& y1, State& y2, float& x1, float* buf, int count, State step)
+{
+    State x1s = x1;
+    for (int n = 0; n < count; ++n) {
+        const State x = buf[n];
+        const State y = y1 + (State)kGuard;
+        const State out = y2 * c[3] + y * c[2] + x * c[0] + x1s * c[1];
+        x1s = x;
+        y2 = y * step;
+        y1 = out * step;
+        buf[n] = (float)out;
+    }
+    x1 = (float)x1s;
+}
+
+}  // namespace
+
+// The frames of a debt's payment (planBandDebt): the band-pass as it runs, each channel's two
+// output states scaled by its step after every frame; what they paid is taken off the debt,
+// all of it with the payment's last frame.
+template <bool Stereo>
+void QLDirectFilter::runBandPayment(float* left, float* right, int count)
+{
+    float* const io[2] = {left, right};
+    const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
+    for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+        if (bandPrecise) {
+            payBandChannel(bandPair, bandOut[2 * ch], bandOut[2 * ch + 1], resoSection[in[ch]], io[ch], count,
+                           bandPayStep[ch]);
+            resoSection[out1[ch]] = (float)bandOut[2 * ch];
+            resoSection[out2[ch]] = (float)bandOut[2 * ch + 1];
+        } else {
+            const float pair[4] = {resoSection[kB0], resoSection[kB1], resoSection[kA1], resoSection[kA2]};
+            payBandChannel(pair, resoSection[out1[ch]], resoSection[out2[ch]], resoSection[in[ch]], io[ch], count,
+                           (float)bandPayStep[ch]);
+        }
+    }
+    bandPayFrames -= count;
+    for (int ch = 0; ch < 2; ++ch) {
+        double& a = bandAllowance[ch];
+        if (a < 1.0) {
+            const double step = bandPrecise ? bandPayStep[ch] : (double)(float)bandPayStep[ch];
+            a = bandPayFrames == 0 ? 1.0 : std::fmin(1.0, a / std::pow(step, 2.0 * count));
+        }
+    }
+    if (bandPayFrames == 0)
+        bandPayStep[0] = bandPayStep[1] = 1.0;
 }

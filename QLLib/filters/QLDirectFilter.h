@@ -129,6 +129,11 @@ public:
     bool bandPrecise = false;
     double bandPair[4] = {};
     double bandOut[4] = {};
+    // Mode 1: a debt paid over the frames after a switch of the cutoff (planBandDebt): each
+    // channel's two output states scaled by its step after every frame (1: none), for
+    // bandPayFrames more frames.
+    double bandPayStep[2] = {1.0, 1.0};
+    int bandPayFrames = 0;
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
@@ -150,4 +155,7 @@ private:
     void runPreciseBand(float* left, float* right, int count);
     void switchBand(float sn, float cs, float alpha, float a1, float a2);
     void switchPreciseBand(float sn, float cs, float alpha, float a1, float a2);
+    void planBandDebt(bool cutoff);
+    template <bool Stereo>
+    void runBandPayment(float* left, float* right, int count);
 };

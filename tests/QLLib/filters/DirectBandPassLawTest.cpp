@@ -237,7 +237,11 @@ bool sameBits(const Played& p)
 // 100 frames); 1 <-> 0.26 every 11 frames over 8.8 kHz (0.0020 and 0.0011 on 16- and 1-frame
 // calls, where it played 0.022 and 0.011); a sawtooth of 0.17 -> 0.73 over 2.2 s on 11-frame
 // calls over 8.5 kHz (0.0012, where it played 0.014); 0.106 <-> 0.035 every 4 frames over
-// 3.8 kHz (0.0026, where it played 0.0025). Then 300 seeded draws over the whole range: Cutoff held anywhere in 0..1 (the ends
+// 3.8 kHz (0.0026, where it played 0.0025). At the lowest cutoffs, where such switches were
+// read as the cutoff's (at 192 kHz Cutoff 0 and in Hz from the least the class takes): the
+// toggles over 7 kHz (0.0575 where the law plays 0.0014) and after each impulse, two near
+// resonances in turn over 5 kHz (0.0773 at 2.48 Hz, 48 kHz), and sweeps of Resonance at a
+// player's pace over 55 Hz and noise. Then 300 seeded draws over the whole range: Cutoff held anywhere in 0..1 (the ends
 // exact), the resonance flipped, jumped or ramped at any pace over 0..1 (the ends exact),
 // tones of 20 Hz to 20 kHz, noise, DC, impulse trains and silence, the four rates, calls of
 // 1 to 64, random up to 64 or 4,096, a value each call or each period; and 80 more at the
@@ -261,6 +265,20 @@ TEST(QLDirectFilterBandPassLaw, ResonanceMovesAlonePlayTheLawBitForBit)
             rows.push_back({rate, 0.0f, {0.0f, 1.0f, every, every, 1}, In::Impulses, 1.0f, (float)every, 1, true,
                             false, 1.0f, 5u});
     rows.push_back({96000.0f, 0.0f, {1.0f, 0.26f, 11, 11}, In::Tone, 0.5f, 8800.0f, 1, true, false, 1.0f, 9u});
+    // At the lowest cutoffs, where the resonance's switches were once read as the cutoff's and
+    // the scaled-out forced response rang at the band (up to 1,044 times held).
+    const std::vector<Row> lowest = {
+        {192000.0f, 0.0f, {0.0f, 1.0f, 1, 1}, In::Tone, 0.5f, 7000.0f, 1, true, false, 1.0f, 5u},
+        {192000.0f, 0.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 1, true, true, 2.0f, 5u},
+        {96000.0f, 7.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 16, true, true, 2.0f, 5u},
+        {48000.0f, 2.48f, {0.929f, 0.951f, 8737, 331}, In::Tone, 0.5f, 5000.0f, 16, false, false, 3.0f, 5u},
+        {44100.0f, 1.0f, {0.0f, 1.0f, 4410, 4410, 1}, In::Impulses, 1.0f, 4410.0f, 1, true, true, 2.0f, 5u},
+        {192000.0f, 1.0f, {0.0f, 1.0f, 4410, 4410, 1}, In::Impulses, 1.0f, 4410.0f, 16, true, true, 2.0f, 5u},
+        {44100.0f, 2.22f, {0.6f, 1.0f, 14994, 0, 0, true}, In::Tone, 0.5f, 55.0f, 3, true, false, 2.0f, 5u},
+        {22050.0f, 0.9f, {1.0f, 0.0f, 18081, 0, 0, true}, In::Tone, 0.5f, 55.0f, 1, true, false, 2.0f, 5u},
+        {44100.0f, 1.87f, {0.51f, 1.0f, 38367, 0, 0, true}, In::Noise, 0.5f, 0.0f, 16, true, false, 2.0f, 5u},
+    };
+    rows.insert(rows.end(), lowest.begin(), lowest.end());
     Dice d{20261217u};
     const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
     for (int i = 0; i < 300; ++i) {
@@ -581,19 +599,136 @@ TEST(QLDirectFilterBandPassLaw, SinglePrecisionRunsOnlyWhereItsRoundingCannotPum
     }
 }
 
+// A slow sine of a low Cutoff with Resonance in stays and bursts (a stay, then flips between
+// two values every few control periods), over a tone far above the band, a clock before every
+// call: the flips leave a debt (the two pairs read the tone's forced response in the states
+// apart), which the cutoff's next switch used to pay at once, scaling the forced response
+// down; what it took out rang at the band, up to 0.21 where the law plays 0.0014 (Cutoff
+// 13.4 to 25.1 Hz at 96 kHz). Paid over the frames that follow, each row plays within 1.15
+// times the law in single precision + 0.001: in double precision at the lowest cutoffs and
+// single above them (22.05 kHz at 25 to 45 Hz, 48 kHz at 45 to 70 Hz).
+struct Bursts {
+    float rate, c0, c1;  // Cutoff in Hz
+    double period;       // the sine's, s
+    float r0, r1;
+    double stay, burst;  // s
+    int every;           // periods a flip
+    float hz;            // the tone's
+    int calls;
+};
+
+// The peak of the filter and (`law`) of the law in single precision over the row, or of
+// the pair (`held`) held on calls of 64.
+double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
+{
+    TimeBase tb(b.rate);
+    QLDirectFilter fx(tb.info);
+    LawBand single;
+    const long frames = (long)(b.rate * 3.0f);
+    std::vector<float> l((size_t)frames), r;
+    for (long i = 0; i < frames; ++i)
+        l[(size_t)i] = 0.5f * (float)std::sin(6.283185307179586 * b.hz * (double)i / b.rate);
+    r = l;
+    const auto values = [&](long t, float& c, float& q) {
+        if (held) {
+            c = held[0], q = held[1];
+            return;
+        }
+        const double s = (double)t / b.rate, w = 0.5 - 0.5 * std::cos(6.283185307179586 * s / b.period);
+        c = (float)(b.c0 + (b.c1 - b.c0) * w);
+        const double at = std::fmod(s, b.stay + b.burst);
+        q = at < b.stay || ((long)((at - b.stay) * b.rate / 16.0) / b.every) % 2 == 0 ? b.r0 : b.r1;
+    };
+    float c, q;
+    values(0, c, q);
+    fx.prepare(1, c, q);
+    const int n = held ? 64 : b.calls;
+    for (long at = 0; at < frames; at += n) {
+        const int k = (int)std::min<long>(n, frames - at);
+        values(at, c, q);
+        if (law) {
+            const LawPair pair(b.rate, c, q);
+            single.run(pair, l.data() + at, 0, k, true);
+            single.run(pair, r.data() + at, 1, k, true);
+        } else {
+            fx.blockprocessWet(l.data() + at, r.data() + at, k, 1, c, q);
+        }
+    }
+    double peak = 0.0;
+    for (size_t i = 0; i < l.size(); ++i)
+        peak = std::max(peak, (double)std::max(std::fabs(l[i]), std::fabs(r[i])));
+    return peak;
+}
+
+TEST(QLDirectFilterBandPassLaw, ADebtIsPaidWithoutARingOverAForcedResponse)
+{
+    const Bursts rows[] = {
+        {96000.0f, 13.3579f, 25.1346f, 5.98676, 1.0f, 0.0f, 0.638901, 0.384543, 3, 8592.63f, 16},
+        {96000.0f, 4.51614f, 16.2684f, 5.2566, 0.963217f, 0.748361f, 0.510953, 0.357142, 3, 7583.3f, 16},
+        {22050.0f, 7.16106f, 14.8235f, 4.12833, 0.0f, 0.883245f, 0.312006, 0.448162, 3, 5964.35f, 16},
+        {44100.0f, 14.7325f, 39.7158f, 3.33902, 0.919234f, 0.427459f, 0.770554, 0.114767, 3, 7877.36f, 3},
+        {22050.0f, 25.0f, 45.0f, 3.0, 1.0f, 0.0f, 0.4, 0.4, 3, 6000.0f, 16},
+        {48000.0f, 45.0f, 70.0f, 2.0, 0.9f, 0.2f, 0.3, 0.3, 2, 7000.0f, 3},
+    };
+    for (const Bursts& b : rows) {
+        const double peak = burstsPeak(b, false), law = burstsPeak(b, true);
+        double held = 0.0;
+        for (int i = 0; i <= 4; ++i)
+            for (float q : {b.r0, b.r1}) {
+                const float pair[2] = {b.c0 + (b.c1 - b.c0) * (float)i / 4.0f, q};
+                held = std::max(held, burstsPeak(b, false, pair));
+            }
+        EXPECT_LE(peak, 1.15 * law + 0.001) << b.rate << " Hz, Cutoff " << b.c0 << ".." << b.c1 << ": " << peak
+                                            << ", the law " << law << ", held " << held;
+        EXPECT_LE(law, 4.0 * held) << b.rate;
+    }
+    // A debt's payment, once a switch of the cutoff starts it and the values stay, runs for
+    // 20 ms, the debt owed until its last frame and none after it.
+    const Bursts& b = rows[4];
+    TimeBase tb(b.rate);
+    QLDirectFilter fx(tb.info);
+    const int payment = (int)(tb.info.sampleRate * 0.001f * (float)qlswitch::kBandDebtMs);
+    fx.prepare(1, b.c0, b.r0);
+    std::vector<float> l(16), r(16);
+    long t = 0, started = -1;
+    float c = b.c0, q = b.r0;
+    const auto call = [&]() {
+        for (int i = 0; i < 16; ++i, ++t)
+            l[(size_t)i] = r[(size_t)i] = 0.5f * (float)std::sin(6.283185307179586 * b.hz * (double)t / b.rate);
+        fx.blockprocessWet(l.data(), r.data(), 16, 1, c, q);
+    };
+    for (long at = 0; started < 0 && at < (long)b.rate * 3; at += 16) {
+        const double s = (double)at / b.rate, w = 0.5 - 0.5 * std::cos(6.283185307179586 * s / b.period);
+        c = (float)(b.c0 + (b.c1 - b.c0) * w);
+        const double in = std::fmod(s, b.stay + b.burst);
+        q = in < b.stay || ((long)((in - b.stay) * b.rate / 16.0) / b.every) % 2 == 0 ? b.r0 : b.r1;
+        call();
+        if (fx.bandPayFrames == payment - 16)
+            started = t - 16;
+    }
+    ASSERT_GE(started, 0);
+    while (fx.bandPayFrames > 0) {
+        EXPECT_LT(std::min(fx.bandAllowance[0], fx.bandAllowance[1]), 1.0);
+        call();
+    }
+    EXPECT_EQ(t - started, (long)(payment + 15) / 16 * 16);  // the call its last frame falls in
+    EXPECT_GE(std::min(fx.bandAllowance[0], fx.bandAllowance[1]), 1.0);
+}
+
 // The account the band-pass's switches of the cutoff spend from, over seeded runs of moves
 // at any pace (the resonance alone to any value, the cutoff among 0, 0.05, 0.2, 0.5 and 1,
 // each after a stay of 1 to 20,000 frames or on the next call), over noise or a tone, at the
 // four rates: no sequence lends more than a stay does (e, what a stay lends: a fall of the
-// reading gives back a rise that frames then earned back over again, were it not held), and
-// every switch of the cutoff leaves no debt behind (it pays what the resonance's switches
-// left owing whole). A switch of the resonance alone on silent states lends nothing.
-TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndKeepsNoDebtPastTheCutoff)
+// reading gives back a rise that frames then earned back over again, were it not held);
+// every switch of the cutoff leaves a debt no deeper than the floor (it scales at once
+// only what is deeper), some reach it, and the frames of the next 20 ms pay what is left
+// whole. A switch of the resonance alone on silent states lends nothing.
+TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithinItsFloorAndTime)
 {
     const float cutoffs[] = {0.0f, 0.05f, 0.2f, 0.5f, 1.0f};
     const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
     Dice d{4242u};
-    double most = 0.0, leastAfterCutoff = HUGE_VAL;
+    double most = 0.0, leastAfterCutoff = HUGE_VAL, leastPaid = HUGE_VAL;
     for (int run = 0; run < 120; ++run) {
         const float rate = rates[d.range(0, 3)];
         TimeBase tb(rate);
@@ -622,6 +757,7 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndKeepsNoDebtPast
                 q = d.value();
             }
             long frames = d.uni() < 0.5 ? d.range(1, 64) : d.range(1, 20000);
+            const bool paid = cutoffMoves && frames > (long)(rate * 0.001f * (float)qlswitch::kBandDebtMs);
             bool first = true;
             while (frames > 0) {
                 const int n = (int)std::min<long>(frames, (long)l.size());
@@ -637,12 +773,17 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndKeepsNoDebtPast
                 first = false;
                 frames -= n;
             }
-            for (double a : fx.bandAllowance)
+            for (double a : fx.bandAllowance) {
                 most = std::max(most, a);
+                if (paid)
+                    leastPaid = std::min(leastPaid, a);
+            }
         }
     }
     EXPECT_LE(most, qlswitch::kBandMostAStayLends);
-    EXPECT_GE(leastAfterCutoff, 1.0);
+    EXPECT_GE(leastAfterCutoff, qlswitch::kBandDebtFloor);
+    EXPECT_LT(leastAfterCutoff, 1.2 * qlswitch::kBandDebtFloor);
+    EXPECT_GE(leastPaid, 1.0);
 }
 
 }  // namespace bandlaw

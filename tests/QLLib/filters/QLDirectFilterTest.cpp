@@ -224,14 +224,17 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
 // calls (mode 0 at 22.05 kHz: 0.056 where the law plays 0.0057). Mode 1 is pinned with its
 // switches spending what its states earned, read in the units of each pair's decay, and its
 // switches of the resonance alone keeping the states, their change of that reading carried,
-// and its pairs run in double precision at the lowest cutoffs (below about 39, 42 and 84 Hz
-// at 44.1, 48 and 96 kHz, where the 3 Hz sweep of Cutoff passes): 43, 51, 51 and 49 of its
-// 60 renders (22.05 to 96 kHz) play the filter before its switch guards bit for bit, where
-// 22, 23, 23 and 31 did when no switch could add anything. The 3 renders a rate that no
-// longer do are that sweep over DC, within 3e-7 of it (double precision's rounding in place
-// of single's); 9 renders a rate moved with the double precision, the loudest of them 1.11
-// times as loud (the 40 Hz tone under the sweep on 4-frame calls at 96 kHz: 0.596 against
-// 0.535, where the law plays 0.811); bench_direct_sweeps_dump writes the renders to compare.
+// a debt they leave paid over the 20 ms after the cutoff's next switch, and its pairs run in
+// double precision at the lowest cutoffs (below about 19, 39, 42 and 84 Hz at 22.05, 44.1,
+// 48 and 96 kHz, where the 3 Hz sweep of Cutoff passes): 43, 51, 51 and 49 of its 60 renders
+// (22.05 to 96 kHz) play the filter before its switch guards bit for bit, where 22, 23, 23
+// and 31 did when no switch could add anything. The 3 renders a rate from 44.1 kHz up that
+// no longer do are that sweep over DC, within 3e-7 of it (double precision's rounding in
+// place of single's). Against the tree that paid a debt at once and ran single precision
+// throughout, 4, 9, 9 and 10 renders moved, all nearer the law (the RMS of their difference
+// from it) but those three, the loudest 1.28 times as loud (the 40 Hz tone under the sweep
+// on 4-frame calls at 96 kHz: 0.685 against 0.535, where the law plays 0.811).
+// bench_direct_sweeps_dump writes the renders to compare.
 TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
 {
     struct Pin {
@@ -241,8 +244,8 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
     };
     const Pin pins[] = {
         {0, 22050, 0x32762b6ba5edb2b5ull}, {0, 44100, 0x8f05486dfb7d662eull}, {0, 48000, 0x962725379dc480f7ull},
-        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x3694abdd5e432439ull}, {1, 44100, 0xd513e5a8e6dae3cdull},
-        {1, 48000, 0xe70cfad99afdb17eull}, {1, 96000, 0xb308911de142210dull}, {2, 22050, 0xe4e5446336c62b6eull},
+        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x07a9c8062096d3a3ull}, {1, 44100, 0xe307eb0f79ef2048ull},
+        {1, 48000, 0x835dad6ebea06906ull}, {1, 96000, 0xf19d9b91750540ebull}, {2, 22050, 0xe4e5446336c62b6eull},
         {2, 44100, 0xe001f7f7b5b58f81ull}, {2, 48000, 0x600807cf890b026cull}, {2, 96000, 0x48ed9c1c53c81895ull},
         {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
         {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
