@@ -335,7 +335,7 @@ void carryBandReading(double was, double is, double& allowance, double& taken)
 // The frames the band-pass ran with the pair `ran` since its last switch earn a quarter of
 // what that pair's form is sure to take out of any states over them, carried from switch to
 // switch and held to what a stay lends (QLSwitchEnergy.h, the band-pass's family).
-void earnBandAllowance(double (&allowance)[2], int& framesRun, const BandForm& ran)
+__attribute__((always_inline)) inline void earnBandAllowance(double (&allowance)[2], int& framesRun, const BandForm& ran)
 {
     const double kept = ran.mostKeptOver((uint32_t)framesRun);
     framesRun = 0;
@@ -505,18 +505,20 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, float a1, float
     }
     const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
     earnBandAllowance(bandAllowance, bandFramesRun, before);
-    float* const y1[2] = {&resoSection[kOut1L], &resoSection[kOut1R]};
-    float* const y2[2] = {&resoSection[kOut2L], &resoSection[kOut2R]};
-    for (int ch = 0; ch < 2; ++ch) {
-        const double was = before(*y1[ch], *y2[ch]);
-        if (cs == bandCosine)
-            carryBandReading(was, after(*y1[ch], *y2[ch]), bandAllowance[ch], bandTaken[ch]);
-        else
-            keepBandEnergy(*y1[ch], *y2[ch], was, after, bandAllowance[ch]);
-    }
-    if (cs != bandCosine)
+    float &y1L = resoSection[kOut1L], &y2L = resoSection[kOut2L];
+    float &y1R = resoSection[kOut1R], &y2R = resoSection[kOut2R];
+    const double wasL = before(y1L, y2L), wasR = before(y1R, y2R);
+    const bool keep = cs == bandCosine;
+    if (keep) {
+        carryBandReading(wasL, after(y1L, y2L), bandAllowance[0], bandTaken[0]);
+        carryBandReading(wasR, after(y1R, y2R), bandAllowance[1], bandTaken[1]);
+    } else {
+        keepBandEnergy(y1L, y2L, wasL, after, bandAllowance[0]);
+        keepBandEnergy(y1R, y2R, wasR, after, bandAllowance[1]);
         bandTaken[0] = bandTaken[1] = 1.0;
-    planBandDebt(cs != bandCosine);
+    }
+    if (bandPayFrames > 0 || (!keep && (bandAllowance[0] < 1.0 || bandAllowance[1] < 1.0)))
+        planBandDebt(!keep);
     bandCosine = cs;
     resoSection[kA2] = a2;
     resoSection[kA1] = a1;
@@ -576,7 +578,7 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
 // that leaves one spreads it over the next kBandDebtMs, each channel's states scaled by the
 // same factor every frame (runBandPayment); any other switch spreads what is left over the
 // frames left, or ends the payment where nothing is.
-void QLDirectFilter::planBandDebt(bool cutoff)
+__attribute__((noinline)) void QLDirectFilter::planBandDebt(bool cutoff)
 {
     if (cutoff && (bandAllowance[0] < 1.0 || bandAllowance[1] < 1.0))
         bandPayFrames = std::max(1, (int)(samplesPerMs * (float)qlswitch::kBandDebtMs));
@@ -856,7 +858,10 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // mode's states again from silence, and the output keeps only its finite samples.
     // (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
-    run<Stereo>(left, right, count);
+    if (m == 1 && (bandPayFrames > 0 || bandPrecise))
+        runBandApart<Stereo>(left, right, count);
+    else
+        run<Stereo>(left, right, count);
     switchPace.ran(count);
     framesRun += (uint32_t)count;
     if (m == 1)
@@ -937,17 +942,6 @@ void QLDirectFilter::run(float* left, float* right, int count)
         break;
     }
     case 1: {
-        if (bandPayFrames > 0) {
-            const int n = count < bandPayFrames ? count : bandPayFrames;
-            runBandPayment<Stereo>(left, right, n);
-            if (n < count)
-                run<Stereo>(left + n, Stereo ? right + n : nullptr, count - n);
-            break;
-        }
-        if (bandPrecise) {
-            runPreciseBand<Stereo>(left, right, count);
-            break;
-        }
         const float b0 = resoSection[kB0], b1 = resoSection[kB1], a1 = resoSection[kA1], a2 = resoSection[kA2];
         float xL = resoSection[kInL], y2L = resoSection[kOut2L], y1L = resoSection[kOut1L];
         float xR = resoSection[kInR], y2R = resoSection[kOut2R], y1R = resoSection[kOut1R];
@@ -1126,6 +1120,22 @@ void payBandChannel(const State (&c)[4], State& y1, State& y2, float& x1, float*
 }
 
 }  // namespace
+
+// The band-pass's frames that its single-precision loop in run does not take: a debt's
+// payment's, then those of a pair in double precision.
+template <bool Stereo>
+__attribute__((noinline)) void QLDirectFilter::runBandApart(float* left, float* right, int count)
+{
+    const int paying = count < bandPayFrames ? count : bandPayFrames;
+    if (paying > 0)
+        runBandPayment<Stereo>(left, right, paying);
+    if (paying == count)
+        return;
+    if (bandPrecise)
+        runPreciseBand<Stereo>(left + paying, Stereo ? right + paying : nullptr, count - paying);
+    else
+        run<Stereo>(left + paying, Stereo ? right + paying : nullptr, count - paying);
+}
 
 // The frames of a debt's payment (planBandDebt): the band-pass as it runs, each channel's two
 // output states scaled by its step after every frame; what they paid is taken off the debt,

@@ -158,4 +158,6 @@ private:
     void planBandDebt(bool cutoff);
     template <bool Stereo>
     void runBandPayment(float* left, float* right, int count);
+    template <bool Stereo>
+    void runBandApart(float* left, float* right, int count);
 };
