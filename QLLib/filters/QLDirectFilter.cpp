@@ -279,9 +279,10 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // spent, and where the new pair reads more than that, the states are scaled down to it and
 // nothing is left. An allowance below 1 is a debt that switches of the resonance alone left
 // (carryBandReading): a switch of the cutoff leaves the reading within the old reading times
-// the allowance (the ceiling) where it can, else within the ceiling over kBandDebtFloor, the
-// states scaled down to that, and what the new reading passes the ceiling by is the debt the
-// frames after it pay (planBandDebt). The states are those the new pair runs (single or double
+// the allowance (the ceiling) where it can, else within the lesser of what a stay lends the
+// old reading (with a debt to pay, the switch itself may add no more than that) and the
+// ceiling over kBandDebtFloor, the states scaled down to it, and what the new reading passes
+// the ceiling by is the debt the frames after it pay (planBandDebt). The states are those the new pair runs (single or double
 // precision), `was` the old pair's reading of them before they were rounded to it.
 template <class State>
 __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, double was, const BandForm& after,
@@ -292,7 +293,7 @@ __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, double wa
         allowance = 1.0;
         return;
     }
-    const double most = ceiling / qlswitch::kBandDebtFloor;
+    const double most = std::fmin(was * qlswitch::kBandMostAStayLends, ceiling / qlswitch::kBandDebtFloor);
     if (!(is > most)) {
         allowance = ceiling / is;
         return;
@@ -300,7 +301,7 @@ __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, double wa
     const double scale = std::sqrt(most / is);
     y1 *= (State)scale;
     y2 *= (State)scale;
-    allowance = qlswitch::kBandDebtFloor;
+    allowance = ceiling / most;
 }
 
 template <class State>

@@ -721,8 +721,8 @@ TEST(QLDirectFilterBandPassLaw, ADebtIsPaidWithoutARingOverAForcedResponse)
 // four rates: no sequence lends more than a stay does (e, what a stay lends: a fall of the
 // reading gives back a rise that frames then earned back over again, were it not held);
 // every switch of the cutoff leaves a debt no deeper than the floor (it scales at once
-// only what is deeper), some reach it, and the frames of the next 20 ms pay what is left
-// whole. A switch of the resonance alone on silent states lends nothing.
+// only what is deeper), and the frames of the next 20 ms pay what is left whole. A switch of
+// the resonance alone on silent states lends nothing.
 TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithinItsFloorAndTime)
 {
     const float cutoffs[] = {0.0f, 0.05f, 0.2f, 0.5f, 1.0f};
@@ -782,8 +782,31 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
     }
     EXPECT_LE(most, qlswitch::kBandMostAStayLends);
     EXPECT_GE(leastAfterCutoff, qlswitch::kBandDebtFloor);
-    EXPECT_LT(leastAfterCutoff, 1.2 * qlswitch::kBandDebtFloor);
     EXPECT_GE(leastPaid, 1.0);
+
+    // Resonance flipped 0 <-> 1 on every 3-frame call over a 3 kHz tone at Cutoff 0.1 (22.05 kHz)
+    // runs up a debt far deeper than the floor (the two pairs read the tone's forced response
+    // apart by more at some flips than at others); the cutoff's next switch leaves exactly the
+    // floor to pay, and the frames of the next 20 ms pay it.
+    TimeBase tb(22050.0f);
+    QLDirectFilter fx(tb.info);
+    fx.prepare(1, 0.1f, 0.0f);
+    std::vector<float> l(3), r(3);
+    long t = 0;
+    const auto call = [&](float c, float q) {
+        for (int i = 0; i < 3; ++i, ++t)
+            l[(size_t)i] = r[(size_t)i] = 0.5f * (float)std::sin(6.283185307179586 * 3000.0 * (double)t / 22050.0);
+        fx.blockprocessWet(l.data(), r.data(), 3, 1, c, q);
+    };
+    for (int k = 0; k < 14700; ++k)
+        call(0.1f, (float)(k % 2));
+    EXPECT_LT(fx.bandAllowance[0], 1e-6);
+    call(0.11f, 0.0f);  // its 3 frames pay 3 / 441 of it
+    EXPECT_GE(fx.bandAllowance[0], qlswitch::kBandDebtFloor);
+    EXPECT_LT(fx.bandAllowance[0], 1.1 * qlswitch::kBandDebtFloor);
+    for (int k = 0; k < 147; ++k)
+        call(0.11f, 0.0f);
+    EXPECT_EQ(fx.bandAllowance[0], 1.0);
 }
 
 }  // namespace bandlaw
