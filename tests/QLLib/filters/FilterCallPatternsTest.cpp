@@ -207,6 +207,14 @@ TEST(FilterCallPatternsKnown, DirectBandPassResonanceMovesCarryTheirReading)
         {22050.0f, Lengths::InTurn, 51, 1, 6, false, 220500, 3649379811u,
          {{0, Move::Flip, Pace::Calls, 1.0f, 0.0f, 1, 1}, {1, Move::Flip, Pace::Periods, 1.0f, 0.0f, 1, 1}},
          Input::Noise, 0, 104166, 0, 0, 88200},
+        // Cutoff flipped 0 <-> 1 on calls of 1 to 64 frames, Resonance 0.34 <-> 0.42 every
+        // period, over noise (44.1 kHz; seed 91001 draw 11877): the resonance's switches leave
+        // a debt, and a switch from the wide band to the narrow one over it, let add all the
+        // narrow pair reads while the debt was paid over the frames after it, rang at 22.0
+        // against 1.44 held; with a debt to pay, the switch adds no more than a stay lends.
+        {44100.0f, Lengths::Random64, 17, 17, 3, false, 132300, 1987473320u,
+         {{1, Move::Flip, Pace::Periods, 0.34375f, 0.421875f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
+         Input::Noise, 0, 0, 0, 0, 88200},
     };
     for (const Draw& w : rows) {
         const Verdict v = verdictOf(s, w, flttest::searchPlan(s));
