@@ -595,12 +595,17 @@ __attribute__((noinline)) void QLDirectFilter::planBandDebt(bool cutoff)
         bandPayFrames = 0;
 }
 
+// Each mode computes its own coefficients from the values it last took (modeFreq, modeRes),
+// so a mode the filter comes back to takes the values in force, however they moved while it
+// was away, through its glide and its guards as any change. The comb's are computed in every
+// mode (lastFreq, lastRes), and its delay glides from the one it last ran with.
 void QLDirectFilter::clock(int m, float freq, float res, int count)
 {
     lastFreqArg = freq;
     glideKept = false;
-    // The pair the stages' last sample ran with.
-    const float ranF = coeff1, ranQ = coeff2;
+    const bool returning = m != mode;
+    // The pair the stages' last sample ran with: on a return, the mode's own last values.
+    float ranF = coeff1, ranQ = coeff2;
     const float hz = cutoffToHz(freq);
     const float r = scaledResonance(m, res);
     coeff1 = coeff1Step = coeff2 = coeff2Step = 0.0f;
@@ -623,29 +628,39 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
         break;
     }
     if (target1) {
-        coeff1 = *target1;
+        coeff1 = m == 3 ? combDelayRan : *target1;
         coeff2 = *target2;
-    }
-    if (!(hz == lastFreq && r == lastRes)) {
-        lastFreq = hz;
-        lastRes = r;
-        calcFinalCoeff(m);
-        // A block of no frames glides nothing: the next block starts at the new values.
-        if (target1 && count >= 1) {
-            const float step = (float)(1.0 / (double)count);
-            coeff1Step = (*target1 - coeff1) * step;
-            coeff2Step = (*target2 - coeff2) * step;
-        }
-        if ((m == 0 || m == 2) && m == mode) {
-            // The stages' next sample runs on the glide's first pair (the new values
-            // themselves in a block of one frame, or of none).
-            const float f = count >= 1 ? coeff1 + coeff1Step : *target1;
-            const float q = count >= 1 ? coeff2 + coeff2Step : *target2;
-            keepStageEnergies(m, ranF, ranQ, f, q, count);
+        if (returning) {
+            ranF = coeff1;
+            ranQ = coeff2;
         }
     }
-    if (m != mode && (m == 0 || m == 2))
+    const bool own = m == 0 || m == 1 || m == 2 || m == 4;
+    float& tookFreq = own ? modeFreq[m] : lastFreq;
+    float& tookRes = own ? modeRes[m] : lastRes;
+    if (returning && (m == 0 || m == 2))
         restartGlideAllowance();
+    const bool changed = !(hz == tookFreq && r == tookRes);
+    if (changed) {
+        lastFreq = tookFreq = hz;
+        lastRes = tookRes = r;
+        calcFinalCoeff(m);
+    }
+    // A block of no frames glides nothing: the next block starts at the new values.
+    if (target1 && count >= 1 && (changed || coeff1 != *target1)) {
+        const float step = (float)(1.0 / (double)count);
+        coeff1Step = (*target1 - coeff1) * step;
+        coeff2Step = (*target2 - coeff2) * step;
+    }
+    if (changed && (m == 0 || m == 2)) {
+        // The stages' next sample runs on the glide's first pair (the new values
+        // themselves in a block of one frame, or of none).
+        const float f = count >= 1 ? coeff1 + coeff1Step : *target1;
+        const float q = count >= 1 ? coeff2 + coeff2Step : *target2;
+        keepStageEnergies(m, ranF, ranQ, f, q, count);
+    }
+    if (m == 3)
+        combDelayRan = combDelayTarget;
     mode = m;
 }
 
@@ -767,6 +782,12 @@ void QLDirectFilter::prepare(int m, float freq, float res)
         coeff2 = lp4Target[1];
     } else if (m == 3) {
         coeff1 = combDelayTarget;
+    }
+    combDelayRan = combDelayTarget;
+    const bool own = m == 0 || m == 1 || m == 2 || m == 4;
+    if (own) {
+        modeFreq[m] = lastFreq;
+        modeRes[m] = lastRes;
     }
     switchPace = QLSwitchPace();
     glideKept = false;

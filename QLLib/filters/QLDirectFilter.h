@@ -6,7 +6,8 @@
 //   4 four-pole ladder with a cubic clip      feedback, saturation, damping in the loop)
 // The cutoff is 0..1 on a cubic 20 Hz..20 kHz curve, or a frequency in Hz when above 1;
 // the resonance is 0..1. Coefficients are recomputed only when the cutoff or resonance
-// change, and modes 0, 2 and 3 glide to them across the block; in modes 0 and 2 a change
+// change (each mode's own from the values it last took, so a mode the filter comes back to
+// takes those in force), and modes 0, 2 and 3 glide to them across the block; in modes 0 and 2 a change
 // in a block shorter than a control period, or within one of the change before, is read
 // about the part of the stages' states the input holds: at its glide's first step it adds
 // no energy to the rest (within a period of the change before) or no more than the stages
@@ -76,6 +77,10 @@ public:
     int mode = 0;
     float lastFreq = -1.0f;       // Hz
     float lastRes = -1.0f;        // scaled by the mode
+    // What modes 0, 1, 2 and 4 last computed their own coefficients from (Hz, and the
+    // resonance scaled by the mode; -1 before the first); the comb's are lastFreq and lastRes.
+    float modeFreq[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    float modeRes[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     float freqIndexScale;         // (2 / sample rate) x 10
     float svfTarget[2] = {};      // mode 0: f, q
     float svfState[6] = {};       // band, low, high left, then right
@@ -88,6 +93,7 @@ public:
     float lp4State[12] = {};
     float combFeedback = 0.0f;
     float combDelayTarget = 0.0f;  // samples
+    float combDelayRan = 0.0f;     // the delay the comb's glide reached at its last block
     float samplesPerMs;
     unsigned int writePos = 0;
     unsigned int lineLength;

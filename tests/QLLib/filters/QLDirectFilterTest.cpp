@@ -123,12 +123,17 @@ TEST(QLDirectFilter, CoefficientsGlideAcrossTheBlockAndHoldWhenUnchanged)
     EXPECT_EQ(fx.coeff1, fx.lp4Target[0]);
     fx.clock(2, 0.6f, 0.4f, 16);
     EXPECT_EQ(fx.coeff1Step, 0.0f);
-    // Switching among modes 1, 3 and 4 with the same arguments computes nothing.
+    // Each mode computes its own coefficients the first time it runs at these values (the
+    // ladder's too, though the band-pass's computation took the same cutoff and resonance);
+    // the comb's, computed in every mode, glide nothing when it comes in at them.
     fx.clock(1, 0.6f, 0.4f, 16);
     const float b0 = fx.resoSection[QLDirectFilter::kB0];
+    EXPECT_GT(b0, 0.0f);
     fx.clock(3, 0.6f, 0.4f, 16);
+    EXPECT_EQ(fx.coeff1, fx.combDelayTarget);
+    EXPECT_EQ(fx.coeff1Step, 0.0f);
     fx.clock(4, 0.6f, 0.4f, 16);
-    EXPECT_EQ(fx.ladderCoeff, 0.0f);
+    EXPECT_GT(fx.ladderCoeff, 0.0f);
     EXPECT_EQ(fx.resoSection[QLDirectFilter::kB0], b0);
 }
 

@@ -1,0 +1,313 @@
+// The direct filter comes back to a mode with the values in force: each mode computes its
+// own coefficients from the cutoff and resonance it last took, so a cutoff set while the
+// filter ran another mode is taken by the mode it comes back to, through that mode's glide
+// and switch guards as any change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "QLLib/filters/QLDirectFilter.h"
+#include "tests/QLLib/filters/FilterTestSupport.h"
+
+namespace {
+
+using flttest::Dice;
+using flttest::TimeBase;
+
+constexpr float kRates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+
+struct Values {
+    float cutoff, res;
+    bool operator<(const Values& o) const { return std::tie(cutoff, res) < std::tie(o.cutoff, o.res); }
+};
+
+// A stretch of the run in one mode at one pair of values.
+struct Leg {
+    int mode;
+    Values v;
+    long frames;
+};
+
+// A tone of 0.5 at 5.2 kHz, near the cutoff of 0.6 (5.24 kHz): every mode passes it.
+std::vector<float> tone(float rate, long frames)
+{
+    std::vector<float> x((size_t)frames);
+    for (long i = 0; i < frames; ++i)
+        x[(size_t)i] = 0.5f * (float)std::sin(2.0 * M_PI * 5200.0 * (double)i / (double)rate);
+    return x;
+}
+
+// The calls of a run of legs: `least` to `most` frames each, drawn from `seed`, cut at each
+// leg's end; each call with its leg.
+std::vector<std::pair<int, int>> callsOf(const std::vector<Leg>& legs, int least, int most, uint32_t seed)
+{
+    Dice dice{seed};
+    std::vector<std::pair<int, int>> calls;
+    for (int k = 0; k < (int)legs.size(); ++k)
+        for (long left = legs[(size_t)k].frames; left > 0;) {
+            const int n = (int)std::min<long>(dice.range(least, most), left);
+            calls.emplace_back(k, n);
+            left -= n;
+        }
+    return calls;
+}
+
+// Plays the calls over the input (both channels), prepared in the first leg's mode and
+// values, leaving out the calls of leg `skip` (and their frames of the input); the left
+// channel's output.
+std::vector<float> playCalls(float rate, const std::vector<Leg>& legs, const std::vector<std::pair<int, int>>& calls,
+                             const std::vector<float>& in, int skip = -1)
+{
+    TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    std::vector<float> l, r;
+    fx.prepare(legs[0].mode, legs[0].v.cutoff, legs[0].v.res);
+    long from = 0;
+    for (const auto& [k, n] : calls) {
+        if (k != skip) {
+            l.insert(l.end(), in.begin() + from, in.begin() + from + n);
+            r.resize(l.size());
+            std::copy(l.end() - n, l.end(), r.end() - n);
+            const Leg& leg = legs[(size_t)k];
+            fx.blockprocessWet(l.data() + l.size() - n, r.data() + r.size() - n, n, leg.mode, leg.v.cutoff, leg.v.res);
+        }
+        from += n;
+    }
+    return l;
+}
+
+std::vector<float> play(float rate, const std::vector<Leg>& legs, const std::vector<float>& in, int most, uint32_t seed)
+{
+    return playCalls(rate, legs, callsOf(legs, 1, most, seed), in);
+}
+
+double peakOf(const std::vector<float>& x, long from, long to)
+{
+    double p = 0.0;
+    for (long i = from; i < to; ++i)
+        p = std::max(p, (double)std::fabs(x[(size_t)i]));
+    return p;
+}
+
+double rmsOf(const std::vector<float>& x, long from, long to)
+{
+    double s = 0.0;
+    for (long i = from; i < to; ++i)
+        s += (double)x[(size_t)i] * x[(size_t)i];
+    return std::sqrt(s / (double)(to - from));
+}
+
+// The output of a mode held at its values over the whole input, on 16-frame calls, cached by
+// the input's bits.
+const std::vector<float>& held(float rate, int mode, Values v, const std::vector<float>& in)
+{
+    uint64_t bits = 1469598103934665603ull;
+    for (float x : in) {
+        uint32_t u;
+        std::memcpy(&u, &x, sizeof u);
+        bits = (bits ^ u) * 1099511628211ull;
+    }
+    static std::map<std::tuple<float, int, Values, size_t, uint64_t>, std::vector<float>> cache;
+    auto& out = cache[std::make_tuple(rate, mode, v, in.size(), bits)];
+    if (out.empty())
+        out = play(rate, {{mode, v, (long)in.size()}}, in, 16, 1u);
+    return out;
+}
+
+// Every pair of modes at every rate: the filter runs mode a for 0.3 s, mode b for one frame,
+// one period or a tenth of a second, and mode a again for 0.5 s. The values before and after
+// are those of a row: the cutoff or the resonance set with mode b and kept, the same values
+// throughout, values moved while away and back on the return, or values set on the return
+// itself. The mode that comes back plays its values held within 1 dB over the last 0.2 s,
+// and from the return on no sample is louder than four times the louder of a's two settings
+// held. The filter before took a cutoff set while another mode ran only when it changed
+// again: mode 1 back from mode 3 at 0.6, set when it left 0.2, played 0.021 where 0.6 held
+// plays 0.276 (48 kHz).
+TEST(DirectModeReturns, AModeComesBackToTheValuesInForce)
+{
+    struct Case {
+        const char* what;
+        Values before, away, after;
+    };
+    const Case cases[] = {
+        {"cutoff set when it left", {0.2f, 0.5f}, {0.6f, 0.5f}, {0.6f, 0.5f}},
+        {"resonance set when it left", {0.6f, 0.0f}, {0.6f, 0.9f}, {0.6f, 0.9f}},
+        {"values kept", {0.6f, 0.5f}, {0.6f, 0.5f}, {0.6f, 0.5f}},
+        {"values moved while away and back", {0.6f, 0.5f}, {0.2f, 1.0f}, {0.6f, 0.5f}},
+        {"values set on the return", {0.2f, 1.0f}, {0.2f, 1.0f}, {0.6f, 0.5f}},
+    };
+    uint32_t seed = 5001u;
+    for (float rate : kRates) {
+        const long lead = (long)(0.3f * rate), back = (long)(0.5f * rate), window = (long)(0.2f * rate);
+        for (long away : {1L, 16L, (long)(0.1f * rate)}) {
+            const std::vector<float> in = tone(rate, lead + away + back);
+            const long total = (long)in.size();
+            for (int a = 0; a < 5; ++a)
+                for (int b = 0; b < 5; ++b) {
+                    if (a == b)
+                        continue;
+                    for (const Case& c : cases) {
+                        SCOPED_TRACE(testing::Message() << rate << " Hz, mode " << a << " -> " << b << " for " << away
+                                                        << " frames and back, " << c.what);
+                        const std::vector<float> out =
+                            play(rate, {{a, c.before, lead}, {b, c.away, away}, {a, c.after, back}}, in, 64, ++seed);
+                        const std::vector<float>& now = held(rate, a, c.after, in);
+                        const double level = rmsOf(out, total - window, total);
+                        const double heldLevel = rmsOf(now, total - window, total);
+                        EXPECT_LT(std::fabs(20.0 * std::log10(level / heldLevel)), 1.0)
+                            << level << " where held it plays " << heldLevel;
+                        const double bound = 4.0 * std::max(peakOf(held(rate, a, c.before, in), 0, total),
+                                                            peakOf(now, 0, total));
+                        EXPECT_LE(peakOf(out, lead + away, total), bound);
+                    }
+                }
+        }
+    }
+}
+
+// A mode that comes back plays as if it had never left, its values changing at the return:
+// its output with the frames away cut out is, bit for bit, what it plays over the input with
+// those frames cut out, on the same calls. So for modes 1, 3 and 4 from every mode on calls of
+// 1 to 64 frames (their states, glides and accounts move only in their own frames; the comb's
+// delay glides from the one it ran with, where it once jumped to one another mode computed);
+// for modes 0 and 2 from modes 1, 3 and 4 on calls of a period (a shorter call, or a switch
+// of the other state-variable mode within a period, reads the return as a fresh start).
+TEST(DirectModeReturns, AModeThatComesBackPlaysAsIfItHadNeverLeft)
+{
+    const Values settings[] = {{0.2f, 0.5f}, {0.6f, 0.0f}, {0.6f, 0.9f}, {0.9f, 1.0f}, {0.0f, 1.0f}};
+    Dice dice{7301u};
+    for (float rate : kRates) {
+        const long lead = (long)(0.05f * rate), back = (long)(0.1f * rate);
+        for (long away : {1L, 16L, (long)(0.02f * rate)}) {
+            const std::vector<float> in = tone(rate, lead + away + back);
+            for (int a = 0; a < 5; ++a)
+                for (int b = 0; b < 5; ++b) {
+                    const bool stateVariable = a == 0 || a == 2;
+                    if (a == b || (stateVariable && (b == 0 || b == 2)))
+                        continue;
+                    for (int row = 0; row < 4; ++row) {
+                        const Values before = settings[dice.range(0, 4)], after = settings[dice.range(0, 4)];
+                        const std::vector<Leg> legs = {
+                            {a, before, lead}, {b, settings[dice.range(0, 4)], away}, {a, after, back}};
+                        const auto calls = callsOf(legs, stateVariable ? 16 : 1, stateVariable ? 16 : 64, dice.next());
+                        SCOPED_TRACE(testing::Message() << rate << " Hz, mode " << a << " at " << before.cutoff << ", "
+                                                        << before.res << " -> " << b << " for " << away
+                                                        << " frames -> back at " << after.cutoff << ", " << after.res);
+                        std::vector<float> out = playCalls(rate, legs, calls, in);
+                        out.erase(out.begin() + lead, out.begin() + lead + away);
+                        EXPECT_TRUE(out == playCalls(rate, legs, calls, in, 1));
+                    }
+                }
+        }
+    }
+}
+
+// A mode flipped with another on every call, of 1 to 4 frames, its values flipped between two
+// settings on every return and the other mode's drawn between them: on seeded draws over
+// every rate, pair of modes and setting (the ends of 0..1 among them), over noise of 0.5 for
+// a second, no sample louder than four times the loudest of the two modes held at either
+// setting. A return of the state-variable modes is guarded as any switch of theirs, read
+// about the pair their stages last ran (their own, not the mode's just left): unguarded,
+// such flips ran the low-pass to 1e38 in 2 s (22.05 kHz, Cutoff 0.014 <-> 0.78, Resonance
+// 0 <-> 1, with the band-pass on 1-frame calls), and read about the pair just left, 3.5e37.
+TEST(DirectModeReturns, ModesFlippedOnEveryCallStayWithinFourTimesHeld)
+{
+    Dice dice{6101u};
+    for (int row = 0; row < 300; ++row) {
+        const float rate = kRates[dice.range(0, 4)];
+        const int a = dice.range(0, 4), b = (a + dice.range(1, 4)) % 5;
+        const Values v[2] = {{dice.value(), dice.value()}, {dice.value(), dice.value()}};
+        const int most = dice.range(1, 4);
+        const bool longAway = row % 2 == 1;
+        const uint32_t seed = dice.next();
+        const long frames = (long)rate;
+        std::vector<float> in = flttest::noise((int)frames, seed);
+        for (float& x : in)
+            x *= 0.5f;
+        std::vector<Leg> legs;
+        Dice calls{seed ^ 0x5a5au};
+        for (long at = 0; at < frames; at += legs.back().frames) {
+            const int k = (int)legs.size();
+            const bool home = k % 2 == 0;
+            const long n = home || !longAway ? calls.range(1, most) : calls.range(16, 64);
+            legs.push_back({home ? a : b, v[home ? (k / 2) % 2 : calls.range(0, 1)], std::min<long>(n, frames - at)});
+        }
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << rate << " Hz, modes " << a << " <-> " << b
+                                        << " at " << v[0].cutoff << ", " << v[0].res << " <-> " << v[1].cutoff << ", "
+                                        << v[1].res << " on calls of 1 to " << most);
+        std::vector<std::pair<int, int>> plan;
+        for (int k = 0; k < (int)legs.size(); ++k)
+            plan.emplace_back(k, (int)legs[(size_t)k].frames);
+        const std::vector<float> out = playCalls(rate, legs, plan, in);
+        double bound = 0.0;
+        for (int m : {a, b})
+            for (const Values& w : v)
+                bound = std::max(bound, 4.0 * peakOf(held(rate, m, w, in), 0, frames));
+        EXPECT_LE(peakOf(out, 0, frames), bound);
+    }
+}
+
+// The stages of a state-variable mode hold their states while another mode runs: what they
+// held when it left has not decayed, and a return earns nothing for the frames away (it
+// starts afresh, as on any change of mode). An adversary reads the high-pass's states before
+// each return and picks, of a grid of cutoffs and resonances, the one whose pair reads them
+// loudest; the filter leaves for 32 frames of the band-pass or the comb and comes back on a
+// call of one frame, over silence after an impulse of 1 rang for 32 frames (48 kHz). The
+// stages' reading never rises above their reading when the mode first left (after 400
+// returns it is 0.62 of it); had the frames away earned as frames the stages ran, it rose
+// 1.3e7 times.
+TEST(DirectModeReturns, FramesAwayEarnAStateVariableModeNothing)
+{
+    const float rate = 48000.0f;
+    struct Pair {
+        Values v;
+        float f, q;
+    };
+    std::vector<Pair> grid;
+    {
+        TimeBase tb(rate);
+        QLDirectFilter scratch(tb.info);
+        for (int c = 0; c <= 20; ++c)
+            for (float res : {0.0f, 0.5f, 1.0f}) {
+                scratch.prepare(0, (float)c / 20.0f, res);
+                grid.push_back({{(float)c / 20.0f, res}, scratch.svfTarget[0], scratch.svfTarget[1]});
+            }
+    }
+    TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    fx.prepare(0, 0.5f, 1.0f);
+    std::vector<float> ring(32, 0.0f), ringR(32, 0.0f);
+    ring[0] = ringR[0] = 1.0f;
+    fx.blockprocessWet(ring.data(), ringR.data(), 32, 0, 0.5f, 1.0f);
+    float l = 0.0f, r = 0.0f;
+    const auto reading = [&fx](float f, float q) {
+        const QLStageEnergyForm form(f, q);
+        double sum = 0.0;
+        for (int k = 0; k < 2; ++k)
+            sum += form(fx.svfState[3 * k], fx.svfState[3 * k + 1]);
+        return sum;
+    };
+    const double first = reading(fx.svfTarget[0], fx.svfTarget[1]);
+    double most = first;
+    for (int cycle = 0; cycle < 400; ++cycle) {
+        std::vector<float> silence(32, 0.0f), right(32, 0.0f);
+        fx.blockprocessWet(silence.data(), right.data(), 32, cycle % 2 ? 1 : 3, 0.3f, 0.5f);
+        const Pair* best = &grid[0];
+        for (const Pair& p : grid)
+            if (reading(p.f, p.q) > reading(best->f, best->q))
+                best = &p;
+        l = r = 0.0f;
+        fx.blockprocessWet(&l, &r, 1, 0, best->v.cutoff, best->v.res);
+        most = std::max(most, reading(fx.svfTarget[0], fx.svfTarget[1]));
+    }
+    EXPECT_LE(most, first * 1.0001) << "the reading rose to " << most / first << " times the one it left with";
+}
+
+}  // namespace
