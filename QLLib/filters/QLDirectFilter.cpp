@@ -598,16 +598,17 @@ __attribute__((noinline)) void QLDirectFilter::planBandDebt(bool cutoff)
 // Each mode computes its own coefficients from the values it last took (modeFreq, modeRes),
 // so a mode the filter comes back to takes the values in force, however they moved while it
 // was away, through its glide and its guards as any change. The comb's are computed in every
-// mode (lastFreq, lastRes), and its delay glides from the one it last ran with.
+// mode, and its delay glides from the one it last ran with.
 void QLDirectFilter::clock(int m, float freq, float res, int count)
 {
     lastFreqArg = freq;
     glideKept = false;
     const bool returning = m != mode;
-    // The pair the stages' last sample ran with: on a return, the mode's own last values.
-    float ranF = coeff1, ranQ = coeff2;
+    mode = m;
     const float hz = cutoffToHz(freq);
     const float r = scaledResonance(m, res);
+    // The pair the stages' last sample ran with: on a return, the mode's own last values.
+    float ranF = coeff1, ranQ = coeff2;
     coeff1 = coeff1Step = coeff2 = coeff2Step = 0.0f;
     const float* target1 = nullptr;
     const float* target2 = nullptr;
@@ -627,41 +628,43 @@ void QLDirectFilter::clock(int m, float freq, float res, int count)
     default:
         break;
     }
+    // The glide starts at the mode's last final coefficients (the comb's delay at the one its
+    // glide reached).
     if (target1) {
         coeff1 = m == 3 ? combDelayRan : *target1;
         coeff2 = *target2;
-        if (returning) {
-            ranF = coeff1;
-            ranQ = coeff2;
-        }
     }
-    const bool own = m == 0 || m == 1 || m == 2 || m == 4;
-    float& tookFreq = own ? modeFreq[m] : lastFreq;
-    float& tookRes = own ? modeRes[m] : lastRes;
-    if (returning && (m == 0 || m == 2))
-        restartGlideAllowance();
-    const bool changed = !(hz == tookFreq && r == tookRes);
+    // The comb's record (index 3) is that of every computation; modes past 4 compute only it.
+    const int own = (unsigned)m < 5u ? m : 3;
+    const bool changed = !(hz == modeFreq[own] && r == modeRes[own]);
     if (changed) {
-        lastFreq = tookFreq = hz;
-        lastRes = tookRes = r;
+        lastFreq = modeFreq[own] = modeFreq[3] = hz;
+        lastRes = modeRes[own] = modeRes[3] = r;
         calcFinalCoeff(m);
     }
+    if (!target1)
+        return;
+    if (returning) {
+        ranF = coeff1;
+        ranQ = coeff2;
+        if (m != 3)
+            restartGlideAllowance();
+    }
     // A block of no frames glides nothing: the next block starts at the new values.
-    if (target1 && count >= 1 && (changed || coeff1 != *target1)) {
+    if (count >= 1 && (changed || coeff1 != *target1)) {
         const float step = (float)(1.0 / (double)count);
         coeff1Step = (*target1 - coeff1) * step;
         coeff2Step = (*target2 - coeff2) * step;
     }
-    if (changed && (m == 0 || m == 2)) {
+    if (m == 3) {
+        combDelayRan = combDelayTarget;
+    } else if (changed) {
         // The stages' next sample runs on the glide's first pair (the new values
         // themselves in a block of one frame, or of none).
         const float f = count >= 1 ? coeff1 + coeff1Step : *target1;
         const float q = count >= 1 ? coeff2 + coeff2Step : *target2;
         keepStageEnergies(m, ranF, ranQ, f, q, count);
     }
-    if (m == 3)
-        combDelayRan = combDelayTarget;
-    mode = m;
 }
 
 // Values that change on calls of a control period or more, a control period apart or
@@ -784,11 +787,9 @@ void QLDirectFilter::prepare(int m, float freq, float res)
         coeff1 = combDelayTarget;
     }
     combDelayRan = combDelayTarget;
-    const bool own = m == 0 || m == 1 || m == 2 || m == 4;
-    if (own) {
-        modeFreq[m] = lastFreq;
-        modeRes[m] = lastRes;
-    }
+    const int own = (unsigned)m < 5u ? m : 3;
+    modeFreq[own] = modeFreq[3] = lastFreq;
+    modeRes[own] = modeRes[3] = lastRes;
     switchPace = QLSwitchPace();
     glideKept = false;
     restartGlideAllowance();

@@ -75,10 +75,10 @@ public:
     float coeff2 = 0.0f;          // q in modes 0 and 2
     float coeff2Step = 0.0f;
     int mode = 0;
-    float lastFreq = -1.0f;       // Hz
+    float lastFreq = -1.0f;       // Hz, of the last computation
     float lastRes = -1.0f;        // scaled by the mode
-    // What modes 0, 1, 2 and 4 last computed their own coefficients from (Hz, and the
-    // resonance scaled by the mode; -1 before the first); the comb's are lastFreq and lastRes.
+    // What each mode last computed its own coefficients from (Hz, and the resonance scaled by
+    // the mode; -1 before the first); the comb's (3) are computed in every mode.
     float modeFreq[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     float modeRes[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     float freqIndexScale;         // (2 / sample rate) x 10

@@ -310,4 +310,25 @@ TEST(DirectModeReturns, FramesAwayEarnAStateVariableModeNothing)
     EXPECT_LE(most, first * 1.0001) << "the reading rose to " << most / first << " times the one it left with";
 }
 
+// A mode outside 0..4 processes nothing and computes only the comb's coefficients; the mode
+// the filter comes back to keeps its own.
+TEST(DirectModeReturns, AModeOutsideTheFiveComputesOnlyTheCombs)
+{
+    for (int m : {-1, 5, 7, 9, 1000}) {
+        SCOPED_TRACE(m);
+        TimeBase tb(48000.0f);
+        QLDirectFilter fx(tb.info);
+        fx.prepare(4, 0.6f, 0.5f);
+        const float p = fx.ladderCoeff;
+        float x[4] = {0.5f, -0.25f, 1.0f, 0.0f}, y[4] = {0.5f, -0.25f, 1.0f, 0.0f};
+        fx.blockprocessWet(x, y, 4, m, 1000.0f, 1.0f);
+        EXPECT_EQ(x[0], 0.5f);
+        EXPECT_EQ(y[2], 1.0f);
+        EXPECT_EQ(fx.ladderCoeff, p);
+        EXPECT_FLOAT_EQ(fx.combDelayTarget, 0.5f * 48.0f);
+        fx.clock(4, 0.6f, 0.5f, 16);
+        EXPECT_EQ(fx.ladderCoeff, p);
+    }
+}
+
 }  // namespace
