@@ -345,15 +345,21 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // (a switch in between pays what those frames paid and spreads what is left over the frames
 // left). So a switch of the cutoff leaves the reading at most the ceiling over the floor, on
 // any schedule, a switch of the cutoff on every frame among them, and the ceiling never rises.
-// The floor and the time as measured over 4,000 drawn rows of the band-pass with both values
-// moving (bench_band_draws, seeds 9101 and 9202, judged by bench/band_draws_compare.py against
-// 1.15 times the filter without guards + 0.001): a floor of 1/16 over 5 ms left 86 and 79 rows
-// past that, 1/256 over 20 ms 80 and 64, 1/1024 over 20 ms 73 and 58, 1/1024 over 40 ms 81 and
-// 65 (paid at once, 266 of the first 2,000); the rest ring from the cutoff's own switches over
-// a forced response, not from a debt.
+// The floor is what bounds the states where switches of the cutoff come faster than a debt is
+// paid: each finds a debt, may add what a stay lends, and plans the payment afresh, so that
+// the reading can stay above the ceiling for as long as they go on, up to the ceiling over
+// the floor. The floor is 1/16, the states within four times the ceiling's: at 1/64 and
+// deeper, the resonance flipped on every frame and the cutoff every period across the lowest
+// cutoffs' edge rang at 14 times its level held (FilterCallPatternsTest.cpp, seed 91202 draw
+// 518). Over 4,000 drawn rows of the band-pass with both values moving (bench_band_draws,
+// seeds 9101 and 9202, judged by bench/band_draws_compare.py against 1.15 times the filter
+// without guards + 0.001), 1/16 over 20 ms leaves 112 and 93 rows past that, 1/1024 over 20 ms
+// 73 and 58, none of them rows the tree before the payment (fc362fd, with 306 and 295) plays
+// within it; the worst of each seed, 36.6 and 27.7 times the bound (36.6 and 25.5 at 1/1024),
+// ring from the cutoff's own switches over a forced response, not from a debt.
 constexpr double kBandGiveBack = 0.25;
 constexpr double kBandMostAStayLends = 2.718281828459045;  // e
-constexpr double kBandDebtFloor = 1.0 / 1024.0;
+constexpr double kBandDebtFloor = 1.0 / 16.0;
 constexpr double kBandDebtMs = 20.0;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of

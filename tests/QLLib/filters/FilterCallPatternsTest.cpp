@@ -215,6 +215,16 @@ TEST(FilterCallPatternsKnown, DirectBandPassResonanceMovesCarryTheirReading)
         {44100.0f, Lengths::Random64, 17, 17, 3, false, 132300, 1987473320u,
          {{1, Move::Flip, Pace::Periods, 0.34375f, 0.421875f, 1, 1}, {0, Move::Flip, Pace::Calls, 0.0f, 1.0f, 1, 1}},
          Input::Noise, 0, 0, 0, 0, 88200},
+        // Resonance flipped 0.569 <-> 0.572 on every 1-frame call, Cutoff 0.037 <-> 0.084 every
+        // period (48 and 108 Hz, the lower in double precision), over onsets of noise (96 kHz;
+        // seed 91202 draw 518): every switch of the cutoff finds a debt, each may add what a
+        // stay lends, and each plans its payment afresh over the 20 ms after it, so none is
+        // paid; with the floor at 1/1024 the ring rose to 0.64 against 0.045 held. At 1/16
+        // a switch leaves the reading within 16 times the ceiling.
+        {96000.0f, Lengths::Fixed, 1, 1, 1, false, 220500, 3435375651u,
+         {{1, Move::Flip, Pace::Calls, 0.569314122f, 0.572198093f, 1, 1},
+          {0, Move::Flip, Pace::Periods, 0.0372930504f, 0.0836652219f, 1, 1}},
+         Input::Onsets, 776, 0, 0, 0, 88200},
     };
     for (const Draw& w : rows) {
         const Verdict v = verdictOf(s, w, flttest::searchPlan(s));
