@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -144,6 +145,7 @@ TEST(DirectModeReturns, AModeComesBackToTheValuesInForce)
         {"values set on the return", {0.2f, 1.0f}, {0.2f, 1.0f}, {0.6f, 0.5f}},
     };
     uint32_t seed = 5001u;
+    double worstDb = 0.0, worstClick = 0.0;
     for (float rate : kRates) {
         const long lead = (long)(0.3f * rate), back = (long)(0.5f * rate), window = (long)(0.2f * rate);
         for (long away : {1L, 16L, (long)(0.1f * rate)}) {
@@ -161,15 +163,19 @@ TEST(DirectModeReturns, AModeComesBackToTheValuesInForce)
                         const std::vector<float>& now = held(rate, a, c.after, in);
                         const double level = rmsOf(out, total - window, total);
                         const double heldLevel = rmsOf(now, total - window, total);
-                        EXPECT_LT(std::fabs(20.0 * std::log10(level / heldLevel)), 1.0)
-                            << level << " where held it plays " << heldLevel;
-                        const double bound = 4.0 * std::max(peakOf(held(rate, a, c.before, in), 0, total),
-                                                            peakOf(now, 0, total));
-                        EXPECT_LE(peakOf(out, lead + away, total), bound);
+                        const double db = std::fabs(20.0 * std::log10(level / heldLevel));
+                        EXPECT_LT(db, 1.0) << level << " where held it plays " << heldLevel;
+                        const double heldPeak =
+                            std::max(peakOf(held(rate, a, c.before, in), 0, total), peakOf(now, 0, total));
+                        const double click = peakOf(out, lead + away, total) / heldPeak;
+                        EXPECT_LE(click, 4.0);
+                        worstDb = std::max(worstDb, db);
+                        worstClick = std::max(worstClick, click);
                     }
                 }
         }
     }
+    std::printf("returns: within %.3f dB of held, peaks at most %.2f times held\n", worstDb, worstClick);
 }
 
 // A mode that comes back plays as if it had never left, its values changing at the return:
@@ -220,6 +226,7 @@ TEST(DirectModeReturns, AModeThatComesBackPlaysAsIfItHadNeverLeft)
 TEST(DirectModeReturns, ModesFlippedOnEveryCallStayWithinFourTimesHeld)
 {
     Dice dice{6101u};
+    double worst = 0.0;
     for (int row = 0; row < 300; ++row) {
         const float rate = kRates[dice.range(0, 4)];
         const int a = dice.range(0, 4), b = (a + dice.range(1, 4)) % 5;
@@ -246,12 +253,14 @@ TEST(DirectModeReturns, ModesFlippedOnEveryCallStayWithinFourTimesHeld)
         for (int k = 0; k < (int)legs.size(); ++k)
             plan.emplace_back(k, (int)legs[(size_t)k].frames);
         const std::vector<float> out = playCalls(rate, legs, plan, in);
-        double bound = 0.0;
+        double heldPeak = 0.0;
         for (int m : {a, b})
             for (const Values& w : v)
-                bound = std::max(bound, 4.0 * peakOf(held(rate, m, w, in), 0, frames));
-        EXPECT_LE(peakOf(out, 0, frames), bound);
+                heldPeak = std::max(heldPeak, peakOf(held(rate, m, w, in), 0, frames));
+        EXPECT_LE(peakOf(out, 0, frames), 4.0 * heldPeak);
+        worst = std::max(worst, peakOf(out, 0, frames) / heldPeak);
     }
+    std::printf("modes flipped on every call: at most %.2f times held\n", worst);
 }
 
 // The stages of a state-variable mode hold their states while another mode runs: what they
