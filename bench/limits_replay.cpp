@@ -1,0 +1,444 @@
+// Plays the rows behind the figures LIMITS.md gives for this tree and prints each figure as the
+// text quotes it, one line a figure, labelled with its section:
+//
+//   bench_limits_replay [SECTION...]
+//
+// SECTION: classic, classic-grid, classic-silence, direct, comb, bandpass (default all; the
+// classic's grid of 720 rows takes a few minutes, the rest about a minute). "Without guards"
+// is the class's law as the tree plays it with its guards off (the classic filter's
+// QLSwitchGuards::playLaw); figures of other trees are not played here (LIMITS.md marks them
+// as recorded). Every input is of peak 0.5 (a sine, or noise) unless a line says otherwise.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BandDraws.h"
+#include "QLLib/filters/QLDirectFilter.h"
+#include "QLLib/filters/QLVYRClassic.h"
+#include "tests/QLLib/effects/CallSearch.h"
+#include "tests/QLLib/filters/ClassicSweeps.h"
+#include "tests/QLLib/filters/FilterSubjects.h"
+// The band-pass's rows against its law are built in its test (whose rows and law this program
+// plays as they stand; its cases register with GoogleTest here and are never run).
+#include "tests/QLLib/filters/DirectBandPassLawTest.cpp"
+
+namespace {
+
+using classictest::Feed;
+using classictest::Moves;
+using classictest::Shape;
+using classictest::SweepRow;
+using classictest::playSweep;
+
+// One figure: its section's label, then the line as printf formats it.
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* f, ...)
+{
+    va_list a, again;
+    va_start(a, f);
+    va_copy(again, a);
+    std::string line((size_t)std::max(0, std::vsnprintf(nullptr, 0, f, a)) + 1, '\0');
+    std::vsnprintf(&line[0], line.size(), f, again);
+    va_end(again);
+    va_end(a);
+    line.pop_back();
+    return line;
+}
+
+void say(const char* section, const std::string& line)
+{
+    std::printf("[%s] %s\n", section, line.c_str());
+    std::fflush(stdout);
+}
+
+// f and resonance jumped together between `lo` and `hi`, `perSecond` jumps a second (a
+// jump on every multiple of 1/perSecond s, `phase` of a jump's spacing later), over a tone.
+SweepRow jumpsRow(float rate, int call, float typ, float hz, double perSecond, float lo = 0.0f, float hi = 1.0f,
+                  double phase = 0.0, double seconds = 1.0)
+{
+    SweepRow row{{Shape::Jump, perSecond, lo, hi, phase}, rate, call, 1.0f, typ, Feed::Tone, seconds, hz, Moves::Both};
+    return row;
+}
+
+// The loudest of the row with its jumps played 0 to 15 frames later (with the guards, or
+// without them), each jump set before the call it lands in.
+double overTheOffsets(const SweepRow& row, bool law)
+{
+    double peak = 0.0;
+    for (int frames = 0; frames < 16; ++frames)
+        peak = std::max(peak, playSweep(classictest::jumpsLater(row, frames), false, law).peak);
+    return peak;
+}
+
+// With the guards, against the filter without guards with each jump landing at its own clock
+// or the next: for each offset of the jumps (0 to 15 frames later), the row as played against
+// the same jumps on calls of a control period (each set at the clock at or after it); the
+// offset where the ratio is the largest.
+struct AtClock {
+    double peak = 0.0, law = 1.0;
+    int offset = 0;
+};
+
+AtClock againstItsClock(const SweepRow& row)
+{
+    SweepRow onClocks = row;
+    onClocks.call = 16;
+    AtClock worst;
+    for (int frames = 0; frames < 16; ++frames) {
+        const double peak = playSweep(classictest::jumpsLater(row, frames)).peak;
+        const double law = playSweep(classictest::jumpsLater(onClocks, frames), false, true).peak;
+        if (peak / law > worst.peak / worst.law)
+            worst = {peak, law, frames};
+    }
+    return worst;
+}
+
+// The louder of the row's two ends held (16-frame calls).
+double endsHeld(const SweepRow& row)
+{
+    double held = 0.0;
+    for (float v : {row.sweep.lo, row.sweep.hi}) {
+        SweepRow still = row;
+        still.sweep = {Shape::Jump, 0.0, v, v, 0.0};
+        still.call = 16;
+        held = std::max(held, playSweep(still).peak);
+    }
+    return held;
+}
+
+const char* typName(float typ) { return typ == 0.0f ? "0" : (typ == 0.25f ? "0.25" : (typ == 0.5f ? "0.5" : "0.75")); }
+
+// ---- The classic filter: f and resonance jumped together between 0 and 1 ----------------
+
+void classicOwnKind()
+{
+    const char* s = "classic: jumped together between 0 and 1";
+    // 48 kHz, typ10 0, ten jumps a second over 2 kHz, each call length of 1 to 15 frames.
+    for (int call : {1, 2, 8}) {
+        const SweepRow row = jumpsRow(48000.0f, call, 0.0f, 2000.0f, 10.0);
+        const AtClock w = againstItsClock(row);
+        say(s, fmt("48 kHz, typ10 0, 1 <-> 0 ten times a second over 2 kHz, %d-frame calls: %.2f times without "
+                   "guards with each jump at its own clock or the next (%.2f against %.2f, the jumps %d frames "
+                   "after the multiples of 0.1 s); over every offset %.2f",
+                   call, w.peak / w.law, w.peak, w.law, w.offset, overTheOffsets(row, false)));
+    }
+}
+
+// The grid of rows the section counts: tones of 220 Hz, 1 kHz and 5 kHz, typ10 0, 0.25, 0.5
+// and 0.75, calls of 1 to 15 frames, the four rates (720 rows), ten jumps a second on the
+// multiples of 0.1 s (and half-way between them at 44.1 kHz), 1 s each. Each row is judged by
+// its loudest over the jumps played 0 to 15 frames later against 1.15 times what the filter
+// without guards plays with the same jumps on the clocks (+ 0.001).
+void classicGrid(double phase, const std::vector<float>& rates, const char* what)
+{
+    const char* s = "classic: jumped together between 0 and 1, the grid";
+    heldlevel::HeldCache cache;
+    int rows = 0, past = 0;
+    double worst = 0.0, worstHeld = 0.0, worstOwn[2] = {0.0, 0.0};
+    std::string worstRow, heldRow, ownRow[2];
+    for (float rate : rates)
+        for (float hz : {220.0f, 1000.0f, 5000.0f})
+            for (float typ : {0.0f, 0.25f, 0.5f, 0.75f})
+                for (int call = 1; call <= 15; ++call) {
+                    const SweepRow row = jumpsRow(rate, call, typ, hz, 10.0, 0.0f, 1.0f, phase);
+                    ++rows;
+                    const double peak = overTheOffsets(row, false);
+                    const double onClocks = classictest::lawOnTheClocks(row);
+                    const double held = classictest::judgeSweep(row, cache).held;
+                    const std::string name = fmt("%g kHz, %g Hz, typ10 %s, %d-frame calls", rate / 1000.0f, hz,
+                                                 typName(typ), call);
+                    if (peak > 1.15 * onClocks + 0.001)
+                        ++past;
+                    if (peak / onClocks > worst) {
+                        worst = peak / onClocks;
+                        worstRow = fmt("%s: %.3g against %.3g", name.c_str(), peak, onClocks);
+                    }
+                    if (peak / held > worstHeld) {
+                        worstHeld = peak / held;
+                        heldRow = fmt("%s: %.3g against %.3g held", name.c_str(), peak, held);
+                    }
+                    const AtClock own = againstItsClock(row);
+                    const int longer = call > 5 ? 1 : 0;
+                    if (own.peak / own.law > worstOwn[longer]) {
+                        worstOwn[longer] = own.peak / own.law;
+                        ownRow[longer] = fmt("%s, the jumps %d frames late: %.3g against %.3g", name.c_str(),
+                                             own.offset, own.peak, own.law);
+                    }
+                }
+    say(s, fmt("%s: %d of %d rows past 1.15 times the filter without guards with the same jumps on the clocks "
+               "(+ 0.001), up to %.2f times (%s)",
+               what, past, rows, worst, worstRow.c_str()));
+    say(s, fmt("%s: up to %.1f times the values held (%s)", what, worstHeld, heldRow.c_str()));
+    for (int longer = 0; longer < 2; ++longer)
+        say(s, fmt("%s: calls of %s frames up to %.2f times the filter without guards with each jump at its own "
+                   "clock or the next (%s)",
+                   what, longer ? "6 to 15" : "1 to 5", worstOwn[longer], ownRow[longer].c_str()));
+}
+
+// Over a low tone: the same jumps over 63 Hz at 48 kHz, typ10 0, calls of 1 to 15 frames.
+void classicLowTone()
+{
+    const char* s = "classic: jumped together between 0 and 1, a low tone";
+    heldlevel::HeldCache cache;
+    double worst = 0.0;
+    std::string row;
+    for (float typ : {0.0f, 0.25f, 0.5f, 0.75f})
+        for (int call = 1; call <= 15; ++call) {
+            const SweepRow r = jumpsRow(48000.0f, call, typ, 63.0f, 10.0);
+            const double peak = overTheOffsets(r, false), held = classictest::judgeSweep(r, cache).held;
+            if (peak / held > worst) {
+                worst = peak / held;
+                row = fmt("typ10 %s, %d-frame calls: %.3g against %.3g held, %.3g without guards over the same "
+                          "offsets",
+                          typName(typ), call, peak, held, overTheOffsets(r, true));
+            }
+        }
+    say(s, fmt("48 kHz, 1 <-> 0 ten times a second over 63 Hz: up to %.0f times the values held (%s)", worst,
+               row.c_str()));
+}
+
+// f and resonance flipped together between 0.99 and 0.27 on every 7-frame call (the jumps set
+// half-way through a call's length so that each call sets the other value), 146 Hz,
+// 22.05 kHz, typ10 1.
+void classicFlips()
+{
+    const char* s = "classic: flipped between 0.99 and 0.27 on every call";
+    const SweepRow row = jumpsRow(22050.0f, 7, 1.0f, 146.0f, 22050.0 / 7.0, 0.99f, 0.27f, 0.5, 3.0);
+    say(s, fmt("22.05 kHz, typ10 1, 146 Hz, 7-frame calls from 0.99, 3 s: %.3f, without guards %.3f, the two settings "
+               "held %.4f",
+               playSweep(row).peak, playSweep(row, false, true).peak, endsHeld(row)));
+}
+
+// ---- The classic filter: an offset through silence ---------------------------------------
+
+// The peak of the last second of a draw of the call search, played through `s`.
+double lastSecond(const fxtest::Subject& s, const fxtest::search::Draw& w, const fxtest::CallPatternPlan& plan)
+{
+    const fxtest::search::detail::Played p = fxtest::search::detail::runDraw(s, w, plan, true);
+    const size_t perSecond = (size_t)std::lround(w.rate / (float)p.stretch);
+    double last = 0.0;
+    for (size_t k = p.peaks.size() > perSecond ? p.peaks.size() - perSecond : 0; k < p.peaks.size(); ++k)
+        last = std::max(last, p.peaks[k]);
+    return last;
+}
+
+// The call search's subject of that name, or the same class playing its law (its guards off;
+// the classic filter's alone has that switch).
+fxtest::Subject subjectOf(const std::string& name, bool law)
+{
+    fxtest::Subject s = flttest::familySubject(name);
+    if (law)
+        s.make = [](QLSystemInfo& i) {
+            QLVYRClassic* fx = new QLVYRClassic(1, i, nullptr);
+            fx->guards.playLaw = true;
+            return fx;
+        };
+    return s;
+}
+
+// A draw of the call search played again: the peak of its last second (a draw that ends in
+// silence with its values moving on), and the draw in words.
+double searchedLastSecond(const std::string& subject, uint32_t seed, int number, bool law, std::string* words)
+{
+    using namespace fxtest::search;
+    const fxtest::Subject s = subjectOf(subject, law);
+    const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
+    const std::vector<int> idx = plan.indices.empty() ? fxtest::indicesOf(s) : plan.indices;
+    Draw w = shortestCalls(drawNumber(s, idx, seed, number), plan);
+    SeededDice quiet(seedFor(s, seed) + (uint64_t)number * 0x632be59bd9b4e019ull + 1u);
+    detail::drawQuiet(quiet, w, plan);
+    if (words)
+        *words = describeDraw(w);
+    return lastSecond(s, w, plan);
+}
+
+// Seeded rows of f, resonance, typ10 and the mix each flipped between 0 and 1 every control
+// period (each starting at 0 or 1 as drawn) over whole seconds (1 to 3) of noise or of onsets
+// (noise after 50 to 1,000 ms of silence, for a third as long), then 2 s of silence with the
+// flips going on: calls of a drawn length of 1 to 16 frames, a clock a period or before every
+// call, or random lengths of 1 to 64 with a clock a period (so that every period sets its
+// values), a first call of 0 to 15 frames; with the guards or without (the same row).
+fxtest::search::Draw silenceRow(float rate, uint32_t seed, fxtest::search::Pace pace)
+{
+    using namespace fxtest::search;
+    flttest::Dice d{seed * 2654435761u + 17u};
+    const int call = d.range(0, 16);
+    Draw w{rate, call > 0 ? Lengths::Fixed : Lengths::Random64, std::max(call, 1), std::max(call, 1), d.range(0, 15),
+           call > 0 && d.uni() < 0.5, d.range(1, 3) * 44100, d.next(), {}};
+    for (int index : {0, 1, 2, -1}) {
+        const bool high = d.uni() < 0.5;
+        w.lanes.push_back({index, Move::Flip, pace, high ? 1.0f : 0.0f, high ? 0.0f : 1.0f, 1, 1});
+    }
+    if (d.uni() < 0.5)
+        w.input = Input::Onsets, w.inputParam = d.range(50, 1000);
+    w.quiet = 2 * 44100;
+    w.frames += w.quiet;
+    return w;
+}
+
+double silenceRowLast(const fxtest::search::Draw& w, bool law)
+{
+    const fxtest::Subject s = subjectOf("VYRClassic", law);
+    return lastSecond(s, w, flttest::searchPlan(s));
+}
+
+void classicSilence()
+{
+    const char* s = "classic: an offset held through silence";
+    using fxtest::search::Pace;
+    for (Pace pace : {Pace::Periods, Pace::Calls})
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+            double most = 0.0;
+            uint32_t at = 0;
+            for (uint32_t seed = 0; seed < 500; ++seed) {
+                const double peak = silenceRowLast(silenceRow(rate, seed, pace), false);
+                if (peak > most)
+                    most = peak, at = seed;
+            }
+            const fxtest::search::Draw w = silenceRow(rate, at, pace);
+            say(s, fmt("f, resonance, typ10 and the mix flipped between 0 and 1 every %s, 500 seeded rows at %g kHz: "
+                       "the last second of silence up to %.2f, without guards %.2f (row %u: %s)",
+                       pace == Pace::Calls ? "call" : "period", rate / 1000.0f, most, silenceRowLast(w, true), at,
+                       fxtest::search::describeDraw(w).c_str()));
+        }
+    for (const auto& d : {std::make_pair(752u, 872), std::make_pair(79u, 569), std::make_pair(80u, 263)}) {
+        std::string words;
+        const double peak = searchedLastSecond("VYRClassic", d.first, d.second, false, &words);
+        say(s, fmt("the call search's seed %u draw %d (%s): the last second %.2f, without guards %.2f", d.first,
+                   d.second, words.c_str(), peak, searchedLastSecond("VYRClassic", d.first, d.second, true, nullptr)));
+    }
+}
+
+// ---- The direct filter --------------------------------------------------------------------
+
+// The direct filter in `mode` at `rate` over a 0.5 tone, the values (c0, r0) held for `stay`
+// seconds on 1-frame calls, then flipped with (c1, r1) every `every` frames for `flips`
+// seconds; a clock before each call.
+double directFlips(int mode, float rate, float hz, float c0, float r0, float c1, float r1, double stay, int every,
+                   double flips)
+{
+    flttest::TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    const long quiet = std::lround(stay * rate), frames = quiet + std::lround(flips * rate);
+    std::vector<float> l((size_t)frames), r((size_t)frames);
+    for (long i = 0; i < frames; ++i)
+        l[(size_t)i] = r[(size_t)i] = 0.5f * (float)std::sin(6.283185307179586 * hz * (double)i / rate);
+    fx.prepare(mode, c0, r0);
+    for (long at = 0; at < frames; ++at) {
+        const bool other = at >= quiet && ((at - quiet) / every) % 2 == 1;
+        fx.blockprocessWet(&l[(size_t)at], &r[(size_t)at], 1, mode, other ? c1 : c0, other ? r1 : r0);
+    }
+    return fxtest::peakOf(l, r);
+}
+
+void direct()
+{
+    const char* s = "direct: high-pass flipped every 2 frames";
+    const double peak = directFlips(0, 48000.0f, 227.0f, 1.0f, 1.0f, 0.37f, 0.08f, 1.0, 2, 2.0);
+    const double a = directFlips(0, 48000.0f, 227.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0, 2, 2.0);
+    const double b = directFlips(0, 48000.0f, 227.0f, 0.37f, 0.08f, 0.37f, 0.08f, 1.0, 2, 2.0);
+    say(s, fmt("48 kHz, 227 Hz, Cutoff 1 <-> 0.37 with Resonance 1 <-> 0.08 every 2 frames on 1-frame calls for 2 s "
+               "after 1 s at 1 and 1: %.2f, the settings held %.3f and %.3f",
+               peak, a, b));
+}
+
+void comb()
+{
+    const char* s = "direct: comb through silence";
+    for (const auto& d : {std::make_pair(79u, 954), std::make_pair(79u, 2583), std::make_pair(80u, 1570)}) {
+        std::string words;
+        const double peak = searchedLastSecond("DirectFilter_mode3", d.first, d.second, false, &words);
+        say(s, fmt("the call search's seed %u draw %d (%s): the last second %.2f", d.first, d.second, words.c_str(),
+                   peak));
+    }
+}
+
+// ---- The direct filter's band-pass --------------------------------------------------------
+
+void bandpass()
+{
+    const char* s = "direct: band-pass";
+    using bandlaw::In;
+    // The rows of ResonanceMovesAlonePlayTheLawBitForBit the section names: Resonance moved
+    // alone at Cutoff 0 (20 Hz).
+    const std::vector<std::pair<const char*, bandlaw::Row>> rows = {
+        {"96 kHz, Cutoff 0, Resonance toggled 0 <-> 1 one frame after each impulse (of 1) of a train every 441 "
+         "frames, 1-frame calls, 2 s",
+         {96000.0f, 0.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 1, true, false, 2.0f, 5u}},
+        {"96 kHz, Cutoff 0, Resonance 1 <-> 0.26 every 11 frames over 8.8 kHz, 16-frame calls (the value read "
+         "each period), 1 s",
+         {96000.0f, 0.0f, {1.0f, 0.26f, 11, 11}, In::Tone, 0.5f, 8800.0f, 16, false, false, 1.0f, 5u}},
+        {"96 kHz, Cutoff 0, Resonance 0 <-> 1 on every 1-frame call over 7 kHz, 2 s",
+         {96000.0f, 0.0f, {0.0f, 1.0f, 1, 1}, In::Tone, 0.5f, 7000.0f, 1, true, false, 2.0f, 5u}},
+        {"192 kHz, Cutoff 0, Resonance 0 <-> 1 on every 1-frame call over 7 kHz, 1 s",
+         {192000.0f, 0.0f, {0.0f, 1.0f, 1, 1}, In::Tone, 0.5f, 7000.0f, 1, true, false, 1.0f, 5u}},
+    };
+    for (const auto& row : rows) {
+        const bandlaw::Played p = bandlaw::play(row.second);
+        say(s, fmt("%s: %.4f, without guards %.4f%s", row.first, bandlaw::peakOf(p.filter), bandlaw::peakOf(p.law),
+                   bandlaw::sameBits(p) ? " (the same bits)" : ""));
+    }
+    // bench_band_draws' rows, judged as band_draws_compare.py judges them, against the law
+    // in single precision (the filter before any guard).
+    for (uint32_t seed : {9101u, 9202u}) {
+        banddraws::Dice d{seed};
+        int past = 0;
+        double worst = 0.0;
+        std::string row;
+        for (int i = 0; i < 2000; ++i) {
+            const banddraws::Row r = banddraws::draw(d, i);
+            bandlaw::LawBand band;
+            const double law = banddraws::play(r, nullptr, [&](float* l, float* rr, int n, float cutoff, float res) {
+                const bandlaw::LawPair pair(r.rate, cutoff, res);
+                band.run(pair, l, 0, n, true);
+                band.run(pair, rr, 1, n, true);
+            });
+            const double peak = banddraws::play(r), held = banddraws::heldOf(r);
+            const double bound = law <= 4.0 * held ? 1.15 * law + 0.001 : std::max(1.15 * law + 0.001, 4.0 * held + 0.05);
+            if (peak > bound) {
+                ++past;
+                if (peak / bound > worst) {
+                    worst = peak / bound;
+                    row = fmt("row %d, %s: %.3f, without guards %.4f, the settings held %.5f", i,
+                              banddraws::describe(r).c_str(), peak, law, held);
+                }
+            }
+        }
+        say(s, fmt("bench_band_draws seed %u, 2,000 rows: %d past the bound, the loudest %.1f times it (%s)", seed, past,
+                   worst, row.c_str()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::pair<std::string, std::function<void()>>> sections = {
+        {"classic", [] {
+             classicOwnKind();
+             classicLowTone();
+             classicFlips();
+         }},
+        {"classic-grid", [] {
+             classicGrid(0.0, {22050.0f, 44100.0f, 48000.0f, 96000.0f}, "jumps on multiples of 0.1 s");
+             classicGrid(0.5, {44100.0f}, "jumps half-way between multiples of 0.1 s");
+         }},
+        {"classic-silence", classicSilence},
+        {"direct", direct},
+        {"comb", comb},
+        {"bandpass", bandpass},
+    };
+    for (const auto& section : sections) {
+        bool chosen = argc < 2;
+        for (int a = 1; a < argc; ++a)
+            chosen = chosen || section.first == argv[a];
+        if (chosen)
+            section.second();
+    }
+    return 0;
+}
