@@ -383,6 +383,51 @@ void bandpass()
         say(s, fmt("%s: %.4f, without guards %.4f%s", row.first, bandlaw::peakOf(p.filter), bandlaw::peakOf(p.law),
                    bandlaw::sameBits(p) ? " (the same bits)" : ""));
     }
+    // The adversary of the resonance at the lowest cutoffs (AnAdversaryOfTheResonancePumps-
+    // NoRingAtAnyCutoff): its two named runs and the loudest of its 30 seeded ones.
+    for (const bandlaw::Adversary& a : {bandlaw::Adversary{192000.0f, 0.0f, 0.9f, 1.0f, 11, 20.0f, 1u},
+                                        bandlaw::Adversary{48000.0f, 2.0f, 0.99f, 1.0f, 2, 20.0f, 2u}}) {
+        const std::vector<double> played = bandlaw::adversaryRun(a, false).seconds;
+        say(s, fmt("the adversary, %s, after one impulse of 1: the filter without guards %.4g in the last second, "
+                   "this filter %.3g at most (%.3g in the last second), the resonances held %.3g",
+                   bandlaw::describe(a).c_str(), bandlaw::adversaryRun(a, true).seconds.back(),
+                   *std::max_element(played.begin(), played.end()), played.back(), bandlaw::heldOf(a)));
+    }
+    {
+        const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+        const float los[] = {0.0f, 0.5f, 0.9f, 0.97f, 0.99f};
+        bandlaw::Dice d{91001u};
+        double worst = 0.0;
+        std::string row;
+        for (int i = 0; i < 30; ++i) {
+            bandlaw::Adversary a{};
+            a.rate = rates[d.range(0, 4)];
+            const double least = a.rate / 24576.0;
+            const int kind = d.range(0, 3);
+            a.cutoff = kind == 0 ? 0.0f
+                                 : (kind == 1 ? (float)std::max(1.0001, least)
+                                              : (float)std::max(1.0001, least * std::pow(300.0 / least, d.uni())));
+            a.lo = los[d.range(0, 4)];
+            a.hi = d.uni() < 0.7 ? 1.0f : a.lo + (1.0f - a.lo) * (float)d.uni();
+            a.steps = d.range(2, 11);
+            a.seconds = 6.0f;
+            a.seed = d.next();
+            const std::vector<double> played = bandlaw::adversaryRun(a, false).seconds;
+            const double loudest = *std::max_element(played.begin(), played.end()), held = bandlaw::heldOf(a);
+            if (loudest / held > worst) {
+                worst = loudest / held;
+                row = fmt("%s: %.3g against %.3g", bandlaw::describe(a).c_str(), loudest, held);
+            }
+        }
+        say(s, fmt("the adversary's 30 seeded runs of 6 s: the loudest %.2f times its resonances held (%s)", worst,
+                   row.c_str()));
+    }
+    // A debt paid over the frames (ADebtIsPaidWithoutARingOverAForcedResponse, its first row).
+    const bandlaw::Bursts debt{96000.0f, 13.3579f, 25.1346f, 5.98676, 1.0f, 0.0f, 0.638901, 0.384543, 3, 8592.63f, 16};
+    say(s, fmt("a sine of Cutoff between 13.4 and 25.1 Hz over 5.99 s, Resonance 1 and 0 in stays of 0.64 s and "
+               "bursts of 0.38 s (flipped every 3 periods), over 8,593 Hz at 96 kHz, 16-frame calls: %.4f, without "
+               "guards %.4f",
+               bandlaw::burstsPeak(debt, false), bandlaw::burstsPeak(debt, true)));
     // bench_band_draws' rows, judged as band_draws_compare.py judges them, against the law
     // in single precision (the filter before any guard).
     for (uint32_t seed : {9101u, 9202u}) {
