@@ -111,7 +111,7 @@ double endsHeld(const SweepRow& row)
     return held;
 }
 
-const char* typName(float typ) { return typ == 0.0f ? "0" : (typ == 0.25f ? "0.25" : (typ == 0.5f ? "0.5" : "0.75")); }
+std::string typName(float typ) { return fmt("%g", typ); }
 
 // ---- The classic filter: f and resonance jumped together between 0 and 1 ----------------
 
@@ -151,7 +151,7 @@ void classicGrid(double phase, const std::vector<float>& rates, const char* what
                     const double onClocks = classictest::lawOnTheClocks(row);
                     const double held = classictest::judgeSweep(row, cache).held;
                     const std::string name = fmt("%g kHz, %g Hz, typ10 %s, %d-frame calls", rate / 1000.0f, hz,
-                                                 typName(typ), call);
+                                                 typName(typ).c_str(), call);
                     if (peak > 1.15 * onClocks + 0.001)
                         ++past;
                     if (peak / onClocks > worst) {
@@ -195,7 +195,7 @@ void classicLowTone()
                 worst = peak / held;
                 row = fmt("typ10 %s, %d-frame calls: %.3g against %.3g held, %.3g without guards over the same "
                           "offsets",
-                          typName(typ), call, peak, held, overTheOffsets(r, true));
+                          typName(typ).c_str(), call, peak, held, overTheOffsets(r, true));
             }
         }
     say(s, fmt("48 kHz, 1 <-> 0 ten times a second over 63 Hz: up to %.0f times the values held (%s)", worst,
@@ -212,6 +212,98 @@ void classicFlips()
     say(s, fmt("22.05 kHz, typ10 1, 146 Hz, 7-frame calls from 0.99, 3 s: %.3f, without guards %.3f, the two settings "
                "held %.4f",
                playSweep(row).peak, playSweep(row, false, true).peak, endsHeld(row)));
+}
+
+// ---- The classic filter: walks and flips faster than a player ----------------------------
+
+// f walked at random by 0.002 or 0.004 a frame on 1-frame calls (a clock a period), resonance
+// 1, over tones of 55 Hz, 220 Hz and 1 kHz, typ10 0, 0.5 and 1, the four rates, 1 s each: the
+// most against the filter without guards and against the values held over the walk's reach.
+void classicWalks()
+{
+    const char* s = "classic: a random walk of f";
+    heldlevel::HeldCache cache;
+    double worstLaw = 0.0, worstHeld = 0.0, worstAway = 0.0, mostFast = 0.0;
+    std::string lawRow, heldRow, awayRow;
+    int rows = 0, pastLaw = 0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (float hz : {55.0f, 220.0f, 1000.0f})
+            for (float typ : {0.0f, 0.5f, 1.0f})
+                for (double step : {0.002, 0.004}) {
+                    const SweepRow row{{Shape::Walk, step, 0.0f, 1.0f}, rate, 1, 1.0f, typ, Feed::Tone, 1.0, hz};
+                    const classictest::SweepVerdict v = classictest::judgeSweep(row, cache);
+                    const double law = playSweep(row, false, true).peak;
+                    const std::string name = fmt("%g kHz, %g Hz, typ10 %s, %g a frame", rate / 1000.0f, hz,
+                                                 typName(typ).c_str(), step);
+                    ++rows;
+                    const bool away = law > 64.0 * v.held;
+                    if (!away && v.peak > 1.15 * law)
+                        ++pastLaw;
+                    if (!away && v.peak / law > worstLaw) {
+                        worstLaw = v.peak / law;
+                        lawRow = fmt("%s: %.3g against %.3g", name.c_str(), v.peak, law);
+                    }
+                    if (!away && v.peak / v.held > worstHeld) {
+                        worstHeld = v.peak / v.held;
+                        heldRow = fmt("%s: %.3g against %.3g held, %.3g without guards", name.c_str(), v.peak, v.held,
+                                      law);
+                    }
+                    if (away && v.peak / v.held > worstAway) {
+                        worstAway = v.peak / v.held;
+                        awayRow = fmt("%s: %.3g against %.3g held, %.3g without guards", name.c_str(), v.peak, v.held,
+                                      law);
+                    }
+                    if (rate >= 44100.0f)
+                        mostFast = std::max(mostFast, v.peak / v.held);
+                }
+    say(s, fmt("%d rows: up to %.2f times the filter without guards (%s), %d past 1.15 times it", rows, worstLaw,
+               lawRow.c_str(), pastLaw));
+    say(s, fmt("up to %.2f times the values held (%s)", worstHeld, heldRow.c_str()));
+    say(s, fmt("where the filter without guards grows past 64 times held: up to %.2f times held (%s)", worstAway,
+               awayRow.c_str()));
+    say(s, fmt("at 44.1 kHz and above: within %.2f times the values held", mostFast));
+}
+
+// The louder of f and resonance each held at 0 or 1 (the four pairs), typ10 `typ`.
+double fourPairsHeld(float rate, float hz, float typ)
+{
+    double held = 0.0;
+    for (float f : {0.0f, 1.0f})
+        for (float q : {0.0f, 1.0f}) {
+            const SweepRow still{{Shape::Jump, 0.0, f, f}, rate, 16, q, typ, Feed::Tone, 1.0, hz, Moves::F};
+            held = std::max(held, playSweep(still).peak);
+        }
+    return held;
+}
+
+// f and resonance flipped together between 0 and 1 every `every` frames (calls of 1 or 7
+// frames, a clock a period), over tones of 55 Hz, 220 Hz and 1 kHz, 1 s each, by response and
+// rate: the loudest, against the four pairs held and the filter without guards.
+void classicFlipsEvery(const std::vector<int>& everies, const char* what)
+{
+    const char* s = "classic: f and resonance flipped together between 0 and 1";
+    for (float typ : {0.0f, 0.5f, 1.0f})
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+            double most = 0.0, times = 0.0, law = 0.0;
+            std::string row;
+            for (float hz : {55.0f, 220.0f, 1000.0f}) {
+                const double held = fourPairsHeld(rate, hz, typ);
+                for (int every : everies)
+                    for (int call : {1, 7}) {
+                        const SweepRow r = jumpsRow(rate, call, typ, hz, rate / every, 0.0f, 1.0f, 0.5);
+                        const double peak = playSweep(r).peak;
+                        law = std::max(law, playSweep(r, false, true).peak);
+                        times = std::max(times, peak / held);
+                        if (peak > most) {
+                            most = peak;
+                            row = fmt("%g Hz, every %d frames, %d-frame calls", hz, every, call);
+                        }
+                    }
+            }
+            say(s, fmt("%s, typ10 %s, %g kHz: up to %.3g (%s), up to %.0f times the four pairs held; without guards "
+                       "up to %.2g",
+                       what, typName(typ).c_str(), rate / 1000.0f, most, row.c_str(), times, law));
+        }
 }
 
 // ---- The classic filter: an offset through silence ---------------------------------------
@@ -347,6 +439,72 @@ void direct()
                peak, a, b));
 }
 
+// A lone Cutoff jump over DC 0.5 at Resonance 1 after 0.5 s (from and to every tenth), then
+// 0.5 s more, on calls of `call` frames, a clock before each call: the click, the most the
+// output moves from where it settles after the jump (the high-pass settles at 0).
+double dcJump(int mode, float rate, float from, float to, int call)
+{
+    flttest::TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    const long half = std::lround(0.5 * rate) / call * call, frames = 2 * half;
+    std::vector<float> l((size_t)frames, 0.5f), r((size_t)frames, 0.5f);
+    fx.prepare(mode, from, 1.0f);
+    for (long at = 0; at < frames; at += call)
+        fx.blockprocessWet(&l[(size_t)at], &r[(size_t)at], (int)std::min<long>(call, frames - at), mode,
+                           at < half ? from : to, 1.0f);
+    double click = 0.0;
+    for (long i = half; i < frames; ++i)
+        click = std::max({click, std::fabs((double)l[(size_t)i] - l.back()), std::fabs((double)r[(size_t)i] - r.back())});
+    return click;
+}
+
+// The ladder held at `cutoff` and `res` over 1 s of noise, then 10 s of silence (64-frame
+// calls): the peak of the last second.
+double ladderRings(float rate, float cutoff, float res)
+{
+    flttest::TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    const long loud = std::lround(rate), frames = 11 * loud;
+    std::vector<float> l = flttest::noise((size_t)frames, 0x1adu), r = flttest::noise((size_t)frames, 0x1aeu);
+    for (long i = 0; i < frames; ++i) {
+        l[(size_t)i] = i < loud ? 0.5f * l[(size_t)i] : 0.0f;
+        r[(size_t)i] = i < loud ? 0.5f * r[(size_t)i] : 0.0f;
+    }
+    fx.prepare(4, cutoff, res);
+    for (long at = 0; at < frames; at += 64)
+        fx.blockprocessWet(&l[(size_t)at], &r[(size_t)at], (int)std::min<long>(64, frames - at), 4, cutoff, res);
+    return fxtest::peakOf(std::vector<float>(l.end() - loud, l.end()), std::vector<float>(r.end() - loud, r.end()));
+}
+
+void directHeld()
+{
+    const char* s = "direct: a lone Cutoff jump over DC";
+    for (int mode : {0, 2}) {
+        double most = 0.0;
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+            for (int call : {1, 2, 7, 15, 16})
+                for (int from = 0; from <= 10; ++from)
+                    for (int to = 0; to <= 10; ++to)
+                        if (from != to)
+                            most = std::max(most, dcJump(mode, rate, 0.1f * (float)from, 0.1f * (float)to, call));
+        say(s, fmt("mode %d (%s), DC 0.5, Resonance 1, every jump between tenths after 0.5 s, calls of 1, 2, 7, 15 "
+                   "and 16 frames, the four rates: at most %.2g",
+                   mode, mode == 0 ? "high-pass" : "low-pass", most));
+    }
+    const char* l = "direct: the ladder rings by itself";
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+        say(l, fmt("held at Cutoff 1 and Resonance 1, %g kHz, after 1 s of noise: %.3f in the tenth second of silence",
+                   rate / 1000.0f, ladderRings(rate, 1.0f, 1.0f)));
+    for (float res : {1.0f, 0.0f}) {
+        double most = 0.0;
+        for (float cutoff : {0.8f, 0.9f, 1.0f})
+            most = std::max(most, ladderRings(22050.0f, cutoff, res));
+        say(l, fmt("held at Cutoff 0.8, 0.9 or 1 and Resonance %g, 22.05 kHz, after 1 s of noise: up to %.3f in the "
+                   "tenth second of silence",
+                   res, most));
+    }
+}
+
 void comb()
 {
     const char* s = "direct: comb through silence";
@@ -473,8 +631,16 @@ int main(int argc, char** argv)
              classicGrid(0.0, {22050.0f, 44100.0f, 48000.0f, 96000.0f}, "jumps on multiples of 0.1 s");
              classicGrid(0.5, {44100.0f}, "jumps half-way between multiples of 0.1 s");
          }},
+        {"classic-flips", [] {
+             classicWalks();
+             classicFlipsEvery({2, 3, 4, 8, 16, 32, 64}, "every 2 to 64 frames");
+             classicFlipsEvery({150, 200, 250}, "every 150 to 250 frames");
+         }},
         {"classic-silence", classicSilence},
-        {"direct", direct},
+        {"direct", [] {
+             direct();
+             directHeld();
+         }},
         {"comb", comb},
         {"bandpass", bandpass},
     };
