@@ -3,11 +3,13 @@
 //
 //   bench_limits_replay [SECTION...]
 //
-// SECTION: classic, classic-grid, classic-silence, direct, comb, bandpass (default all; the
-// classic's grid of 720 rows takes a few minutes, the rest about a minute). "Without guards"
-// is the class's law as the tree plays it with its guards off (the classic filter's
-// QLSwitchGuards::playLaw); figures of other trees are not played here (LIMITS.md marks them
-// as recorded). Every input is of peak 0.5 (a sine, or noise) unless a line says otherwise.
+// SECTION: classic (about 5 s), classic-jumps (about 4 minutes), classic-grid (about a minute),
+// classic-flips (about 15 s), classic-silence (about 30 s), direct (about 10 s), comb, bandpass
+// (about 10 minutes); with none, all of them. "Without guards" is the class's law as this tree
+// plays it with its guards off (the classic filter's QLSwitchGuards::playLaw, the band-pass's
+// law of DirectBandPassLawTest.cpp); figures of other trees are not played here (LIMITS.md
+// marks them as recorded). Every input is of peak 0.5 (a sine, or noise; impulses of 1) unless
+// a line says otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -212,6 +214,102 @@ void classicFlips()
     say(s, fmt("22.05 kHz, typ10 1, 146 Hz, 7-frame calls from 0.99, 3 s: %.3f, without guards %.3f, the two settings "
                "held %.4f",
                playSweep(row).peak, playSweep(row, false, true).peak, endsHeld(row)));
+}
+
+// ---- The classic filter: lone jumps and jumps between clocks -------------------------------
+
+// A lone jump half a second in (set at a clock, 16-frame calls), resonance 1 (or with it),
+// over 0.5 tones, from every tenth of f to every other (f from 0.1: below it the stages
+// stand still), typ10 0, 0.5 and 1, the four rates, 1 s each: the loudest against the louder
+// of its two values held, and what the filter without guards plays.
+void classicLoneJumps()
+{
+    const char* s = "classic: a lone jump at full resonance";
+    for (Moves moves : {Moves::F, Moves::Both}) {
+        const std::vector<float> tones = moves == Moves::F ? std::vector<float>{55.0f, 110.0f, 220.0f}
+                                                           : std::vector<float>{55.0f, 220.0f, 1000.0f};
+        for (float typ : {0.0f, 0.5f, 1.0f}) {
+            double worst = 0.0;
+            std::string row;
+            for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+                for (float hz : tones)
+                    for (int a = 1; a <= 10; ++a)
+                        for (int b = 1; b <= 10; ++b) {
+                            if (a == b)
+                                continue;
+                            SweepRow r = jumpsRow(rate, 16, typ, hz, 2.0, 0.1f * (float)a, 0.1f * (float)b);
+                            r.moves = moves;
+                            const double peak = playSweep(r).peak, held = endsHeld(r);
+                            if (peak / held > worst) {
+                                worst = peak / held;
+                                row = fmt("%g kHz, %g Hz, %g -> %g: %.3g against %.3g held, %.3g without guards",
+                                          rate / 1000.0f, hz, 0.1 * a, 0.1 * b, peak, held,
+                                          playSweep(r, false, true).peak);
+                            }
+                        }
+            say(s, fmt("%s jumped, typ10 %s: up to %.1f times the louder value held (%s)",
+                       moves == Moves::F ? "f" : "f and resonance", typName(typ).c_str(), worst, row.c_str()));
+        }
+    }
+}
+
+// f and resonance jumped together between clocks: 0.2 to 1 ten times a second, 0.2 and 0.9
+// in turn four times a second, and a sawtooth from 0.4 to 1 twice a second (its reset the
+// jump), over 0.5 tones of 55 Hz, 220 Hz and 1 kHz, typ10 0, 0.5 and 1, calls of 1 to 16
+// frames, the four rates, 1 s each, each row played with its jumps 0 to 15 frames later.
+// Where the filter without guards stays within 64 times the values held over the same
+// offsets, the loudest against its loudest; where it runs away, against what it plays with
+// the same jumps on the clocks.
+void classicBetweenClocks()
+{
+    const char* s = "classic: f and resonance jumped together between clocks";
+    heldlevel::HeldCache cache;
+    double worstSound = 0.0, mostSound = 0.0, heldSound = 0.0, worstAway = 0.0, heldAway = 0.0, lawMost = 0.0;
+    std::string soundRow, heldSoundRow, awayRow, heldAwayRow;
+    const std::vector<std::pair<const char*, classictest::Sweep>> sweeps = {
+        {"0.2 to 1 ten times a second", {Shape::Jump, 20.0, 0.2f, 1.0f, 0.5}},
+        {"0.2 and 0.9 four times a second", {Shape::Jump, 4.0, 0.2f, 0.9f, 0.5}},
+        {"a sawtooth 0.4 to 1 twice a second", {Shape::Saw, 2.0, 0.4f, 1.0f, 0.25}},
+    };
+    for (const auto& sweep : sweeps)
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+            for (float hz : {55.0f, 220.0f, 1000.0f})
+                for (float typ : {0.0f, 0.5f, 1.0f})
+                    for (int call = 1; call <= 16; ++call) {
+                        SweepRow row{sweep.second, rate, call, 1.0f, typ, Feed::Tone, 1.0, hz, Moves::Both};
+                        classictest::LawVerdict v = classictest::judgeByLaw(row, cache);
+                        v = classictest::loudestOverTheJumpsFrames(row, v);
+                        const std::string name = fmt("%s, %g kHz, %g Hz, typ10 %s, %d-frame calls", sweep.first,
+                                                     rate / 1000.0f, hz, typName(typ).c_str(), call);
+                        lawMost = std::max(lawMost, v.law);
+                        if (v.law <= 64.0 * v.held) {
+                            if (v.peak / v.law > worstSound) {
+                                worstSound = v.peak / v.law;
+                                soundRow = fmt("%s: %.3g against %.3g", name.c_str(), v.peak, v.law);
+                            }
+                            mostSound = std::max(mostSound, v.peak);
+                            if (v.peak / v.held > heldSound) {
+                                heldSound = v.peak / v.held;
+                                heldSoundRow = fmt("%s: %.3g against %.3g held", name.c_str(), v.peak, v.held);
+                            }
+                        } else {
+                            const double onClocks = classictest::lawOnTheClocks(row);
+                            if (v.peak / onClocks > worstAway) {
+                                worstAway = v.peak / onClocks;
+                                awayRow = fmt("%s: %.3g against %.3g", name.c_str(), v.peak, onClocks);
+                            }
+                            if (v.peak / v.held > heldAway) {
+                                heldAway = v.peak / v.held;
+                                heldAwayRow = fmt("%s: %.3g against %.3g held", name.c_str(), v.peak, v.held);
+                            }
+                        }
+                    }
+    say(s, fmt("where the filter without guards stays within 64 times held: within %.2f times the loudest it plays "
+               "over the same offsets (%s); up to %.3g, up to %.0f times held (%s)",
+               worstSound, soundRow.c_str(), mostSound, heldSound, heldSoundRow.c_str()));
+    say(s, fmt("where it runs away (up to %.2g): within %.2f times what it plays with the same jumps on the clocks "
+               "(%s); up to %.0f times held (%s)",
+               lawMost, worstAway, awayRow.c_str(), heldAway, heldAwayRow.c_str()));
 }
 
 // ---- The classic filter: walks and flips faster than a player ----------------------------
@@ -630,6 +728,10 @@ int main(int argc, char** argv)
         {"classic-grid", [] {
              classicGrid(0.0, {22050.0f, 44100.0f, 48000.0f, 96000.0f}, "jumps on multiples of 0.1 s");
              classicGrid(0.5, {44100.0f}, "jumps half-way between multiples of 0.1 s");
+         }},
+        {"classic-jumps", [] {
+             classicLoneJumps();
+             classicBetweenClocks();
          }},
         {"classic-flips", [] {
              classicWalks();
