@@ -131,6 +131,68 @@ void classicOwnKind()
     }
 }
 
+// The filter without guards with the same jumps on the clocks over tones 1 to 7 Hz either
+// side of a row's own: the loudest, against the same at the row's tone.
+void classicNearTones(const SweepRow& row, const char* name)
+{
+    const char* s = "classic: jumped together between 0 and 1, tones nearby";
+    double most = 0.0;
+    float at = row.feedParam;
+    for (int d = -7; d <= 7; ++d) {
+        if (d == 0)
+            continue;
+        SweepRow near = row;
+        near.feedParam = row.feedParam + (float)d;
+        const double law = classictest::lawOnTheClocks(near);
+        if (law > most)
+            most = law, at = near.feedParam;
+    }
+    say(s, fmt("%s: with the guards %.3g; without guards, the same jumps on the clocks %.3g over the row's tone and "
+               "up to %.3g over %g Hz",
+               name, overTheOffsets(row, false), classictest::lawOnTheClocks(row), most, at));
+}
+
+// f and resonance on lanes of their own in the band-pass mix (typ10 0.5): jumps between 0.2
+// and 0.9 four times a second, or a sawtooth from 0.4 to 1 twice a second, with resonance 3,
+// 5, 7 or 9 frames behind f, over 0.5 tones of 55 Hz, 220 Hz and 1 kHz, calls of 1 to 16
+// frames, the four rates, 1 s each: each row's loudest over its jumps' offsets against the
+// loudest the filter without guards plays over them.
+void classicLanes()
+{
+    const char* s = "classic: f and resonance on lanes of their own";
+    heldlevel::HeldCache cache;
+    const std::vector<std::pair<const char*, classictest::Sweep>> sweeps = {
+        {"0.2 and 0.9 four times a second", {Shape::Jump, 4.0, 0.2f, 0.9f, 0.5}},
+        {"a sawtooth 0.4 to 1 twice a second", {Shape::Saw, 2.0, 0.4f, 1.0f, 0.25}},
+    };
+    int rows = 0, past = 0;
+    double worst = 0.0;
+    std::string row;
+    for (const auto& sweep : sweeps)
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+            for (float hz : {55.0f, 220.0f, 1000.0f})
+                for (int lag : {3, 5, 7, 9})
+                    for (int call = 1; call <= 16; ++call) {
+                        const SweepRow r{sweep.second, rate, call, 1.0f, 0.5f, Feed::Tone, 1.0, hz, Moves::Both,
+                                         0.85f, lag};
+                        classictest::LawVerdict v = classictest::judgeByLaw(r, cache);
+                        v = classictest::loudestOverTheJumpsFrames(r, v);
+                        ++rows;
+                        if (v.peak > 1.15 * v.law + 0.001)
+                            ++past;
+                        if (v.peak / v.law > worst) {
+                            worst = v.peak / v.law;
+                            row = fmt("%s over %g Hz at %g kHz, %d-frame calls, resonance %d frames behind: %.3g "
+                                      "against %.3g, %.3g on the clocks, %.3g held",
+                                      sweep.first, hz, rate / 1000.0f, call, lag, v.peak, v.law,
+                                      classictest::lawOnTheClocks(r), v.held);
+                        }
+                    }
+    say(s, fmt("%d of %d rows past 1.15 times the filter without guards over the same offsets (+ 0.001), up to "
+               "%.2f times (%s)",
+               past, rows, worst, row.c_str()));
+}
+
 // The grid of rows the section counts: tones of 220 Hz, 1 kHz and 5 kHz, typ10 0, 0.25, 0.5
 // and 0.75, calls of 1 to 15 frames, the four rates (720 rows), ten jumps a second on the
 // multiples of 0.1 s (and half-way between them at 44.1 kHz), 1 s each. Each row is judged by
@@ -404,16 +466,105 @@ void classicFlipsEvery(const std::vector<int>& everies, const char* what)
         }
 }
 
+// ---- The classic filter: f jumped below 1 Hz as the input stops ---------------------------
+
+// 0.5 noise, a 55 Hz or 1 kHz tone or DC for 1 s at f `from`, resonance `res`, typ10 `typ`,
+// then f jumped to `to` at the clock where the input stops, 16-frame calls: the peak of each
+// second of the `silent` seconds of silence, and the peak before the stop.
+std::vector<double> ringsDown(float rate, Feed feed, float hz, float typ, float res, float from, float to,
+                              int silent, double* before, bool law = false)
+{
+    flttest::TimeBase tb(rate);
+    QLVYRClassic fx(1, tb.info, nullptr);
+    fx.prepare();
+    fx.guards.playLaw = law;
+    fx.setParameter(0, from);
+    fx.setParameter(1, typ);
+    fx.setParameter(2, res);
+    fx.setdrywet(1.0f);
+    const int second = (int)rate / 16 * 16;
+    std::vector<float> l, r;
+    classictest::feedOf(feed, rate, second, l, r, hz);
+    l.resize((size_t)second * (size_t)(1 + silent), 0.0f);
+    r.resize(l.size(), 0.0f);
+    for (int at = 0; at < (int)l.size(); at += 16) {
+        if (at == second)
+            fx.setParameter(0, to);
+        fx.clock();
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], 16);
+    }
+    *before = fxtest::peakOf(std::vector<float>(l.begin(), l.begin() + second),
+                             std::vector<float>(r.begin(), r.begin() + second));
+    std::vector<double> seconds;
+    for (int k = 1; k <= silent; ++k)
+        seconds.push_back(fxtest::peakOf(std::vector<float>(l.begin() + k * second, l.begin() + (k + 1) * second),
+                                         std::vector<float>(r.begin() + k * second, r.begin() + (k + 1) * second)));
+    return seconds;
+}
+
+void classicBelow1Hz()
+{
+    const char* s = "classic: f jumped below 1 Hz as the input stops";
+    struct Input {
+        Feed feed;
+        float hz;
+        const char* name;
+    };
+    const Input inputs[] = {{Feed::Noise, 0.0f, "noise"}, {Feed::Tone, 55.0f, "55 Hz"}, {Feed::Tone, 1000.0f, "1 kHz"},
+                            {Feed::Dc, 0.0f, "DC"}};
+    int runs = 0, differ = 0;
+    for (float res : {1.0f, 0.0f}) {
+        double first = 0.0, tenth = 0.0, thirtieth = 0.0;
+        std::string firstRow;
+        for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+            for (const Input& in : inputs)
+                for (float typ : {0.0f, 0.5f, 1.0f})
+                    for (float from : {0.5f, 0.78f, 1.0f})
+                        for (float to : {0.016f, 0.02f, 0.027f}) {
+                            double before = 0.0;
+                            const bool longRun = in.feed == Feed::Noise && from == 0.78f;
+                            const std::vector<double> sec =
+                                ringsDown(rate, in.feed, in.hz, typ, res, from, to, longRun ? 30 : 1, &before);
+                            double lawBefore = 0.0;
+                            ++runs;
+                            if (ringsDown(rate, in.feed, in.hz, typ, res, from, to, longRun ? 30 : 1, &lawBefore,
+                                          true) != sec ||
+                                lawBefore != before)
+                                ++differ;
+                            if (sec[0] > first) {
+                                first = sec[0];
+                                firstRow = fmt("%s at f %g, %g kHz, typ10 %s, to f %g, which played %.3g", in.name,
+                                               from, rate / 1000.0f, typName(typ).c_str(), to, before);
+                            }
+                            if (longRun) {
+                                tenth = std::max(tenth, sec[9]);
+                                thirtieth = std::max(thirtieth, sec[29]);
+                            }
+                        }
+        say(s, fmt("resonance %g: up to %.3g in the first second of silence (after %s); after noise at f 0.78 up to "
+                   "%.3g in the tenth and %.3g in the thirtieth",
+                   res, first, firstRow.c_str(), tenth, thirtieth));
+    }
+    say(s, fmt("%d of %d runs play other peaks without guards (in any second)", differ, runs));
+}
+
 // ---- The classic filter: an offset through silence ---------------------------------------
 
-// The peak of the last second of a draw of the call search, played through `s`.
-double lastSecond(const fxtest::Subject& s, const fxtest::search::Draw& w, const fxtest::CallPatternPlan& plan)
+// The peak of the last second of a draw of the call search, played through `s`, and with
+// `held` the loudest last second of the value sets it played, each held on the same input.
+double lastSecond(const fxtest::Subject& s, const fxtest::search::Draw& w, const fxtest::CallPatternPlan& plan,
+                  double* held = nullptr)
 {
     const fxtest::search::detail::Played p = fxtest::search::detail::runDraw(s, w, plan, true);
     const size_t perSecond = (size_t)std::lround(w.rate / (float)p.stretch);
     double last = 0.0;
     for (size_t k = p.peaks.size() > perSecond ? p.peaks.size() - perSecond : 0; k < p.peaks.size(); ++k)
         last = std::max(last, p.peaks[k]);
+    if (held) {
+        *held = 0.0;
+        for (const auto& set : p.sets)
+            *held = std::max(*held, fxtest::search::detail::heldQuietPeak(s, w, set, plan));
+    }
     return last;
 }
 
@@ -433,7 +584,8 @@ fxtest::Subject subjectOf(const std::string& name, bool law)
 
 // A draw of the call search played again: the peak of its last second (a draw that ends in
 // silence with its values moving on), and the draw in words.
-double searchedLastSecond(const std::string& subject, uint32_t seed, int number, bool law, std::string* words)
+double searchedLastSecond(const std::string& subject, uint32_t seed, int number, bool law, std::string* words,
+                          double* held = nullptr)
 {
     using namespace fxtest::search;
     const fxtest::Subject s = subjectOf(subject, law);
@@ -444,7 +596,7 @@ double searchedLastSecond(const std::string& subject, uint32_t seed, int number,
     detail::drawQuiet(quiet, w, plan);
     if (words)
         *words = describeDraw(w);
-    return lastSecond(s, w, plan);
+    return lastSecond(s, w, plan, held);
 }
 
 // Seeded rows of f, resonance, typ10 and the mix each flipped between 0 and 1 every control
@@ -471,10 +623,10 @@ fxtest::search::Draw silenceRow(float rate, uint32_t seed, fxtest::search::Pace 
     return w;
 }
 
-double silenceRowLast(const fxtest::search::Draw& w, bool law)
+double silenceRowLast(const fxtest::search::Draw& w, bool law, double* held = nullptr)
 {
     const fxtest::Subject s = subjectOf("VYRClassic", law);
-    return lastSecond(s, w, flttest::searchPlan(s));
+    return lastSecond(s, w, flttest::searchPlan(s), held);
 }
 
 void classicSilence()
@@ -491,16 +643,22 @@ void classicSilence()
                     most = peak, at = seed;
             }
             const fxtest::search::Draw w = silenceRow(rate, at, pace);
+            double held = 0.0;
+            silenceRowLast(w, false, &held);
             say(s, fmt("f, resonance, typ10 and the mix flipped between 0 and 1 every %s, 500 seeded rows at %g kHz: "
-                       "the last second of silence up to %.2f, without guards %.2f (row %u: %s)",
-                       pace == Pace::Calls ? "call" : "period", rate / 1000.0f, most, silenceRowLast(w, true), at,
+                       "the last second of silence up to %.2f, without guards %.2f, its value sets held %.2g (row %u: "
+                       "%s)",
+                       pace == Pace::Calls ? "call" : "period", rate / 1000.0f, most, silenceRowLast(w, true), held, at,
                        fxtest::search::describeDraw(w).c_str()));
         }
     for (const auto& d : {std::make_pair(752u, 872), std::make_pair(79u, 569), std::make_pair(80u, 263)}) {
         std::string words;
-        const double peak = searchedLastSecond("VYRClassic", d.first, d.second, false, &words);
-        say(s, fmt("the call search's seed %u draw %d (%s): the last second %.2f, without guards %.2f", d.first,
-                   d.second, words.c_str(), peak, searchedLastSecond("VYRClassic", d.first, d.second, true, nullptr)));
+        double held = 0.0;
+        const double peak = searchedLastSecond("VYRClassic", d.first, d.second, false, &words, &held);
+        say(s, fmt("the call search's seed %u draw %d (%s): the last second %.2f, without guards %.2f, its value sets "
+                   "held %.2g",
+                   d.first, d.second, words.c_str(), peak,
+                   searchedLastSecond("VYRClassic", d.first, d.second, true, nullptr), held));
     }
 }
 
@@ -608,9 +766,10 @@ void comb()
     const char* s = "direct: comb through silence";
     for (const auto& d : {std::make_pair(79u, 954), std::make_pair(79u, 2583), std::make_pair(80u, 1570)}) {
         std::string words;
-        const double peak = searchedLastSecond("DirectFilter_mode3", d.first, d.second, false, &words);
-        say(s, fmt("the call search's seed %u draw %d (%s): the last second %.2f", d.first, d.second, words.c_str(),
-                   peak));
+        double held = 0.0;
+        const double peak = searchedLastSecond("DirectFilter_mode3", d.first, d.second, false, &words, &held);
+        say(s, fmt("the call search's seed %u draw %d (%s): the last second %.2f, its value sets held %.2g", d.first,
+                   d.second, words.c_str(), peak, held));
     }
 }
 
@@ -722,6 +881,8 @@ int main(int argc, char** argv)
     const std::vector<std::pair<std::string, std::function<void()>>> sections = {
         {"classic", [] {
              classicOwnKind();
+             classicNearTones(jumpsRow(96000.0f, 1, 0.5f, 5000.0f, 10.0), "96 kHz, 5 kHz, typ10 0.5, 1-frame calls");
+             classicNearTones(jumpsRow(48000.0f, 13, 0.75f, 1000.0f, 10.0), "48 kHz, 1 kHz, typ10 0.75, 13-frame calls");
              classicLowTone();
              classicFlips();
          }},
@@ -732,13 +893,17 @@ int main(int argc, char** argv)
         {"classic-jumps", [] {
              classicLoneJumps();
              classicBetweenClocks();
+             classicLanes();
          }},
         {"classic-flips", [] {
              classicWalks();
              classicFlipsEvery({2, 3, 4, 8, 16, 32, 64}, "every 2 to 64 frames");
              classicFlipsEvery({150, 200, 250}, "every 150 to 250 frames");
          }},
-        {"classic-silence", classicSilence},
+        {"classic-silence", [] {
+             classicSilence();
+             classicBelow1Hz();
+         }},
         {"direct", [] {
              direct();
              directHeld();
