@@ -548,6 +548,30 @@ void classicBelow1Hz()
     say(s, fmt("%d of %d runs play other peaks without guards (in any second)", differ, runs));
 }
 
+// f and resonance flipped together on the clock every 16, 32 or 64 frames on 1-frame calls,
+// over tones of 55 Hz, 220 Hz and 1 kHz, typ10 0, 0.5 and 1, at 44.1 and 48 kHz, 1 s each: the
+// filter without guards against the four pairs held, and the guarded filter against it.
+void classicFlipsOnTheClock()
+{
+    const char* s = "classic: f and resonance flipped together between 0 and 1";
+    double lawTimes = 0.0, least = HUGE_VAL, most = 0.0;
+    for (float rate : {44100.0f, 48000.0f})
+        for (float typ : {0.0f, 0.5f, 1.0f})
+            for (float hz : {55.0f, 220.0f, 1000.0f}) {
+                const double held = fourPairsHeld(rate, hz, typ);
+                for (int every : {16, 32, 64}) {
+                    const SweepRow r = jumpsRow(rate, 1, typ, hz, rate / every, 0.0f, 1.0f, 1e-6);
+                    const double peak = playSweep(r).peak, law = playSweep(r, false, true).peak;
+                    lawTimes = std::max(lawTimes, law / held);
+                    least = std::min(least, peak / law);
+                    most = std::max(most, peak / law);
+                }
+            }
+    say(s, fmt("on the clock every 16, 32 and 64 frames on 1-frame calls at 44.1 and 48 kHz: without guards up to "
+               "%.0f times the four pairs held; with the guards %.2f to %.2f times what it plays",
+               lawTimes, least, most));
+}
+
 // ---- The classic filter: an offset through silence ---------------------------------------
 
 // The peak of the last second of a draw of the call search, played through `s`, and with
@@ -847,7 +871,7 @@ void bandpass()
     // in single precision (the filter before any guard).
     for (uint32_t seed : {9101u, 9202u}) {
         banddraws::Dice d{seed};
-        int past = 0;
+        int past = 0, pastSine = 0, pastBelow40 = 0;
         double worst = 0.0;
         std::string row;
         for (int i = 0; i < 2000; ++i) {
@@ -862,6 +886,12 @@ void bandpass()
             const double bound = law <= 4.0 * held ? 1.15 * law + 0.001 : std::max(1.15 * law + 0.001, 4.0 * held + 0.05);
             if (peak > bound) {
                 ++past;
+                const auto hz = [&r](float c) {
+                    const double u = std::min(std::max(c, 0.0f), 1.0f) * 0.9 + 0.1;
+                    return c > 1.0f ? (double)c : u * u * u * 20000.0;
+                };
+                pastSine += r.kind == 0 && r.in == banddraws::kTone ? 1 : 0;
+                pastBelow40 += std::max(hz(r.c0), hz(r.c1)) < 40.0 ? 1 : 0;
                 if (peak / bound > worst) {
                     worst = peak / bound;
                     row = fmt("row %d, %s: %.3f, without guards %.4f, the settings held %.5f", i,
@@ -869,8 +899,9 @@ void bandpass()
                 }
             }
         }
-        say(s, fmt("bench_band_draws seed %u, 2,000 rows: %d past the bound, the loudest %.1f times it (%s)", seed, past,
-                   worst, row.c_str()));
+        say(s, fmt("bench_band_draws seed %u, 2,000 rows: %d past the bound (%d of them a slow sine of the Cutoff over "
+                   "a tone, %d with the Cutoff below 40 Hz throughout), the loudest %.1f times it (%s)",
+                   seed, past, pastSine, pastBelow40, worst, row.c_str()));
     }
 }
 
@@ -899,6 +930,7 @@ int main(int argc, char** argv)
              classicWalks();
              classicFlipsEvery({2, 3, 4, 8, 16, 32, 64}, "every 2 to 64 frames");
              classicFlipsEvery({150, 200, 250}, "every 150 to 250 frames");
+             classicFlipsOnTheClock();
          }},
         {"classic-silence", [] {
              classicSilence();
