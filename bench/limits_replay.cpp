@@ -822,6 +822,10 @@ void bandpass()
         say(s, fmt("%s: %.4f, without guards %.4f%s", row.first, bandlaw::peakOf(p.filter), bandlaw::peakOf(p.law),
                    bandlaw::sameBits(p) ? " (the same bits)" : ""));
     }
+    // Where the band lies at the lowest cutoffs: the centre of the pair's cosine term in single
+    // precision, the term the filter without guards reads too.
+    const bandlaw::LawPair eight(192000.0f, 8.0f, 0.0f);
+    say(s, fmt("192 kHz, a Cutoff of 8 Hz: the band at %.1f Hz", std::acos((double)eight.cs) * 192000.0 / 6.283185307179586));
     // The adversary of the resonance at the lowest cutoffs (AnAdversaryOfTheResonancePumps-
     // NoRingAtAnyCutoff): its two named runs and the loudest of its 30 seeded ones.
     for (const bandlaw::Adversary& a : {bandlaw::Adversary{192000.0f, 0.0f, 0.9f, 1.0f, 11, 20.0f, 1u},
