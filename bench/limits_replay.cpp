@@ -3,13 +3,13 @@
 //
 //   bench_limits_replay [SECTION...]
 //
-// SECTION: classic (about 5 s), classic-jumps (about 4 minutes), classic-grid (about a minute),
-// classic-flips (about 15 s), classic-silence (about 30 s), direct (about 10 s), comb, bandpass
-// (about 10 minutes); with none, all of them. "Without guards" is the class's law as this tree
-// plays it with its guards off (the classic filter's QLSwitchGuards::playLaw, the band-pass's
-// law of DirectBandPassLawTest.cpp); figures of other trees are not played here (LIMITS.md
-// marks them as recorded). Every input is of peak 0.5 (a sine, or noise; impulses of 1) unless
-// a line says otherwise.
+// SECTION: classic (about 10 s), classic-jumps (about 8 minutes), classic-grid (about a
+// minute), classic-flips (about 15 s), classic-silence (about 2 minutes), direct (about 10 s),
+// comb, bandpass (a few seconds), bandpass-draws (about 10 minutes); with none, all of them.
+// "Without guards" is the class's law as this tree plays it with its guards off (the classic
+// filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLawTest.cpp); figures
+// of other trees are not played here (LIMITS.md marks them as recorded). Every input is of
+// peak 0.5 (a sine, or noise; impulses of 1) unless a line says otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -824,6 +824,13 @@ void bandpass()
     }
     // Where the band lies at the lowest cutoffs: the centre of the pair's cosine term in single
     // precision, the term the filter without guards reads too.
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        float hz = std::max(1.01f, rate / 24576.0f + 0.01f);  // in Hz (Cutoffs of 1 and less are on 0..1)
+        while (bandlaw::LawPair(rate, hz, 0.0f).precise)
+            hz += 0.01f;
+        say(s, fmt("%g kHz: double precision below %.0f Hz (Cutoff 0, 20 Hz, %s)", rate / 1000.0f, hz,
+                   bandlaw::LawPair(rate, 0.0f, 0.0f).precise ? "among them" : "above them"));
+    }
     const bandlaw::LawPair eight(192000.0f, 8.0f, 0.0f);
     say(s, fmt("192 kHz, a Cutoff of 8 Hz: the band at %.1f Hz", std::acos((double)eight.cs) * 192000.0 / 6.283185307179586));
     // The adversary of the resonance at the lowest cutoffs (AnAdversaryOfTheResonancePumps-
@@ -871,6 +878,11 @@ void bandpass()
                "bursts of 0.38 s (flipped every 3 periods), over 8,593 Hz at 96 kHz, 16-frame calls: %.4f, without "
                "guards %.4f",
                bandlaw::burstsPeak(debt, false), bandlaw::burstsPeak(debt, true)));
+}
+
+void bandpassDraws()
+{
+    const char* s = "direct: band-pass draws";
     // bench_band_draws' rows, judged as band_draws_compare.py judges them, against the law
     // in single precision (the filter before any guard).
     for (uint32_t seed : {9101u, 9202u}) {
@@ -946,6 +958,7 @@ int main(int argc, char** argv)
          }},
         {"comb", comb},
         {"bandpass", bandpass},
+        {"bandpass-draws", bandpassDraws},
     };
     for (const auto& section : sections) {
         bool chosen = argc < 2;
