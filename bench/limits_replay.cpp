@@ -466,6 +466,54 @@ void classicFlipsEvery(const std::vector<int>& everies, const char* what)
         }
 }
 
+// ---- The classic filter: f moved to 0 ----------------------------------------------------
+
+// 1 s of 0.5 noise at f `from`, resonance 1, typ10 `typ`, then f set to 0 at a clock and the
+// noise going on for 1 s more (16-frame calls): the peak of that second, and of the one before.
+double offsetAtZero(float rate, float typ, float from, double* before)
+{
+    SweepRow row{{Shape::Jump, 1.0, from, 0.0f, 0.0}, rate, 16, 1.0f, typ, Feed::Noise, 2.0, 0.0f, Moves::F};
+    const int second = (int)rate / 16 * 16;
+    flttest::TimeBase tb(rate);
+    QLVYRClassic fx(1, tb.info, nullptr);
+    fx.prepare();
+    fx.setParameter(0, from);
+    fx.setParameter(1, typ);
+    fx.setParameter(2, 1.0f);
+    fx.setdrywet(1.0f);
+    std::vector<float> l, r;
+    classictest::feedOf(Feed::Noise, rate, 2 * second, l, r);
+    for (int at = 0; at < 2 * second; at += 16) {
+        if (at == second)
+            fx.setParameter(0, 0.0f);
+        fx.clock();
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], 16);
+    }
+    *before = fxtest::peakOf(std::vector<float>(l.begin(), l.begin() + second),
+                             std::vector<float>(r.begin(), r.begin() + second));
+    return fxtest::peakOf(std::vector<float>(l.begin() + second, l.end()), std::vector<float>(r.begin() + second, r.end()));
+}
+
+void classicOffsetAtZero()
+{
+    const char* s = "classic: f at 0, an offset held";
+    double most = 0.0;
+    std::string row;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (float typ : {0.0f, 0.5f, 1.0f})
+            for (float from : {0.5f, 0.78f, 1.0f}) {
+                double before = 0.0;
+                const double held = offsetAtZero(rate, typ, from, &before);
+                if (held > most) {
+                    most = held;
+                    row = fmt("%g kHz, typ10 %s, f %g before, which played %.3g", rate / 1000.0f, typName(typ).c_str(),
+                              from, before);
+                }
+            }
+    say(s, fmt("noise of 0.5, resonance 1, f set to 0 after 1 s: up to %.3g in the second after (%s)", most,
+               row.c_str()));
+}
+
 // ---- The classic filter: f jumped below 1 Hz as the input stops ---------------------------
 
 // 0.5 noise, a 55 Hz or 1 kHz tone or DC for 1 s at f `from`, resonance `res`, typ10 `typ`,
@@ -756,8 +804,34 @@ double ladderRings(float rate, float cutoff, float res)
     return fxtest::peakOf(std::vector<float>(l.end() - loud, l.end()), std::vector<float>(r.end() - loud, r.end()));
 }
 
+// Cutoff and Resonance flipped together between 0 and 1 on every call of a seeded random
+// length of 1 to 64 frames over a 2,376 Hz tone at 48 kHz, 3 s, a clock before each call.
+double directRandomFlips(int mode)
+{
+    flttest::TimeBase tb(48000.0f);
+    QLDirectFilter fx(tb.info);
+    const long frames = 3 * 48000;
+    std::vector<float> l((size_t)frames), r((size_t)frames);
+    for (long i = 0; i < frames; ++i)
+        l[(size_t)i] = r[(size_t)i] = 0.5f * (float)std::sin(6.283185307179586 * 2376.0 * (double)i / 48000.0);
+    flttest::Dice calls{2376u};
+    fx.prepare(mode, 0.0f, 0.0f);
+    float v = 0.0f;
+    for (long at = 0; at < frames; v = 1.0f - v) {
+        const int n = (int)std::min<long>(calls.range(1, 64), frames - at);
+        fx.blockprocessWet(&l[(size_t)at], &r[(size_t)at], n, mode, v, v);
+        at += n;
+    }
+    return fxtest::peakOf(l, r);
+}
+
 void directHeld()
 {
+    for (int mode : {0, 2})
+        say("direct: flipped on calls of random length",
+            fmt("mode %d, Cutoff and Resonance 0 <-> 1 on every call of 1 to 64 frames (seed 2376) over 2,376 Hz at "
+                "48 kHz, 3 s: %.2f",
+                mode, directRandomFlips(mode)));
     const char* s = "direct: a lone Cutoff jump over DC";
     for (int mode : {0, 2}) {
         double most = 0.0;
@@ -949,6 +1023,7 @@ int main(int argc, char** argv)
              classicFlipsOnTheClock();
          }},
         {"classic-silence", [] {
+             classicOffsetAtZero();
              classicSilence();
              classicBelow1Hz();
          }},
