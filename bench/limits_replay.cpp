@@ -5,9 +5,11 @@
 //
 // SECTION: classic (about 10 s), classic-jumps (about 8 minutes), classic-grid (about a
 // minute), classic-flips (about 15 s), classic-silence (about 2 minutes), direct (about 10 s),
-// comb, bandpass (a few seconds), bandpass-draws (about 10 minutes); with none, all of them.
+// analog (a few seconds), comb, bandpass (a few seconds), bandpass-draws (about 10 minutes);
+// with none, all of them.
 // "Without guards" is the class's law as this tree plays it with its guards off (the classic
-// filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLawTest.cpp); figures
+// filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLawTest.cpp, the
+// analog filter with its bound lifted, heardGain); figures
 // of other trees are not played here (LIMITS.md marks them as recorded). Every input is of
 // peak 0.5 (a sine, or noise; impulses of 1) unless a line says otherwise.
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "BandDraws.h"
+#include "QLLib/filters/QLAnalogFilter.h"
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLVYRClassic.h"
 #include "tests/QLLib/effects/CallSearch.h"
@@ -859,6 +862,74 @@ void directHeld()
     }
 }
 
+// ---- The analog filter ---------------------------------------------------------------------
+
+// The analog filter held at `frequency` (resonance 0.7), 1 s of noise of 0.5 then `silent`
+// seconds of silence, 16-frame calls with a clock each; with `bare`, its loop unbounded (the
+// guard off). Returns the peak of each 10 ms, from the start.
+std::vector<double> analogRings(float rate, float frequency, int silent, bool bare)
+{
+    flttest::TimeBase tb(rate);
+    QLAnalogFilter fx(0, tb.info);
+    if (bare)
+        fx.heardGain = HUGE_VALF;
+    fx.prepare();
+    fx.setParameter(0, frequency);
+    fx.setParameter(1, 0.7f);
+    const int second = (int)rate / 16 * 16, frames = second * (1 + silent);
+    std::vector<float> l((size_t)frames, 0.0f), r = flttest::noise((size_t)frames, 0xa1u);
+    for (int i = 0; i < frames; ++i)
+        r[(size_t)i] = i < second ? 0.5f * r[(size_t)i] : 0.0f;
+    for (int at = 0; at < frames; at += 16) {
+        fx.clock();
+        fx.blockprocess(&l[(size_t)at], &r[(size_t)at], 16);
+    }
+    const int stretch = (int)(rate / 100.0f);
+    std::vector<double> peaks;
+    for (int at = 0; at + stretch <= frames; at += stretch) {
+        double p = 0.0;
+        for (int i = at; i < at + stretch; ++i)
+            p = std::max({p, (double)std::fabs(l[(size_t)i]), (double)std::fabs(r[(size_t)i])});
+        peaks.push_back(p);
+    }
+    return peaks;
+}
+
+void analog()
+{
+    const char* s = "analog: rings by itself near the top of its Frequency";
+    // Where it starts to: the lowest Frequency (on a grid of 0.001, by halving) from which the
+    // loop unbounded still plays past 0.1 in the fourth second of silence.
+    for (float rate : {88200.0f, 96000.0f, 192000.0f}) {
+        int lo = 500, hi = 1000;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            const std::vector<double> bare = analogRings(rate, (float)mid / 1000.0f, 4, true);
+            (*std::max_element(bare.end() - 100, bare.end()) > 0.1 ? hi : lo) = mid;
+        }
+        say(s, fmt("%g kHz: from Frequency %.3f", rate / 1000.0f, (float)hi / 1000.0f));
+    }
+    for (float rate : {88200.0f, 96000.0f, 192000.0f})
+        for (float frequency : {0.9f, 0.95f, 1.0f}) {
+            const std::vector<double> p = analogRings(rate, frequency, 4, false);
+            const double playing = *std::max_element(p.begin() + 90, p.begin() + 100);  // the input's last 0.1 s
+            double at60 = -1.0, at120 = -1.0;
+            for (size_t k = 100; k < p.size(); ++k) {
+                const bool below60 = std::all_of(p.begin() + (long)k, p.end(), [&](double x) { return x < 1e-3 * playing; });
+                const bool below120 = std::all_of(p.begin() + (long)k, p.end(), [&](double x) { return x < 1e-6 * playing; });
+                if (below60 && at60 < 0.0)
+                    at60 = (double)(k - 100) / 100.0;
+                if (below120 && at120 < 0.0)
+                    at120 = (double)(k - 100) / 100.0;
+            }
+            const std::vector<double> bare = analogRings(rate, frequency, 4, true);
+            say(s, fmt("%g kHz, Frequency %g: %.3g as the input ends, 60 dB down %.2f s after it, 120 dB down %.2f s "
+                       "after it; the loop unbounded %.3g in the fourth second of silence",
+                       rate / 1000.0f, frequency, playing, at60, at120,
+                       *std::max_element(bare.end() - 100, bare.end())));
+        }
+}
+
 void comb()
 {
     const char* s = "direct: comb through silence";
@@ -1031,6 +1102,7 @@ int main(int argc, char** argv)
              direct();
              directHeld();
          }},
+        {"analog", analog},
         {"comb", comb},
         {"bandpass", bandpass},
         {"bandpass-draws", bandpassDraws},
