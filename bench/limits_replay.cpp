@@ -208,6 +208,11 @@ void classicGrid(double phase, const std::vector<float>& rates, const char* what
     int rows = 0, past = 0;
     double worst = 0.0, worstHeld = 0.0, worstOwn[2] = {0.0, 0.0};
     std::string worstRow, heldRow, ownRow[2];
+    struct Past {
+        SweepRow row;
+        double peak, onClocks;
+    };
+    std::vector<Past> pastRows;
     for (float rate : rates)
         for (float hz : {220.0f, 1000.0f, 5000.0f})
             for (float typ : {0.0f, 0.25f, 0.5f, 0.75f})
@@ -219,8 +224,10 @@ void classicGrid(double phase, const std::vector<float>& rates, const char* what
                     const double held = classictest::judgeSweep(row, cache).held;
                     const std::string name = fmt("%g kHz, %g Hz, typ10 %s, %d-frame calls", rate / 1000.0f, hz,
                                                  typName(typ).c_str(), call);
-                    if (peak > 1.15 * onClocks + 0.001)
+                    if (peak > 1.15 * onClocks + 0.001) {
                         ++past;
+                        pastRows.push_back({row, peak, onClocks});
+                    }
                     if (peak / onClocks > worst) {
                         worst = peak / onClocks;
                         worstRow = fmt("%s: %.3g against %.3g", name.c_str(), peak, onClocks);
@@ -245,6 +252,33 @@ void classicGrid(double phase, const std::vector<float>& rates, const char* what
         say(s, fmt("%s: calls of %s frames up to %.2f times the filter without guards with each jump at its own "
                    "clock or the next (%s)",
                    what, longer ? "6 to 15" : "1 to 5", worstOwn[longer], ownRow[longer].c_str()));
+    // The rows past the bound against the filter without guards with the same jumps on the
+    // clocks over tones 1 to 7 Hz either side, or with the jumps 1 % faster or slower.
+    int within = 0;
+    std::vector<double> nearer;
+    for (const Past& p : pastRows) {
+        double nearTones = 0.0, paces = 0.0;
+        for (int d = -7; d <= 7; ++d)
+            if (d != 0) {
+                SweepRow near = p.row;
+                near.feedParam += (float)d;
+                nearTones = std::max(nearTones, classictest::lawOnTheClocks(near));
+            }
+        for (double pace : {1.01, 0.99}) {
+            SweepRow other = p.row;
+            other.sweep.rate *= pace;
+            paces = std::max(paces, classictest::lawOnTheClocks(other));
+        }
+        within += p.peak <= 1.15 * std::max(nearTones, paces) + 0.001 ? 1 : 0;
+        nearer.push_back(nearTones / p.onClocks);
+    }
+    std::sort(nearer.begin(), nearer.end());
+    if (!nearer.empty())
+        say(s, fmt("%s: of the %d rows past the bound, %d within 1.15 times (+ 0.001) the filter without guards with "
+                   "the same jumps on the clocks over tones 1 to 7 Hz either side or with the jumps 1 %% faster or "
+                   "slower; over those tones it plays %.2g to %.3g times what it plays over the row's own (median "
+                   "%.2g)",
+                   what, (int)pastRows.size(), within, nearer.front(), nearer.back(), nearer[nearer.size() / 2]));
 }
 
 // Over a low tone: the same jumps over 63 Hz at 48 kHz, typ10 0, calls of 1 to 15 frames.
@@ -790,8 +824,8 @@ double dcJump(int mode, float rate, float from, float to, int call)
 }
 
 // The ladder held at `cutoff` and `res` over 1 s of noise, then 10 s of silence (64-frame
-// calls): the peak of the last second.
-double ladderRings(float rate, float cutoff, float res)
+// calls): the peak of each second of the silence.
+std::vector<double> ladderSeconds(float rate, float cutoff, float res)
 {
     flttest::TimeBase tb(rate);
     QLDirectFilter fx(tb.info);
@@ -804,7 +838,23 @@ double ladderRings(float rate, float cutoff, float res)
     fx.prepare(4, cutoff, res);
     for (long at = 0; at < frames; at += 64)
         fx.blockprocessWet(&l[(size_t)at], &r[(size_t)at], (int)std::min<long>(64, frames - at), 4, cutoff, res);
-    return fxtest::peakOf(std::vector<float>(l.end() - loud, l.end()), std::vector<float>(r.end() - loud, r.end()));
+    std::vector<double> seconds;
+    for (long k = 1; k <= 10; ++k)
+        seconds.push_back(fxtest::peakOf(std::vector<float>(l.begin() + k * loud, l.begin() + (k + 1) * loud),
+                                         std::vector<float>(r.begin() + k * loud, r.begin() + (k + 1) * loud)));
+    return seconds;
+}
+
+// The peak of the tenth second of silence.
+double ladderRings(float rate, float cutoff, float res) { return ladderSeconds(rate, cutoff, res).back(); }
+
+// Whether the ladder rings on by itself: past 0.01 in the tenth second of silence and no
+// quieter than 0.9 times the fifth.
+bool ladderRingsOn(float rate, float cutoff, float res, double* level)
+{
+    const std::vector<double> sec = ladderSeconds(rate, cutoff, res);
+    *level = sec.back();
+    return sec.back() > 0.01 && sec.back() >= 0.9 * sec[4];
 }
 
 // Cutoff and Resonance flipped together between 0 and 1 on every call of a seeded random
@@ -852,6 +902,32 @@ void directHeld()
     for (float rate : {44100.0f, 48000.0f, 96000.0f})
         say(l, fmt("held at Cutoff 1 and Resonance 1, %g kHz, after 1 s of noise: %.3f in the tenth second of silence",
                    rate / 1000.0f, ladderRings(rate, 1.0f, 1.0f)));
+    // Where it starts to: the lowest Resonance (on a grid of 0.01) at which a Cutoff of 0.5 to 0.9
+    // (in tenths) rings on, and at Resonance 1 the lowest Cutoff (in twentieths); the loudest
+    // such ring over those grids.
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        double loudest = 0.0;
+        int leastRes = 101, leastCutoff = 21;
+        for (int q = 80; q <= 100; ++q)
+            for (int c = 5; c <= 9; ++c) {
+                double ring = 0.0;
+                if (ladderRingsOn(rate, 0.1f * (float)c, 0.01f * (float)q, &ring)) {
+                    leastRes = std::min(leastRes, q);
+                    loudest = std::max(loudest, ring);
+                }
+            }
+        for (int c = 0; c <= 20; ++c) {
+            double ring = 0.0;
+            if (ladderRingsOn(rate, 0.05f * (float)c, 1.0f, &ring)) {
+                leastCutoff = std::min(leastCutoff, c);
+                loudest = std::max(loudest, ring);
+            }
+        }
+        say(l, fmt("%g kHz, after 1 s of noise: rings on (past 0.01 in the tenth second of silence, at least 0.9 "
+                   "times the fifth) from Resonance %.2f (a Cutoff of 0.5 to 0.9) and at Resonance 1 from a Cutoff "
+                   "of %.2f, up to %.2f",
+                   rate / 1000.0f, 0.01 * leastRes, 0.05 * leastCutoff, loudest));
+    }
     for (float res : {1.0f, 0.0f}) {
         double most = 0.0;
         for (float cutoff : {0.8f, 0.9f, 1.0f})
