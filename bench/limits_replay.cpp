@@ -5,7 +5,8 @@
 //
 // SECTION: classic (about 10 s), classic-jumps (about 8 minutes), classic-grid (about 5
 // minutes), classic-flips (about 15 s), classic-silence (about 2 minutes), direct (about 10 s),
-// analog (a few seconds), comb, bandpass (a few seconds), bandpass-draws (about 10 minutes);
+// analog (a few seconds), comb, bandpass (a few seconds), bandpass-draws (about 10 minutes),
+// classic-long (about 5 minutes);
 // with none, all of them.
 // "Without guards" is the class's law as this tree plays it with its guards off (the classic
 // filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLawTest.cpp, the
@@ -657,6 +658,35 @@ void classicFlipsOnTheClock()
                lawTimes, least, most));
 }
 
+// The same at resonance 1, 22.05 and 44.1 kHz, for 180 s of silence (216 runs): the sixtieth
+// and the 180th second.
+void classicBelow1HzLong()
+{
+    const char* s = "classic: f jumped below 1 Hz as the input stops";
+    struct Input {
+        Feed feed;
+        float hz;
+    };
+    const Input inputs[] = {{Feed::Noise, 0.0f}, {Feed::Tone, 55.0f}, {Feed::Tone, 1000.0f}, {Feed::Dc, 0.0f}};
+    double sixtieth = 0.0, last = 0.0;
+    int runs = 0, still = 0;
+    for (float rate : {22050.0f, 44100.0f})
+        for (const Input& in : inputs)
+            for (float typ : {0.0f, 0.5f, 1.0f})
+                for (float from : {0.5f, 0.78f, 1.0f})
+                    for (float to : {0.016f, 0.02f, 0.027f}) {
+                        double before = 0.0;
+                        const std::vector<double> sec = ringsDown(rate, in.feed, in.hz, typ, 1.0f, from, to, 180, &before);
+                        ++runs;
+                        sixtieth = std::max(sixtieth, sec[59]);
+                        last = std::max(last, sec[179]);
+                        still += sec[179] > 0.001 ? 1 : 0;
+                    }
+    say(s, fmt("resonance 1 at 22.05 and 44.1 kHz: up to %.2g in the sixtieth second of silence and %.2g in the "
+               "180th, %d of %d runs still past 0.001 there",
+               sixtieth, last, still, runs));
+}
+
 // ---- The classic filter: an offset through silence ---------------------------------------
 
 // The peak of the last second of a draw of the call search, played through `s`, and with
@@ -1099,6 +1129,39 @@ void bandpass()
                "bursts of 0.38 s (flipped every 3 periods), over 8,593 Hz at 96 kHz, 16-frame calls: %.4f, without "
                "guards %.4f",
                bandlaw::burstsPeak(debt, false), bandlaw::burstsPeak(debt, true)));
+    // A switch from a wide band back to a narrow one: Cutoff 0 and Resonance 1 held (16-frame
+    // calls) over noise of 0.5 for `stay` s, one 4,096-frame call at Cutoff 1 and Resonance 0,
+    // then the narrow band again for 1 s, at 22.05 kHz; against the narrow band held throughout.
+    for (double stay : {0.1, 0.5, 1.0}) {
+        const auto run = [stay](bool wide, bool law) {
+            flttest::TimeBase tb(22050.0f);
+            QLDirectFilter fx(tb.info);
+            bandlaw::LawBand band;
+            const long before = std::lround(stay * 22050.0) / 16 * 16, frames = before + 4096 + 22050;
+            std::vector<float> l = flttest::noise((size_t)frames, 0xb1u), r = flttest::noise((size_t)frames, 0xb2u);
+            for (long i = 0; i < frames; ++i)
+                l[(size_t)i] *= 0.5f, r[(size_t)i] *= 0.5f;
+            fx.prepare(1, 0.0f, 1.0f);
+            for (long at = 0; at < frames;) {
+                const bool open = wide && at == before;
+                const int n = (int)std::min<long>(open ? 4096 : 16, frames - at);
+                const float cutoff = open ? 1.0f : 0.0f, res = open ? 0.0f : 1.0f;
+                if (law) {
+                    const bandlaw::LawPair pair(22050.0f, cutoff, res);
+                    band.run(pair, &l[(size_t)at], 0, n, true);
+                    band.run(pair, &r[(size_t)at], 1, n, true);
+                } else {
+                    fx.blockprocessWet(&l[(size_t)at], &r[(size_t)at], n, 1, cutoff, res);
+                }
+                at += n;
+            }
+            const long from = before + 4096;
+            return fxtest::peakOf(std::vector<float>(l.begin() + from, l.end()), std::vector<float>(r.begin() + from, r.end()));
+        };
+        say(s, fmt("a wide band for one 4,096-frame call after %g s of the narrow one (Cutoff 0, Resonance 1), 22.05 kHz, "
+                   "noise: %.3f after it, where the narrow band held plays %.3f and the filter without guards %.3g",
+                   stay, run(true, false), run(false, false), run(true, true)));
+    }
 }
 
 void bandpassDraws()
@@ -1169,6 +1232,7 @@ int main(int argc, char** argv)
              classicFlipsEvery({150, 200, 250}, "every 150 to 250 frames");
              classicFlipsOnTheClock();
          }},
+        {"classic-long", classicBelow1HzLong},
         {"classic-silence", [] {
              classicOffsetAtZero();
              classicSilence();
