@@ -6,7 +6,7 @@
 // SECTION: classic (about 10 s), classic-jumps (about 8 minutes), classic-grid (about 5
 // minutes), classic-flips (about 15 s), classic-silence (about 2 minutes), direct (about 10 s),
 // analog (a few seconds), comb, bandpass (a few seconds), bandpass-draws (about 10 minutes),
-// classic-long (about 5 minutes);
+// classic-long (about a minute);
 // with none, all of them.
 // "Without guards" is the class's law as this tree plays it with its guards off (the classic
 // filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLawTest.cpp, the
