@@ -1162,6 +1162,43 @@ void bandpass()
                    "noise: %.3f after it, where the narrow band held plays %.3f and the filter without guards %.3g",
                    stay, run(true, false), run(false, false), run(true, true)));
     }
+    // The call search's seed 8502, draw 6174: the loudest twentieth of a second, against the
+    // loudest of the value sets it played, each held on the same input.
+    {
+        using namespace fxtest::search;
+        const fxtest::Subject& sub = flttest::familySubject("DirectFilter_mode1");
+        const fxtest::CallPatternPlan plan = flttest::searchPlan(sub);
+        const std::vector<int> idx = plan.indices.empty() ? fxtest::indicesOf(sub) : plan.indices;
+        Draw w = shortestCalls(drawNumber(sub, idx, 8502u, 6174), plan);
+        SeededDice quiet(seedFor(sub, 8502u) + 6174ull * 0x632be59bd9b4e019ull + 1u);
+        detail::drawQuiet(quiet, w, plan);
+        const detail::Played p = detail::runDraw(sub, w, plan, true);
+        // The stretches where only the narrow band (Cutoff 0) plays: the loudest against its held
+        // level.
+        size_t cutoffLane = 0;
+        for (size_t i = 0; i < w.lanes.size(); ++i)
+            if (w.lanes[i].index == 0)
+                cutoffLane = i;
+        std::map<int, double> held;
+        double worst = 0.0;
+        size_t at = 0;
+        double heldThere = 0.0;
+        for (size_t k = 0; k < p.peaks.size(); ++k) {
+            bool narrow = !p.playing[k].empty();
+            double h = 0.0;
+            for (int set : p.playing[k]) {
+                narrow = narrow && p.sets[(size_t)set][cutoffLane] == 0.0f;
+                if (!held.count(set))
+                    held[set] = detail::heldPeak(sub, w, p.sets[(size_t)set], plan);
+                h = std::max(h, held[set]);
+            }
+            if (narrow && p.peaks[k] / h > worst)
+                worst = p.peaks[k] / h, at = k, heldThere = h;
+        }
+        say(s, fmt("the call search's seed 8502, draw 6174 (%s): where only the narrow band plays, up to %.3f at %.2f s, "
+                   "%.1f times its value sets held (%.3g)",
+                   describeDraw(w).c_str(), p.peaks[at], (double)p.at[at] / w.rate, worst, heldThere));
+    }
 }
 
 void bandpassDraws()
