@@ -203,4 +203,50 @@ inline SweepVerdict judgeSweep(const SweepRow& row, heldlevel::HeldCache& cache,
     return v;
 }
 
+// A row judged against the law: its peak, the law's and the loudest held level.
+struct LawVerdict {
+    double peak, law, held;
+};
+
+inline LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
+{
+    // Lanes of their own are held over every pair of the two reaches, on a grid of 1/16.
+    const SweepVerdict v = judgeSweep(row, cache, nullptr, row.resLag > 0 ? 16 : 64);
+    return {v.peak, playSweep(row, false, true).peak, v.held};
+}
+
+// The row with its jumps (or a sawtooth's) played `frames` later.
+inline SweepRow jumpsLater(const SweepRow& row, int frames)
+{
+    SweepRow later = row;
+    // A sawtooth's phase is kept above 0, where it reads as the same cycle.
+    later.sweep.phase += (row.sweep.shape == Shape::Saw ? 1.0 : 0.0) - (double)frames * row.sweep.rate / row.sampleRate;
+    return later;
+}
+
+// The loudest of a row of jumps (or a sawtooth's), with the guards and as the law plays it,
+// over the jumps played 0 to 15 frames later (the sweeps' control period).
+inline LawVerdict loudestOverTheJumpsFrames(const SweepRow& row, const LawVerdict& asPlayed)
+{
+    LawVerdict v = asPlayed;
+    for (int frames = 1; frames < 16; ++frames) {
+        const SweepRow later = jumpsLater(row, frames);
+        v.peak = std::max(v.peak, playSweep(later).peak);
+        v.law = std::max(v.law, playSweep(later, false, true).peak);
+    }
+    return v;
+}
+
+// What the law plays with the row's jumps on the clocks: on calls of a period, the jumps
+// played 0 to 31 frames later.
+inline double lawOnTheClocks(const SweepRow& row)
+{
+    SweepRow onClocks = row;
+    onClocks.call = 16;
+    double law = 0.0;
+    for (int frames = 0; frames < 32; ++frames)
+        law = std::max(law, playSweep(jumpsLater(onClocks, frames), false, true).peak);
+    return law;
+}
+
 }  // namespace classictest

@@ -25,6 +25,11 @@ namespace {
 using classictest::Feed;
 using classictest::Shape;
 using classictest::SweepRow;
+using classictest::LawVerdict;
+using classictest::judgeByLaw;
+using classictest::jumpsLater;
+using classictest::lawOnTheClocks;
+using classictest::loudestOverTheJumpsFrames;
 
 // The row's peak stays within four times the loudest held level of the f it visits (with
 // a small slack where that level is near silence), whatever the input: a tone's or DC's part
@@ -139,51 +144,6 @@ namespace {
 // (f and resonance jumped together on calls shorter than a period, their reading completed
 // at once, played up to 4 times the law over its offsets, and where the law runs away up to
 // 1.6 times what it plays with the jumps on the clocks.)
-struct LawVerdict {
-    double peak, law, held;
-};
-
-LawVerdict judgeByLaw(const SweepRow& row, heldlevel::HeldCache& cache)
-{
-    // Lanes of their own are held over every pair of the two reaches, on a grid of 1/16.
-    const classictest::SweepVerdict v = classictest::judgeSweep(row, cache, nullptr, row.resLag > 0 ? 16 : 64);
-    return {v.peak, classictest::playSweep(row, false, true).peak, v.held};
-}
-
-// The row with its jumps (or a sawtooth's) played `frames` later.
-SweepRow jumpsLater(const SweepRow& row, int frames)
-{
-    SweepRow later = row;
-    // A sawtooth's phase is kept above 0, where it reads as the same cycle.
-    later.sweep.phase += (row.sweep.shape == Shape::Saw ? 1.0 : 0.0) - (double)frames * row.sweep.rate / row.sampleRate;
-    return later;
-}
-
-// The loudest of a row of jumps (or a sawtooth's), with the guards and as the law plays it,
-// over the jumps played 0 to 15 frames later (the sweeps' control period).
-LawVerdict loudestOverTheJumpsFrames(const SweepRow& row, const LawVerdict& asPlayed)
-{
-    LawVerdict v = asPlayed;
-    for (int frames = 1; frames < 16; ++frames) {
-        const SweepRow later = jumpsLater(row, frames);
-        v.peak = std::max(v.peak, classictest::playSweep(later).peak);
-        v.law = std::max(v.law, classictest::playSweep(later, false, true).peak);
-    }
-    return v;
-}
-
-// What the law plays with the row's jumps on the clocks: on calls of a period, the jumps
-// played 0 to 31 frames later.
-double lawOnTheClocks(const SweepRow& row)
-{
-    SweepRow onClocks = row;
-    onClocks.call = 16;
-    double law = 0.0;
-    for (int frames = 0; frames < 32; ++frames)
-        law = std::max(law, classictest::playSweep(jumpsLater(onClocks, frames), false, true).peak);
-    return law;
-}
-
 void expectNoLouderThanTheLaw(const SweepRow& row, heldlevel::HeldCache& cache, bool clockAmongOffsets = true)
 {
     LawVerdict v = judgeByLaw(row, cache);
