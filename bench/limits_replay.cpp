@@ -9,7 +9,7 @@
 // classic-long (about a minute);
 // with none, all of them.
 // "Without guards" is the class's law as this tree plays it with its guards off (the classic
-// filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLawTest.cpp, the
+// filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLaw.h, the
 // analog filter with its bound lifted, heardGain); figures
 // of other trees are not played here (LIMITS.md marks them as recorded). Every input is of
 // peak 0.5 (a sine, or noise; impulses of 1) unless a line says otherwise.
@@ -29,9 +29,7 @@
 #include "tests/QLLib/effects/CallSearch.h"
 #include "tests/QLLib/filters/ClassicSweeps.h"
 #include "tests/QLLib/filters/FilterSubjects.h"
-// The band-pass's rows against its law are built in its test (whose rows and law this program
-// plays as they stand; its cases register with GoogleTest here and are never run).
-#include "tests/QLLib/filters/DirectBandPassLawTest.cpp"
+#include "tests/QLLib/filters/DirectBandPassLaw.h"
 
 namespace {
 
@@ -510,7 +508,6 @@ void classicFlipsEvery(const std::vector<int>& everies, const char* what)
 // noise going on for 1 s more (16-frame calls): the peak of that second, and of the one before.
 double offsetAtZero(float rate, float typ, float from, double* before)
 {
-    SweepRow row{{Shape::Jump, 1.0, from, 0.0f, 0.0}, rate, 16, 1.0f, typ, Feed::Noise, 2.0, 0.0f, Moves::F};
     const int second = (int)rate / 16 * 16;
     flttest::TimeBase tb(rate);
     QLVYRClassic fx(1, tb.info, nullptr);
