@@ -1196,6 +1196,18 @@ void bandpass()
                    "%.1f times its value sets held (%.3g)",
                    describeDraw(w).c_str(), p.peaks[at], (double)p.at[at] / w.rate, worst, heldThere));
     }
+    // The call search's seed 91302, draw 99850, as the search printed it: the cutoff flipped
+    // on every call across the edge of the lowest cutoffs, Resonance every period, over a tone.
+    {
+        using namespace fxtest::search;
+        const fxtest::Subject& sub = flttest::familySubject("DirectFilter_mode1");
+        const Draw w{96000.0f, Lengths::Random64, 2, 64, 0, false, 132300, 1230766239u,
+                     {{0, Move::Flip, Pace::Calls, 0.0261234455f, 0.0688487068f, 1, 1},
+                      {1, Move::Flip, Pace::Periods, 0.261707485f, 0.276768148f, 1, 1}},
+                     Input::Tone, 4451, 0, 0, 0, 88200};
+        const Verdict v = verdictOf(sub, w, flttest::searchPlan(sub));
+        say(s, fmt("the call search's seed 91302, draw 99850 (%s): %s", describeDraw(w).c_str(), v.why.c_str()));
+    }
 }
 
 void bandpassDraws()
