@@ -17,7 +17,7 @@
 #include "QLLib/filters/QLDirectFilter.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
-namespace {
+namespace modereturns {
 
 using flttest::Dice;
 using flttest::TimeBase;
@@ -340,4 +340,4 @@ TEST(DirectModeReturns, AModeOutsideTheFiveComputesOnlyTheCombs)
     }
 }
 
-}  // namespace
+}  // namespace modereturns
