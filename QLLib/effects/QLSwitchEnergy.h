@@ -361,6 +361,19 @@ constexpr double kBandGiveBack = 0.25;
 constexpr double kBandMostAStayLends = 2.718281828459045;  // e
 constexpr double kBandDebtFloor = 1.0 / 16.0;
 constexpr double kBandDebtMs = 20.0;
+// The band-pass reads the states about the last input's part where the old pair reads them
+// as less so, weighed by where the band lies (QLDirectFilter.cpp, readBandSwitch and
+// inputRatio): exp(-(w / kBandInputAngle)^2) of it for a pair of angle w, reduced to 1/e at 0.1
+// radian a frame (1.6 % of the rate: 700 Hz at 44.1 kHz). Over 6,000 drawn rows
+// (bench_band_draws, seeds 9101, 9202 and 9303, 2,000 each) it leaves 7, 8 and 7 past the
+// bound, none a row the tree before the payment (fc362fd) plays within it, the worst 1.51
+// times the bound; the bare reading (the tree before, 2d48ba1) left 112, 93 and 98, the worst
+// 36.6 times. Unweighed, 8, 7 and 6, one of each seed newly past (a jump from a low band to a
+// high one over a tone below it, up to 1.55 times); at 0.05, 15, 10 and 14 (the worst 2.22
+// times); at 0.2 and above, Cutoff flipped between 0.35 and 1 at Resonance 1 over a low tone
+// rings past four times its settings held (2.26 times that at 0.2, DirectFirstStepTest.cpp,
+// where every weight up to 0.14 plays 0.54 of it at most).
+constexpr double kBandInputAngle = 0.1;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.

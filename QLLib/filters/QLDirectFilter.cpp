@@ -282,40 +282,97 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // the allowance (the ceiling) where it can, else within the lesser of what a stay lends the
 // old reading (with a debt to pay, the switch itself may add no more than that) and the
 // ceiling over kBandDebtFloor, the states scaled down to it, and what the new reading passes
-// the ceiling by is the debt the frames after it pay (planBandDebt). The states are those the new pair runs (single or double
-// precision), `was` the old pair's reading of them before they were rounded to it.
+// the ceiling by is the debt the frames after it pay (planBandDebt). The states are those the
+// new pair runs (single or double precision), `was` the old pair's reading of them before
+// they were rounded to it.
+// The pairs may read the states about the last input's part. The next frame adds b1 x1 of the
+// last input x1 to what the two output states give, so as a pair would ring them out were the
+// input to stop, they are (y1, y2 + x1 b1 / a2). Over a tone far above a low band, the states'
+// step y1 - y2 follows b0 x1 (b1 / a2 is b0 within 1 - r^2), the tone's forced response,
+// which the bare states read as a ring of about half the tone's amplitude whatever the band
+// plays: read as if the input stopped, only what rings is read, and scaled about that part
+// the forced response is left as it is (scaled with the bare states, what was taken out of
+// the step rang at the band). Over an input far below the band (DC, a low tone under a high
+// band) it is the other way about: the input moves little from frame to frame, the bare states
+// are what rings, and read as if it stopped, its last sample reads as a step of b1 x1 that the
+// next frame takes back; scaled about it, that step rings at the band.
+// So a switch reads the states one of the two ways, the same for both pairs (readBandSwitch):
+// as if the input stopped where the old pair, which ran over the input, reads them as less so
+// (its step holds what the input fed it), else bare. (Chosen by the new pair's lesser reading
+// instead, a high band flipped with a low one on every frame over noise rang at 30 times its
+// settings held, DirectModeReturnsTest.cpp: the new pair's reading is the one the guard bounds.)
+// And a pair reads the input's part weighed by where its band lies, exp(-(w / kBandInputAngle)^2)
+// of it for its angle w (inputRatio): all of it at the lowest cutoffs, whose input lies above
+// them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies below
+// them (unweighed, a jump from a low band to a high one over a tone below it rang past the
+// bound; the figures are beside kBandInputAngle). A switch scales about the part read (y2 + in
+// scaled, in kept), and the payment of the debt a switch of the cutoff leaves scales every
+// frame's states about that frame's input the way that switch read them (bandPaysAboutInput;
+// runBandPayment).
+// In silence x1 is 0 and both ways read the bare states, so every argument about runs without
+// input holds as it stands.
+// A pair with a2 = 0 (Resonance 0 at a quarter of the rate) reads nothing of y2: its next
+// frame is a1 y1 + b1 x1 whatever y2 holds, and the input's part is not read apart there.
+double inputRatio(double b1, double a2, float angle)
+{
+    if (a2 == 0.0)
+        return 0.0;
+    const double turns = (double)angle / qlswitch::kBandInputAngle;
+    return b1 / a2 * std::exp(-turns * turns);
+}
+
+// One channel's readings at a switch from the pair `before` (its input ratio ratioBefore) to
+// `after` (ratioAfter), of the states (y1, y2) with the last input x1: `in`, the new pair's
+// part of the input read apart (0: the bare states), and the two pairs' readings so.
+struct BandSwitchReading {
+    double in, was, is;
+};
+
+BandSwitchReading readBandSwitch(const BandForm& before, double ratioBefore, const BandForm& after,
+                                 double ratioAfter, double y1, double y2, double x1)
+{
+    const double bare = before(y1, y2), stopped = before(y1, y2 + ratioBefore * x1);
+    if (bare <= stopped)
+        return {0.0, bare, after(y1, y2)};
+    const double in = ratioAfter * x1;
+    return {in, stopped, after(y1, y2 + in)};
+}
+
 template <class State>
-__attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, double was, const BandForm& after,
+void scaleAbout(State& y1, State& y2, double in, double scale)
+{
+    y1 *= (State)scale;
+    y2 = y2 * (State)scale + (State)((scale - 1.0) * in);
+}
+
+template <class State>
+__attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, const BandSwitchReading& r,
                                                  double& allowance)
 {
-    const double ceiling = was * allowance, is = after(y1, y2);
-    if (!(is > ceiling)) {
+    const double ceiling = r.was * allowance;
+    if (!(r.is > ceiling)) {
         allowance = 1.0;
         return;
     }
-    const double most = std::fmin(was * qlswitch::kBandMostAStayLends, ceiling / qlswitch::kBandDebtFloor);
-    if (!(is > most)) {
-        allowance = ceiling / is;
+    const double most = std::fmin(r.was * qlswitch::kBandMostAStayLends, ceiling / qlswitch::kBandDebtFloor);
+    if (!(r.is > most)) {
+        allowance = ceiling / r.is;
         return;
     }
-    const double scale = std::sqrt(most / is);
-    y1 *= (State)scale;
-    y2 *= (State)scale;
+    scaleAbout(y1, y2, r.in, std::sqrt(most / r.is));
     allowance = ceiling / most;
 }
 
 template <class State>
-void keepBandEnergy(State& y1, State& y2, double was, const BandForm& after, double& allowance)
+void keepBandEnergy(State& y1, State& y2, const BandSwitchReading& r, double& allowance)
 {
     if (allowance < 1.0) {
-        payBandDebt(y1, y2, was, after, allowance);
+        payBandDebt(y1, y2, r, allowance);
         return;
     }
     double scale;
-    if (!qlSpendAllowance(was, after(y1, y2), allowance, scale))
-        return;
-    y1 *= (State)scale;
-    y2 *= (State)scale;
+    if (qlSpendAllowance(r.was, r.is, allowance, scale))
+        scaleAbout(y1, y2, r.in, scale);
 }
 
 // A switch of the resonance alone moved a reading from `was` to `is`, the states kept: a rise
@@ -452,12 +509,12 @@ void QLDirectFilter::calcFinalCoeff(int m)
         const float sn = std::sin(w);
         const float alpha = sn * (1.0f - 0.97f * pw);
         const float g = 1.0f / (1.0f + alpha);
-        resoSection[kB0] = (sn * 0.5f) * g;
-        resoSection[kB1] = -(sn * 0.5f) * g;
+        const float b0 = (sn * 0.5f) * g;
+        const float b1 = -(sn * 0.5f) * g;
         const float cs = std::sin(quarterTurn + w);
         const float a2 = -(g * (1.0f - alpha));
         const float a1 = -(g * (cs * -2.0f));
-        switchBand(sn, cs, alpha, a1, a2);
+        switchBand(sn, cs, alpha, {b0, b1, a1, a2}, w);
         break;
     }
     case 2: {
@@ -494,43 +551,51 @@ void QLDirectFilter::calcFinalCoeff(int m)
 }
 
 // The band-pass takes the pair of sine sn, cosine term cs and damping alpha, computed in single
-// precision as (a1, a2) and resoSection's b0 and b1, and runs it in double precision where
-// its cosine term lies within 2^-16 of 1 (kPreciseCosine). A switch that keeps the cosine term
-// (and so the precision) keeps the states, the account carrying their reading; any other is
-// guarded by keepBandEnergy on the states as the new pair runs them.
-void QLDirectFilter::switchBand(float sn, float cs, float alpha, float a1, float a2)
+// precision as `pair` (b0, b1, a1, a2) at the angle w (`angle`), and runs it in double precision where its cosine term
+// lies within 2^-16 of 1 (kPreciseCosine). A switch that keeps the cosine term (and so the
+// precision) keeps the states, the account carrying their reading; any other is guarded by
+// keepBandEnergy on the states as the new pair runs them.
+void QLDirectFilter::switchBand(float sn, float cs, float alpha, const float (&pair)[4], float angle)
 {
     if (bandPrecise || cs >= kPreciseCosine) {
-        switchPreciseBand(sn, cs, alpha, a1, a2);
+        switchPreciseBand(sn, cs, alpha, pair, angle);
         return;
     }
-    const BandForm before(resoSection[kA1], resoSection[kA2]), after(a1, a2);
+    const BandForm before(resoSection[kA1], resoSection[kA2]), after(pair[2], pair[3]);
+    const double ratioBefore = inputRatio(resoSection[kB1], resoSection[kA2], bandAngle);
+    const double ratioAfter = inputRatio(pair[1], pair[3], angle);
     earnBandAllowance(bandAllowance, bandFramesRun, before);
-    float &y1L = resoSection[kOut1L], &y2L = resoSection[kOut2L];
-    float &y1R = resoSection[kOut1R], &y2R = resoSection[kOut2R];
-    const double wasL = before(y1L, y2L), wasR = before(y1R, y2R);
     const bool keep = cs == bandCosine;
-    if (keep) {
-        carryBandReading(wasL, after(y1L, y2L), bandAllowance[0], bandTaken[0]);
-        carryBandReading(wasR, after(y1R, y2R), bandAllowance[1], bandTaken[1]);
-    } else {
-        keepBandEnergy(y1L, y2L, wasL, after, bandAllowance[0]);
-        keepBandEnergy(y1R, y2R, wasR, after, bandAllowance[1]);
-        bandTaken[0] = bandTaken[1] = 1.0;
+    const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
+    for (int ch = 0; ch < 2; ++ch) {
+        float &y1 = resoSection[out1[ch]], &y2 = resoSection[out2[ch]];
+        const BandSwitchReading r = readBandSwitch(before, ratioBefore, after, ratioAfter, y1, y2, resoSection[in[ch]]);
+        if (!keep)
+            bandPaysAboutInput[ch] = r.in != 0.0;
+        if (keep)
+            carryBandReading(r.was, r.is, bandAllowance[ch], bandTaken[ch]);
+        else
+            keepBandEnergy(y1, y2, r, bandAllowance[ch]);
     }
+    if (!keep)
+        bandTaken[0] = bandTaken[1] = 1.0;
+    bandAngle = angle;
+    resoSection[kB0] = pair[0];
+    resoSection[kB1] = pair[1];
+    resoSection[kA2] = pair[3];
+    resoSection[kA1] = pair[2];
     if (bandPayFrames > 0 || (!keep && (bandAllowance[0] < 1.0 || bandAllowance[1] < 1.0)))
         planBandDebt(!keep);
     bandCosine = cs;
-    resoSection[kA2] = a2;
-    resoSection[kA1] = a1;
 }
 
 // A switch from or to a pair in double precision: its pair worked out from the same sine,
 // cosine term and damping, the states carried over in the precision the new pair runs.
-__attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float cs, float alpha, float a1, float a2)
+__attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float cs, float alpha,
+                                                                 const float (&single)[4], float angle)
 {
     const bool precise = cs >= kPreciseCosine;
-    double pair[4] = {resoSection[kB0], resoSection[kB1], a1, a2};
+    double pair[4] = {single[0], single[1], single[2], single[3]};
     if (precise) {
         const double g = 1.0 / (1.0 + (double)alpha), half = 0.5 * (double)sn * g;
         pair[0] = half;
@@ -540,8 +605,12 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
     }
     const BandForm before = bandPrecise ? BandForm(bandPair[2], bandPair[3]) : BandForm(resoSection[kA1], resoSection[kA2]);
     const BandForm after(pair[2], pair[3]);
+    const double ratioBefore = bandPrecise ? inputRatio(bandPair[1], bandPair[3], bandAngle)
+                                           : inputRatio(resoSection[kB1], resoSection[kA2], bandAngle);
+    const double ratioAfter = inputRatio(pair[1], pair[3], angle);
     earnBandAllowance(bandAllowance, bandFramesRun, before);
     float* const outs[2][2] = {{&resoSection[kOut1L], &resoSection[kOut2L]}, {&resoSection[kOut1R], &resoSection[kOut2R]}};
+    const int in[2] = {kInL, kInR};
     for (int ch = 0; ch < 2; ++ch) {
         double& y1 = bandOut[2 * ch];
         double& y2 = bandOut[2 * ch + 1];
@@ -549,30 +618,36 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
             y1 = *outs[ch][0];
             y2 = *outs[ch][1];
         }
-        const double was = before(y1, y2);
+        const BandSwitchReading r = readBandSwitch(before, ratioBefore, after, ratioAfter, y1, y2, resoSection[in[ch]]);
         if (cs == bandCosine) {
-            carryBandReading(was, after(y1, y2), bandAllowance[ch], bandTaken[ch]);
+            carryBandReading(r.was, r.is, bandAllowance[ch], bandTaken[ch]);
             continue;
         }
         bandTaken[ch] = 1.0;
+        bandPaysAboutInput[ch] = r.in != 0.0;
         if (precise) {
-            keepBandEnergy(y1, y2, was, after, bandAllowance[ch]);
+            keepBandEnergy(y1, y2, r, bandAllowance[ch]);
             *outs[ch][0] = (float)y1;
             *outs[ch][1] = (float)y2;
             continue;
         }
         // Into single precision: the states rounded first, so that the guard reads what runs.
         float f1 = (float)y1, f2 = (float)y2;
-        keepBandEnergy(f1, f2, was, after, bandAllowance[ch]);
+        BandSwitchReading rounded = r;
+        rounded.is = after(f1, f2 + rounded.in);
+        keepBandEnergy(f1, f2, rounded, bandAllowance[ch]);
         *outs[ch][0] = f1;
         *outs[ch][1] = f2;
     }
+    bandPrecise = precise;
+    bandAngle = angle;
+    std::memcpy(bandPair, pair, sizeof bandPair);
+    resoSection[kB0] = single[0];
+    resoSection[kB1] = single[1];
+    resoSection[kA2] = single[3];
+    resoSection[kA1] = single[2];
     planBandDebt(cs != bandCosine);
     bandCosine = cs;
-    bandPrecise = precise;
-    std::memcpy(bandPair, pair, sizeof bandPair);
-    resoSection[kA2] = a2;
-    resoSection[kA1] = a1;
 }
 
 // The band-pass's debts paid over the frames after a switch: a switch of the cutoff (`cutoff`)
@@ -1125,9 +1200,11 @@ namespace {
 
 // One channel of the band-pass over `count` frames with the pair c (b0, b1, a1, a2), its states
 // y1, y2 and last input x1 in the arithmetic of State, both output states scaled by `step`
-// after every frame.
+// after every frame about the input's part, as keepBandEnergy scales them: y1 and y2 + b0 x,
+// so that y2 takes `inStep` (step - 1) b0 of the frame's input besides.
 template <class State>
-void payBandChannel(const State (&c)[4], State& y1, State& y2, float& x1, float* buf, int count, State step)
+void payBandChannel(const State (&c)[4], State& y1, State& y2, float& x1, float* buf, int count, State step,
+                    State inStep)
 {
     State x1s = x1;
     for (int n = 0; n < count; ++n) {
@@ -1135,7 +1212,7 @@ void payBandChannel(const State (&c)[4], State& y1, State& y2, float& x1, float*
         const State y = y1 + (State)kGuard;
         const State out = y2 * c[3] + y * c[2] + x * c[0] + x1s * c[1];
         x1s = x;
-        y2 = y * step;
+        y2 = y * step + x * inStep;
         y1 = out * step;
         buf[n] = (float)out;
     }
@@ -1168,16 +1245,20 @@ void QLDirectFilter::runBandPayment(float* left, float* right, int count)
 {
     float* const io[2] = {left, right};
     const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
+    const double pairRatio = bandPrecise ? inputRatio(bandPair[1], bandPair[3], bandAngle)
+                                         : inputRatio(resoSection[kB1], resoSection[kA2], bandAngle);
     for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+        const double ratio = bandPaysAboutInput[ch] ? pairRatio : 0.0;
         if (bandPrecise) {
             payBandChannel(bandPair, bandOut[2 * ch], bandOut[2 * ch + 1], resoSection[in[ch]], io[ch], count,
-                           bandPayStep[ch]);
+                           bandPayStep[ch], (bandPayStep[ch] - 1.0) * ratio);
             resoSection[out1[ch]] = (float)bandOut[2 * ch];
             resoSection[out2[ch]] = (float)bandOut[2 * ch + 1];
         } else {
             const float pair[4] = {resoSection[kB0], resoSection[kB1], resoSection[kA1], resoSection[kA2]};
+            const float step = (float)bandPayStep[ch];
             payBandChannel(pair, resoSection[out1[ch]], resoSection[out2[ch]], resoSection[in[ch]], io[ch], count,
-                           (float)bandPayStep[ch]);
+                           step, (float)(((double)step - 1.0) * ratio));
         }
     }
     bandPayFrames -= count;

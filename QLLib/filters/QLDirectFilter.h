@@ -140,6 +140,12 @@ public:
     // bandPayFrames more frames.
     double bandPayStep[2] = {1.0, 1.0};
     int bandPayFrames = 0;
+    // Mode 1: the angle of the pair in force (radians a frame), which weighs the part of the
+    // states its reading leaves to the last input (inputRatio in QLDirectFilter.cpp).
+    float bandAngle = 0.0f;
+    // Mode 1: whether each channel's payment scales its states about the input's part, as the
+    // switch of the cutoff that left the debt read them (readBandSwitch).
+    bool bandPaysAboutInput[2] = {false, false};
 
 private:
     void keepStageEnergies(int mode, float oldF, float oldQ, float newF, float newQ, int count);
@@ -159,8 +165,8 @@ private:
     void runKeptGlide(float* left, float* right, int count);
     template <bool Stereo>
     void runPreciseBand(float* left, float* right, int count);
-    void switchBand(float sn, float cs, float alpha, float a1, float a2);
-    void switchPreciseBand(float sn, float cs, float alpha, float a1, float a2);
+    void switchBand(float sn, float cs, float alpha, const float (&pair)[4], float angle);
+    void switchPreciseBand(float sn, float cs, float alpha, const float (&single)[4], float angle);
     void planBandDebt(bool cutoff);
     template <bool Stereo>
     void runBandPayment(float* left, float* right, int count);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -350,6 +351,46 @@ inline bool grows(const std::vector<double>& seconds)
     return false;
 }
 
+// The peak of the filter, or (`law`) of the law in single precision, over `in` (both
+// channels) on calls of `calls` frames, the values of each call from `values` at its first
+// frame; infinite where a sample is not finite.
+inline double scheduledPeak(float rate, const std::vector<float>& in, int calls,
+                            const std::function<void(long, float&, float&)>& values, bool law)
+{
+    TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    LawBand single;
+    std::vector<float> l = in, r = in;
+    float c, q;
+    values(0, c, q);
+    fx.prepare(1, c, q);
+    for (long at = 0; at < (long)in.size(); at += calls) {
+        const int k = (int)std::min<long>(calls, (long)in.size() - at);
+        values(at, c, q);
+        if (law) {
+            const LawPair pair(rate, c, q);
+            single.run(pair, l.data() + at, 0, k, true);
+            single.run(pair, r.data() + at, 1, k, true);
+        } else {
+            fx.blockprocessWet(l.data() + at, r.data() + at, k, 1, c, q);
+        }
+    }
+    double peak = 0.0;
+    for (size_t i = 0; i < l.size(); ++i)
+        peak = std::isfinite(l[i]) && std::isfinite(r[i]) ? std::max(peak, (double)std::max(std::fabs(l[i]), std::fabs(r[i])))
+                                                         : HUGE_VAL;
+    return peak;
+}
+
+// A tone of 0.5 at `hz`.
+inline std::vector<float> toneOf(float rate, float hz, float seconds)
+{
+    std::vector<float> x((size_t)(rate * seconds));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * (float)std::sin(6.283185307179586 * hz * (double)i / rate);
+    return x;
+}
+
 // A slow sine of a low Cutoff with Resonance in stays and bursts (a stay, then flips between
 // two values every few control periods), over a tone far above the band, a clock before every
 // call: the flips leave a debt (the two pairs read the tone's forced response in the states
@@ -372,14 +413,6 @@ struct Bursts {
 // the pair (`held`) held on calls of 64.
 inline double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
 {
-    TimeBase tb(b.rate);
-    QLDirectFilter fx(tb.info);
-    LawBand single;
-    const long frames = (long)(b.rate * 3.0f);
-    std::vector<float> l((size_t)frames), r;
-    for (long i = 0; i < frames; ++i)
-        l[(size_t)i] = 0.5f * (float)std::sin(6.283185307179586 * b.hz * (double)i / b.rate);
-    r = l;
     const auto values = [&](long t, float& c, float& q) {
         if (held) {
             c = held[0], q = held[1];
@@ -390,25 +423,7 @@ inline double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
         const double at = std::fmod(s, b.stay + b.burst);
         q = at < b.stay || ((long)((at - b.stay) * b.rate / 16.0) / b.every) % 2 == 0 ? b.r0 : b.r1;
     };
-    float c, q;
-    values(0, c, q);
-    fx.prepare(1, c, q);
-    const int n = held ? 64 : b.calls;
-    for (long at = 0; at < frames; at += n) {
-        const int k = (int)std::min<long>(n, frames - at);
-        values(at, c, q);
-        if (law) {
-            const LawPair pair(b.rate, c, q);
-            single.run(pair, l.data() + at, 0, k, true);
-            single.run(pair, r.data() + at, 1, k, true);
-        } else {
-            fx.blockprocessWet(l.data() + at, r.data() + at, k, 1, c, q);
-        }
-    }
-    double peak = 0.0;
-    for (size_t i = 0; i < l.size(); ++i)
-        peak = std::max(peak, (double)std::max(std::fabs(l[i]), std::fabs(r[i])));
-    return peak;
+    return scheduledPeak(b.rate, toneOf(b.rate, b.hz, 3.0f), held ? 64 : b.calls, values, law);
 }
 
 }  // namespace bandlaw

@@ -7,6 +7,8 @@
 // precision, where no switching of the resonance raises that form, and plays the law's level.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "QLLib/filters/QLDirectFilter.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 #include "tests/QLLib/filters/DirectBandPassLaw.h"
@@ -257,6 +259,15 @@ TEST(QLDirectFilterBandPassLaw, SinglePrecisionRunsOnlyWhereItsRoundingCannotPum
     }
 }
 
+// The row within 1.15 times the law in single precision + 0.001; returns the law's peak.
+double expectWithinTheLaw(const Bursts& b)
+{
+    const double peak = burstsPeak(b, false), law = burstsPeak(b, true);
+    EXPECT_LE(peak, 1.15 * law + 0.001) << b.rate << " Hz, Cutoff " << b.c0 << ".." << b.c1 << ": " << peak
+                                        << ", the law " << law;
+    return law;
+}
+
 TEST(QLDirectFilterBandPassLaw, ADebtIsPaidWithoutARingOverAForcedResponse)
 {
     const Bursts rows[] = {
@@ -268,15 +279,13 @@ TEST(QLDirectFilterBandPassLaw, ADebtIsPaidWithoutARingOverAForcedResponse)
         {48000.0f, 45.0f, 70.0f, 2.0, 0.9f, 0.2f, 0.3, 0.3, 2, 7000.0f, 3},
     };
     for (const Bursts& b : rows) {
-        const double peak = burstsPeak(b, false), law = burstsPeak(b, true);
+        const double law = expectWithinTheLaw(b);
         double held = 0.0;
         for (int i = 0; i <= 4; ++i)
             for (float q : {b.r0, b.r1}) {
                 const float pair[2] = {b.c0 + (b.c1 - b.c0) * (float)i / 4.0f, q};
                 held = std::max(held, burstsPeak(b, false, pair));
             }
-        EXPECT_LE(peak, 1.15 * law + 0.001) << b.rate << " Hz, Cutoff " << b.c0 << ".." << b.c1 << ": " << peak
-                                            << ", the law " << law << ", held " << held;
         EXPECT_LE(law, 4.0 * held) << b.rate;
     }
     // A debt's payment, once a switch of the cutoff starts it and the values stay, runs for
@@ -404,6 +413,62 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
     for (int k = 0; k < 147; ++k)
         call(0.11f, 0.0f);
     EXPECT_EQ(fx.bandAllowance[0], 1.0);
+}
+
+
+// The cutoff's own switches read the states about the last input's part. A slow sine of the
+// lowest cutoffs with Resonance in stays and bursts over a tone far above the band: each
+// switch of the cutoff moves the pair's reading of the tone's forced response (the states'
+// step y1 - y2, b0 x1), and read bare, the switches that read it as more scaled it down, and
+// what they took out rang at the band, up to 37 times the bound (the first row: 0.081 where
+// the law plays 0.0011). Read as if the input stopped, each row plays within 1.15 times the
+// law + 0.001. Where the band lies high above the input (a jump from the lowest cutoffs to
+// the top over a 142 Hz tone at Resonance 1), the input's part is next to nothing: read in
+// full there, the input's last sample read as a step the next frame takes back and the
+// scaling rang it at the band. The one pair whose a2 is 0 (Resonance 0 at a quarter of the
+// rate) reads the bare states: b1 x1 / a2 is not a number there, and read so, the switches
+// out of it went unguarded, and flipped with a narrow band after an impulse it rang at 1.22
+// (4.9 times the louder pair held, 0.25) where it plays 0.46 at most.
+TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPart)
+{
+    const Bursts rows[] = {
+        {44100.0f, 2.46914f, 6.28295f, 0.485767, 1.0f, 0.0f, 0.631155, 0.0608251, 3, 5112.84f, 3},
+        {96000.0f, 0.00572512f, 0.0154003f, 4.44077, 0.97613f, 0.0f, 0.803058, 0.403031, 4, 6446.4f, 1},
+        {22050.0f, 1.46041f, 3.01882f, 3.05241, 0.793317f, 0.0f, 0.78897, 0.319005, 2, 5364.48f, 1},
+        {48000.0f, 4.5961f, 8.14f, 0.333756, 0.926737f, 1.0f, 0.192148, 0.310484, 2, 7150.02f, 3},
+        {192000.0f, 10.8673f, 27.8185f, 2.7342, 0.726713f, 1.0f, 0.954466, 0.238041, 3, 7809.99f, 16},
+    };
+    for (const Bursts& b : rows)
+        expectWithinTheLaw(b);
+    for (int calls : {1, 16}) {
+        const std::vector<float> in = toneOf(48000.0f, 141.767f, 2.0f);
+        const auto values = [](long t, float& c, float& q) {
+            const bool top = t >= 72000;
+            c = top ? 1.0f : 0.013866f, q = top ? 1.0f : 0.007263f;
+        };
+        const double peak = scheduledPeak(48000.0f, in, calls, values, false);
+        const double law = scheduledPeak(48000.0f, in, calls, values, true);
+        EXPECT_LE(peak, 1.15 * law + 0.001) << "the jump to the top on calls of " << calls << ": " << peak
+                                            << ", the law " << law;
+    }
+    for (float rate : {22050.0f, 44100.0f, 48000.0f}) {
+        ASSERT_EQ(LawPair(rate, rate * 0.25f, 0.0f).a2, 0.0f) << rate;
+        std::vector<float> in((size_t)rate * 2, 0.0f);
+        in[0] = 1.0f;
+        double held = 0.0;
+        for (bool quarter : {false, true})
+            held = std::max(held, scheduledPeak(rate, in, 64, [rate, quarter](long, float& c, float& q) {
+                c = quarter ? rate * 0.25f : 0.3f, q = quarter ? 0.0f : 1.0f;
+            }, false));
+        for (int every : {1, 2, 3, 5}) {
+            const double peak = scheduledPeak(rate, in, 1, [rate, every](long t, float& c, float& q) {
+                const bool quarter = (t / every) % 2 == 0;
+                c = quarter ? rate * 0.25f : 0.3f, q = quarter ? 0.0f : 1.0f;
+            }, false);
+            EXPECT_LE(peak, 4.0 * held) << "to and from a quarter of " << rate << " Hz every " << every
+                                        << " frames after an impulse: " << peak << ", held " << held;
+        }
+    }
 }
 
 }  // namespace bandlaw
