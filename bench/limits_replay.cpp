@@ -1205,8 +1205,15 @@ void bandpass()
                      {{0, Move::Flip, Pace::Calls, 0.0261234455f, 0.0688487068f, 1, 1},
                       {1, Move::Flip, Pace::Periods, 0.261707485f, 0.276768148f, 1, 1}},
                      Input::Tone, 4451, 0, 0, 0, 88200};
-        const Verdict v = verdictOf(sub, w, flttest::searchPlan(sub));
-        say(s, fmt("the call search's seed 91302, draw 99850 (%s): %s", describeDraw(w).c_str(), v.why.c_str()));
+        const fxtest::CallPatternPlan plan = flttest::searchPlan(sub);
+        const Verdict v = verdictOf(sub, w, plan);
+        const detail::Played p = detail::runDraw(sub, w, plan, true);
+        double held = 0.0;
+        for (const auto& set : p.sets)
+            held = std::max(held, detail::heldPeak(sub, w, set, plan));
+        say(s, fmt("the call search's seed 91302, draw 99850 (%s): %s, its peak %.4f, its value sets held %.4f",
+                   describeDraw(w).c_str(), v.passes ? "within the search's plan" : v.why.c_str(),
+                   *std::max_element(p.peaks.begin(), p.peaks.end()), held));
     }
 }
 
@@ -1215,7 +1222,7 @@ void bandpassDraws()
     const char* s = "direct: band-pass draws";
     // bench_band_draws' rows, judged as band_draws_compare.py judges them, against the law
     // in single precision (the filter before any guard).
-    for (uint32_t seed : {9101u, 9202u}) {
+    for (uint32_t seed : {9101u, 9202u, 9303u}) {
         banddraws::Dice d{seed};
         int past = 0, pastSine = 0, pastBelow40 = 0;
         double worst = 0.0;

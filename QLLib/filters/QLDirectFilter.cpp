@@ -193,6 +193,13 @@ struct BandForm {
     double p = 0.0, q = 0.0, s = 0.0;  // P's entries times 1 + a2
     double a1, a2;
 
+    // The form whose entries `e` holds (p, q, s, a1, a2; store).
+    explicit BandForm(const double (&e)[5]) : p(e[0]), q(e[1]), s(e[2]), a1(e[3]), a2(e[4]) {}
+    void store(double (&e)[5]) const
+    {
+        e[0] = p, e[1] = q, e[2] = s, e[3] = a1, e[4] = a2;
+    }
+
     BandForm(double first, double second) : a1(first), a2(second)
     {
         const double den = (1.0 + a2) * ((1.0 - a2) * (1.0 - a2) - a1 * a1);
@@ -206,6 +213,8 @@ struct BandForm {
     }
 
     double operator()(double y1, double y2) const { return p * y1 * y1 + 2.0 * q * y1 * y2 + s * y2 * y2; }
+    // The reading of (y1, y2 + d) from `bare`, that of (y1, y2).
+    double moved(double bare, double y1, double y2, double d) const { return bare + d * (2.0 * (q * y1 + s * y2) + s * d); }
 
     // The most of its reading any states keep over `frames` samples without input: the
     // largest eigenvalue of P^-1 (A^n)' P A^n, below 1 for frames > 0.
@@ -317,8 +326,8 @@ double inputRatio(double b1, double a2, float angle)
 {
     if (a2 == 0.0)
         return 0.0;
-    const double turns = (double)angle / qlswitch::kBandInputAngle;
-    return b1 / a2 * std::exp(-turns * turns);
+    const double u = (double)angle * (double)angle / (qlswitch::kBandInputAngle * qlswitch::kBandInputAngle);
+    return b1 / (a2 * (1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0)))));
 }
 
 // One channel's readings at a switch from the pair `before` (its input ratio ratioBefore) to
@@ -328,10 +337,11 @@ struct BandSwitchReading {
     double in, was, is;
 };
 
-BandSwitchReading readBandSwitch(const BandForm& before, double ratioBefore, const BandForm& after,
-                                 double ratioAfter, double y1, double y2, double x1)
+__attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const BandForm& before, double ratioBefore,
+                                                                      const BandForm& after, double ratioAfter,
+                                                                      double y1, double y2, double x1)
 {
-    const double bare = before(y1, y2), stopped = before(y1, y2 + ratioBefore * x1);
+    const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, ratioBefore * x1);
     if (bare <= stopped)
         return {0.0, bare, after(y1, y2)};
     const double in = ratioAfter * x1;
@@ -364,7 +374,8 @@ __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, const Ban
 }
 
 template <class State>
-void keepBandEnergy(State& y1, State& y2, const BandSwitchReading& r, double& allowance)
+__attribute__((always_inline)) inline void keepBandEnergy(State& y1, State& y2, const BandSwitchReading& r,
+                                                          double& allowance)
 {
     if (allowance < 1.0) {
         payBandDebt(y1, y2, r, allowance);
@@ -561,25 +572,26 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, const float (&p
         switchPreciseBand(sn, cs, alpha, pair, angle);
         return;
     }
-    const BandForm before(resoSection[kA1], resoSection[kA2]), after(pair[2], pair[3]);
-    const double ratioBefore = inputRatio(resoSection[kB1], resoSection[kA2], bandAngle);
-    const double ratioAfter = inputRatio(pair[1], pair[3], angle);
+    const BandForm before(bandForm), after(pair[2], pair[3]);
+    const double ratioBefore = bandInputRatio, ratioAfter = inputRatio(pair[1], pair[3], angle);
     earnBandAllowance(bandAllowance, bandFramesRun, before);
     const bool keep = cs == bandCosine;
-    const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
-    for (int ch = 0; ch < 2; ++ch) {
-        float &y1 = resoSection[out1[ch]], &y2 = resoSection[out2[ch]];
-        const BandSwitchReading r = readBandSwitch(before, ratioBefore, after, ratioAfter, y1, y2, resoSection[in[ch]]);
-        if (!keep)
-            bandPaysAboutInput[ch] = r.in != 0.0;
-        if (keep)
-            carryBandReading(r.was, r.is, bandAllowance[ch], bandTaken[ch]);
-        else
-            keepBandEnergy(y1, y2, r, bandAllowance[ch]);
-    }
-    if (!keep)
+    float &y1L = resoSection[kOut1L], &y2L = resoSection[kOut2L];
+    float &y1R = resoSection[kOut1R], &y2R = resoSection[kOut2R];
+    const BandSwitchReading l = readBandSwitch(before, ratioBefore, after, ratioAfter, y1L, y2L, resoSection[kInL]);
+    const BandSwitchReading r = readBandSwitch(before, ratioBefore, after, ratioAfter, y1R, y2R, resoSection[kInR]);
+    if (keep) {
+        carryBandReading(l.was, l.is, bandAllowance[0], bandTaken[0]);
+        carryBandReading(r.was, r.is, bandAllowance[1], bandTaken[1]);
+    } else {
+        keepBandEnergy(y1L, y2L, l, bandAllowance[0]);
+        keepBandEnergy(y1R, y2R, r, bandAllowance[1]);
+        bandPaysAboutInput[0] = l.in != 0.0;
+        bandPaysAboutInput[1] = r.in != 0.0;
         bandTaken[0] = bandTaken[1] = 1.0;
-    bandAngle = angle;
+    }
+    bandInputRatio = ratioAfter;
+    after.store(bandForm);
     resoSection[kB0] = pair[0];
     resoSection[kB1] = pair[1];
     resoSection[kA2] = pair[3];
@@ -603,11 +615,8 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
         pair[2] = 2.0 * (double)cs * g;
         pair[3] = -(1.0 - (double)alpha) * g;
     }
-    const BandForm before = bandPrecise ? BandForm(bandPair[2], bandPair[3]) : BandForm(resoSection[kA1], resoSection[kA2]);
-    const BandForm after(pair[2], pair[3]);
-    const double ratioBefore = bandPrecise ? inputRatio(bandPair[1], bandPair[3], bandAngle)
-                                           : inputRatio(resoSection[kB1], resoSection[kA2], bandAngle);
-    const double ratioAfter = inputRatio(pair[1], pair[3], angle);
+    const BandForm before(bandForm), after(pair[2], pair[3]);
+    const double ratioBefore = bandInputRatio, ratioAfter = inputRatio(pair[1], pair[3], angle);
     earnBandAllowance(bandAllowance, bandFramesRun, before);
     float* const outs[2][2] = {{&resoSection[kOut1L], &resoSection[kOut2L]}, {&resoSection[kOut1R], &resoSection[kOut2R]}};
     const int in[2] = {kInL, kInR};
@@ -640,7 +649,8 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
         *outs[ch][1] = f2;
     }
     bandPrecise = precise;
-    bandAngle = angle;
+    bandInputRatio = ratioAfter;
+    after.store(bandForm);
     std::memcpy(bandPair, pair, sizeof bandPair);
     resoSection[kB0] = single[0];
     resoSection[kB1] = single[1];
@@ -1245,10 +1255,8 @@ void QLDirectFilter::runBandPayment(float* left, float* right, int count)
 {
     float* const io[2] = {left, right};
     const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
-    const double pairRatio = bandPrecise ? inputRatio(bandPair[1], bandPair[3], bandAngle)
-                                         : inputRatio(resoSection[kB1], resoSection[kA2], bandAngle);
     for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
-        const double ratio = bandPaysAboutInput[ch] ? pairRatio : 0.0;
+        const double ratio = bandPaysAboutInput[ch] ? bandInputRatio : 0.0;
         if (bandPrecise) {
             payBandChannel(bandPair, bandOut[2 * ch], bandOut[2 * ch + 1], resoSection[in[ch]], io[ch], count,
                            bandPayStep[ch], (bandPayStep[ch] - 1.0) * ratio);

@@ -140,9 +140,12 @@ public:
     // bandPayFrames more frames.
     double bandPayStep[2] = {1.0, 1.0};
     int bandPayFrames = 0;
-    // Mode 1: the angle of the pair in force (radians a frame), which weighs the part of the
-    // states its reading leaves to the last input (inputRatio in QLDirectFilter.cpp).
-    float bandAngle = 0.0f;
+    // Mode 1: the pair in force's input ratio, the part of the last input its reading leaves
+    // apart from the states (inputRatio in QLDirectFilter.cpp).
+    double bandInputRatio = 0.0;
+    // Mode 1: the entries of the form of the pair in force (BandForm in QLDirectFilter.cpp; at
+    // first that of the pair of zeros the section starts with).
+    double bandForm[5] = {2.0, 0.0, 1.0, 0.0, 0.0};
     // Mode 1: whether each channel's payment scales its states about the input's part, as the
     // switch of the cutoff that left the debt read them (readBandSwitch).
     bool bandPaysAboutInput[2] = {false, false};
