@@ -326,8 +326,8 @@ double inputRatio(double b1, double a2, float angle)
 {
     if (a2 == 0.0)
         return 0.0;
-    const double u = (double)angle * (double)angle / (qlswitch::kBandInputAngle * qlswitch::kBandInputAngle);
-    return b1 / (a2 * (1.0 + u * (1.0 + u * (0.5 + u * (1.0 / 6.0)))));
+    const float turns = angle * (float)(1.0 / qlswitch::kBandInputAngle);
+    return b1 / a2 * (double)std::exp(-turns * turns);
 }
 
 // One channel's readings at a switch from the pair `before` (its input ratio ratioBefore) to
@@ -412,7 +412,9 @@ __attribute__((always_inline)) inline void earnBandAllowance(double (&allowance)
     // nothing; a pair whose poles are at 0 keeps nothing after two frames and lends the most.
     if (!(kept >= 0.0 && kept < 1.0))
         return;
-    const double earned = std::pow(kept, -qlswitch::kBandGiveBack);
+    // kept^-kBandGiveBack, the quarter's power taken as two square roots.
+    static_assert(qlswitch::kBandGiveBack == 0.25, "the band-pass earns a quarter of its keep");
+    const double earned = std::sqrt(std::sqrt(1.0 / kept));
     for (double& a : allowance)
         a = std::fmin(qlswitch::kBandMostAStayLends, a * earned);
 }

@@ -57,7 +57,7 @@ const pins::Row kFilterPins[] = {
     // The band-pass runs its pairs in double precision at the lowest cutoffs, which the run
     // visits, and pays a debt over the frames after a switch of the cutoff (was
     // 0x5d3fc2faac7eaa84 in single precision there with a debt paid at once, RMS 0.2778).
-    {"DirectFilter_mode1", 0x5249c469c34c851eull},  // RMS 0.2766
+    {"DirectFilter_mode1", 0x40ed1e98c93721cdull},  // RMS 0.2777
     {"DirectFilter_mode2", 0x2557d0e6c01b13aeull},  // RMS 0.3535
     {"DirectFilter_mode3", 0x2832b87fc886167dull},  // RMS 0.1849
     {"DirectFilter_mode4", 0x175d8875743c387aull},  // RMS 0.2334

@@ -249,8 +249,8 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
     };
     const Pin pins[] = {
         {0, 22050, 0x32762b6ba5edb2b5ull}, {0, 44100, 0x8f05486dfb7d662eull}, {0, 48000, 0x962725379dc480f7ull},
-        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x475e690689c77e52ull}, {1, 44100, 0xdf70032cec35ad3dull},
-        {1, 48000, 0xb76197a16e990d05ull}, {1, 96000, 0x62a856a59c82ec87ull}, {2, 22050, 0xe4e5446336c62b6eull},
+        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x45b658db1bf559ecull}, {1, 44100, 0xf1f1f3e5e5dcb899ull},
+        {1, 48000, 0x411243af70dd712cull}, {1, 96000, 0x9052473be1b4e683ull}, {2, 22050, 0xe4e5446336c62b6eull},
         {2, 44100, 0xe001f7f7b5b58f81ull}, {2, 48000, 0x600807cf890b026cull}, {2, 96000, 0x48ed9c1c53c81895ull},
         {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
         {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
