@@ -1126,6 +1126,25 @@ void bandpass()
                "bursts of 0.38 s (flipped every 3 periods), over 8,593 Hz at 96 kHz, 16-frame calls: %.4f, without "
                "guards %.4f",
                bandlaw::burstsPeak(debt, false), bandlaw::burstsPeak(debt, true)));
+    // The cutoff's own switches over a tone far above the band, read about the input's part
+    // (TheCutoffsSwitchesReadTheStatesAboutTheInputsPart, its first row), and a jump from the
+    // lowest cutoffs to the top over a tone below the top's band.
+    const bandlaw::Bursts own{44100.0f, 2.46914f, 6.28295f, 0.485767, 1.0f, 0.0f, 0.631155, 0.0608251, 3, 5112.84f, 3};
+    say(s, fmt("a sine of Cutoff between 2.47 and 6.28 Hz over 0.49 s, Resonance 1 and 0 in stays of 0.63 s and "
+               "bursts of 0.06 s (flipped every 3 periods), over 5,113 Hz at 44.1 kHz, 3-frame calls: %.4f, without "
+               "guards %.4f",
+               bandlaw::burstsPeak(own, false), bandlaw::burstsPeak(own, true)));
+    {
+        const std::vector<float> in = bandlaw::toneOf(48000.0f, 141.767f, 2.0f);
+        const auto values = [](long t, float& c, float& q) {
+            const bool top = t >= 72000;
+            c = top ? 1.0f : 0.013866f, q = top ? 1.0f : 0.007263f;
+        };
+        say(s, fmt("Cutoff 0.0139 and Resonance 0.0073 for 1.5 s, then 1 and 1, over 142 Hz at 48 kHz, 16-frame calls: "
+                   "%.4f, without guards %.4f",
+                   bandlaw::scheduledPeak(48000.0f, in, 16, values, false),
+                   bandlaw::scheduledPeak(48000.0f, in, 16, values, true)));
+    }
     // A switch from a wide band back to a narrow one: Cutoff 0 and Resonance 1 held (16-frame
     // calls) over noise of 0.5 for `stay` s, one 4,096-frame call at Cutoff 1 and Resonance 0,
     // then the narrow band again for 1 s, at 22.05 kHz; against the narrow band held throughout.

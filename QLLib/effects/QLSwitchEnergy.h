@@ -370,9 +370,8 @@ constexpr double kBandDebtMs = 20.0;
 // times the bound; the bare reading (the tree before, 2d48ba1) left 112, 93 and 98, the worst
 // 36.6 times. Unweighed, 8, 7 and 6, one of each seed newly past (a jump from a low band to a
 // high one over a tone below it, up to 1.55 times); at 0.05, 15, 10 and 14 (the worst 2.22
-// times); at 0.2 and above, Cutoff flipped between 0.35 and 1 at Resonance 1 over a low tone
-// rings past four times its settings held (2.26 times that at 0.2, DirectFirstStepTest.cpp,
-// where every weight up to 0.14 plays 0.54 of it at most).
+// times); at 0.2, 6, 5 and 5, but Cutoff flipped between 0.35 and 1 at Resonance 1 over a
+// 55 Hz tone at 96 kHz rings past four times its settings held (DirectFirstStepTest.cpp).
 constexpr double kBandInputAngle = 0.1;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of

@@ -307,9 +307,10 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // next frame takes back; scaled about it, that step rings at the band.
 // So a switch reads the states one of the two ways, the same for both pairs (readBandSwitch):
 // as if the input stopped where the old pair, which ran over the input, reads them as less so
-// (its step holds what the input fed it), else bare. (Chosen by the new pair's lesser reading
-// instead, a high band flipped with a low one on every frame over noise rang at 30 times its
-// settings held, DirectModeReturnsTest.cpp: the new pair's reading is the one the guard bounds.)
+// (its step holds what the input fed it), else bare. The new pair's reading is the one the
+// guard bounds, so the choice is not left to it: chosen by the new pair's lesser reading, a
+// high band flipped with a low one on every frame over noise played 3.27 times its settings
+// held where this plays 2.55 (DirectModeReturnsTest.cpp), and unweighed, 30 times.
 // And a pair reads the input's part weighed by where its band lies, exp(-(w / kBandInputAngle)^2)
 // of it for its angle w (inputRatio): all of it at the lowest cutoffs, whose input lies above
 // them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies below

@@ -420,12 +420,13 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
 // lowest cutoffs with Resonance in stays and bursts over a tone far above the band: each
 // switch of the cutoff moves the pair's reading of the tone's forced response (the states'
 // step y1 - y2, b0 x1), and read bare, the switches that read it as more scaled it down, and
-// what they took out rang at the band, up to 37 times the bound (the first row: 0.081 where
-// the law plays 0.0011). Read as if the input stopped, each row plays within 1.15 times the
-// law + 0.001. Where the band lies high above the input (a jump from the lowest cutoffs to
-// the top over a 142 Hz tone at Resonance 1), the input's part is next to nothing: read in
-// full there, the input's last sample read as a step the next frame takes back and the
-// scaling rang it at the band. The one pair whose a2 is 0 (Resonance 0 at a quarter of the
+// what they took out rang at the band, up to 37 times the bound (the first row, as
+// bench_band_draws' seed 9101 row 1156 drew it: 0.081 where the law plays 0.0011). Read as if
+// the input stopped, each row plays within 1.15 times the law + 0.001. Where the band lies
+// high above the input (a jump from the lowest cutoffs to the top over a 142 Hz tone at
+// Resonance 1), the input's part is next to nothing: read in full there, the input's last
+// sample read as a step the next frame takes back and the scaling rang it at the band (0.169
+// where the law plays 0.059). The one pair whose a2 is 0 (Resonance 0 at a quarter of the
 // rate) reads the bare states: b1 x1 / a2 is not a number there, and read so, the switches
 // out of it went unguarded, and flipped with a narrow band after an impulse it rang at 1.22
 // (4.9 times the louder pair held, 0.25) where it plays 0.46 at most.
