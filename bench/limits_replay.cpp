@@ -1,18 +1,15 @@
 // Plays the rows behind the figures LIMITS.md gives for this tree and prints each figure as the
 // text quotes it, one line a figure, labelled with its section:
 //
-//   bench_limits_replay [SECTION...]
+//   bench_limits_replay [SECTION...]     the sections named, in the order listed; none: all
+//   bench_limits_replay --help           the sections, what each plays and about how long
 //
-// SECTION: classic (about 10 s), classic-jumps (about 8 minutes), classic-grid (about 5
-// minutes), classic-flips (about 15 s), classic-silence (about 2 minutes), direct (about 10 s),
-// analog (a few seconds), comb, bandpass (a few seconds), bandpass-draws (about 10 minutes),
-// classic-long (about a minute);
-// with none, all of them.
-// "Without guards" is the class's law as this tree plays it with its guards off (the classic
-// filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLaw.h, the
-// analog filter with its bound lifted, heardGain); figures
-// of other trees are not played here (LIMITS.md marks them as recorded). Every input is of
-// peak 0.5 (a sine, or noise; impulses of 1) unless a line says otherwise.
+// An unknown name prints the list on standard error and exits with status 2, before anything
+// plays. "Without guards" is the class's law as this tree plays it with its guards off (the
+// classic filter's QLSwitchGuards::playLaw, the band-pass's law of DirectBandPassLaw.h, the
+// analog filter with its bound lifted, heardGain); figures of other trees are not played here
+// (LIMITS.md marks them as recorded). Every input is of peak 0.5 (a sine, or noise; impulses
+// of 1) unless a line says otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "BandDraws.h"
+#include "bench/limits/LimitsReplay.h"
 #include "QLLib/filters/QLAnalogFilter.h"
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLVYRClassic.h"
@@ -33,32 +31,16 @@
 
 namespace {
 
+using limitsreplay::fmt;
+using limitsreplay::say;
+using limitsreplay::searchedLastSecond;
+using limitsreplay::subjectOf;
+using limitsreplay::lastSecond;
 using classictest::Feed;
 using classictest::Moves;
 using classictest::Shape;
 using classictest::SweepRow;
 using classictest::playSweep;
-
-// One figure: its section's label, then the line as printf formats it.
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...)
-{
-    va_list a, again;
-    va_start(a, f);
-    va_copy(again, a);
-    std::string line((size_t)std::max(0, std::vsnprintf(nullptr, 0, f, a)) + 1, '\0');
-    std::vsnprintf(&line[0], line.size(), f, again);
-    va_end(again);
-    va_end(a);
-    line.pop_back();
-    return line;
-}
-
-void say(const char* section, const std::string& line)
-{
-    std::printf("[%s] %s\n", section, line.c_str());
-    std::fflush(stdout);
-}
 
 // f and resonance jumped together between `lo` and `hi`, `perSecond` jumps a second (a
 // jump on every multiple of 1/perSecond s, `phase` of a jump's spacing later), over a tone.
@@ -686,55 +668,6 @@ void classicBelow1HzLong()
 
 // ---- The classic filter: an offset through silence ---------------------------------------
 
-// The peak of the last second of a draw of the call search, played through `s`, and with
-// `held` the loudest last second of the value sets it played, each held on the same input.
-double lastSecond(const fxtest::Subject& s, const fxtest::search::Draw& w, const fxtest::CallPatternPlan& plan,
-                  double* held = nullptr)
-{
-    const fxtest::search::detail::Played p = fxtest::search::detail::runDraw(s, w, plan, true);
-    const size_t perSecond = (size_t)std::lround(w.rate / (float)p.stretch);
-    double last = 0.0;
-    for (size_t k = p.peaks.size() > perSecond ? p.peaks.size() - perSecond : 0; k < p.peaks.size(); ++k)
-        last = std::max(last, p.peaks[k]);
-    if (held) {
-        *held = 0.0;
-        for (const auto& set : p.sets)
-            *held = std::max(*held, fxtest::search::detail::heldQuietPeak(s, w, set, plan));
-    }
-    return last;
-}
-
-// The call search's subject of that name, or the same class playing its law (its guards off;
-// the classic filter's alone has that switch).
-fxtest::Subject subjectOf(const std::string& name, bool law)
-{
-    fxtest::Subject s = flttest::familySubject(name);
-    if (law)
-        s.make = [](QLSystemInfo& i) {
-            QLVYRClassic* fx = new QLVYRClassic(1, i, nullptr);
-            fx->guards.playLaw = true;
-            return fx;
-        };
-    return s;
-}
-
-// A draw of the call search played again: the peak of its last second (a draw that ends in
-// silence with its values moving on), and the draw in words.
-double searchedLastSecond(const std::string& subject, uint32_t seed, int number, bool law, std::string* words,
-                          double* held = nullptr)
-{
-    using namespace fxtest::search;
-    const fxtest::Subject s = subjectOf(subject, law);
-    const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
-    const std::vector<int> idx = plan.indices.empty() ? fxtest::indicesOf(s) : plan.indices;
-    Draw w = shortestCalls(drawNumber(s, idx, seed, number), plan);
-    SeededDice quiet(seedFor(s, seed) + (uint64_t)number * 0x632be59bd9b4e019ull + 1u);
-    detail::drawQuiet(quiet, w, plan);
-    if (words)
-        *words = describeDraw(w);
-    return lastSecond(s, w, plan, held);
-}
-
 // Seeded rows of f, resonance, typ10 and the mix each flipped between 0 and 1 every control
 // period (each starting at 0 or 1 as drawn) over whole seconds (1 to 3) of noise or of onsets
 // (noise after 50 to 1,000 ms of silence, for a third as long), then 2 s of silence with the
@@ -1277,54 +1210,98 @@ void bandpassDraws()
     }
 }
 
-}  // namespace
+// A section of the replay: its name, what it plays, about how long it takes (in the test
+// command's plain build, on one core), and the function that plays it.
+struct Section {
+    const char* name;
+    const char* plays;
+    const char* time;
+    std::function<void()> run;
+};
 
-int main(int argc, char** argv)
+const std::vector<Section>& sections()
 {
-    const std::vector<std::pair<std::string, std::function<void()>>> sections = {
-        {"classic", [] {
+    static const std::vector<Section> all = {
+        {"classic", "the classic filter: its own kind of click, tones nearby, a low tone, flips", "about 10 s", [] {
              classicOwnKind();
              classicNearTones(jumpsRow(96000.0f, 1, 0.5f, 5000.0f, 10.0), "96 kHz, 5 kHz, typ10 0.5, 1-frame calls");
              classicNearTones(jumpsRow(48000.0f, 13, 0.75f, 1000.0f, 10.0), "48 kHz, 1 kHz, typ10 0.75, 13-frame calls");
              classicLowTone();
              classicFlips();
          }},
-        {"classic-grid", [] {
+        {"classic-grid", "the classic filter: f and resonance jumped between 0 and 1 on the grid of 720 rows",
+         "about 5 minutes", [] {
              classicGrid(0.0, {22050.0f, 44100.0f, 48000.0f, 96000.0f}, "jumps on multiples of 0.1 s");
              classicGrid(0.5, {44100.0f}, "jumps half-way between multiples of 0.1 s");
          }},
-        {"classic-jumps", [] {
+        {"classic-jumps", "the classic filter: lone jumps, jumps between clocks, f and resonance on lanes of their own",
+         "about 8 minutes", [] {
              classicLoneJumps();
              classicBetweenClocks();
              classicLanes();
          }},
-        {"classic-flips", [] {
+        {"classic-flips", "the classic filter: random walks of f, flips every 2 to 250 frames and on the clock",
+         "about 15 s", [] {
              classicWalks();
              classicFlipsEvery({2, 3, 4, 8, 16, 32, 64}, "every 2 to 64 frames");
              classicFlipsEvery({150, 200, 250}, "every 150 to 250 frames");
              classicFlipsOnTheClock();
          }},
-        {"classic-long", classicBelow1HzLong},
-        {"classic-silence", [] {
+        {"classic-long", "the classic filter: f below 1 Hz ringing down to the 180th second", "about a minute",
+         classicBelow1HzLong},
+        {"classic-silence", "the classic filter: an offset held at f 0, through silence, f jumped below 1 Hz",
+         "about 2 minutes", [] {
              classicOffsetAtZero();
              classicSilence();
              classicBelow1Hz();
          }},
-        {"direct", [] {
+        {"direct", "the direct filter's high-pass and low-pass, and its ladder held", "about 10 s", [] {
              direct();
              directHeld();
          }},
-        {"analog", analog},
-        {"comb", comb},
-        {"bandpass", bandpass},
-        {"bandpass-draws", bandpassDraws},
+        {"analog", "the analog filter ringing by itself at 88.2 kHz and above", "a few seconds", analog},
+        {"comb", "the direct filter's comb through silence", "a few seconds", comb},
+        {"bandpass", "the direct filter's band-pass: named rows, the lowest cutoffs, the adversary, switches",
+         "a few seconds", bandpass},
+        {"bandpass-draws", "the direct filter's band-pass: three seeds of 2,000 drawn rows judged against the bound",
+         "about 15 minutes", bandpassDraws},
     };
-    for (const auto& section : sections) {
-        bool chosen = argc < 2;
-        for (int a = 1; a < argc; ++a)
-            chosen = chosen || section.first == argv[a];
-        if (chosen)
-            section.second();
+    return all;
+}
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: bench_limits_replay [SECTION...]\n"
+                 "       bench_limits_replay --help\n"
+                 "Plays the rows behind LIMITS.md's figures of this tree and prints each figure, one line\n"
+                 "each, labelled with its section. With no SECTION, plays all of them in this order:\n");
+    for (const Section& s : sections())
+        std::fprintf(to, "  %-16s %-17s %s\n", s.name, s.time, s.plays);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<bool> chosen(sections().size(), argc < 2);
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--help") == 0 || std::strcmp(argv[a], "-h") == 0) {
+            usage(stdout);
+            return 0;
+        }
+        size_t k = 0;
+        while (k < sections().size() && sections()[k].name != std::string(argv[a]))
+            ++k;
+        if (k == sections().size()) {
+            std::fprintf(stderr, "bench_limits_replay: no section named \"%s\"\n", argv[a]);
+            usage(stderr);
+            return 2;
+        }
+        chosen[k] = true;
     }
+    for (size_t k = 0; k < sections().size(); ++k)
+        if (chosen[k])
+            sections()[k].run();
     return 0;
 }
