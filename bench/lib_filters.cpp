@@ -29,12 +29,12 @@ constexpr float kRate = 44100.0f;
 struct TimeBase {
     QLMemoryManager memory;
     QLSystemInfo info{kPeriod, &memory, nullptr};
-    TimeBase()
+    explicit TimeBase(float rate = kRate)
     {
         info.controlPeriod = (float)kPeriod;
         info.controlPeriodInt = kPeriod;
         info.invControlPeriod = 1.0f / (float)kPeriod;
-        info.setSampleRate(kRate);
+        info.setSampleRate(rate);
     }
 };
 
@@ -57,10 +57,10 @@ struct Signal {
     }
 };
 
-void count(benchmark::State& state)
+void count(benchmark::State& state, float rate = kRate)
 {
     state.counters["xRealTime"] =
-        benchmark::Counter((double)state.iterations() * kBlock / kRate, benchmark::Counter::kIsRate);
+        benchmark::Counter((double)state.iterations() * kBlock / rate, benchmark::Counter::kIsRate);
 }
 
 // An effect in control periods; `tick` runs before each clock (a parameter change).
@@ -228,6 +228,60 @@ void BM_DirectResonanceMovedEachPeriod(benchmark::State& state)
     count(state);
 }
 BENCHMARK(BM_DirectResonanceMovedEachPeriod)->Arg(1)->Arg(4)->Arg(8);
+
+// The band-pass at its lowest cutoffs, where it runs in double precision and pays each
+// switch's debt over the frames after it: the cutoff at 0.01 + 0.01 sin and the resonance
+// 0.8 and 0.6 in turn, moved every period, on calls of 1 or 16 frames at 48 and 192 kHz.
+void BM_DirectLowCutoffsMovedEachPeriod(benchmark::State& state)
+{
+    const float rate = (float)state.range(0);
+    const int call = (int)state.range(1);
+    TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    const int period = tb.info.controlPeriodInt;
+    fx.prepare(1, 0.01f, 0.8f);
+    Signal s;
+    int periods = 0;
+    float cutoff = 0.01f, res = 0.8f;
+    for (auto _ : state) {
+        s.fresh();
+        for (int at = 0; at < kBlock; at += call) {
+            if (at % period == 0) {
+                ++periods;
+                cutoff = 0.01f + 0.01f * std::sin((float)(periods % 4096) * (6.2831853f / 4096.0f));
+                res = periods % 2 ? 0.8f : 0.6f;
+            }
+            const int n = call < kBlock - at ? call : kBlock - at;
+            fx.blockprocessWet(s.l.data() + at, s.r.data() + at, n, 1, cutoff, res);
+        }
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state, rate);
+}
+BENCHMARK(BM_DirectLowCutoffsMovedEachPeriod)->ArgsProduct({{48000, 192000}, {1, 16}});
+
+// The band-pass held at Cutoff 0 (20 Hz) and Resonance 0.8, in double precision from 44.1 kHz
+// up, on calls of 16 frames.
+void BM_DirectCutoffZeroHeld(benchmark::State& state)
+{
+    const float rate = (float)state.range(0);
+    TimeBase tb(rate);
+    QLDirectFilter fx(tb.info);
+    fx.prepare(1, 0.0f, 0.8f);
+    Signal s;
+    for (auto _ : state) {
+        s.fresh();
+        for (int at = 0; at < kBlock; at += 16)
+            fx.blockprocessWet(s.l.data() + at, s.r.data() + at, 16, 1, 0.0f, 0.8f);
+        benchmark::DoNotOptimize(s.l.data());
+        benchmark::DoNotOptimize(s.r.data());
+        benchmark::ClobberMemory();
+    }
+    count(state, rate);
+}
+BENCHMARK(BM_DirectCutoffZeroHeld)->Arg(48000)->Arg(192000);
 
 // The baseline: a direct-form biquad per channel over the same buffers.
 void BM_BaselineBiquad(benchmark::State& state)

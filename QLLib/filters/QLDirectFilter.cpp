@@ -229,6 +229,8 @@ struct BandForm {
                 const double t10 = m10 * b00 + m11 * b10, t11 = m10 * b01 + m11 * b11;
                 m00 = t00, m01 = t01, m10 = t10, m11 = t11;
             }
+            if (n == 1u)
+                break;  // the square no bit is left for
             const double t00 = b00 * b00 + b01 * b10, t01 = b00 * b01 + b01 * b11;
             const double t10 = b10 * b00 + b11 * b10, t11 = b10 * b01 + b11 * b11;
             b00 = t00, b01 = t01, b10 = t10, b11 = t11;
@@ -673,12 +675,17 @@ __attribute__((noinline)) void QLDirectFilter::planBandDebt(bool cutoff)
         bandPayFrames = std::max(1, (int)(samplesPerMs * (float)qlswitch::kBandDebtMs));
     else if (bandPayFrames == 0)
         return;
+    // (Channels that owe alike, as a source on both does, take one step.)
     bool owing = false;
     for (int ch = 0; ch < 2; ++ch) {
         const double a = bandAllowance[ch];
-        bandPayStep[ch] = a < 1.0 ? std::pow(a, 0.5 / (double)bandPayFrames) : 1.0;
+        bandPayStep[ch] = !(a < 1.0) ? 1.0
+                          : ch == 1 && a == bandAllowance[0] ? bandPayStep[0]
+                                                             : std::pow(a, 0.5 / (double)bandPayFrames);
+        bandPayInStep[ch] = (bandPayStep[ch] - 1.0) * (bandPaysAboutInput[ch] ? bandInputRatio : 0.0);
         owing = owing || a < 1.0;
     }
+    bandPayPowFrames = 0;
     if (!owing)
         bandPayFrames = 0;
 }
@@ -1181,34 +1188,6 @@ void QLDirectFilter::run(float* left, float* right, int count)
     }
 }
 
-// The band-pass's recursion in double precision (switchBand): the frame's arithmetic as the
-// single-precision loop's, the output and the states' single-precision view rounded from it.
-template <bool Stereo>
-void QLDirectFilter::runPreciseBand(float* left, float* right, int count)
-{
-    const double b0 = bandPair[0], b1 = bandPair[1], a1 = bandPair[2], a2 = bandPair[3];
-    float* const io[2] = {left, right};
-    const int in[2] = {kInL, kInR};
-    for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
-        float* buf = io[ch];
-        double x1 = resoSection[in[ch]], y1 = bandOut[2 * ch], y2 = bandOut[2 * ch + 1];
-        for (int n = 0; n < count; ++n) {
-            const double x = buf[n];
-            const double y = y1 + (double)kGuard;
-            const double out = y2 * a2 + y * a1 + x * b0 + x1 * b1;
-            x1 = x;
-            y2 = y;
-            y1 = out;
-            buf[n] = (float)out;
-        }
-        resoSection[in[ch]] = (float)x1;
-        bandOut[2 * ch] = y1;
-        bandOut[2 * ch + 1] = y2;
-    }
-    resoSection[kOut1L] = (float)bandOut[0], resoSection[kOut2L] = (float)bandOut[1];
-    resoSection[kOut1R] = (float)bandOut[2], resoSection[kOut2R] = (float)bandOut[3];
-}
-
 namespace {
 
 // One channel of the band-pass over `count` frames with the pair c (b0, b1, a1, a2), its states
@@ -1232,12 +1211,159 @@ void payBandChannel(const State (&c)[4], State& y1, State& y2, float& x1, float*
     x1 = (float)x1s;
 }
 
+// Both channels of the band-pass in double precision as the two lanes of one vector, left and
+// right: each lane runs the arithmetic of one channel's loop (payBandChannel's with `step` and
+// `inStep`, or runPreciseBand's without them) in its order, so the output and the states keep
+// the bits of the channels run one after the other, where their buffers are apart. (y1, y2)
+// are bandOut's, (x1L, x1R) the last inputs.
+typedef double BandLanes __attribute__((vector_size(16)));
+
+// Whether the two channels' buffers share no frame (a host may hand one buffer for both).
+inline bool apart(const float* left, const float* right, int count)
+{
+    const uintptr_t l = (uintptr_t)left, r = (uintptr_t)right, bytes = (uintptr_t)count * sizeof(float);
+    return l + bytes <= r || r + bytes <= l;
+}
+
+template <bool Paying>
+__attribute__((always_inline)) inline void runPreciseLanes(const double (&c)[4], double (&states)[4], float& x1L,
+                                                           float& x1R, float* left, float* right, int count,
+                                                           BandLanes step, BandLanes inStep)
+{
+    const BandLanes b0 = {c[0], c[0]}, b1 = {c[1], c[1]}, a1 = {c[2], c[2]}, a2 = {c[3], c[3]};
+    const BandLanes guard = {(double)kGuard, (double)kGuard};
+    BandLanes y1 = {states[0], states[2]}, y2 = {states[1], states[3]}, x1 = {(double)x1L, (double)x1R};
+    for (int n = 0; n < count; ++n) {
+        const BandLanes x = {(double)left[n], (double)right[n]};
+        const BandLanes y = y1 + guard;
+        const BandLanes out = y2 * a2 + y * a1 + x * b0 + x1 * b1;
+        x1 = x;
+        if (Paying) {
+            y2 = y * step + x * inStep;
+            y1 = out * step;
+        } else {
+            y2 = y;
+            y1 = out;
+        }
+        left[n] = (float)out[0];
+        right[n] = (float)out[1];
+    }
+    x1L = (float)x1[0], x1R = (float)x1[1];
+    states[0] = y1[0], states[1] = y2[0], states[2] = y1[1], states[3] = y2[1];
+}
+
 }  // namespace
+
+// The band-pass's recursion in double precision (switchBand): the frame's arithmetic as the
+// single-precision loop's, the output and the states' single-precision view rounded from it.
+template <bool Stereo>
+void QLDirectFilter::runPreciseBand(float* left, float* right, int count)
+{
+    if (Stereo && apart(left, right, count)) {
+        runPreciseLanes<false>(bandPair, bandOut, resoSection[kInL], resoSection[kInR], left, right, count, BandLanes{},
+                               BandLanes{});
+    } else {
+        // One channel after the other: the right one, on a buffer shared with the left, runs
+        // over the left one's output.
+        const double b0 = bandPair[0], b1 = bandPair[1], a1 = bandPair[2], a2 = bandPair[3];
+        float* const io[2] = {left, right};
+        const int in[2] = {kInL, kInR};
+        for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+            float* buf = io[ch];
+            double x1 = resoSection[in[ch]], y1 = bandOut[2 * ch], y2 = bandOut[2 * ch + 1];
+            for (int n = 0; n < count; ++n) {
+                const double x = buf[n];
+                const double y = y1 + (double)kGuard;
+                const double out = y2 * a2 + y * a1 + x * b0 + x1 * b1;
+                x1 = x;
+                y2 = y;
+                y1 = out;
+                buf[n] = (float)out;
+            }
+            resoSection[in[ch]] = (float)x1;
+            bandOut[2 * ch] = y1;
+            bandOut[2 * ch + 1] = y2;
+        }
+    }
+    resoSection[kOut1L] = (float)bandOut[0], resoSection[kOut2L] = (float)bandOut[1];
+    resoSection[kOut1R] = (float)bandOut[2], resoSection[kOut2R] = (float)bandOut[3];
+}
+
+// The frames of a debt's payment (planBandDebt): the band-pass as it runs, each channel's two
+// output states scaled by its step after every frame; what they paid is taken off the debt,
+// all of it with the payment's last frame. Both channels in double precision run as one
+// vector's lanes; any other payment one channel after the other (payBandChannels).
+template <bool Stereo>
+__attribute__((always_inline)) inline void QLDirectFilter::runBandPayment(float* left, float* right, int count)
+{
+    if (Stereo && bandPrecise && apart(left, right, count)) {
+        runPreciseLanes<true>(bandPair, bandOut, resoSection[kInL], resoSection[kInR], left, right, count,
+                              BandLanes{bandPayStep[0], bandPayStep[1]}, BandLanes{bandPayInStep[0], bandPayInStep[1]});
+        resoSection[kOut1L] = (float)bandOut[0], resoSection[kOut2L] = (float)bandOut[1];
+        resoSection[kOut1R] = (float)bandOut[2], resoSection[kOut2R] = (float)bandOut[3];
+    } else {
+        payBandChannels<Stereo>(left, right, count);
+    }
+    bandPayFrames -= count;
+    settleBandPayment(count);
+}
+
+template <bool Stereo>
+__attribute__((noinline)) void QLDirectFilter::payBandChannels(float* left, float* right, int count)
+{
+    float* const io[2] = {left, right};
+    const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
+    for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+        if (bandPrecise) {
+            payBandChannel(bandPair, bandOut[2 * ch], bandOut[2 * ch + 1], resoSection[in[ch]], io[ch], count,
+                           bandPayStep[ch], bandPayInStep[ch]);
+            resoSection[out1[ch]] = (float)bandOut[2 * ch];
+            resoSection[out2[ch]] = (float)bandOut[2 * ch + 1];
+        } else {
+            const float pair[4] = {resoSection[kB0], resoSection[kB1], resoSection[kA1], resoSection[kA2]};
+            const float step = (float)bandPayStep[ch];
+            const double ratio = bandPaysAboutInput[ch] ? bandInputRatio : 0.0;
+            payBandChannel(pair, resoSection[out1[ch]], resoSection[out2[ch]], resoSection[in[ch]], io[ch], count,
+                           step, (float)(((double)step - 1.0) * ratio));
+        }
+    }
+}
+
+// What a call of `count` frames of the payment paid is taken off each channel's debt: the
+// step's square to the count, worked out once for a run of calls of one length between two
+// plans (the same factor, so the debt keeps the bits it had when each call worked it out).
+// The payment's last frame takes off what is left.
+__attribute__((always_inline)) inline void QLDirectFilter::settleBandPayment(int count)
+{
+    if (bandPayFrames == 0) {
+        for (double& a : bandAllowance)
+            a = a < 1.0 ? 1.0 : a;
+        bandPayStep[0] = bandPayStep[1] = 1.0;
+        return;
+    }
+    if (count != bandPayPowFrames) {
+        double step[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            step[ch] = bandPrecise ? bandPayStep[ch] : (double)(float)bandPayStep[ch];
+            bandPayPow[ch] = step[ch] == 1.0                    ? 1.0
+                             : ch == 1 && step[1] == step[0] ? bandPayPow[0]
+                                                             : std::pow(step[ch], 2.0 * count);
+        }
+        bandPayPowFrames = count;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        double& a = bandAllowance[ch];
+        if (a < 1.0) {
+            const double paid = a / bandPayPow[ch];
+            a = paid < 1.0 ? paid : 1.0;  // std::fmin(1.0, paid), a not-a-number paid among it
+        }
+    }
+}
 
 // The band-pass's frames that its single-precision loop in run does not take: a debt's
 // payment's, then those of a pair in double precision.
 template <bool Stereo>
-__attribute__((noinline)) void QLDirectFilter::runBandApart(float* left, float* right, int count)
+__attribute__((always_inline)) inline void QLDirectFilter::runBandApart(float* left, float* right, int count)
 {
     const int paying = count < bandPayFrames ? count : bandPayFrames;
     if (paying > 0)
@@ -1248,38 +1374,4 @@ __attribute__((noinline)) void QLDirectFilter::runBandApart(float* left, float* 
         runPreciseBand<Stereo>(left + paying, Stereo ? right + paying : nullptr, count - paying);
     else
         run<Stereo>(left + paying, Stereo ? right + paying : nullptr, count - paying);
-}
-
-// The frames of a debt's payment (planBandDebt): the band-pass as it runs, each channel's two
-// output states scaled by its step after every frame; what they paid is taken off the debt,
-// all of it with the payment's last frame.
-template <bool Stereo>
-void QLDirectFilter::runBandPayment(float* left, float* right, int count)
-{
-    float* const io[2] = {left, right};
-    const int in[2] = {kInL, kInR}, out1[2] = {kOut1L, kOut1R}, out2[2] = {kOut2L, kOut2R};
-    for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
-        const double ratio = bandPaysAboutInput[ch] ? bandInputRatio : 0.0;
-        if (bandPrecise) {
-            payBandChannel(bandPair, bandOut[2 * ch], bandOut[2 * ch + 1], resoSection[in[ch]], io[ch], count,
-                           bandPayStep[ch], (bandPayStep[ch] - 1.0) * ratio);
-            resoSection[out1[ch]] = (float)bandOut[2 * ch];
-            resoSection[out2[ch]] = (float)bandOut[2 * ch + 1];
-        } else {
-            const float pair[4] = {resoSection[kB0], resoSection[kB1], resoSection[kA1], resoSection[kA2]};
-            const float step = (float)bandPayStep[ch];
-            payBandChannel(pair, resoSection[out1[ch]], resoSection[out2[ch]], resoSection[in[ch]], io[ch], count,
-                           step, (float)(((double)step - 1.0) * ratio));
-        }
-    }
-    bandPayFrames -= count;
-    for (int ch = 0; ch < 2; ++ch) {
-        double& a = bandAllowance[ch];
-        if (a < 1.0) {
-            const double step = bandPrecise ? bandPayStep[ch] : (double)(float)bandPayStep[ch];
-            a = bandPayFrames == 0 ? 1.0 : std::fmin(1.0, a / std::pow(step, 2.0 * count));
-        }
-    }
-    if (bandPayFrames == 0)
-        bandPayStep[0] = bandPayStep[1] = 1.0;
 }

@@ -140,6 +140,15 @@ public:
     // bandPayFrames more frames.
     double bandPayStep[2] = {1.0, 1.0};
     int bandPayFrames = 0;
+    // Mode 1: what a call of bandPayPowFrames frames of the payment takes off each channel's
+    // debt (its step's square to that power), worked out at the first such call after the
+    // payment's plan and kept while the calls are that long (0: none worked out).
+    double bandPayPow[2] = {1.0, 1.0};
+    int bandPayPowFrames = 0;
+    // Mode 1: what the payment's step takes of each frame's input in double precision ((step -
+    // 1) times the input ratio where the channel pays about the input's part), worked out with
+    // the steps.
+    double bandPayInStep[2] = {0.0, 0.0};
     // Mode 1: the pair in force's input ratio, the part of the last input its reading leaves
     // apart from the states (inputRatio in QLDirectFilter.cpp).
     double bandInputRatio = 0.0;
@@ -173,6 +182,9 @@ private:
     void planBandDebt(bool cutoff);
     template <bool Stereo>
     void runBandPayment(float* left, float* right, int count);
+    template <bool Stereo>
+    void payBandChannels(float* left, float* right, int count);
+    void settleBandPayment(int count);
     template <bool Stereo>
     void runBandApart(float* left, float* right, int count);
 };
