@@ -172,17 +172,25 @@ inline std::vector<float> inputOf(const Row& r, long frames, int channel)
 // What plays a call in place of the filter: (left, right, frames, cutoff, resonance).
 using Process = std::function<void(float*, float*, int, float, float)>;
 
+// A system at a rate, clocked every 16 frames, for the filters a row plays.
+struct SystemAt {
+    QLMemoryManager memory;
+    QLSystemInfo info;
+    explicit SystemAt(float rate) : info(16, &memory, nullptr)
+    {
+        info.controlPeriod = 16.0f;
+        info.controlPeriodInt = 16;
+        info.invControlPeriod = 1.0f / 16.0f;
+        info.setSampleRate(rate);
+    }
+};
+
 // The row's peak, or with `held` set the pair it points to held on calls of 64; through
 // `process` where one is given (another filter on the same calls), else the direct filter.
 inline double play(const Row& r, const float* held = nullptr, const Process& process = nullptr)
 {
-    QLMemoryManager memory;
-    QLSystemInfo info(16, &memory, nullptr);
-    info.controlPeriod = 16.0f;
-    info.controlPeriodInt = 16;
-    info.invControlPeriod = 1.0f / 16.0f;
-    info.setSampleRate(r.rate);
-    QLDirectFilter fx(info);
+    SystemAt system(r.rate);
+    QLDirectFilter fx(system.info);
     const long frames = (long)(r.rate * 3.0f);
     std::vector<float> l = inputOf(r, frames, 0), rr = inputOf(r, frames, 1);
     Dice jumps{r.seed ^ 0x9e3779b9u}, calls{r.seed * 2654435761u + 11u};

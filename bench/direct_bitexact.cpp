@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "QLLib/filters/QLDirectFilter.h"
+#include "bench/BandDraws.h"
 #include "bench/HashCheck.h"
 #include "tests/QLLib/effects/HeldBound.h"
 #include "QLLib/foundation/QLMemoryManager.h"
@@ -153,17 +154,7 @@ std::vector<float> makeInput(Input kind, int frames, float rate, uint32_t seed)
 
 constexpr int kBlocks[] = {1, 7, 16, 33, 64, 127, 512, 3, 1000, 256, 2, 61};
 
-struct TimeBase {
-    QLMemoryManager memory;
-    QLSystemInfo info;
-    explicit TimeBase(float rate) : info(16, &memory, nullptr)
-    {
-        info.controlPeriod = 16.0f;
-        info.controlPeriodInt = 16;
-        info.invControlPeriod = 1.0f / 16.0f;
-        info.setSampleRate(rate);
-    }
-};
+using TimeBase = banddraws::SystemAt;
 
 enum Cutoff { kLow, kMid, kHigh, kHz, kMoving, kCutoffs };
 const char* const kCutoffNames[kCutoffs] = {"low", "mid", "high", "hz", "moving"};

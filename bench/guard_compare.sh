@@ -9,7 +9,7 @@
 # runs), which a change to the guards is not to pass: the classic filter 0.50 steady,
 # 0.90 swept and 1.42 jumped (every value flipped between clocks), the echo reverbs 1.19
 # steady, 1.24 swept and 2.0 flipped, the spring reverb 1.20 steady, the 3-state filter
-# 1.5 swept. The echo reverbs' Room Size swept, which costs about 1.8 times, has none.
+# 1.5 swept. The echo reverbs' Room Size swept, which costs about 1.5 times, has none.
 # Every value swept is held to its class's ceiling, and the row of a load shows the value
 # that costs the most.
 #
@@ -26,8 +26,8 @@
 # load's output has the same bits in both builds.
 #
 #   bench/guard_compare.sh [options] [BUILD_DIR]
-#     --base DIR           the base tree's checkout (default /work/base-397 when this tree
-#                          lies in /work, a temporary worktree otherwise)
+#     --base DIR           the base tree's checkout, kept (added there when missing); by
+#                          default a temporary worktree, removed when done
 #     --commit C           the base commit (default 397a4e5, the tree before any guard)
 #     --rounds N           rounds of the timings (default 9)
 #     --core C             the core both programs run on (default the last one)
@@ -72,10 +72,7 @@ bash scripts/deps.sh "${extra[@]}"
 full=$(git rev-parse --verify "$commit^{commit}")
 temporary=""
 if [ -z "$base" ]; then
-    case $here in
-    /work/*) base=/work/base-397 ;;
-    *) base="$(mktemp -d)/base"; temporary=$base ;;
-    esac
+    base="$(mktemp -d)/base"; temporary=$base
 fi
 cleanup() {
     if [ -n "$temporary" ]; then

@@ -20,7 +20,12 @@
 #include <vector>
 
 #include "BandDraws.h"
+#include "bench/limits/BandPassLimits.h"
+#include "bench/limits/BandpassNow.h"
+#include "bench/limits/ClassicAnalogLimits.h"
+#include "bench/limits/DelayLimits.h"
 #include "bench/limits/LimitsReplay.h"
+#include "bench/limits/ModeLimits.h"
 #include "QLLib/filters/QLAnalogFilter.h"
 #include "QLLib/filters/QLDirectFilter.h"
 #include "QLLib/filters/QLVYRClassic.h"
@@ -704,10 +709,12 @@ void classicSilence()
     using fxtest::search::Pace;
     for (Pace pace : {Pace::Periods, Pace::Calls})
         for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f}) {
-            double most = 0.0;
+            double most = 0.0, lawMost = 0.0;
             uint32_t at = 0;
             for (uint32_t seed = 0; seed < 500; ++seed) {
-                const double peak = silenceRowLast(silenceRow(rate, seed, pace), false);
+                const fxtest::search::Draw row = silenceRow(rate, seed, pace);
+                const double peak = silenceRowLast(row, false);
+                lawMost = std::max(lawMost, silenceRowLast(row, true));
                 if (peak > most)
                     most = peak, at = seed;
             }
@@ -716,11 +723,12 @@ void classicSilence()
             silenceRowLast(w, false, &held);
             say(s, fmt("f, resonance, typ10 and the mix flipped between 0 and 1 every %s, 500 seeded rows at %g kHz: "
                        "the last second of silence up to %.2f, without guards %.2f, its value sets held %.2g (row %u: "
-                       "%s)",
+                       "%s); over the 500 rows without guards up to %.2g",
                        pace == Pace::Calls ? "call" : "period", rate / 1000.0f, most, silenceRowLast(w, true), held, at,
-                       fxtest::search::describeDraw(w).c_str()));
+                       fxtest::search::describeDraw(w).c_str(), lawMost));
         }
-    for (const auto& d : {std::make_pair(752u, 872), std::make_pair(79u, 569), std::make_pair(80u, 263)}) {
+    for (const auto& d : {std::make_pair(752u, 872), std::make_pair(79u, 569), std::make_pair(80u, 263),
+                          std::make_pair(17102u, 469), std::make_pair(17102u, 184)}) {
         std::string words;
         double held = 0.0;
         const double peak = searchedLastSecond("VYRClassic", d.first, d.second, false, &words, &held);
@@ -998,11 +1006,9 @@ void bandpass()
         {"192 kHz, Cutoff 0, Resonance 0 <-> 1 on every 1-frame call over 7 kHz, 1 s",
          {192000.0f, 0.0f, {0.0f, 1.0f, 1, 1}, In::Tone, 0.5f, 7000.0f, 1, true, false, 1.0f, 5u}},
     };
-    for (const auto& row : rows) {
-        const bandlaw::Played p = bandlaw::play(row.second);
-        say(s, fmt("%s: %.4f, without guards %.4f%s", row.first, bandlaw::peakOf(p.filter), bandlaw::peakOf(p.law),
-                   bandlaw::sameBits(p) ? " (the same bits)" : ""));
-    }
+    for (const auto& row : rows)
+        bandpasslimits::sayAgainstLaw(s, row.first, row.second);
+    bandpasslimits::resonanceAloneRows(s);
     // Where the band lies at the lowest cutoffs: the centre of the pair's cosine term in single
     // precision, the term the filter without guards reads too.
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
@@ -1053,6 +1059,7 @@ void bandpass()
         say(s, fmt("the adversary's 30 seeded runs of 6 s: the loudest %.2f times its resonances held (%s)", worst,
                    row.c_str()));
     }
+    bandpasslimits::account(s);
     // A debt paid over the frames (ADebtIsPaidWithoutARingOverAForcedResponse, its first row).
     const bandlaw::Bursts debt{96000.0f, 13.3579f, 25.1346f, 5.98676, 1.0f, 0.0f, 0.638901, 0.384543, 3, 8592.63f, 16};
     say(s, fmt("a sine of Cutoff between 13.4 and 25.1 Hz over 5.99 s, Resonance 1 and 0 in stays of 0.64 s and "
@@ -1148,6 +1155,7 @@ void bandpass()
                    "%.1f times its value sets held (%.3g)",
                    describeDraw(w).c_str(), p.peaks[at], (double)p.at[at] / w.rate, worst, heldThere));
     }
+    bandpasslimits::searches(s);
     // The call search's seed 91302, draw 99850, as the search printed it: the cutoff flipped
     // on every call across the edge of the lowest cutoffs, Resonance every period, over a tone.
     {
@@ -1167,6 +1175,7 @@ void bandpass()
                    describeDraw(w).c_str(), v.passes ? "within the search's plan" : v.why.c_str(),
                    *std::max_element(p.peaks.begin(), p.peaks.end()), held));
     }
+    bandpasslimits::silence(s);
 }
 
 void bandpassDraws()
@@ -1252,6 +1261,7 @@ const std::vector<Section>& sections()
         {"classic-silence", "the classic filter: an offset held at f 0, through silence, f jumped below 1 Hz",
          "about 2 minutes", [] {
              classicOffsetAtZero();
+             classicanaloglimits::impulseThenZero("classic: f at 0, an offset held");
              classicSilence();
              classicBelow1Hz();
          }},
@@ -1259,12 +1269,24 @@ const std::vector<Section>& sections()
              direct();
              directHeld();
          }},
-        {"analog", "the analog filter ringing by itself at 88.2 kHz and above", "a few seconds", analog},
+        {"analog", "the analog filter: its bits against its loop without the guard up to 48 kHz, its own ring above",
+         "a few seconds", [] {
+             classicanaloglimits::analogBits("analog: held and swept at 48 kHz and below");
+             analog();
+         }},
         {"comb", "the direct filter's comb through silence", "a few seconds", comb},
-        {"bandpass", "the direct filter's band-pass: named rows, the lowest cutoffs, the adversary, switches",
-         "a few seconds", bandpass},
+        {"modes", "the direct filter's mode changes (returns ringing out, stepping, taking a moved cutoff), the "
+         "multi-type filter's types coming back", "about a minute", modelimits::modes},
+        {"bandpass", "the direct filter's band-pass: named rows, the lowest cutoffs, the adversary, switches, the "
+         "account, searched draws, through silence", "about 7 s", bandpass},
         {"bandpass-draws", "the direct filter's band-pass: three seeds of 2,000 drawn rows judged against the bound",
-         "about 15 minutes", bandpassDraws},
+         "10 to 20 minutes", bandpassDraws},
+        {"bandpass-now", "the direct filter's band-pass: an automation following its output, onsets below the band",
+         "about a minute", limitsreplay::bandpassNow},
+        {"bandpass-stays", "the direct filter's band-pass: 2,200 seeded stays and bursts over noise, then silence",
+         "about 2.5 minutes", limitsreplay::bandpassStays},
+        {"delays", "the note delay: its note moved while clocked before each call of 256 to 4,096 frames",
+         "about 1.5 minutes", delaylimits::delays},
     };
     return all;
 }
@@ -1277,7 +1299,7 @@ void usage(std::FILE* to)
                  "Plays the rows behind LIMITS.md's figures of this tree and prints each figure, one line\n"
                  "each, labelled with its section. With no SECTION, plays all of them in this order:\n");
     for (const Section& s : sections())
-        std::fprintf(to, "  %-16s %-17s %s\n", s.name, s.time, s.plays);
+        std::fprintf(to, "  %-16s %-18s %s\n", s.name, s.time, s.plays);
 }
 
 }  // namespace

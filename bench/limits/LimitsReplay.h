@@ -70,6 +70,19 @@ inline fxtest::Subject subjectOf(const std::string& name, bool law)
     return s;
 }
 
+// Draw `number` of the call search of `s` from `seed`, as the search plays it (its calls no
+// shorter than the plan's shortest, its silence at the end drawn).
+inline fxtest::search::Draw searchedDraw(const fxtest::Subject& s, const fxtest::CallPatternPlan& plan, uint32_t seed,
+                                         int number)
+{
+    using namespace fxtest::search;
+    const std::vector<int> idx = plan.indices.empty() ? fxtest::indicesOf(s) : plan.indices;
+    Draw w = shortestCalls(drawNumber(s, idx, seed, number), plan);
+    SeededDice quiet(seedFor(s, seed) + (uint64_t)number * 0x632be59bd9b4e019ull + 1u);
+    detail::drawQuiet(quiet, w, plan);
+    return w;
+}
+
 // A draw of the call search played again: the peak of its last second (a draw that ends in
 // silence with its values moving on), and the draw in words.
 inline double searchedLastSecond(const std::string& subject, uint32_t seed, int number, bool law, std::string* words,
@@ -78,10 +91,7 @@ inline double searchedLastSecond(const std::string& subject, uint32_t seed, int 
     using namespace fxtest::search;
     const fxtest::Subject s = subjectOf(subject, law);
     const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
-    const std::vector<int> idx = plan.indices.empty() ? fxtest::indicesOf(s) : plan.indices;
-    Draw w = shortestCalls(drawNumber(s, idx, seed, number), plan);
-    SeededDice quiet(seedFor(s, seed) + (uint64_t)number * 0x632be59bd9b4e019ull + 1u);
-    detail::drawQuiet(quiet, w, plan);
+    const Draw w = searchedDraw(s, plan, seed, number);
     if (words)
         *words = describeDraw(w);
     return lastSecond(s, w, plan, held);

@@ -426,4 +426,75 @@ inline double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
     return scheduledPeak(b.rate, toneOf(b.rate, b.hz, 3.0f), held ? 64 : b.calls, values, law);
 }
 
+// The rows of moves of the resonance alone, Cutoff held, that DirectBandPassLawTest.cpp's
+// ResonanceMovesAlonePlayTheLawBitForBit plays against the law (its comment names them) and
+// the limits' replay counts: the named rows, then 300 drawn over the whole range and 80 at
+// the lowest cutoffs. The second is the impulse train the scaling once rang on.
+inline std::vector<Row> resonanceAloneRows()
+{
+    std::vector<Row> rows = {
+        {96000.0f, 0.0f, {0.0f, 1.0f, 1, 1}, In::Tone, 0.5f, 7000.0f, 1, true, false, 2.0f, 5u},
+        {96000.0f, 0.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 1, true, false, 2.0f, 5u},
+        {96000.0f, 0.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 16, true, true, 2.0f, 5u},
+        {96000.0f, 0.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 0, true, true, 2.0f, 5u},
+        {96000.0f, 0.0f, {1.0f, 0.26f, 11, 11}, In::Tone, 0.5f, 8800.0f, 16, false, false, 1.0f, 5u},
+        {96000.0f, 0.0f, {0.17f, 0.73f, 211200, 0, 0, true}, In::Tone, 0.5f, 8500.0f, 11, true, false, 4.4f, 5u},
+        {96000.0f, 0.0f, {0.106f, 0.035f, 4, 4}, In::Tone, 0.5f, 3800.0f, 4, true, false, 1.0f, 5u},
+    };
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f})
+        for (int every : {20, 50, 100})
+            rows.push_back({rate, 0.0f, {0.0f, 1.0f, every, every, 1}, In::Impulses, 1.0f, (float)every, 1, true,
+                            false, 1.0f, 5u});
+    rows.push_back({96000.0f, 0.0f, {1.0f, 0.26f, 11, 11}, In::Tone, 0.5f, 8800.0f, 1, true, false, 1.0f, 9u});
+    // At the lowest cutoffs, where the resonance's switches were once read as the cutoff's and
+    // the scaled-out forced response rang at the band (up to 1,044 times held).
+    const std::vector<Row> lowest = {
+        {192000.0f, 0.0f, {0.0f, 1.0f, 1, 1}, In::Tone, 0.5f, 7000.0f, 1, true, false, 1.0f, 5u},
+        {192000.0f, 0.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 1, true, true, 2.0f, 5u},
+        {96000.0f, 7.0f, {0.0f, 1.0f, 441, 441, 1}, In::Impulses, 1.0f, 441.0f, 16, true, true, 2.0f, 5u},
+        {48000.0f, 2.48f, {0.929f, 0.951f, 8737, 331}, In::Tone, 0.5f, 5000.0f, 16, false, false, 3.0f, 5u},
+        {44100.0f, 1.0f, {0.0f, 1.0f, 4410, 4410, 1}, In::Impulses, 1.0f, 4410.0f, 1, true, true, 2.0f, 5u},
+        {192000.0f, 1.0f, {0.0f, 1.0f, 4410, 4410, 1}, In::Impulses, 1.0f, 4410.0f, 16, true, true, 2.0f, 5u},
+        {44100.0f, 2.22f, {0.6f, 1.0f, 14994, 0, 0, true}, In::Tone, 0.5f, 55.0f, 3, true, false, 2.0f, 5u},
+        {22050.0f, 0.9f, {1.0f, 0.0f, 18081, 0, 0, true}, In::Tone, 0.5f, 55.0f, 1, true, false, 2.0f, 5u},
+        {44100.0f, 1.87f, {0.51f, 1.0f, 38367, 0, 0, true}, In::Noise, 0.5f, 0.0f, 16, true, false, 2.0f, 5u},
+    };
+    rows.insert(rows.end(), lowest.begin(), lowest.end());
+    Dice d{20261217u};
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    for (int i = 0; i < 300; ++i) {
+        Row r{};
+        r.rate = rates[d.range(0, 3)];
+        r.cutoff = d.uni() < 0.4 ? (float)(0.05 * d.uni()) : d.value();
+        const int kind = d.range(0, 2);
+        r.res = {d.value(), d.value(), d.range(1, 400), d.range(1, 400), d.range(0, 2000), kind == 2};
+        if (kind == 1)  // a lone jump
+            r.res.forA = r.res.forB = 1 << 30;
+        if (kind == 2)
+            r.res.forA = d.range(16, (int)r.rate);
+        r.in = (In)d.range(0, 4);
+        r.level = r.in == In::DC ? (d.uni() < 0.5 ? -0.5f : 0.5f) : (r.in == In::Impulses ? 1.0f : 0.5f);
+        r.param = r.in == In::Impulses ? (float)d.range(20, 2000) : (float)(20.0 * std::pow(1000.0, d.uni()));
+        const int c = d.range(0, 3);
+        r.calls = c == 0 ? 0 : (c == 1 ? -1 : d.range(1, 64));
+        r.eachCall = d.uni() < 0.5;
+        r.cutAtMoves = d.uni() < 0.3;
+        r.seconds = 0.5f;
+        r.seed = d.next();
+        rows.push_back(r);
+    }
+    // The lowest cutoffs, in Hz from the least the class takes up to 300 Hz, and 192 kHz.
+    const float allRates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    const size_t drawn = rows.size() - 300;
+    for (int i = 0; i < 80; ++i) {
+        Row r = rows[drawn + (size_t)i];
+        r.rate = allRates[d.range(0, 4)];
+        const double least = r.rate / 24576.0;
+        r.cutoff = i % 8 == 0 ? 0.0f : (float)std::max(1.0001, least * std::pow(300.0 / least, d.uni()));
+        r.seed = d.next();
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 }  // namespace bandlaw

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QLLib/filters/QLDirectFilter.h"
+#include "tests/QLLib/filters/DirectModeRows.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace modereturns {
@@ -317,6 +318,84 @@ TEST(DirectModeReturns, FramesAwayEarnAStateVariableModeNothing)
         most = std::max(most, reading(fx.svfTarget[0], fx.svfTarget[1]));
     }
     EXPECT_LE(most, first * 1.0001) << "the reading rose to " << most / first << " times the one it left with";
+}
+
+// A mode coming back over a tone it does not pass: the filter runs the mode for 0.21 s, another
+// for 512 frames (one frame where the cutoff moves while away), and the mode again for 0.2 s,
+// on 16-frame calls, over a tone of 0.5 far from what the mode passes. Its peak from the return
+// on is held to what the filter before any guard (397a4e5) plays on the same row, pinned below
+// as that tree played it (the same from every mode it leaves for): within 1.15 times either way
+// + 0.001 where the values stay (a return keeps the states it left with, as that tree's does,
+// and plays its bits here), and at most 1.15 times + 0.001 where the band-pass's cutoff moved
+// while away (its switch guard plays the move down far quieter than that tree's 1.8 to 6.1).
+// Where that tree plays within a few times the row's values held, so must this one (`held`:
+// the peak's bound in units of the louder of the two settings held over the same input, 0 for
+// none). Where it plays far past them there is no such bound, only the pin: the high-pass or
+// the band-pass coming back over a low tone steps by how far the input moved while it was away
+// (the resonant high-pass at 44.1 kHz 0.618, where held it plays 0.0049), and the band-pass's
+// cutoff moved down while away over a high tone pumps that tree's band up to 95 times held.
+// Played with the mode never left, or with a filter prepared afresh at the return (its states
+// cleared), each of those plays 120 of the 140 rows whose values stay outside the pins'
+// bounds (checked once); a return that kept the values it left with is the first test's.
+TEST(DirectModeReturns, AReturnOverAToneTheModeDoesNotPassPlaysAsTheFilterBeforeAnyGuard)
+{
+    struct Kind {
+        const char* what;
+        int mode;
+        float from, to, res;
+        double hz;
+        long away;
+        std::vector<int> others;
+        double held;
+        double pin[5];  // 397a4e5's peak from the return on, at each of kRates
+    };
+    const Kind kinds[] = {
+        {"high-pass over 55 Hz", 0, 0.8f, 0.8f, 0.0f, 55.0, 512, {1, 2, 3, 4}, 0.0,
+         {0.30465, 0.61771, 0.53302, 0.26195, 0.31768}},
+        {"resonant high-pass over 55 Hz", 0, 0.6f, 0.6f, 0.9f, 55.0, 512, {1, 2, 3, 4}, 0.0,
+         {0.29348, 0.61772, 0.53303, 0.26193, 0.31766}},
+        {"low-pass over 5 kHz", 2, 0.2f, 0.2f, 0.5f, 5000.0, 512, {0, 1, 3, 4}, 2.0,
+         {0.010045, 0.0010983, 0.019102, 0.026551, 0.023208}},
+        {"band-pass over 5 kHz", 1, 0.2f, 0.2f, 0.9f, 5000.0, 512, {0, 2, 3, 4}, 2.0,
+         {0.033643, 0.023533, 0.045286, 0.055315, 0.049998}},
+        {"band-pass over 40 Hz", 1, 0.6f, 0.6f, 0.9f, 40.0, 512, {0, 2, 3, 4}, 0.0,
+         {0.063498, 0.2866, 0.31336, 0.26244, 0.13402}},
+        {"comb over 5 kHz", 3, 0.2f, 0.2f, 0.5f, 5000.0, 512, {0, 1, 2, 4}, 2.0,
+         {0.39697, 0.30389, 0.37426, 0.44715, 0.39199}},
+        {"ladder over 5 kHz", 4, 0.2f, 0.2f, 0.5f, 5000.0, 512, {0, 1, 2, 3}, 2.0,
+         {0.0064502, 0.00074771, 0.011996, 0.016421, 0.014222}},
+        // That tree takes a cutoff moved in the comb or the ladder only when it changes again,
+        // so the moves are judged coming back from the state-variable modes.
+        {"band-pass up over 10 kHz", 1, 0.0428f, 0.367f, 0.9f, 10000.0, 1, {0, 2}, 4.0,
+         {0.21478, 0.24386, 0.23348, 0.16323, 0.10513}},
+        {"band-pass down over 10 kHz", 1, 0.367f, 0.0428f, 0.9f, 10000.0, 1, {0, 2}, 0.0,
+         {5.6083, 6.1359, 5.972, 3.6059, 1.8111}},
+    };
+    double worst = 0.0;
+    for (const Kind& k : kinds)
+        for (int r = 0; r < 5; ++r) {
+            const float rate = kRates[r];
+            const long lead = (long)(0.21f * rate), back = (long)(0.2f * rate), total = lead + k.away + back;
+            const std::vector<float> in = dmrows::tone(rate, k.hz, 0.5f, total);
+            const double held =
+                std::max(dmrows::peakOf(dmrows::play(rate, {{k.mode, k.from, k.res, total}}, in), 0, total),
+                         dmrows::peakOf(dmrows::play(rate, {{k.mode, k.to, k.res, total}}, in), 0, total));
+            for (int other : k.others) {
+                SCOPED_TRACE(testing::Message() << k.what << " at " << rate << " Hz, away in mode " << other);
+                const std::vector<float> out = dmrows::play(
+                    rate, {{k.mode, k.from, k.res, lead}, {other, k.to, k.res, k.away}, {k.mode, k.to, k.res, back}}, in);
+                const double peak = dmrows::peakOf(out, lead + k.away, total);
+                EXPECT_LE(peak, 1.15 * k.pin[r] + 0.001);
+                if (k.from == k.to) {
+                    EXPECT_GE(peak, k.pin[r] / 1.15 - 0.001);
+                }
+                if (k.held > 0.0) {
+                    EXPECT_LE(peak, k.held * held + 0.001) << "held " << held;
+                }
+                worst = std::max(worst, peak / k.pin[r]);
+            }
+        }
+    std::printf("returns over a tone the mode does not pass: at most %.3f times the filter before any guard\n", worst);
 }
 
 // A mode outside 0..4 processes nothing and computes only the comb's coefficients; the mode

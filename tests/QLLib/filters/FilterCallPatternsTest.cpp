@@ -130,9 +130,9 @@ TEST(FilterCallPatternsKnown, DirectGlidesOnShortCallsAddNoEnergyAtAnyStep)
 // 1034), and an impulse's ring stepped the same way (seed 71 draw 3132). Its switches spend
 // what its states earned, read in the units of each pair's decay, and every row keeps
 // within the band-pass's plan and within the common bound of four times, and does not grow
-// over 20 s: the 1-frame flips play 0.0105, 0.0056, 0.0051 and 0.0026 (22.05 to 96 kHz,
+// over 20 s: the 1-frame flips play 0.0091, 0.0037, 0.0034 and 0.0018 (22.05 to 96 kHz,
 // where the narrow band held plays 0.21 to 0.11: each switch scales out what the frame
-// before could not earn), the flips a period apart 0.196 against 0.122, the tone 0.29.
+// before could not earn), the flips a period apart 0.123 against 0.122, the tone 0.29.
 // Each switch kept from adding anything, as the plain form read it, the first three rang
 // the noise the alternating input weights mix down into the narrow band at 9.6, 8.2 and
 // 6.4 times the held level, the fourth at 4.5 times and the tone at 0.48, past the common

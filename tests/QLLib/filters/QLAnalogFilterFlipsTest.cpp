@@ -11,57 +11,17 @@
 #include <vector>
 
 #include "QLLib/filters/QLAnalogFilter.h"
+#include "tests/QLLib/filters/AnalogFilterRuns.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace {
 
 using flttest::TimeBase;
 
-uint32_t nextDraw(uint32_t& seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-}
+using analogruns::nextDraw;
+using analogruns::playWithFrequency;
 
 float unit(uint32_t& seed) { return (float)nextDraw(seed) / 16777216.0f; }
-
-// One run: noise (peak `level`, 0.5 unless given) for `excite` frames, then silence; Frequency is set by
-// `frequencyAt(frame)` wherever it changes, one clock a control period of 16 frames and the
-// periods cut into calls of 1 to 4096 frames (and at every move). Returns the output.
-template <class FrequencyAt>
-std::vector<float> playWithFrequency(QLAnalogFilter& fx, int frames, int excite, uint32_t seed, FrequencyAt frequencyAt,
-                                     float level = 0.5f)
-{
-    std::vector<float> l((size_t)frames, 0.0f), r = flttest::noise((size_t)frames, seed);
-    for (int i = 0; i < frames; ++i)
-        r[(size_t)i] = i < excite ? level * r[(size_t)i] : 0.0f;
-    uint32_t calls = seed ^ 0x9e3779b9u;
-    float value = frequencyAt(0);
-    fx.setParameter(0, value);
-    int at = 0;
-    while (at < frames) {
-        if (at % 16 == 0)
-            fx.clock();
-        int n = 1 + (int)(nextDraw(calls) % 4096u);
-        n = std::min({n, frames - at, 16 - at % 16});
-        for (int k = 1; k < n; ++k)
-            if (frequencyAt(at + k) != value) {
-                n = k;
-                break;
-            }
-        fx.blockprocess(l.data() + at, r.data() + at, n);
-        at += n;
-        const float next = at < frames ? frequencyAt(at) : value;
-        if (next != value)
-            fx.setParameter(0, value = next);
-    }
-    std::vector<float> out(2 * (size_t)frames);
-    for (int i = 0; i < frames; ++i) {
-        out[2 * (size_t)i] = l[(size_t)i];
-        out[2 * (size_t)i + 1] = r[(size_t)i];
-    }
-    return out;
-}
 
 double peakOf(const std::vector<float>& v, size_t from, size_t to)
 {
@@ -154,33 +114,13 @@ TEST(QLAnalogFilterFlips, HighRatesHeldPastTheOnsetFallWithinThreeSeconds)
 // rings longest), and on sines over 0..1 of 0.5, 5 and 40 Hz set every period.
 TEST(QLAnalogFilterFlips, RatesUpTo48kHzKeepTheirBitsHeldAndSwept)
 {
-    std::vector<std::pair<float, double>> settings;  // the value held (or the sine's rate in Hz)
-    for (int k = 0; k <= 16; ++k)
-        settings.push_back({k / 16.0f, 0.0});
-    for (float top : {0.97f, 0.99f})
-        settings.push_back({top, 0.0});
-    for (double hz : {0.5, 5.0, 40.0})
-        settings.push_back({-1.0f, hz});
     for (float rate : {22050.0f, 44100.0f, 48000.0f})
         for (float level : {1.0f, 1e-3f})
-            for (const auto& setting : settings) {
-                const int second = (int)rate, excite = second / 2, frames = excite + 2 * second;
-                const auto frequencyAt = [&](int frame) {
-                    if (setting.second == 0.0)
-                        return setting.first;
-                    const int set = frame / 16 * 16;
-                    return (float)(0.5 * (1.0 - std::cos(2.0 * M_PI * setting.second * set / rate)));
-                };
-                TimeBase tb(rate);
-                QLAnalogFilter bounded(0, tb.info), bare(0, tb.info);
-                bare.heardGain = HUGE_VALF;
-                for (QLAnalogFilter* fx : {&bounded, &bare})
-                    fx->setParameter(1, 0.7f);
-                const std::vector<float> got = playWithFrequency(bounded, frames, excite, 41u, frequencyAt, level);
-                const std::vector<float> law = playWithFrequency(bare, frames, excite, 41u, frequencyAt, level);
-                EXPECT_EQ(got, law) << rate << " Hz, level " << level << ", Frequency " << setting.first << " / "
-                                    << setting.second << " Hz";
-                EXPECT_GT(peakOf(got, 0, 2 * (size_t)excite), 1e-3 * level);  // it played
+            for (const analogruns::HeldOrSwept& setting : analogruns::heldAndSwept()) {
+                const auto played = analogruns::playHeldOrSwept(rate, level, setting);
+                EXPECT_EQ(played.first, played.second) << rate << " Hz, level " << level << ", Frequency "
+                                                       << setting.held << " / " << setting.hz << " Hz";
+                EXPECT_GT(peakOf(played.first, 0, 2 * (size_t)((int)rate / 2)), 1e-3 * level);  // it played
             }
 }
 
