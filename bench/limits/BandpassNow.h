@@ -37,7 +37,7 @@ struct Peak {
     long at = 0;  // its frame
 };
 
-inline Peak peakOf(const std::vector<float>& l, const std::vector<float>& r, long from = 0)
+inline Peak loudestFrame(const std::vector<float>& l, const std::vector<float>& r, long from = 0)
 {
     Peak p;
     for (size_t i = (size_t)from; i < l.size(); ++i) {
@@ -50,7 +50,7 @@ inline Peak peakOf(const std::vector<float>& l, const std::vector<float>& r, lon
 
 // The band-pass over `l` and `r` (played in place) on `calls`, through `process` where one
 // is given, else the direct filter in mode 1 at `rate`, prepared with the first call's values.
-inline void play(float rate, std::vector<float>& l, std::vector<float>& r, const Calls& calls,
+inline void playCalls(float rate, std::vector<float>& l, std::vector<float>& r, const Calls& calls,
                  const Process& process = nullptr)
 {
     banddraws::SystemAt system(rate);
@@ -74,8 +74,8 @@ inline void play(float rate, std::vector<float>& l, std::vector<float>& r, const
 inline Peak playPeak(float rate, std::vector<float> l, std::vector<float> r, const Calls& calls,
                      const Process& process = nullptr)
 {
-    play(rate, l, r, calls, process);
-    return peakOf(l, r);
+    playCalls(rate, l, r, calls, process);
+    return loudestFrame(l, r);
 }
 
 // ---- Stays and bursts: two pairs of Cutoff and Resonance, the first held for a stay, then
@@ -196,7 +196,7 @@ inline std::vector<float> staysInput(const Stays& s, int channel)
     return x;
 }
 
-inline std::string describe(const Pairs& p)
+inline std::string describePairs(const Pairs& p)
 {
     char s[200];
     std::snprintf(s, sizeof s, "Cutoff %.3g, Resonance %.3g and Cutoff %.3g, Resonance %.3g, stays of %.2f s, bursts of %.2f s "

@@ -28,7 +28,7 @@ void loudest(float feedback)
         auto it = heldPeak.find(key);
         if (it == heldPeak.end()) {
             row.from = row.to = note;
-            it = heldPeak.emplace(key, play(row).peak).first;
+            it = heldPeak.emplace(key, playRow(row).peak).first;
         }
         return it->second;
     };
@@ -47,7 +47,7 @@ void loudest(float feedback)
                         Row row;
                         row.rate = rate, row.call = call, row.hz = hz, row.feedback = feedback;
                         row.from = (float)from / 8.0f, row.to = (float)to / 8.0f;
-                        const double peak = play(row).peak;
+                        const double peak = playRow(row).peak;
                         ++moves;
                         const double h = std::max(noteHeld(row, row.from), noteHeld(row, row.to));
                         Worst& w = hz > 0.0f ? tone : noise;
@@ -68,10 +68,10 @@ void loudest(float feedback)
 // same move with a clock a control period.
 void named(const Row& row, const char* what)
 {
-    const Played p = play(row);
+    const Played p = playRow(row);
     Row inPeriods = row;
     inPeriods.period = 16;
-    const Played c = play(inPeriods);
+    const Played c = playRow(inPeriods);
     const double h = held(row);
     say(kSection, fmt("%s: Feedback %g, %g kHz, %d-frame calls, %s, Delay %g -> %g (a delay of %d samples): %.3f, "
                       "%.2f times its notes held (%.3f), its read moving at %.3g to %.4g samples a frame; with a "

@@ -41,7 +41,7 @@ struct Played {
     std::vector<float> out;
 };
 
-inline Played play(const Row& row)
+inline Played playRow(const Row& row)
 {
     fxtest::TimeBase t(row.rate);
     QLDelay fx(1, t.info);
@@ -98,9 +98,9 @@ inline double held(Row row)
 {
     const float from = row.from, to = row.to;
     row.from = row.to = from;
-    const double a = play(row).peak;
+    const double a = playRow(row).peak;
     row.from = row.to = to;
-    return std::max(a, play(row).peak);
+    return std::max(a, playRow(row).peak);
 }
 
 }  // namespace delaylimits

@@ -22,9 +22,9 @@ namespace modelimits {
 namespace {
 
 using dmrows::Leg;
-using dmrows::peakOf;
-using dmrows::play;
-using dmrows::tone;
+using dmrows::playLegs;
+using dmrows::sineUntil;
+using fxtest::peakOf;
 
 const char* const kSection = "modes";
 
@@ -48,10 +48,10 @@ void ringsOut(float rate)
                 const double hz = hzOfCutoff(c) * times;
                 if (hz > 0.45 * rate)
                     continue;
-                const std::vector<float> in = tone(rate, hz, 0.5f, total, lead);
+                const std::vector<float> in = sineUntil(rate, hz, 0.5f, total, lead);
                 std::vector<double> heldPeak(5), heldReturn(5);
                 for (int m = 0; m < 5; ++m) {
-                    const std::vector<float> h = play(rate, {{m, c, res, total}}, in);
+                    const std::vector<float> h = playLegs(rate, {{m, c, res, total}}, in);
                     heldPeak[(size_t)m] = peakOf(h, 0, total);
                     heldReturn[(size_t)m] = peakOf(h, lead + away, total);
                 }
@@ -60,7 +60,7 @@ void ringsOut(float rate)
                         if (a == b)
                             continue;
                         const double p = peakOf(
-                            play(rate, {{a, c, res, lead}, {b, c, res, away}, {a, c, res, back}}, in), lead + away,
+                            playLegs(rate, {{a, c, res, lead}, {b, c, res, away}, {a, c, res, back}}, in), lead + away,
                             total);
                         const double held = std::max(heldPeak[(size_t)a], heldPeak[(size_t)b]);
                         mostOverHeld = std::max(mostOverHeld, p / held);
@@ -97,16 +97,16 @@ void ringsOutMoved()
                 const double hz = hzOfCutoff(c0) * times;
                 if (hz > 0.45 * rate)
                     continue;
-                const std::vector<float> in = tone(rate, hz, 0.5f, total, lead);
-                const double held0 = peakOf(play(rate, {{1, c0, r0, total}}, in), 0, total);
+                const std::vector<float> in = sineUntil(rate, hz, 0.5f, total, lead);
+                const double held0 = peakOf(playLegs(rate, {{1, c0, r0, total}}, in), 0, total);
                 for (int cj = 1; cj <= 20; ++cj)
                     for (float r1 : {0.5f, 0.9f, 1.0f}) {
                         const float c1 = (float)cj / 20.0f;
                         const double p =
-                            peakOf(play(rate, {{1, c0, r0, lead}, {2, c1, r1, away}, {1, c1, r1, back}}, in),
+                            peakOf(playLegs(rate, {{1, c0, r0, lead}, {2, c1, r1, away}, {1, c1, r1, back}}, in),
                                    lead + away, total);
                         const double held =
-                            std::max(held0, peakOf(play(rate, {{1, c1, r1, total}}, in), 0, total));
+                            std::max(held0, peakOf(playLegs(rate, {{1, c1, r1, total}}, in), 0, total));
                         char row[200];
                         std::snprintf(row, sizeof row, "Cutoff %.2f, Resonance %.2f -> %.2f, %.2f, %.0f Hz: %.3g, "
                                       "held %.3g", c0, r0, c1, r1, hz, p, held);
@@ -132,7 +132,7 @@ void ringsOutMoved()
 double vyrLastReturn(int type, int other, float cutoff, bool switched)
 {
     const float rate = 48000.0f;
-    dmrows::Host host(rate);
+    fxtest::TimeBase host(rate);
     QLVYRFilter fx(1, host.info, nullptr);
     fx.setParameter(0, cutoff);
     fx.setParameter(2, (float)type / 10.0f);
@@ -191,12 +191,12 @@ void highPassStep()
 {
     for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
         const long lead = (long)(0.3f * rate), away = 512, back = (long)(0.3f * rate), total = lead + away + back;
-        const std::vector<float> in = tone(rate, 55.0, 0.5f, total);
-        const double held = peakOf(play(rate, {{0, 0.8f, 0.0f, total}}, in), 0, total);
+        const std::vector<float> in = sineUntil(rate, 55.0, 0.5f, total);
+        const double held = peakOf(playLegs(rate, {{0, 0.8f, 0.0f, total}}, in), 0, total);
         double least = 1e9, most = 0.0;
         for (int b = 1; b < 5; ++b) {
             const double p =
-                peakOf(play(rate, {{0, 0.8f, 0.0f, lead}, {b, 0.8f, 0.0f, away}, {0, 0.8f, 0.0f, back}}, in),
+                peakOf(playLegs(rate, {{0, 0.8f, 0.0f, lead}, {b, 0.8f, 0.0f, away}, {0, 0.8f, 0.0f, back}}, in),
                        lead + away, total);
             least = std::min(least, p);
             most = std::max(most, p);
@@ -214,21 +214,21 @@ double bandMove(float from, float to, int away, long shift, const std::vector<fl
 {
     const long at = lead + shift;
     const std::vector<Leg> legs = {{1, from, 0.9f, at}, {away, to, 0.9f, 1}, {1, to, 0.9f, total - at - 1}};
-    return peakOf(play(44100.0f, legs, in), at + 1, total);
+    return peakOf(playLegs(44100.0f, legs, in), at + 1, total);
 }
 
 void bandPassMove()
 {
     const float rate = 44100.0f;
     const long lead = (long)(0.3f * rate), total = lead + 16 + (long)(0.3f * rate);
-    const std::vector<float> in = tone(rate, 15000.0, 0.5f, total);
+    const std::vector<float> in = sineUntil(rate, 15000.0, 0.5f, total);
     for (const auto& [from, to] : {std::make_pair(0.0428f, 0.367f), std::make_pair(0.367f, 0.0428f)}) {
-        const double held = std::max(peakOf(play(rate, {{1, from, 0.9f, total}}, in), 0, total),
-                                     peakOf(play(rate, {{1, to, 0.9f, total}}, in), 0, total));
+        const double held = std::max(peakOf(playLegs(rate, {{1, from, 0.9f, total}}, in), 0, total),
+                                     peakOf(playLegs(rate, {{1, to, 0.9f, total}}, in), 0, total));
         const double comb = bandMove(from, to, 3, 0, in, lead, total), ladder = bandMove(from, to, 4, 0, in, lead, total);
         const double highPass = bandMove(from, to, 0, 0, in, lead, total);
         const std::vector<Leg> stay = {{1, from, 0.9f, lead + 1}, {1, to, 0.9f, total - lead - 1}};
-        const double stayed = peakOf(play(rate, stay, in), lead + 1, total);
+        const double stayed = peakOf(playLegs(rate, stay, in), lead + 1, total);
         const double earlier = bandMove(from, to, 1, 0, in, lead, total);
         double awayMost = 0.0, stayMost = 0.0;
         for (long shift = 0; shift < 16; ++shift) {
@@ -251,10 +251,10 @@ void bandPassMove()
 // ladder, and the comb again on one call of 4,096 frames: the frames its delay glides over.
 void combGlide()
 {
-    dmrows::Host host(48000.0f);
+    fxtest::TimeBase host(48000.0f);
     QLDirectFilter fx(host.info);
     fx.prepare(3, 0.2f, 0.5f);
-    std::vector<float> l = tone(48000.0f, 1000.0, 0.5f, 4800 + 16 + 4096), r = l;
+    std::vector<float> l = sineUntil(48000.0f, 1000.0, 0.5f, 4800 + 16 + 4096), r = l;
     for (long at = 0; at < 4800; at += 16)
         fx.blockprocessWet(l.data() + at, r.data() + at, 16, 3, 0.2f, 0.5f);
     const float before = fx.coeff1;

@@ -52,8 +52,8 @@ Pumped pumped(const bandnow::Pump& p)
     const std::vector<bandnow::Call> calls = bandnow::pumpCalls(p, &out.mismatches);
     const std::vector<float> l = bandnow::pumpInput(p, 0), r = bandnow::pumpInput(p, 1);
     std::vector<float> pl = l, pr = r;
-    bandnow::play(p.rate, pl, pr, bandnow::listed(calls));
-    const bandnow::Peak peak = bandnow::peakOf(pl, pr);
+    bandnow::playCalls(p.rate, pl, pr, bandnow::listed(calls));
+    const bandnow::Peak peak = bandnow::loudestFrame(pl, pr);
     out.peak = peak.level, out.at = peak.at;
     bandnow::Slow slow(p.rate);
     for (float x : pl)
@@ -126,7 +126,7 @@ std::string describe(const bandnow::Onset& o)
 {
     return fmt("%g kHz, %s of %g from %.2f s for %.2f s, %s", o.rate / 1000.0f,
                o.dc ? "DC" : fmt("a %.1f Hz tone", o.hz).c_str(), o.level, o.before, o.during,
-               bandnow::describe(o.pairs).c_str());
+               bandnow::describePairs(o.pairs).c_str());
 }
 
 void onsets(const char* s)
@@ -200,7 +200,7 @@ void bandpassStays()
         if (j.peak / j.bound > worst)
             worst = j.peak / j.bound,
             row = fmt("row %d, %g kHz, %s: %.3f, without guards %.3g, its pairs held %.3f", i, st.rate / 1000.0f,
-                      bandnow::describe(st.pairs).c_str(), j.peak, j.law, j.held);
+                      bandnow::describePairs(st.pairs).c_str(), j.peak, j.law, j.held);
     }
     say(s, fmt("2,200 seeded stays and bursts over noise then silence (seed 2200): %d past the bound, the loudest %.2f "
                "times it (%s)",

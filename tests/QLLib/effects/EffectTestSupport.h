@@ -112,6 +112,14 @@ inline double peakOf(const float* x, int n, double peak = 0.0)
     return peak;
 }
 
+// The largest magnitude of x's samples from `from` up to `to` (held to x), as above.
+inline double peakOf(const std::vector<float>& x, long from, long to)
+{
+    from = std::max(0L, from);
+    to = std::min<long>(to, (long)x.size());
+    return to > from ? peakOf(x.data() + from, (int)(to - from)) : 0.0;
+}
+
 // The largest magnitude of either channel, as above.
 inline double peakOf(const std::vector<float>& l, const std::vector<float>& r)
 {

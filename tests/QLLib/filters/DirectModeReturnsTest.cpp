@@ -22,6 +22,7 @@ namespace modereturns {
 
 using flttest::Dice;
 using flttest::TimeBase;
+using fxtest::peakOf;
 
 constexpr float kRates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
 
@@ -88,14 +89,6 @@ std::vector<float> playCalls(float rate, const std::vector<Leg>& legs, const std
 std::vector<float> play(float rate, const std::vector<Leg>& legs, const std::vector<float>& in, int most, uint32_t seed)
 {
     return playCalls(rate, legs, callsOf(legs, 1, most, seed), in);
-}
-
-double peakOf(const std::vector<float>& x, long from, long to)
-{
-    double p = 0.0;
-    for (long i = from; i < to; ++i)
-        p = std::max(p, (double)std::fabs(x[(size_t)i]));
-    return p;
 }
 
 double rmsOf(const std::vector<float>& x, long from, long to)
@@ -376,15 +369,15 @@ TEST(DirectModeReturns, AReturnOverAToneTheModeDoesNotPassPlaysAsTheFilterBefore
         for (int r = 0; r < 5; ++r) {
             const float rate = kRates[r];
             const long lead = (long)(0.21f * rate), back = (long)(0.2f * rate), total = lead + k.away + back;
-            const std::vector<float> in = dmrows::tone(rate, k.hz, 0.5f, total);
+            const std::vector<float> in = dmrows::sineUntil(rate, k.hz, 0.5f, total);
             const double held =
-                std::max(dmrows::peakOf(dmrows::play(rate, {{k.mode, k.from, k.res, total}}, in), 0, total),
-                         dmrows::peakOf(dmrows::play(rate, {{k.mode, k.to, k.res, total}}, in), 0, total));
+                std::max(peakOf(dmrows::playLegs(rate, {{k.mode, k.from, k.res, total}}, in), 0, total),
+                         peakOf(dmrows::playLegs(rate, {{k.mode, k.to, k.res, total}}, in), 0, total));
             for (int other : k.others) {
                 SCOPED_TRACE(testing::Message() << k.what << " at " << rate << " Hz, away in mode " << other);
-                const std::vector<float> out = dmrows::play(
+                const std::vector<float> out = dmrows::playLegs(
                     rate, {{k.mode, k.from, k.res, lead}, {other, k.to, k.res, k.away}, {k.mode, k.to, k.res, back}}, in);
-                const double peak = dmrows::peakOf(out, lead + k.away, total);
+                const double peak = peakOf(out, lead + k.away, total);
                 EXPECT_LE(peak, 1.15 * k.pin[r] + 0.001);
                 if (k.from == k.to) {
                     EXPECT_GE(peak, k.pin[r] / 1.15 - 0.001);

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "QLLib/filters/QLDirectFilter.h"
-#include "QLLib/foundation/QLBPMChangeManager.h"
-#include "QLLib/foundation/QLMemoryManager.h"
-#include "QLLib/foundation/QLSystemInfo.h"
+#include "tests/QLLib/effects/EffectTestSupport.h"
 
 namespace dmrows {
 
@@ -31,7 +29,7 @@ inline long framesOf(const std::vector<Leg>& legs)
 }
 
 // A sine of `amp` at `hz` from frame 0, silent from frame `stop` on (never, if negative).
-inline std::vector<float> tone(float rate, double hz, float amp, long frames, long stop = -1)
+inline std::vector<float> sineUntil(float rate, double hz, float amp, long frames, long stop = -1)
 {
     std::vector<float> x((size_t)frames, 0.0f);
     for (long i = 0; i < frames && (stop < 0 || i < stop); ++i)
@@ -39,26 +37,12 @@ inline std::vector<float> tone(float rate, double hz, float amp, long frames, lo
     return x;
 }
 
-// A system info at `rate` as the plug-in object sets its own up (control period 16).
-struct Host {
-    QLMemoryManager memory;
-    QLBPMChangeManager tempo;
-    QLSystemInfo info;
-    explicit Host(float rate) : info(16, &memory, &tempo)
-    {
-        info.controlPeriod = 16.0f;
-        info.controlPeriodInt = 16;
-        info.invControlPeriod = 1.0f / 16.0f;
-        info.setSampleRate(rate);
-        info.setBPM(120.0);
-    }
-};
-
 // The legs played over `in` (both channels) on calls of `call` frames cut at each leg's end,
 // the filter prepared in the first leg's mode and values; the left channel's output.
-inline std::vector<float> play(float rate, const std::vector<Leg>& legs, const std::vector<float>& in, int call = 16)
+inline std::vector<float> playLegs(float rate, const std::vector<Leg>& legs, const std::vector<float>& in,
+                                   int call = 16)
 {
-    Host host(rate);
+    fxtest::TimeBase host(rate);
     QLDirectFilter fx(host.info);
     fx.prepare(legs[0].mode, legs[0].cutoff, legs[0].res);
     std::vector<float> l(in), r(in);
@@ -70,14 +54,6 @@ inline std::vector<float> play(float rate, const std::vector<Leg>& legs, const s
             at += n;
         }
     return l;
-}
-
-inline double peakOf(const std::vector<float>& x, long from, long to)
-{
-    double p = 0.0;
-    for (long i = std::max(0L, from); i < std::min<long>(to, (long)x.size()); ++i)
-        p = std::max(p, (double)std::fabs(x[(size_t)i]));
-    return p;
 }
 
 }  // namespace dmrows
