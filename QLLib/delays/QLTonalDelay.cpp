@@ -299,7 +299,8 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
     readPos = rp;
     writePos = w;
     // The soft clip is the output's last pass, and it checks what it hands out on the way:
-    // y - y is 0 for a finite y and not a number otherwise, gathered with an or.
+    // y - y is a zero for a finite y (-0 where the processor rounds down) and not a number
+    // otherwise, gathered with an or without its sign.
     uint32_t unfinite = 0;
     for (float* ch : {left, right})
         for (int k = 0; k < frames; ++k) {
@@ -309,7 +310,7 @@ void QLTonalDelay::blockprocess(float* left, float* right, int frames)
             const float d = y - y;
             uint32_t bits;
             std::memcpy(&bits, &d, 4);
-            unfinite |= bits;
+            unfinite |= bits & 0x7fffffffu;
         }
     // The comb feeds back unsaturated: an input near the float limit can overflow what is
     // written. Only the slots this block wrote are checked.

@@ -234,8 +234,7 @@ __attribute__((always_inline)) inline void QL3StateFilter::runBody(float* left, 
     }
     // The two lanes of every sample handed out and of every state.
     const __m128d states = _mm_or_pd(_mm_or_pd(_mm_sub_pd(low, low), _mm_sub_pd(band, band)), _mm_sub_pd(high, high));
-    const bool finite = (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) & 0xff) == 0xff &&
-                        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(states), _mm_setzero_si128())) == 0xffff;
+    const bool finite = qlGatheredZeroLow(any) && qlGatheredZero(states);
     _mm_storel_pd(&lowLeft, low);
     _mm_storeh_pd(&lowRight, low);
     _mm_storel_pd(&bandLeft, band);

@@ -119,6 +119,31 @@ inline void qlEffectSilenceNonFinite(float* v, int n)
         v[i] = std::isfinite(v[i]) ? v[i] : 0.0f;
 }
 
+#if defined(__SSE2__)
+// Whether every lane gathered from x - x with an or is a zero: x - x is +0 for a finite x
+// rounding to nearest, up or toward zero, -0 rounding down (a host may leave the processor
+// so), and not a number for an infinity or not a number. The sign is dropped, so that every
+// rounding mode, flush-to-zero and denormals-are-zero answer alike.
+inline bool qlGatheredZero(__m128 any)
+{
+    const __m128i bits = _mm_castps_si128(_mm_andnot_ps(_mm_set1_ps(-0.0f), any));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xffff;
+}
+
+// The same of two doubles' lanes, and of the low two lanes of four floats.
+inline bool qlGatheredZero(__m128d any)
+{
+    const __m128i bits = _mm_castpd_si128(_mm_andnot_pd(_mm_set1_pd(-0.0), any));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xffff;
+}
+
+inline bool qlGatheredZeroLow(__m128 any)
+{
+    const __m128i bits = _mm_castps_si128(_mm_andnot_ps(_mm_set1_ps(-0.0f), any));
+    return (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) & 0xff) == 0xff;
+}
+#endif
+
 // How many of the last samples a loop stored are read back one at a time.
 constexpr int kQLEffectRecentStores = 4;
 
@@ -127,7 +152,7 @@ constexpr int kQLEffectRecentStores = 4;
 // A load of four at once waits for those stores to reach the cache when it meets one still
 // on its way (it cannot be served from several of them), which would cost more than the
 // check: the older samples are read four at a time, the last few one at a time, and
-// x - x (0 for a finite x, not a number otherwise) is gathered with an or.
+// x - x (a zero for a finite x, not a number otherwise) is gathered with an or.
 template <class... Run>
 inline bool qlEffectWrittenRunsFinite(int n, const Run*... runs)
 {
@@ -138,7 +163,7 @@ inline bool qlEffectWrittenRunsFinite(int n, const Run*... runs)
         ((any = _mm_or_ps(any, _mm_sub_ps(_mm_loadu_ps(runs + i), _mm_loadu_ps(runs + i)))), ...);
     for (; i < n; ++i)
         ((any = _mm_or_ps(any, _mm_sub_ss(_mm_load_ss(runs + i), _mm_load_ss(runs + i)))), ...);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
+    return qlGatheredZero(any);
 #else
     return (qlEffectFinite(runs, n) && ...);
 #endif

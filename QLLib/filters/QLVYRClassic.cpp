@@ -1102,7 +1102,7 @@ void QLVYRClassic::runLanes(float* left, float* right, int frames)
     _mm_storeu_ps(wets, wet);
     _mm_storeu_ps(outs, out);
     float wetL = wets[0], wetR = wets[1], outL = outs[0], outR = outs[1];
-    // x - x is 0 for a finite x and not a number otherwise: the stages' band, low and high and
+    // x - x is a zero for a finite x and not a number otherwise: the stages' band, low and high and
     // the response selectors at once.
     __m128 any = _mm_or_ps(_mm_or_ps(_mm_sub_ps(first.band, first.band), _mm_sub_ps(first.low, first.low)),
                            _mm_sub_ps(first.high, first.high));
@@ -1112,7 +1112,7 @@ void QLVYRClassic::runLanes(float* left, float* right, int frames)
                                    _mm_sub_ps(high.high, high.high)));
     const __m128 wets2 = _mm_movelh_ps(wet, wet);
     any = _mm_or_ps(any, _mm_sub_ps(wets2, wets2));
-    const bool finite = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
+    const bool finite = qlGatheredZero(any);
     storeLanes(first, lowStageL1, lowStageR1, bandStageL1, bandStageR1);
     storeLanes(second, lowStageL2, lowStageR2, bandStageL2, bandStageR2);
     storeLanes(high, highStageL1, highStageR1, highStageL2, highStageR2);

@@ -93,7 +93,7 @@ float lfoSine(float phase)
     return sine[k] + (p - (float)i) * sinestep[k];
 }
 
-// Whether the loop's states are all finite: x - x is 0 for a finite x and not a number
+// Whether the loop's states are all finite: x - x is a zero for a finite x and not a number
 // otherwise, gathered with an or.
 inline bool loopStatesFinite(float low, const float (&high)[8], const float (&chainLow)[8])
 {
@@ -103,7 +103,7 @@ inline bool loopStatesFinite(float low, const float (&high)[8], const float (&ch
         const __m128 h = _mm_loadu_ps(high + i), l = _mm_loadu_ps(chainLow + i);
         any = _mm_or_ps(any, _mm_or_ps(_mm_sub_ps(h, h), _mm_sub_ps(l, l)));
     }
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xffff;
+    return qlGatheredZero(any);
 #else
     return qlEffectScalarsFinite(low) && qlEffectFinite(high, 8) && qlEffectFinite(chainLow, 8);
 #endif

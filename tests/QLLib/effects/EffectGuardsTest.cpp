@@ -18,6 +18,7 @@
 #include "QLLib/effects/QLLofi.h"
 #include "QLLib/effects/QLPhaser.h"
 #include "tests/QLLib/effects/EffectTestSupport.h"
+#include "tests/QLLib/effects/RoundingModes.h"
 
 namespace {
 
@@ -339,41 +340,46 @@ TEST(QLAmp, TheGatesLevelFollowerComesToRestAtZeroInSilence)
 // The block checks of the input and of what a block has written find a sample that is no
 // number or an infinity at any place of either channel, whatever the block's length (the
 // four-at-a-time part and the rest alike), and pass every finite one, the largest and the
-// subnormal among them.
+// subnormal among them, under every rounding mode a host may leave set, with and without
+// flush-to-zero and denormals-are-zero (rounding down, x - x of a finite x is -0).
 TEST(EffectBlockChecks, FindEveryNonFiniteSample)
 {
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity()};
-    const float good[] = {0.0f, -0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                          1e-45f, -0.5f};
-    for (int n = 1; n <= 19; ++n) {
-        std::vector<float> l((size_t)n), r((size_t)n);
-        for (int k = 0; k < n; ++k) {
-            l[(size_t)k] = good[k % 6];
-            r[(size_t)k] = good[(k + 3) % 6];
-        }
-        EXPECT_TRUE(qlEffectPairFinite(l.data(), r.data(), n)) << n;
-        EXPECT_TRUE(qlEffectWrittenPairFinite(l.data(), r.data(), n)) << n;
-        EXPECT_TRUE(qlEffectFinite(l.data(), n) && qlEffectWrittenFinite(r.data(), n)) << n;
-        EXPECT_TRUE(qlEffectWrittenRunsFinite(n, l.data(), r.data(), r.data(), l.data())) << n;
-        for (int at = 0; at < n; ++at)
-            for (float b : bad)
-                for (int side = 0; side < 2; ++side) {
-                    std::vector<float> tl = l, tr = r;
-                    (side ? tr : tl)[(size_t)at] = b;
-                    EXPECT_FALSE(qlEffectPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
-                    EXPECT_FALSE(qlEffectWrittenPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
-                    const std::vector<float>& hit = side ? tr : tl;
-                    EXPECT_FALSE(qlEffectFinite(hit.data(), n)) << n << " " << at;
-                    EXPECT_FALSE(qlEffectWrittenFinite(hit.data(), n)) << n << " " << at;
-                    // The run with the sample in each of the four places, the others finite.
-                    for (int place = 0; place < 4; ++place) {
-                        const float* runs[4] = {l.data(), r.data(), r.data(), l.data()};
-                        runs[place] = hit.data();
-                        EXPECT_FALSE(qlEffectWrittenRunsFinite(n, runs[0], runs[1], runs[2], runs[3]))
-                            << n << " " << at << " " << place;
+    for (const fxtest::rounding::FloatMode& mode : fxtest::rounding::everyMode()) {
+        SCOPED_TRACE(mode.name);
+        fxtest::rounding::ScopedFloatMode scoped(mode);
+        const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+        const float good[] = {0.0f, -0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                              1e-45f, -0.5f};
+        for (int n = 1; n <= 19; ++n) {
+            std::vector<float> l((size_t)n), r((size_t)n);
+            for (int k = 0; k < n; ++k) {
+                l[(size_t)k] = good[k % 6];
+                r[(size_t)k] = good[(k + 3) % 6];
+            }
+            EXPECT_TRUE(qlEffectPairFinite(l.data(), r.data(), n)) << n;
+            EXPECT_TRUE(qlEffectWrittenPairFinite(l.data(), r.data(), n)) << n;
+            EXPECT_TRUE(qlEffectFinite(l.data(), n) && qlEffectWrittenFinite(r.data(), n)) << n;
+            EXPECT_TRUE(qlEffectWrittenRunsFinite(n, l.data(), r.data(), r.data(), l.data())) << n;
+            for (int at = 0; at < n; ++at)
+                for (float b : bad)
+                    for (int side = 0; side < 2; ++side) {
+                        std::vector<float> tl = l, tr = r;
+                        (side ? tr : tl)[(size_t)at] = b;
+                        EXPECT_FALSE(qlEffectPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
+                        EXPECT_FALSE(qlEffectWrittenPairFinite(tl.data(), tr.data(), n)) << n << " " << at << " " << side;
+                        const std::vector<float>& hit = side ? tr : tl;
+                        EXPECT_FALSE(qlEffectFinite(hit.data(), n)) << n << " " << at;
+                        EXPECT_FALSE(qlEffectWrittenFinite(hit.data(), n)) << n << " " << at;
+                        // The run with the sample in each of the four places, the others finite.
+                        for (int place = 0; place < 4; ++place) {
+                            const float* runs[4] = {l.data(), r.data(), r.data(), l.data()};
+                            runs[place] = hit.data();
+                            EXPECT_FALSE(qlEffectWrittenRunsFinite(n, runs[0], runs[1], runs[2], runs[3]))
+                                << n << " " << at << " " << place;
+                        }
                     }
-                }
+        }
     }
 }
 
