@@ -1281,7 +1281,8 @@ const std::vector<Section>& sections()
          "account, searched draws, through silence", "about 7 s", bandpass},
         {"bandpass-draws", "the direct filter's band-pass: three seeds of 2,000 drawn rows judged against the bound",
          "10 to 20 minutes", bandpassDraws},
-        {"bandpass-now", "the direct filter's band-pass: an automation following its output, onsets below the band",
+        {"bandpass-now", "the direct filter's band-pass: an automation following its output (Cutoffs to 0.1, and in Hz below "
+         "20 Hz), onsets below the band",
          "about a minute", limitsreplay::bandpassNow},
         {"bandpass-stays", "the direct filter's band-pass: 2,200 seeded stays and bursts over noise, then silence",
          "about 2.5 minutes", limitsreplay::bandpassStays},

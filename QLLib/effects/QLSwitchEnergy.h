@@ -306,12 +306,14 @@ constexpr double kGlideMostAStayLends = 12.182493960703473;  // e^2.5
 // searched draws (seed 8402) went past the band-pass's plan; lending e^1.5, 1.53; lending e,
 // none of 21,513 (FilterCallPatternsTest.cpp). Over 2,200 seeded stays and bursts (two pairs
 // over 0..1, the ends exact a fifth of the time each, flipped every 1 to 4 periods after 0.05
-// or 1 s, noise then silence, 8 s, calls of 16 or 1 to 16 frames, the four rates), 22 play
+// or 1 s, noise then silence, 8 s, calls of 16 or 1 to 16 frames, the four rates), none plays
 // past 1.15 times the law + 0.001 (four times their pairs held + 0.05 where the law runs
-// away), as many as with nothing lent or e^2.5 lent; uncapped, 239, some running away to
-// 3e38; lending e^2.5 and left unspent, 10, four of them running away (1.8e38). A player's moves
-// (DirectSweeps.h's renders, calls of 1 to 15 frames) play the law's bits in 201 of 240: 18
-// with nothing lent, 213 lending e^2.5.
+// away), the loudest 0.99 times it (bench_limits_replay bandpass-stays). When the cap was
+// chosen (before the cutoff's switches read about the input's part), draws of that kind
+// played 22 past, as many as with nothing lent or e^2.5 lent; uncapped, 239, some running to
+// 3e38; lending e^2.5 and left unspent, 10, four of them running away (1.8e38); and a
+// player's moves (DirectSweeps.h's renders, calls of 1 to 15 frames) played the law's bits in
+// 201 of 240: 18 with nothing lent, 213 lending e^2.5.
 // A switch that leaves the pair's cosine term as it is (the resonance moved alone, or a
 // cutoff too near the last to move it) keeps the states as the law does: every pair of one
 // cosine term c keeps one form, Q = y1^2 - 2 c y1 y2 + y2^2, which a frame without input

@@ -50,12 +50,15 @@ public:
     // Selects the mode, computes its coefficients without a glide and clears the states
     // (not the band-pass's, nor the comb's write position).
     void prepare(int mode, float freq, float res);
-    // clock, then blockprocessReal: the block replaced by the filtered signal alone.
+    // clock, then blockprocessReal: the block replaced by the filtered signal alone. Both
+    // buffers are required, each of `count` frames (neither is checked: a null one faults). A
+    // mono owner calls clock, then blockprocessRealMono, which runs the left channel's states.
     void blockprocessWet(float* left, float* right, int count, int mode, float freq, float res);
     // Readies the coefficients and their glides for the next `count` frames.
     void clock(int mode, float freq, float res, int count);
     // The coefficients of one mode from lastFreq and lastRes (and the comb's, always).
     void calcFinalCoeff(int mode);
+    // Both buffers required, as blockprocessWet's; the mono call takes one.
     void blockprocessReal(float* left, float* right, int count);
     void blockprocessRealMono(float* buffer, int count);
     // Mode 0 clears its states; other modes have nothing to clear here.

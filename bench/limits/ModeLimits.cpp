@@ -28,13 +28,15 @@ using fxtest::peakOf;
 
 const char* const kSection = "modes";
 
+// Where the rows place their tones for Cutoff c: not the filter's own curve (20,000 (0.1 +
+// 0.9 c)^3 Hz), but 0.29 to 1 times it (tonesAgainstTheBand prints where they lie).
 float hzOfCutoff(float c) { return 20.0f + 19980.0f * c * c * c; }
 
 // A mode rings at its values over a tone that stops as it leaves for 0.1 s (after 0.3 s), then
 // runs 0.3 s again: the loudest return of every pair of modes on a grid (Cutoff 0.05 to 1 by
-// 0.05; Resonance 0.5, 0.8, 0.9 and 1; the tone at 1/4, 1/2, 0.8, 1, 1.25 and 2 times the
-// frequency of the Cutoff, below 0.45 times the rate), against the loudest of the two modes
-// held, and the returning mode held over the frames of the return.
+// 0.05; Resonance 0.5, 0.8, 0.9 and 1; the tone at 1/4, 1/2, 0.8, 1, 1.25 and 2 times
+// hzOfCutoff, below 0.45 times the rate), against the loudest of the two modes held, and the
+// returning mode held over the frames of the return.
 void ringsOut(float rate)
 {
     const long lead = (long)(0.3f * rate), away = (long)(0.1f * rate), back = (long)(0.3f * rate);
@@ -81,7 +83,7 @@ void ringsOut(float rate)
 
 // As ringsOut, the band-pass at 48 kHz away in the low-pass, coming back at other values: the
 // Cutoff it leaves at 0.05 to 1 by 0.05 with Resonance 0.8, 0.9 and 1 and a tone at 1/2, 1 and 2
-// times its frequency, the values it comes back at (set while away) on the same grid of Cutoff
+// times its hzOfCutoff, the values it comes back at (set while away) on the same grid of Cutoff
 // with Resonance 0.5, 0.9 and 1 (0.2 s back); the return against the louder setting held.
 void ringsOutMoved()
 {
@@ -267,10 +269,35 @@ void combGlide()
                                                   before, target, frames));
 }
 
+// Where the rows' tones lie against the band-pass's own frequency at each Cutoff of the grid
+// (the filter's, read after its preparation): the rows place them by hzOfCutoff, not by the
+// filter's curve.
+void tonesAgainstTheBand()
+{
+    fxtest::TimeBase host(48000.0f);
+    QLDirectFilter fx(host.info);
+    double oneLow = HUGE_VAL, oneHigh = 0.0, low = HUGE_VAL, high = 0.0;
+    float noneAbove = 0.0f;
+    for (int ci = 1; ci <= 20; ++ci) {
+        const float c = (float)ci / 20.0f;
+        fx.prepare(1, c, 0.5f);
+        const double ratio = hzOfCutoff(c) / fx.lastFreq;
+        oneLow = std::min(oneLow, ratio), oneHigh = std::max(oneHigh, ratio);
+        low = std::min(low, 0.25 * ratio), high = std::max(high, 2.0 * ratio);
+        if (2.0 * ratio <= 1.0 && noneAbove == (float)(ci - 1) / 20.0f)
+            noneAbove = c;
+    }
+    limitsreplay::say(kSection, limitsreplay::fmt("the rows' tones placed by 20 + 19,980 c^3 Hz for Cutoff c: the 1 times "
+                                                  "tone at %.2f to %.2f times the band-pass's own frequency, every tone "
+                                                  "at %.3f to %.2f times it; at Cutoff %.2f and below none above it",
+                                                  oneLow, oneHigh, low, high, noneAbove));
+}
+
 }  // namespace
 
 void modes()
 {
+    tonesAgainstTheBand();
     ringsOut(44100.0f);
     ringsOut(48000.0f);
     ringsOut(96000.0f);

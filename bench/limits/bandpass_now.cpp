@@ -1,8 +1,9 @@
 // The band-pass's limits with both values switched (LIMITS.md, the direct filter's band-pass):
-// bandpass-now plays an automation that follows the output at the lowest cutoffs and onsets
-// of inputs at or below the band, bandpass-stays the stays and bursts over noise. Each row
-// is judged against the bound, with the filter without guards in single precision as the
-// tree before any guard runs it (DirectBandPassLaw.h). The rows are BandpassNow.h's.
+// bandpass-now plays an automation that follows the output at the lowest cutoffs (on 0..1, and
+// in Hz below 20 Hz) and onsets of inputs at or below the band, bandpass-stays the stays and
+// bursts over noise. Each row is judged against the bound, with the filter without guards in
+// single precision as the tree before any guard runs it (DirectBandPassLaw.h). The rows are
+// BandpassNow.h's.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -71,6 +72,19 @@ std::string list(const std::vector<float>& v)
     return s;
 }
 
+// One line of the automation's figures with both values moved.
+void sayPumped(const char* s, const bandnow::Pump& p, const Pumped& both, const char* hz)
+{
+    say(s, fmt("an automation following the output, %g kHz, over %s, Cutoff %s%s with Resonance %s, a pick every 1 "
+               "to 16 frames (a call each), 4 s: %.3f (%.1f dB %s the input) at %.2f s, its part below 100 Hz "
+               "%.3f, %.0f times its pairs held (%.4f), without guards %.3g; calls where its copy played "
+               "otherwise: %ld",
+               p.rate / 1000.0f, p.noise ? "noise of 0.5" : "a 5 kHz tone of 0.5", list(p.cutoffs).c_str(), hz,
+               list(p.resonances).c_str(), both.peak, std::fabs(20.0 * std::log10(both.peak / 0.5)),
+               both.peak < 0.5 ? "under" : "over", (double)both.at / p.rate,
+               both.slow, both.peak / both.held, both.held, both.law, both.mismatches));
+}
+
 void adversary(const char* s)
 {
     const std::vector<float> cutoffs = {0.0f, 0.02f, 0.04f, 0.07f, 0.1f}, resonances = {0.0f, 0.5f, 1.0f};
@@ -78,13 +92,7 @@ void adversary(const char* s)
         for (bool noise : {false, true}) {
             const bandnow::Pump p{rate, noise, cutoffs, resonances, 4.0f, 9601u};
             const Pumped both = pumped(p);
-            say(s, fmt("an automation following the output, %g kHz, over %s, Cutoff %s with Resonance %s, a pick every 1 "
-                       "to 16 frames (a call each), 4 s: %.3f (%.1f dB over the input) at %.2f s, its part below 100 Hz "
-                       "%.3f, %.0f times its pairs held (%.4f), without guards %.3g; calls where its copy played "
-                       "otherwise: %ld",
-                       rate / 1000.0f, noise ? "noise of 0.5" : "a 5 kHz tone of 0.5", list(cutoffs).c_str(),
-                       list(resonances).c_str(), both.peak, 20.0 * std::log10(both.peak / 0.5), (double)both.at / rate,
-                       both.slow, both.peak / both.held, both.held, both.law, both.mismatches));
+            sayPumped(s, p, both, "");
             // The same automation with one value held: Resonance alone (each Cutoff held), and
             // the Cutoff alone (each Resonance held).
             Pumped alone{}, cutoffAlone{};
@@ -103,6 +111,18 @@ void adversary(const char* s)
                        "its cutoffs held (%.4f), without guards %.3g",
                        alone.peak, alone.peak / alone.held, alone.held, alone.law, cutoffAlone.peak,
                        cutoffAlone.peak / cutoffAlone.held, cutoffAlone.held, cutoffAlone.law));
+        }
+}
+
+// The same automation with Cutoffs given in Hz below the 20 Hz of Cutoff 0 (a Cutoff above 1
+// is a frequency), an octave apart, at the five rates: both values moved only.
+void adversaryInHz(const char* s)
+{
+    const std::vector<float> cutoffs = {1.5f, 3.0f, 6.0f, 12.0f, 19.0f}, resonances = {0.0f, 0.5f, 1.0f};
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (bool noise : {false, true}) {
+            const bandnow::Pump p{rate, noise, cutoffs, resonances, 4.0f, 9601u};
+            sayPumped(s, p, pumped(p), " Hz");
         }
 }
 
@@ -182,6 +202,7 @@ void bandpassNow()
 {
     const char* s = "direct: band-pass now";
     bandnowreplay::adversary(s);
+    bandnowreplay::adversaryInHz(s);
     bandnowreplay::onsets(s);
 }
 
