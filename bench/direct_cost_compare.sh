@@ -10,8 +10,10 @@
 # checked out (added there, detached, when missing; by default a temporary one, removed when
 # done); --build: this tree's plain build (build/ unless given; its libraries are built when
 # missing). The loads: both values moved every period at the lowest cutoffs (low) on calls
-# of 16 and 1 frames at 48 and 192 kHz, with both channels fed alike and apart; Cutoff 0 held
-# (zero); and the loads first counted at 44.1 kHz (both, resonance) on calls of 1, 4 and 8.
+# of 16 and 1 frames and on calls of 1 and 2 frames in turn (whose debts' payments run on
+# calls that change length) at 48 and 192 kHz, with both channels fed alike and apart;
+# Cutoff 0 held (zero); and the loads first counted at 44.1 kHz (both, resonance) on calls
+# of 1, 4 and 8.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 base=fc362fd worktree="" build="$here/build"
@@ -59,7 +61,8 @@ compile "$worktree" "$tmp/base-build" "$tmp/old"
 count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 | awk '/Collected/ {print $NF}'; }
 printf '%-26s %12s %12s %7s\n' "load" "new" "old ($base)" "ratio"
 for channels in alike apart; do
-  for row in "low 16 48000" "low 1 48000" "low 16 192000" "low 1 192000" "zero 16 48000" "zero 16 192000"; do
+  for row in "low 16 48000" "low 1 48000" "low 1,2 48000" "low 16 192000" "low 1 192000" "low 1,2 192000" \
+             "zero 16 48000" "zero 16 192000"; do
     new=$(count "$tmp/new" $row $channels) old=$(count "$tmp/old" $row $channels)
     printf '%-26s %12s %12s %7.3f\n' "$row $channels" "$new" "$old" "$(awk -v a="$new" -v b="$old" 'BEGIN {print a / b}')"
   done

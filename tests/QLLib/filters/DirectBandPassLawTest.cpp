@@ -411,4 +411,193 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
     }
 }
 
+// A debt's payment on calls that change length: each call takes what its frames paid off the
+// debt, so that a switch in the middle of the payment (the resonance alone, which spreads
+// what is left over the frames left, or the cutoff, which may add no more than that leaves)
+// finds the debt its frames left, whatever the calls were.
+namespace paidcalls {
+
+enum class Feed { Noise, Tone, NoiseThenSilence };
+
+struct PayRow {
+    float rate;
+    float c0, c1, c2;  // Cutoff: held, after the switch that leaves the debt, after the one in the payment
+    float r0, r1, r2;  // Resonance: held, from a frame before the cutoff's switch, after the one in the payment
+    long stay;         // frames at (c0, r0), on calls of 1 to 64
+    int before;        // frames at (c0, r1) before the cutoff's switch, in one call
+    int into;          // frames into the payment where the second switch comes
+    long after;        // frames after it
+    bool mono;         // the mono call, else both channels
+    bool shared;       // both channels on one buffer
+    bool apart;        // each channel its own input
+    Feed feed;
+    float hz;  // the tone's
+    uint32_t seed;
+};
+
+std::string describe(const PayRow& r)
+{
+    char s[320];
+    std::snprintf(s, sizeof s,
+                  "%g Hz, Cutoff %g -> %g -> %g, Resonance %g -> %g -> %g, stay %ld, before %d, into %d, after %ld, "
+                  "%s, %s, seed %u",
+                  r.rate, r.c0, r.c1, r.c2, r.r0, r.r1, r.r2, r.stay, r.before, r.into, r.after,
+                  r.mono ? "mono" : (r.shared ? "one buffer" : (r.apart ? "channels apart" : "channels alike")),
+                  r.feed == Feed::Tone ? ("a tone at " + std::to_string(r.hz) + " Hz").c_str()
+                                       : (r.feed == Feed::Noise ? "noise" : "noise to the cutoff's switch"),
+                  r.seed);
+    return s;
+}
+
+struct PaidRun {
+    std::vector<float> out[2];
+    long from = 0;                // the frame of the cutoff's switch
+    double left[2] = {1.0, 1.0};  // the debt just before the switch in the payment
+    double end[2] = {1.0, 1.0};   // and after the last frame
+    bool owing = false;           // the second switch came with the debt still owed
+    bool precise = false;         // the payment ran in double precision
+};
+
+// The row from the cutoff's switch on, on calls of 1 to 64 frames drawn (`drawn`), or on one
+// call to the switch in the payment and one after it; both play the same calls before.
+PaidRun playPaid(const PayRow& r, bool drawn)
+{
+    TimeBase tb(r.rate);
+    QLDirectFilter fx(tb.info);
+    const long t0 = r.stay + r.before, t1 = t0 + r.into, frames = t1 + r.after;
+    PaidRun p;
+    p.from = t0;
+    for (int ch = 0; ch < 2; ++ch) {
+        const bool own = ch == 1 && r.apart;
+        Dice noise{own ? r.seed * 3u + 1u : r.seed};
+        p.out[ch].resize((size_t)frames);
+        for (long t = 0; t < frames; ++t) {
+            const double n = 2.0 * noise.uni() - 1.0;
+            float x = 0.0f;
+            if (r.feed == Feed::Tone)
+                x = 0.5f * (float)std::sin(6.283185307179586 * r.hz * (double)t / r.rate + (own ? 1.0 : 0.0));
+            else if (r.feed == Feed::Noise || t < t0)
+                x = (float)(0.5 * n);
+            p.out[ch][(size_t)t] = x;
+        }
+    }
+    fx.prepare(1, r.c0, r.r0);
+    const auto call = [&](long at, long n) {
+        const bool inPayment = at >= t0, second = at >= t1;
+        const float c = second ? r.c2 : (inPayment ? r.c1 : r.c0);
+        const float q = second ? r.r2 : (at >= r.stay ? r.r1 : r.r0);
+        float* l = p.out[0].data() + at;
+        if (r.mono) {
+            fx.clock(1, c, q, (int)n);
+            fx.blockprocessRealMono(l, (int)n);
+        } else {
+            fx.blockprocessWet(l, r.shared ? l : p.out[1].data() + at, (int)n, 1, c, q);
+        }
+        if (at >= t0 && at < t1)
+            p.precise = fx.bandPrecise;
+    };
+    Dice calls{r.seed ^ 0x5bd1e995u};
+    for (long at = 0; at < r.stay;) {
+        const long n = std::min<long>(calls.range(1, 64), r.stay - at);
+        call(at, n);
+        at += n;
+    }
+    if (r.before > 0)
+        call(r.stay, r.before);
+    for (long at = t0; at < frames;) {
+        const long end = at < t1 ? t1 : frames;
+        const long n = drawn ? std::min<long>(calls.range(1, 64), end - at) : end - at;
+        call(at, n);
+        at += n;
+        if (at == t1) {
+            p.owing = fx.bandPayFrames > 0;
+            std::copy(fx.bandAllowance, fx.bandAllowance + 2, p.left);
+        }
+    }
+    std::copy(fx.bandAllowance, fx.bandAllowance + 2, p.end);
+    if (r.shared)
+        p.out[1] = p.out[0];
+    return p;
+}
+
+}  // namespace paidcalls
+
+// Payments on calls of 1 to 64 frames drawn play what the same switches play with each
+// stretch between them in one call: the debt left when a switch comes in the payment, the
+// output from the cutoff's switch on and the account after it, within what rounding moves
+// (the account within 1e-9 of itself, the output within 1e-6 of the row's peak; they agree
+// to 3e-15 and bit for bit). 1,000 seeded rows at the five rates: a stay at one resonance,
+// another for up to 64 frames before (or from) a switch of the cutoff (in Hz, from the least
+// the class takes to 4 kHz, or as a Cutoff value, so that payments run in single and in
+// double precision), and within its payment a switch of the resonance alone or of the
+// cutoff; both channels fed alike, apart or on one buffer, or the mono call; noise, a tone,
+// or noise that stops at the cutoff's switch, so that the payment plays the ring alone. With
+// each call's payment worked out for the length of the payment's first call, 350 rows fail:
+// the switch in the payment finds 0.14 to 3.9 times the account its frames left (the debt
+// taken off too slowly or too fast), and the output after it moves by up to 41 % of the
+// row's peak.
+TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFramesPaid)
+{
+    using namespace paidcalls;
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    Dice d{31337u};
+    int owing[2][2] = {}, mono = 0;
+    for (int i = 0; i < 1000; ++i) {
+        PayRow r{};
+        r.rate = rates[d.range(0, 4)];
+        // A cutoff in Hz from the least the class takes to 4 kHz, or a Cutoff value.
+        const auto cutoff = [&]() {
+            const double least = r.rate / 24576.0;
+            return d.uni() < 0.7 ? (float)std::max(1.0001, least * std::pow(4000.0 / least, d.uni())) : d.value();
+        };
+        r.c0 = cutoff();
+        r.c1 = cutoff();
+        const bool cutoffMoves = d.uni() < 0.5;
+        r.c2 = cutoffMoves ? cutoff() : r.c1;
+        r.r0 = d.uni() < 0.5 ? 0.0f : (float)(0.5 * d.uni());
+        r.r1 = d.uni() < 0.5 ? 1.0f : (float)(0.8 + 0.2 * d.uni());
+        r.r2 = d.value();
+        r.stay = d.range(16, (int)(r.rate * 0.05f));
+        r.before = d.range(0, 64);
+        const int payment = (int)(r.rate * 0.001f * (float)qlswitch::kBandDebtMs);
+        r.into = d.range(1, payment - 1);
+        r.after = d.range(1, payment + 64);
+        const int channels = d.range(0, 3);
+        r.mono = channels == 0, r.shared = channels == 1, r.apart = channels == 3;
+        r.feed = (Feed)d.range(0, 2);
+        r.hz = (float)(20.0 * std::pow(500.0, d.uni()));
+        r.seed = d.next();
+        const PaidRun played = playPaid(r, true), one = playPaid(r, false);
+        for (int ch = 0; ch < 2; ++ch) {
+            const double debt = std::fabs(played.left[ch] / one.left[ch] - 1.0);
+            const double end = std::fabs(played.end[ch] / one.end[ch] - 1.0);
+            EXPECT_LE(debt, 1e-9) << describe(r) << ": channel " << ch << "'s account at the switch in the payment "
+                                  << played.left[ch] << ", on one call " << one.left[ch];
+            EXPECT_LE(end, 1e-9) << describe(r) << ": channel " << ch << "'s account at the end " << played.end[ch]
+                                 << ", on one call " << one.end[ch];
+        }
+        double peak = 0.0, most = 0.0;
+        long at = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t t = (size_t)played.from; t < played.out[ch].size(); ++t) {
+                peak = std::max(peak, (double)std::fabs(one.out[ch][t]));
+                const double diff = std::fabs((double)played.out[ch][t] - (double)one.out[ch][t]);
+                if (!(diff <= most))
+                    most = diff, at = (long)t - played.from;
+            }
+        EXPECT_LE(most, 1e-6 * peak) << describe(r) << ": " << most << " apart " << at
+                                     << " frames after the cutoff's switch, the peak " << peak;
+        const bool owes = one.owing && std::min(one.left[0], one.left[1]) < 0.9;
+        owing[played.precise ? 1 : 0][cutoffMoves ? 1 : 0] += owes ? 1 : 0;
+        mono += owes && r.mono ? 1 : 0;
+    }
+    // Debts still owed (below 0.9) at the switch in the payment, in each precision and at
+    // each kind of switch, and on the mono call.
+    for (int precise = 0; precise < 2; ++precise)
+        for (int cutoff = 0; cutoff < 2; ++cutoff)
+            EXPECT_GE(owing[precise][cutoff], 40) << (precise ? "double" : "single") << " precision, "
+                                                  << (cutoff ? "the cutoff" : "the resonance alone");
+    EXPECT_GE(mono, 30);
+}
+
 }  // namespace bandlaw
