@@ -1,6 +1,7 @@
 // The band-pass's limits with both values switched (LIMITS.md, the direct filter's band-pass):
 // bandpass-now plays an automation that follows the output at the lowest cutoffs and onsets
-// of inputs at or below the band, bandpass-stays the stays and bursts over noise. Each row
+// of inputs at or below the band, bandpass-low a wider draw of cutoff switches over such
+// inputs, bandpass-stays the stays and bursts over noise. Each row
 // is judged against the bound, with the filter without guards in single precision as the
 // tree before any guard runs it (DirectBandPassLaw.h). The rows are BandpassNow.h's.
 #include <algorithm>
@@ -174,6 +175,43 @@ void onsets(const char* s)
     }
 }
 
+// The wider draw of cutoff switches over low inputs (drawLowOnset): its count past the bound
+// and the loudest, with the rows of each input, of the Cutoff switched alone and of the flips
+// on every call.
+void lowSwitches(const char* s)
+{
+    bandnow::Dice d{9802u};
+    int past = 0, pastTop = 0, alonePast = 0, callPast = 0, kinds[3] = {}, kindsPast[3] = {};
+    double worst = 0.0, mostHeld = 0.0;
+    std::string worstRow, mostHeldRow;
+    for (int i = 0; i < 2000; ++i) {
+        const bandnow::Onset o = bandnow::drawLowOnset(d);
+        const std::vector<float> x = bandnow::onsetInput(o);
+        const Judged j = judge(o.rate, x, x, o.pairs);
+        const int kind = o.dc ? 0 : (o.noise ? 2 : 1);
+        ++kinds[kind];
+        const std::string row = fmt("row %d, %s: %.3g at %.2f s, without guards %.3g, its pairs held %.3g", i,
+                                    describe(o).c_str(), j.peak, (double)j.at / o.rate, j.law, j.held);
+        if (j.peak > j.bound) {
+            ++past;
+            ++kindsPast[kind];
+            pastTop += o.rate > 100000.0f ? 1 : 0;
+            alonePast += o.pairs.r0 == o.pairs.r1 ? 1 : 0;
+            callPast += o.pairs.eachCall ? 1 : 0;
+            if (j.peak / j.bound > worst)
+                worst = j.peak / j.bound, worstRow = row;
+        }
+        if (j.peak / j.held > mostHeld)
+            mostHeld = j.peak / j.held, mostHeldRow = row;
+    }
+    say(s, fmt("2,000 drawn cutoff switches over inputs at or below the band (seed 9802: DC, %d rows; a tone of 2 to 200 "
+               "Hz, %d; noise low-passed there, %d): %d past the bound (DC %d, tones %d, noise %d; %d of them at 192 kHz, %d "
+               "with the Cutoff switched alone, %d flipped on every call)%s%s",
+               kinds[0], kinds[1], kinds[2], past, kindsPast[0], kindsPast[1], kindsPast[2], pastTop, alonePast, callPast,
+               past > 0 ? fmt(", the loudest %.2f times it: ", worst).c_str() : "", worstRow.c_str()));
+    say(s, fmt("  the loudest against its pairs held: %.2f times (%s)", mostHeld, mostHeldRow.c_str()));
+}
+
 }  // namespace bandnowreplay
 
 namespace limitsreplay {
@@ -183,6 +221,11 @@ void bandpassNow()
     const char* s = "direct: band-pass now";
     bandnowreplay::adversary(s);
     bandnowreplay::onsets(s);
+}
+
+void bandpassLow()
+{
+    bandnowreplay::lowSwitches("direct: band-pass low");
 }
 
 void bandpassStays()
