@@ -329,7 +329,12 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // sample, w x1, times sqrt(kBandInputStep) moves slower than the band rings, and its part is
 // read apart only in proportion to the square of that step (DC, a tone or noise below a low
 // band; read in full, each switch between two bands above a slow input left a step of its
-// part in the states, and these steps added up in step with the input). A switch scales
+// part in the states, and these steps added up in step with the input), unless the whole part
+// takes out all but kBandForcedReading of the old pair's reading: the step there is the
+// forced response of an input far above the band, whose last step passes 0 at every crest
+// (read by the step alone, a slow sine of a low Cutoff over a 5 to 9 kHz tone rang at the
+// band at each such crest: bench_band_draws' seed 9101, 29 rows past the bound, up to 18.9
+// times it). A switch scales
 // about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
 // cutoff leaves scales every frame's states about that frame's input the way that switch
 // read them, its whole weighed part (bandPaysAboutInput; runBandPayment: an input's step
@@ -364,20 +369,26 @@ double inputShare(float angle, double x1, double x2)
 // One channel's readings at a switch from the pair `before` to `after`, of the states (y1, y2)
 // with the last input x1: `in`, the new pair's part of the input read apart (0: the bare
 // states), and the two pairs' readings so. `whole` is the old pair's whole input ratio, which
-// chooses the way; partBefore and partAfter the ratios each pair reads apart.
+// chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, shareBefore and
+// shareAfter what the input's last step leaves of each (inputShare).
 struct BandSwitchReading {
     double in, was, is;
 };
 
-__attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const BandForm& before, double whole,
-                                                                      double partBefore, const BandForm& after,
-                                                                      double partAfter, double y1, double y2, double x1)
+__attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const BandForm& before, const BandForm& after,
+                                                                      double whole, double ratioBefore,
+                                                                      double ratioAfter, double shareBefore,
+                                                                      double shareAfter, double y1, double y2, double x1)
 {
-    const double bare = before(y1, y2);
-    if (bare <= before.moved(bare, y1, y2, whole * x1))
+    const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, whole * x1);
+    if (bare <= stopped)
         return {0.0, bare, after(y1, y2)};
-    const double in = partAfter * x1;
-    return {in, before.moved(bare, y1, y2, partBefore * x1), after(y1, y2 + in)};
+    // Where the whole part takes out all but kBandForcedReading of the old pair's reading, the
+    // states' step is the input's forced response, whatever its last step says (over a tone far
+    // above the band, x1 - x2 passes 0 at every crest): each pair reads its weighed part whole.
+    const bool forced = stopped <= qlswitch::kBandForcedReading * bare;
+    const double in = ratioAfter * (forced ? 1.0 : shareAfter) * x1;
+    return {in, before.moved(bare, y1, y2, ratioBefore * (forced ? 1.0 : shareBefore) * x1), after(y1, y2 + in)};
 }
 
 template <class State>
@@ -613,11 +624,12 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, const float (&p
     float &y1L = resoSection[kOut1L], &y2L = resoSection[kOut2L];
     float &y1R = resoSection[kOut1R], &y2R = resoSection[kOut2R];
     const float x1L = resoSection[kInL], x1R = resoSection[kInR];
-    const double shareL = inputShare(angle, x1L, bandInBefore[0]), shareR = inputShare(angle, x1R, bandInBefore[1]);
-    const BandSwitchReading l = readBandSwitch(before, bandWholeRatio, ratioBefore * inputShare(bandAngle, x1L, bandInBefore[0]),
-                                               after, ratioAfter * shareL, y1L, y2L, x1L);
-    const BandSwitchReading r = readBandSwitch(before, bandWholeRatio, ratioBefore * inputShare(bandAngle, x1R, bandInBefore[1]),
-                                               after, ratioAfter * shareR, y1R, y2R, x1R);
+    const BandSwitchReading l = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter,
+                                               inputShare(bandAngle, x1L, bandInBefore[0]),
+                                               inputShare(angle, x1L, bandInBefore[0]), y1L, y2L, x1L);
+    const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter,
+                                               inputShare(bandAngle, x1R, bandInBefore[1]),
+                                               inputShare(angle, x1R, bandInBefore[1]), y1R, y2R, x1R);
     if (keep) {
         carryBandReading(l.was, l.is, bandAllowance[0], bandTaken[0]);
         carryBandReading(r.was, r.is, bandAllowance[1], bandTaken[1]);
@@ -668,9 +680,9 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
             y2 = *outs[ch][1];
         }
         const float x1 = resoSection[in[ch]];
-        const double share = inputShare(angle, x1, bandInBefore[ch]);
-        const BandSwitchReading r = readBandSwitch(before, bandWholeRatio, ratioBefore * inputShare(bandAngle, x1, bandInBefore[ch]),
-                                                   after, ratioAfter * share, y1, y2, x1);
+        const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter,
+                                                   inputShare(bandAngle, x1, bandInBefore[ch]),
+                                                   inputShare(angle, x1, bandInBefore[ch]), y1, y2, x1);
         if (cs == bandCosine) {
             carryBandReading(r.was, r.is, bandAllowance[ch], bandTaken[ch]);
             continue;

@@ -104,6 +104,18 @@ void adversary(const char* s)
                        "its cutoffs held (%.4f), without guards %.3g",
                        alone.peak, alone.peak / alone.held, alone.held, alone.law, cutoffAlone.peak,
                        cutoffAlone.peak / cutoffAlone.held, cutoffAlone.held, cutoffAlone.law));
+            // Its picks follow the output, so that one seed's figure moves with any bit the filter
+            // plays differently: the same automation of both values from 24 seeds.
+            double loudest = 0.0, sum = 0.0;
+            for (uint32_t seed = 9601u; seed < 9625u; ++seed) {
+                const bandnow::Pump q{rate, noise, cutoffs, resonances, 4.0f, seed};
+                std::vector<float> l = bandnow::pumpInput(q, 0), r = bandnow::pumpInput(q, 1);
+                bandnow::playCalls(rate, l, r, bandnow::listed(bandnow::pumpCalls(q)));
+                const double peak = bandnow::loudestFrame(l, r).level;
+                loudest = std::max(loudest, peak);
+                sum += peak;
+            }
+            say(s, fmt("  the same from seeds 9601 to 9624: the loudest %.3f, on average %.3f", loudest, sum / 24.0));
         }
 }
 

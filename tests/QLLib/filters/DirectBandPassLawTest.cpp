@@ -361,7 +361,9 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
 // step y1 - y2, b0 x1), and read bare, the switches that read it as more scaled it down, and
 // what they took out rang at the band, up to 37 times the bound (the first row, as
 // bench_band_draws' seed 9101 row 1156 drew it: 0.081 where the law plays 0.0011). Read as if
-// the input stopped, each row plays within 1.15 times the law + 0.001. Where the band lies
+// the input stopped, each row plays within 1.15 times the law + 0.001. The sixth row (seed
+// 9101 row 848) is read so at the tone's crests too, where its last step passes 0: read by that
+// step there (inputShare), the draw rang at 0.100 where the law plays 0.0037. Where the band lies
 // high above the input (a jump from the lowest cutoffs to the top over a 142 Hz tone at
 // Resonance 1), the input's part is next to nothing: read in full there, the input's last
 // sample read as a step the next frame takes back and the scaling rang it at the band (0.169
@@ -377,6 +379,7 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
         {22050.0f, 1.46041f, 3.01882f, 3.05241, 0.793317f, 0.0f, 0.78897, 0.319005, 2, 5364.48f, 1},
         {48000.0f, 4.5961f, 8.14f, 0.333756, 0.926737f, 1.0f, 0.192148, 0.310484, 2, 7150.02f, 3},
         {192000.0f, 10.8673f, 27.8185f, 2.7342, 0.726713f, 1.0f, 0.954466, 0.238041, 3, 7809.99f, 16},
+        {96000.0f, 0.0041658f, 0.0651873f, 1.63505, 0.705512f, 1.0f, 0.911601, 0.394431, 4, 8635.16f, 3},
     };
     for (const Bursts& b : rows)
         expectWithinTheLaw(b);
