@@ -369,16 +369,17 @@ double inputShare(float angle, double x1, double x2)
 // One channel's readings at a switch from the pair `before` to `after`, of the states (y1, y2)
 // with the last input x1: `in`, the new pair's part of the input read apart (0: the bare
 // states), and the two pairs' readings so. `whole` is the old pair's whole input ratio, which
-// chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, shareBefore and
-// shareAfter what the input's last step leaves of each (inputShare).
+// chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, angleBefore and
+// angleAfter their angles, x2 the input sample before x1.
 struct BandSwitchReading {
     double in, was, is;
 };
 
 __attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const BandForm& before, const BandForm& after,
                                                                       double whole, double ratioBefore,
-                                                                      double ratioAfter, double shareBefore,
-                                                                      double shareAfter, double y1, double y2, double x1)
+                                                                      double ratioAfter, float angleBefore,
+                                                                      float angleAfter, double y1, double y2, double x1,
+                                                                      double x2)
 {
     const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, whole * x1);
     if (bare <= stopped)
@@ -387,8 +388,9 @@ __attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const Ban
     // states' step is the input's forced response, whatever its last step says (over a tone far
     // above the band, x1 - x2 passes 0 at every crest): each pair reads its weighed part whole.
     const bool forced = stopped <= qlswitch::kBandForcedReading * bare;
-    const double in = ratioAfter * (forced ? 1.0 : shareAfter) * x1;
-    return {in, before.moved(bare, y1, y2, ratioBefore * (forced ? 1.0 : shareBefore) * x1), after(y1, y2 + in)};
+    const double in = ratioAfter * (forced ? 1.0 : inputShare(angleAfter, x1, x2)) * x1;
+    const double was = before.moved(bare, y1, y2, ratioBefore * (forced ? 1.0 : inputShare(angleBefore, x1, x2)) * x1);
+    return {in, was, after(y1, y2 + in)};
 }
 
 template <class State>
@@ -624,12 +626,10 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, const float (&p
     float &y1L = resoSection[kOut1L], &y2L = resoSection[kOut2L];
     float &y1R = resoSection[kOut1R], &y2R = resoSection[kOut2R];
     const float x1L = resoSection[kInL], x1R = resoSection[kInR];
-    const BandSwitchReading l = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter,
-                                               inputShare(bandAngle, x1L, bandInBefore[0]),
-                                               inputShare(angle, x1L, bandInBefore[0]), y1L, y2L, x1L);
-    const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter,
-                                               inputShare(bandAngle, x1R, bandInBefore[1]),
-                                               inputShare(angle, x1R, bandInBefore[1]), y1R, y2R, x1R);
+    const BandSwitchReading l = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter, bandAngle, angle,
+                                               y1L, y2L, x1L, bandInBefore[0]);
+    const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter, bandAngle, angle,
+                                               y1R, y2R, x1R, bandInBefore[1]);
     if (keep) {
         carryBandReading(l.was, l.is, bandAllowance[0], bandTaken[0]);
         carryBandReading(r.was, r.is, bandAllowance[1], bandTaken[1]);
@@ -680,9 +680,8 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
             y2 = *outs[ch][1];
         }
         const float x1 = resoSection[in[ch]];
-        const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter,
-                                                   inputShare(bandAngle, x1, bandInBefore[ch]),
-                                                   inputShare(angle, x1, bandInBefore[ch]), y1, y2, x1);
+        const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter, bandAngle,
+                                                   angle, y1, y2, x1, bandInBefore[ch]);
         if (cs == bandCosine) {
             carryBandReading(r.was, r.is, bandAllowance[ch], bandTaken[ch]);
             continue;
