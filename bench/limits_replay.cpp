@@ -1283,7 +1283,9 @@ const std::vector<Section>& sections()
          "10 to 20 minutes", bandpassDraws},
         {"bandpass-now", "the direct filter's band-pass: an automation following its output (Cutoffs to 0.1, and in Hz below "
          "20 Hz), onsets below the band",
-         "about a minute", limitsreplay::bandpassNow},
+         "about 1.5 minutes", limitsreplay::bandpassNow},
+        {"bandpass-low", "the direct filter's band-pass: 2,000 drawn cutoff switches over inputs at or below the band",
+         "about a minute", limitsreplay::bandpassLow},
         {"bandpass-stays", "the direct filter's band-pass: 2,200 seeded stays and bursts over noise, then silence",
          "about 2.5 minutes", limitsreplay::bandpassStays},
         {"delays", "the note delay: its note moved while clocked before each call of 256 to 4,096 frames",

@@ -375,6 +375,27 @@ constexpr double kBandDebtMs = 20.0;
 // times); at 0.2, 6, 5 and 5, but Cutoff flipped between 0.35 and 1 at Resonance 1 over a
 // 55 Hz tone at 96 kHz rings past four times its settings held (DirectFirstStepTest.cpp).
 constexpr double kBandInputAngle = 0.1;
+// The band-pass reads the input's part apart in full only where the input's last step
+// (x1 - x2) moves at least sqrt(kBandInputStep) times the band's turn over its last sample
+// (w x1), else in proportion to the square of that step (QLDirectFilter.cpp, inputShare),
+// unless the old pair's whole part takes out all but kBandForcedReading of its reading (the
+// states' step is then the input's forced response), and the way the states are read is
+// chosen by the old pair's whole part, unweighed. On bench_limits_replay's 1,500 onsets at or
+// below the band (bandpass-now, seed 9501), its 2,000 cutoff switches over low inputs
+// (bandpass-low, seed 9802) and bench_band_draws' seed 9101 (bandpass-draws), 3, 0 and 7 rows
+// play past the bound, as many as before of the draws, and of the onsets two that both the
+// filter without guards and fc362fd play within: a 59.7 Hz tone under Cutoff 0.259 and 0 at
+// 96 kHz, 1.27 times (above the lower band), and one of the resonance alone at 1.04 times,
+// where the pairs held play past the bound themselves. With kBandForcedReading at 0.25: 6, 0 and 7;
+// at 0.01: 2 onsets and 8 of seed 9101; with every such step read (none forced): at kBandInputStep 0.3, 2,
+// 0 and 29 (a slow sine of a low Cutoff over a 5 to 9 kHz tone, up to 18.9 times the
+// bound), at 0.1, 4 and 0 onsets and low switches. With the choice so and the input's step
+// not read (every share 1), 7, 0 and 7, the loudest onset a 5 Hz tone under Cutoff 0.106 and
+// 0 at 96 kHz, 2.34 times; with the share and the choice weighed as the parts are, 8 and 7
+// onsets and low switches (1.37 and 1.99 times); neither (the tree before), 58 and 145
+// (12.0 and 20.6 times) and 7.
+constexpr double kBandInputStep = 0.3;
+constexpr double kBandForcedReading = 0.05;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.

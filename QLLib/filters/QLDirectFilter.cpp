@@ -309,22 +309,45 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // next frame takes back; scaled about it, that step rings at the band.
 // So a switch reads the states one of the two ways, the same for both pairs (readBandSwitch):
 // as if the input stopped where the old pair, which ran over the input, reads them as less so
-// (its step holds what the input fed it), else bare. The new pair's reading is the one the
-// guard bounds, so the choice is not left to it: chosen by the new pair's lesser reading, a
-// high band flipped with a low one on every frame over noise played 3.27 times its settings
-// held where this plays 2.55 (DirectModeReturnsTest.cpp), and unweighed, 30 times.
+// about the whole of the last input's part, b1 x1 / a2 (its step holds what the input fed
+// it), else bare. The new pair's reading is the one the guard bounds, so the choice is not
+// left to it: chosen by the new pair's lesser reading, a high band flipped with a low one on
+// every frame over noise played 3.27 times its settings held where the old pair's choice
+// played 2.55 (DirectModeReturnsTest.cpp). Nor is it left to the part each pair reads apart
+// (below): from a high band, whose part is next to nothing, the two readings differed by a
+// hair that the sign of the last input decided, and about half the switches into a low band
+// over a low tone read the states about the low band's part, a thousand times the states;
+// scaled about it, that step rang at the low band (a 40.6 Hz tone under Cutoff 0.427 and
+// 0.905 flipped every 3 periods at 192 kHz: 0.098 where the filter without guards plays
+// 0.0062).
 // And a pair reads the input's part weighed by where its band lies, exp(-(w / kBandInputAngle)^2)
-// of it for its angle w (inputRatio): all of it at the lowest cutoffs, whose input lies above
-// them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies below
-// them (unweighed, a jump from a low band to a high one over a tone below it rang past the
-// bound; the figures are beside kBandInputAngle). A switch scales about the part read (y2 + in
-// scaled, in kept), and the payment of the debt a switch of the cutoff leaves scales every
-// frame's states about that frame's input the way that switch read them (bandPaysAboutInput;
-// runBandPayment).
+// of it for its angle w (inputRatio): all of it at the lowest cutoffs, whose input mostly lies
+// above them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies
+// below them (unweighed, a jump from a low band to a high one over a tone below it rang past
+// the bound; the figures are beside kBandInputAngle), and by where the input lies against
+// it (inputShare): an input whose last step x1 - x2 is less than the band's turn over its last
+// sample, w x1, times sqrt(kBandInputStep) moves slower than the band rings, and its part is
+// read apart only in proportion to the square of that step (DC, a tone or noise below a low
+// band; read in full, each switch between two bands above a slow input left a step of its
+// part in the states, and these steps added up in step with the input), unless the whole part
+// takes out all but kBandForcedReading of the old pair's reading: the step there is the
+// forced response of an input far above the band, whose last step passes 0 at every crest
+// (read by the step alone, a slow sine of a low Cutoff over a 5 to 9 kHz tone rang at the
+// band at each such crest: bench_band_draws' seed 9101, 29 rows past the bound, up to 18.9
+// times it). A switch scales
+// about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
+// cutoff leaves scales every frame's states about that frame's input the way that switch
+// read them, its whole weighed part (bandPaysAboutInput; runBandPayment: an input's step
+// read there as well moved none of the draws below kBandInputStep).
 // In silence x1 is 0 and both ways read the bare states, so every argument about runs without
 // input holds as it stands.
 // A pair with a2 = 0 (Resonance 0 at a quarter of the rate) reads nothing of y2: its next
 // frame is a1 y1 + b1 x1 whatever y2 holds, and the input's part is not read apart there.
+double wholeRatio(double b1, double a2)
+{
+    return a2 == 0.0 ? 0.0 : b1 / a2;
+}
+
 double inputRatio(double b1, double a2, float angle)
 {
     if (a2 == 0.0)
@@ -333,22 +356,41 @@ double inputRatio(double b1, double a2, float angle)
     return b1 / a2 * (double)std::exp(-turns * turns);
 }
 
-// One channel's readings at a switch from the pair `before` (its input ratio ratioBefore) to
-// `after` (ratioAfter), of the states (y1, y2) with the last input x1: `in`, the new pair's
-// part of the input read apart (0: the bare states), and the two pairs' readings so.
+// The share of its input ratio a pair of angle w reads apart over the last two input samples
+// x1 and x2: all of it where the input's last step moves at least sqrt(kBandInputStep) times
+// the band's turn over x1, else the square of the step over that.
+double inputShare(float angle, double x1, double x2)
+{
+    const double step = x1 - x2, turn = (double)angle * x1;
+    const double moved = step * step, least = qlswitch::kBandInputStep * (turn * turn);
+    return moved >= least ? 1.0 : moved / least;
+}
+
+// One channel's readings at a switch from the pair `before` to `after`, of the states (y1, y2)
+// with the last input x1: `in`, the new pair's part of the input read apart (0: the bare
+// states), and the two pairs' readings so. `whole` is the old pair's whole input ratio, which
+// chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, angleBefore and
+// angleAfter their angles, x2 the input sample before x1.
 struct BandSwitchReading {
     double in, was, is;
 };
 
-__attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const BandForm& before, double ratioBefore,
-                                                                      const BandForm& after, double ratioAfter,
-                                                                      double y1, double y2, double x1)
+__attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const BandForm& before, const BandForm& after,
+                                                                      double whole, double ratioBefore,
+                                                                      double ratioAfter, float angleBefore,
+                                                                      float angleAfter, double y1, double y2, double x1,
+                                                                      double x2)
 {
-    const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, ratioBefore * x1);
+    const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, whole * x1);
     if (bare <= stopped)
         return {0.0, bare, after(y1, y2)};
-    const double in = ratioAfter * x1;
-    return {in, stopped, after(y1, y2 + in)};
+    // Where the whole part takes out all but kBandForcedReading of the old pair's reading, the
+    // states' step is the input's forced response, whatever its last step says (over a tone far
+    // above the band, x1 - x2 passes 0 at every crest): each pair reads its weighed part whole.
+    const bool forced = stopped <= qlswitch::kBandForcedReading * bare;
+    const double in = ratioAfter * (forced ? 1.0 : inputShare(angleAfter, x1, x2)) * x1;
+    const double was = before.moved(bare, y1, y2, ratioBefore * (forced ? 1.0 : inputShare(angleBefore, x1, x2)) * x1);
+    return {in, was, after(y1, y2 + in)};
 }
 
 template <class State>
@@ -583,8 +625,11 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, const float (&p
     const bool keep = cs == bandCosine;
     float &y1L = resoSection[kOut1L], &y2L = resoSection[kOut2L];
     float &y1R = resoSection[kOut1R], &y2R = resoSection[kOut2R];
-    const BandSwitchReading l = readBandSwitch(before, ratioBefore, after, ratioAfter, y1L, y2L, resoSection[kInL]);
-    const BandSwitchReading r = readBandSwitch(before, ratioBefore, after, ratioAfter, y1R, y2R, resoSection[kInR]);
+    const float x1L = resoSection[kInL], x1R = resoSection[kInR];
+    const BandSwitchReading l = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter, bandAngle, angle,
+                                               y1L, y2L, x1L, bandInBefore[0]);
+    const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter, bandAngle, angle,
+                                               y1R, y2R, x1R, bandInBefore[1]);
     if (keep) {
         carryBandReading(l.was, l.is, bandAllowance[0], bandTaken[0]);
         carryBandReading(r.was, r.is, bandAllowance[1], bandTaken[1]);
@@ -596,6 +641,8 @@ void QLDirectFilter::switchBand(float sn, float cs, float alpha, const float (&p
         bandTaken[0] = bandTaken[1] = 1.0;
     }
     bandInputRatio = ratioAfter;
+    bandWholeRatio = wholeRatio(pair[1], pair[3]);
+    bandAngle = angle;
     after.store(bandForm);
     resoSection[kB0] = pair[0];
     resoSection[kB1] = pair[1];
@@ -632,7 +679,9 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
             y1 = *outs[ch][0];
             y2 = *outs[ch][1];
         }
-        const BandSwitchReading r = readBandSwitch(before, ratioBefore, after, ratioAfter, y1, y2, resoSection[in[ch]]);
+        const float x1 = resoSection[in[ch]];
+        const BandSwitchReading r = readBandSwitch(before, after, bandWholeRatio, ratioBefore, ratioAfter, bandAngle,
+                                                   angle, y1, y2, x1, bandInBefore[ch]);
         if (cs == bandCosine) {
             carryBandReading(r.was, r.is, bandAllowance[ch], bandTaken[ch]);
             continue;
@@ -655,6 +704,8 @@ __attribute__((noinline)) void QLDirectFilter::switchPreciseBand(float sn, float
     }
     bandPrecise = precise;
     bandInputRatio = ratioAfter;
+    bandWholeRatio = wholeRatio(pair[1], pair[3]);
+    bandAngle = angle;
     after.store(bandForm);
     std::memcpy(bandPair, pair, sizeof bandPair);
     resoSection[kB0] = single[0];
@@ -943,6 +994,7 @@ void QLDirectFilter::clearStates(int m)
         for (int k : {kInL, kOut2L, kOut1L, kInR, kOut2R, kOut1R})
             resoSection[k] = 0.0f;
         std::memset(bandOut, 0, sizeof bandOut);
+        bandInBefore[0] = bandInBefore[1] = 0.0f;
         break;
     case 2:
         std::memset(lp4State, 0, sizeof lp4State);
@@ -976,6 +1028,12 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // mode's states again from silence, and the output keeps only its finite samples.
     // (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
+    if (m == 1) {
+        // The input sample before the last that the block leaves (the last is the states').
+        bandInBefore[0] = count >= 2 ? left[count - 2] : resoSection[kInL];
+        if (Stereo)
+            bandInBefore[1] = count >= 2 ? right[count - 2] : resoSection[kInR];
+    }
     if (m == 1 && (bandPayFrames > 0 || bandPrecise))
         runBandApart<Stereo>(left, right, count);
     else

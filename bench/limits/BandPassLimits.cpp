@@ -34,13 +34,20 @@ double largestDifference(const bandlaw::Played& p)
 // The last whole second of a draw of the band-pass's call search that ends in silence, as the
 // search judges it (the frames of its last second, whatever the rate), and with `held` the
 // loudest of the value sets it played, each held on the same input, measured so.
-double lastWholeSecond(uint32_t seed, int number, std::string& words, double& held)
+double lastWholeSecond(uint32_t seed, int number, std::string& words, double& held, double* firstQuiet = nullptr)
 {
     const fxtest::Subject& sub = flttest::familySubject("DirectFilter_mode1");
     const fxtest::CallPatternPlan plan = flttest::searchPlan(sub);
-    const fxtest::search::Draw w = limitsreplay::searchedDraw(sub, plan, seed, number);
+    fxtest::search::Draw w = limitsreplay::searchedDraw(sub, plan, seed, number);
+    if (w.quiet == 0) {
+        // A draw that did not end in silence, played on with 2 s of it.
+        w.quiet = 2 * 44100;
+        w.frames = (w.frames + 44099) / 44100 * 44100 + w.quiet;
+    }
     const fxtest::search::detail::Played p = fxtest::search::detail::runDraw(sub, w, plan, true);
     words = fxtest::search::describeDraw(w);
+    if (firstQuiet)
+        *firstQuiet = p.outcome.seconds.size() >= 2 ? p.outcome.seconds[p.outcome.seconds.size() - 2] : HUGE_VAL;
     held = 0.0;
     for (const auto& set : p.sets)
         held = std::max(held, fxtest::search::detail::heldQuietPeak(sub, w, set, plan));
@@ -158,18 +165,20 @@ void searches(const char* section)
 void silence(const char* section)
 {
     // Draws of the call search that end in silence with their values moving on: the last
-    // second, against every value set it played held on the same input.
+    // second, against every value set it played held on the same input. The search's seed
+    // 91702 draw 9552, which ends on its input, is played on with 2 s of silence.
     const struct {
         uint32_t seed;
         int draw;
-    } draws[] = {{88001u, 97537}, {15501u, 2332}, {8502u, 10991}, {8502u, 48239}};
+    } draws[] = {{88001u, 97537}, {15501u, 2332}, {8502u, 10991}, {8502u, 48239}, {91702u, 9552}};
     for (const auto& w : draws) {
         std::string words;
-        double held = 0.0;
-        const double last = lastWholeSecond(w.seed, w.draw, words, held);
-        say(section, fmt("the call search's seed %u, draw %d (%s): %.3g in the last whole second of silence, its value "
+        double held = 0.0, first = 0.0;
+        const double last = lastWholeSecond(w.seed, w.draw, words, held, &first);
+        say(section, fmt("the call search's seed %u, draw %d (%s): %.3g in the last whole second of silence%s, its value "
                          "sets held %.2g",
-                         w.seed, w.draw, words.c_str(), last, held));
+                         w.seed, w.draw, words.c_str(), last,
+                         w.seed == 91702u ? fmt(" (played on with 2 s of it; %.3g in its first)", first).c_str() : "", held));
     }
     // The narrow peak (Cutoff 0.047, Resonance 1) flipped with a wide low band (Cutoff and
     // Resonance 0) on every 1-frame call over noise for 20 s (FilterCallPatternsKnown,

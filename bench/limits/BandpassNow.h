@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BandDraws.h"
+#include "tests/QLLib/filters/BandLowInputs.h"
 
 namespace bandnow {
 
@@ -87,19 +88,23 @@ struct Pairs {
     int calls;           // frames a call; 0: random lengths of 1 to `most`
     int most;
     uint32_t seed;       // the calls' lengths
+    bool eachCall = false;  // in the bursts, a flip on every call (not every `every` periods)
 };
 
 inline Calls pairsCalls(float rate, const Pairs& p, const float* held = nullptr)
 {
     auto lengths = std::make_shared<Dice>(Dice{p.seed * 2654435761u + 11u});
-    return [rate, p, held, lengths](long at, int& n, float& c, float& q) {
+    auto flips = std::make_shared<long>(0);
+    return [rate, p, held, lengths, flips](long at, int& n, float& c, float& q) {
         n = held ? 64 : (p.calls > 0 ? p.calls : lengths->range(1, p.most));
         if (held) {
             c = held[0], q = held[1];
             return;
         }
         const double s = (double)at / rate, in = std::fmod(s, p.stay + p.burst);
-        const bool second = in >= p.stay && ((long)((in - p.stay) * rate / 16.0) / p.every) % 2 == 1;
+        *flips = in >= p.stay ? *flips + 1 : 0;
+        const bool second = in >= p.stay && (p.eachCall ? *flips % 2 == 1
+                                                        : ((long)((in - p.stay) * rate / 16.0) / p.every) % 2 == 1);
         c = second ? p.c1 : p.c0;
         q = second ? p.r1 : p.r0;
     };
@@ -112,14 +117,7 @@ inline double pairsHeld(float rate, const std::vector<float>& l, const std::vect
     return std::max(playPeak(rate, l, r, pairsCalls(rate, p, a)).level, playPeak(rate, l, r, pairsCalls(rate, p, b)).level);
 }
 
-// The bound the band-pass's draws are judged by: 1.15 times the filter without guards +
-// 0.001, or where that plays past four times the settings held, the larger of that and
-// four times held + 0.05.
-inline double boundOf(double law, double held)
-{
-    const double b = 1.15 * law + 0.001;
-    return law <= 4.0 * held ? b : std::max(b, 4.0 * held + 0.05);
-}
+using bandlow::boundOf;
 
 // Onsets of an input at or below the band (DC, or a tone of 5 to 75 Hz, of 0.5 or 1) after
 // up to 0.5 s of silence, for 1 to 2 s, then silence to the end of 3 s, under both values in
@@ -130,6 +128,7 @@ struct Onset {
     float hz, level;
     double before, during;  // s
     Pairs pairs;
+    bool noise = false;  // noise low-passed at hz in place of the tone
 };
 
 inline Onset drawOnset(Dice& d)
@@ -154,11 +153,51 @@ inline Onset drawOnset(Dice& d)
     return o;
 }
 
+// A wider draw of the same kind: DC, a tone of 2 to 200 Hz or noise low-passed there (each a
+// third of the time); the Cutoff switched alone (Resonance held, each end exact a fifth of
+// the time) or with Resonance, its two values 0.05 to 0.9 apart; flipped every 1 to 16
+// periods or on every call in bursts of 0.05 to 0.5 s after stays of 0.05 to 1 s; calls of 1,
+// 3, 16 or 1 to 64 frames; the five rates.
+inline Onset drawLowOnset(Dice& d)
+{
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    Onset o{};
+    o.rate = rates[d.range(0, 4)];
+    const int in = d.range(0, 2);
+    o.dc = in == 0;
+    o.noise = in == 2;
+    o.hz = (float)(2.0 * std::pow(100.0, d.uni()));
+    o.level = d.uni() < 0.5 ? 0.5f : 1.0f;
+    o.before = 0.5 * d.uni();
+    o.during = 1.0 + d.uni();
+    Pairs& p = o.pairs;
+    const float apart = (float)(0.05 + 0.85 * d.uni());
+    p.c0 = (float)((1.0 - apart) * d.uni());
+    p.c1 = p.c0 + apart;
+    if (d.uni() < 0.5)
+        std::swap(p.c0, p.c1);
+    p.r0 = endsAFifth(d);
+    p.r1 = d.uni() < 0.5 ? p.r0 : endsAFifth(d);
+    p.stay = 0.05 + 0.95 * d.uni();
+    p.burst = 0.05 + 0.45 * d.uni();
+    p.every = d.range(1, 16);
+    p.eachCall = d.uni() < 0.25;
+    const int c = d.range(0, 3);
+    p.calls = c == 0 ? 0 : (c == 1 ? 1 : (c == 2 ? 3 : 16));
+    p.most = 64;
+    p.seed = d.next();
+    return o;
+}
+
 inline std::vector<float> onsetInput(const Onset& o)
 {
     std::vector<float> x((size_t)(o.rate * 3.0f), 0.0f);
-    const long from = std::lround(o.before * o.rate), to = from + std::lround(o.during * o.rate);
-    for (long i = from; i < to && i < (long)x.size(); ++i)
+    const long from = std::lround(o.before * o.rate), to = std::min(from + std::lround(o.during * o.rate), (long)x.size());
+    if (o.noise) {
+        bandlow::writeLowPassedNoise(x, from, to, o.rate, o.hz, o.level, o.pairs.seed * 7u + 5u);
+        return x;
+    }
+    for (long i = from; i < to; ++i)
         x[(size_t)i] = o.dc ? o.level : o.level * (float)std::sin(6.283185307179586 * o.hz * (double)(i - from) / o.rate);
     return x;
 }
@@ -199,9 +238,10 @@ inline std::vector<float> staysInput(const Stays& s, int channel)
 inline std::string describePairs(const Pairs& p)
 {
     char s[200];
+    const std::string every = p.eachCall ? std::string("on every call") : "every " + std::to_string(p.every) + " periods";
     std::snprintf(s, sizeof s, "Cutoff %.3g, Resonance %.3g and Cutoff %.3g, Resonance %.3g, stays of %.2f s, bursts of %.2f s "
-                  "flipped every %d periods, calls %s",
-                  p.c0, p.r0, p.c1, p.r1, p.stay, p.burst, p.every,
+                  "flipped %s, calls %s",
+                  p.c0, p.r0, p.c1, p.r1, p.stay, p.burst, every.c_str(),
                   p.calls > 0 ? std::to_string(p.calls).c_str() : (p.most == 16 ? "of 1 to 16" : "of random length"));
     return s;
 }
@@ -327,5 +367,6 @@ inline Calls listed(const std::vector<Call>& list)
 namespace limitsreplay {
 // bench_limits_replay's sections of bandpass_now.cpp.
 void bandpassNow();
+void bandpassLow();
 void bandpassStays();
 }  // namespace limitsreplay

@@ -1,9 +1,9 @@
 // The band-pass's limits with both values switched (LIMITS.md, the direct filter's band-pass):
 // bandpass-now plays an automation that follows the output at the lowest cutoffs (on 0..1, and
-// in Hz below 20 Hz) and onsets of inputs at or below the band, bandpass-stays the stays and
-// bursts over noise. Each row is judged against the bound, with the filter without guards in
-// single precision as the tree before any guard runs it (DirectBandPassLaw.h). The rows are
-// BandpassNow.h's.
+// in Hz below 20 Hz) and onsets of inputs at or below the band, bandpass-low a wider draw of
+// cutoff switches over such inputs, bandpass-stays the stays and bursts over noise. Each row is
+// judged against the bound, with the filter without guards in single precision as the tree
+// before any guard runs it (DirectBandPassLaw.h). The rows are BandpassNow.h's.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -111,6 +111,18 @@ void adversary(const char* s)
                        "its cutoffs held (%.4f), without guards %.3g",
                        alone.peak, alone.peak / alone.held, alone.held, alone.law, cutoffAlone.peak,
                        cutoffAlone.peak / cutoffAlone.held, cutoffAlone.held, cutoffAlone.law));
+            // Its picks follow the output, so that one seed's figure moves with any bit the filter
+            // plays differently: the same automation of both values from 24 seeds.
+            double loudest = 0.0, sum = 0.0;
+            for (uint32_t seed = 9601u; seed < 9625u; ++seed) {
+                const bandnow::Pump q{rate, noise, cutoffs, resonances, 4.0f, seed};
+                std::vector<float> l = bandnow::pumpInput(q, 0), r = bandnow::pumpInput(q, 1);
+                bandnow::playCalls(rate, l, r, bandnow::listed(bandnow::pumpCalls(q)));
+                const double peak = bandnow::loudestFrame(l, r).level;
+                loudest = std::max(loudest, peak);
+                sum += peak;
+            }
+            say(s, fmt("  the same from seeds 9601 to 9624: the loudest %.3f, on average %.3f", loudest, sum / 24.0));
         }
 }
 
@@ -194,6 +206,43 @@ void onsets(const char* s)
     }
 }
 
+// The wider draw of cutoff switches over low inputs (drawLowOnset): its count past the bound
+// and the loudest, with the rows of each input, of the Cutoff switched alone and of the flips
+// on every call.
+void lowSwitches(const char* s)
+{
+    bandnow::Dice d{9802u};
+    int past = 0, pastTop = 0, alonePast = 0, callPast = 0, kinds[3] = {}, kindsPast[3] = {};
+    double worst = 0.0, mostHeld = 0.0;
+    std::string worstRow, mostHeldRow;
+    for (int i = 0; i < 2000; ++i) {
+        const bandnow::Onset o = bandnow::drawLowOnset(d);
+        const std::vector<float> x = bandnow::onsetInput(o);
+        const Judged j = judge(o.rate, x, x, o.pairs);
+        const int kind = o.dc ? 0 : (o.noise ? 2 : 1);
+        ++kinds[kind];
+        const std::string row = fmt("row %d, %s: %.3g at %.2f s, without guards %.3g, its pairs held %.3g", i,
+                                    describe(o).c_str(), j.peak, (double)j.at / o.rate, j.law, j.held);
+        if (j.peak > j.bound) {
+            ++past;
+            ++kindsPast[kind];
+            pastTop += o.rate > 100000.0f ? 1 : 0;
+            alonePast += o.pairs.r0 == o.pairs.r1 ? 1 : 0;
+            callPast += o.pairs.eachCall ? 1 : 0;
+            if (j.peak / j.bound > worst)
+                worst = j.peak / j.bound, worstRow = row;
+        }
+        if (j.peak / j.held > mostHeld)
+            mostHeld = j.peak / j.held, mostHeldRow = row;
+    }
+    say(s, fmt("2,000 drawn cutoff switches over inputs at or below the band (seed 9802: DC, %d rows; a tone of 2 to 200 "
+               "Hz, %d; noise low-passed there, %d): %d past the bound (DC %d, tones %d, noise %d; %d of them at 192 kHz, %d "
+               "with the Cutoff switched alone, %d flipped on every call)%s%s",
+               kinds[0], kinds[1], kinds[2], past, kindsPast[0], kindsPast[1], kindsPast[2], pastTop, alonePast, callPast,
+               past > 0 ? fmt(", the loudest %.2f times it: ", worst).c_str() : "", worstRow.c_str()));
+    say(s, fmt("  the loudest against its pairs held: %.2f times (%s)", mostHeld, mostHeldRow.c_str()));
+}
+
 }  // namespace bandnowreplay
 
 namespace limitsreplay {
@@ -204,6 +253,11 @@ void bandpassNow()
     bandnowreplay::adversary(s);
     bandnowreplay::adversaryInHz(s);
     bandnowreplay::onsets(s);
+}
+
+void bandpassLow()
+{
+    bandnowreplay::lowSwitches("direct: band-pass low");
 }
 
 void bandpassStays()

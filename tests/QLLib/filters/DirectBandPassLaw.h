@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QLLib/filters/QLDirectFilter.h"
+#include "tests/QLLib/filters/BandLowInputs.h"
 #include "tests/QLLib/filters/FilterTestSupport.h"
 
 namespace bandlaw {
@@ -351,6 +352,16 @@ inline bool grows(const std::vector<double>& seconds)
     return false;
 }
 
+// The larger channel's peak; infinite where a sample is not finite.
+inline double stereoPeak(const std::vector<float>& l, const std::vector<float>& r)
+{
+    double peak = 0.0;
+    for (size_t i = 0; i < l.size(); ++i)
+        peak = std::isfinite(l[i]) && std::isfinite(r[i]) ? std::max(peak, (double)std::max(std::fabs(l[i]), std::fabs(r[i])))
+                                                         : HUGE_VAL;
+    return peak;
+}
+
 // The peak of the filter, or (`law`) of the law in single precision, over `in` (both
 // channels) on calls of `calls` frames, the values of each call from `values` at its first
 // frame; infinite where a sample is not finite.
@@ -375,11 +386,7 @@ inline double scheduledPeak(float rate, const std::vector<float>& in, int calls,
             fx.blockprocessWet(l.data() + at, r.data() + at, k, 1, c, q);
         }
     }
-    double peak = 0.0;
-    for (size_t i = 0; i < l.size(); ++i)
-        peak = std::isfinite(l[i]) && std::isfinite(r[i]) ? std::max(peak, (double)std::max(std::fabs(l[i]), std::fabs(r[i])))
-                                                         : HUGE_VAL;
-    return peak;
+    return stereoPeak(l, r);
 }
 
 // A tone of 0.5 at `hz`.
@@ -425,6 +432,84 @@ inline double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
     };
     return scheduledPeak(b.rate, toneOf(b.rate, b.hz, 3.0f), held ? 64 : b.calls, values, law);
 }
+
+// Switches of the cutoff over an input at or below the band: `in` (DC, a tone, or noise
+// low-passed at `hz` through two one-poles and scaled to a peak of `level`) from `before` for
+// `during` seconds, silence around it; two pairs of Cutoff and Resonance, the first held for
+// a stay, then the two flipped every `every` periods (0: on every call) for a burst, again and
+// again; calls of `calls` frames (0: drawn from 1 to 64), the values of each read at its
+// first frame.
+enum class Low { DC, Tone, Noise };
+
+struct LowSwitches {
+    float rate;
+    Low in;
+    float hz, level;
+    double before, during;  // s
+    float c0, r0, c1, r1;
+    double stay, burst;  // s
+    int every;
+    int calls;
+    uint32_t seed;
+    float seconds;
+};
+
+inline std::vector<float> inputOf(const LowSwitches& w)
+{
+    std::vector<float> x((size_t)(w.rate * w.seconds), 0.0f);
+    const long from = std::lround(w.before * w.rate);
+    const long to = std::min(from + std::lround(w.during * w.rate), (long)x.size());
+    if (w.in == Low::Noise) {
+        bandlow::writeLowPassedNoise(x, from, to, w.rate, w.hz, w.level, w.seed * 7u + 5u);
+        return x;
+    }
+    for (long i = from; i < to; ++i)
+        x[(size_t)i] = w.in == Low::DC ? w.level
+                                       : w.level * (float)std::sin(6.283185307179586 * w.hz * (double)(i - from) / w.rate);
+    return x;
+}
+
+// The peak of the row through the filter, or (`law`) the law in single precision, or of one
+// pair (`held`, 0 or 1) held on calls of 64 frames.
+inline double lowSwitchesPeak(const LowSwitches& w, bool law, int held = -1)
+{
+    TimeBase tb(w.rate);
+    QLDirectFilter fx(tb.info);
+    LawBand band;
+    std::vector<float> l = inputOf(w), r = l;
+    Dice lengths{w.seed * 2654435761u + 11u};
+    long flips = 0;
+    const auto call = [&](long at, int& n, float& c, float& q) {
+        n = held >= 0 ? 64 : (w.calls > 0 ? w.calls : lengths.range(1, 64));
+        const double s = (double)at / w.rate, in = std::fmod(s, w.stay + w.burst);
+        flips = in >= w.stay ? flips + 1 : 0;
+        const bool second = held >= 0 ? held == 1
+                                      : in >= w.stay && (w.every == 0 ? flips % 2 == 1
+                                                                      : ((long)((in - w.stay) * w.rate / 16.0) / w.every) % 2 == 1);
+        c = second ? w.c1 : w.c0;
+        q = second ? w.r1 : w.r0;
+    };
+    int n = 0;
+    float c = 0.0f, q = 0.0f;
+    call(0, n, c, q);
+    fx.prepare(1, c, q);
+    for (long at = 0; at < (long)l.size();) {
+        n = (int)std::min<long>(n, (long)l.size() - at);
+        if (law) {
+            const LawPair pair(w.rate, c, q);
+            band.run(pair, l.data() + at, 0, n, true);
+            band.run(pair, r.data() + at, 1, n, true);
+        } else {
+            fx.blockprocessWet(l.data() + at, r.data() + at, n, 1, c, q);
+        }
+        at += n;
+        if (at < (long)l.size())
+            call(at, n, c, q);
+    }
+    return stereoPeak(l, r);
+}
+
+using bandlow::boundOf;
 
 // The rows of moves of the resonance alone, Cutoff held, that DirectBandPassLawTest.cpp's
 // ResonanceMovesAlonePlayTheLawBitForBit plays against the law (its comment names them) and

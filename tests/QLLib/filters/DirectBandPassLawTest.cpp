@@ -361,7 +361,9 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
 // step y1 - y2, b0 x1), and read bare, the switches that read it as more scaled it down, and
 // what they took out rang at the band, up to 37 times the bound (the first row, as
 // bench_band_draws' seed 9101 row 1156 drew it: 0.081 where the law plays 0.0011). Read as if
-// the input stopped, each row plays within 1.15 times the law + 0.001. Where the band lies
+// the input stopped, each row plays within 1.15 times the law + 0.001. The sixth row (seed
+// 9101 row 848) is read so at the tone's crests too, where its last step passes 0: read by that
+// step there (inputShare), the draw rang at 0.100 where the law plays 0.0037. Where the band lies
 // high above the input (a jump from the lowest cutoffs to the top over a 142 Hz tone at
 // Resonance 1), the input's part is next to nothing: read in full there, the input's last
 // sample read as a step the next frame takes back and the scaling rang it at the band (0.169
@@ -377,6 +379,7 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
         {22050.0f, 1.46041f, 3.01882f, 3.05241, 0.793317f, 0.0f, 0.78897, 0.319005, 2, 5364.48f, 1},
         {48000.0f, 4.5961f, 8.14f, 0.333756, 0.926737f, 1.0f, 0.192148, 0.310484, 2, 7150.02f, 3},
         {192000.0f, 10.8673f, 27.8185f, 2.7342, 0.726713f, 1.0f, 0.954466, 0.238041, 3, 7809.99f, 16},
+        {96000.0f, 0.0041658f, 0.0651873f, 1.63505, 0.705512f, 1.0f, 0.911601, 0.394431, 4, 8635.16f, 3},
     };
     for (const Bursts& b : rows)
         expectWithinTheLaw(b);
@@ -598,6 +601,78 @@ TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFr
             EXPECT_GE(owing[precise][cutoff], 40) << (precise ? "double" : "single") << " precision, "
                                                   << (cutoff ? "the cutoff" : "the resonance alone");
     EXPECT_GE(mono, 30);
+// Switches of the cutoff over an input at or below the band, each row judged against the law
+// in single precision (boundOf: 1.15 times it + 0.001) and the two pairs held. A switch reads
+// the states about the input's part only where the old pair reads them as less so about the
+// whole of it, and each pair reads apart only as much of it as the input's last step says lies
+// above its band (QLDirectFilter.cpp, readBandSwitch and inputShare). The named rows, each of
+// 3 s as bench_limits_replay draws them (bandpass-now's onsets, seed 9501, and bandpass-low's,
+// seed 9802): from a high band, whose part is next to nothing, the choice was the sign of the
+// last input, and a switch into a low band over a low tone read the states about the low
+// band's part and rang at the band (a 40.6 Hz tone under Cutoff 0.427 and 0.905 at 192 kHz:
+// 0.098 where the law plays 0.0062; a 3.1 Hz tone under 0.624 and 0.223 at 96 kHz, 0.18 where
+// it plays 0.0080); the choice weighed by the old band's angle as the parts are, a 27.5 Hz tone
+// under Cutoff 0.259 and 0 at 48 kHz played 1.37 times the bound; the input's step unread, a
+// 5 Hz tone under Cutoff 0.106 and 0 at 96 kHz 2.34 times; read in full from a step of 0.32
+// times the band's turn down (kBandInputStep 0.1), a 22.3 Hz tone under Cutoff 0.342 and 0.19
+// at 192 kHz 1.10 times. Then a table at the five rates: DC, a tone below the lower band and
+// noise low-passed there, the Cutoff switched alone and with Resonance, in bursts every 1 to
+// 16 periods and on every call, the two Cutoffs 0.05 to 0.9 apart, calls of 1, 3, 16 or 1 to
+// 64 frames (seeded).
+TEST(QLDirectFilterBandPassLaw, CutoffSwitchesOverAnInputAtOrBelowTheBandPlayWithinTheLaw)
+{
+    std::vector<LowSwitches> rows = {
+        {192000.0f, Low::Tone, 40.6201096f, 0.5f, 0.0172243118, 1.89569467, 0.427428424f, 0.709479392f, 0.904969394f,
+         0.724160731f, 0.890470663, 0.26095649, 3, 3, 4032342436u, 3.0f},
+        {96000.0f, Low::Tone, 3.11771965f, 0.5f, 0.237922937, 1.60818076, 0.624269605f, 0.0f, 0.223074436f, 0.883156717f,
+         0.708354095, 0.172318467, 8, 3, 3448694313u, 3.0f},
+        {48000.0f, Low::Tone, 27.4610653f, 0.5f, 0.246195167, 1.34730291, 0.259279847f, 0.0f, 0.0f, 0.0f, 0.328875968,
+         0.345636296, 3, 0, 4118467972u, 3.0f},
+        {96000.0f, Low::Tone, 5.0294857f, 0.5f, 0.476199389, 1.89446616, 0.10576576f, 0.0f, 0.0f, 1.0f, 0.822216672,
+         0.288787064, 2, 16, 1229045150u, 3.0f},
+        {192000.0f, Low::Tone, 22.2702503f, 0.5f, 0.0762346685, 1.28053087, 0.34214133f, 0.0f, 0.189518392f, 1.0f,
+         0.652447566, 0.372120106, 3, 16, 2460789091u, 3.0f},
+    };
+    const size_t named = rows.size();
+    Dice d{98011u};
+    const int callChoices[] = {1, 3, 16, 0};
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (Low in : {Low::DC, Low::Tone, Low::Noise})
+            for (bool both : {false, true})
+                for (bool everyCall : {false, true}) {
+                    LowSwitches w{};
+                    w.rate = rate;
+                    w.in = in;
+                    const float apart = (float)(0.05 + 0.85 * d.uni());
+                    w.c0 = (float)((1.0 - apart) * d.uni());
+                    w.c1 = w.c0 + apart;
+                    if (d.uni() < 0.5)
+                        std::swap(w.c0, w.c1);
+                    w.r0 = d.value();
+                    w.r1 = both ? d.value() : w.r0;
+                    const double lowest = std::pow(std::min(w.c0, w.c1) * 0.9 + 0.1, 3.0) * 20000.0;
+                    w.hz = (float)(2.0 + (std::min(200.0, 0.5 * lowest) - 2.0) * d.uni());
+                    w.level = in == Low::DC && d.uni() < 0.5 ? -0.5f : (d.uni() < 0.5 ? 0.5f : 1.0f);
+                    w.before = 0.25 * d.uni();
+                    w.during = 1.0 + 0.5 * d.uni();
+                    w.stay = 0.05 + 0.45 * d.uni();
+                    w.burst = 0.05 + 0.35 * d.uni();
+                    w.every = everyCall ? 0 : d.range(1, 16);
+                    w.calls = callChoices[d.range(0, 3)];
+                    w.seed = d.next();
+                    w.seconds = 2.0f;
+                    rows.push_back(w);
+                }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LowSwitches& w = rows[i];
+        const double peak = lowSwitchesPeak(w, false), law = lowSwitchesPeak(w, true);
+        const double held = std::max(lowSwitchesPeak(w, false, 0), lowSwitchesPeak(w, false, 1));
+        EXPECT_LE(peak, boundOf(law, held))
+            << (i < named ? "named row " : "row ") << i << ": " << w.rate << " Hz, input " << (int)w.in << " at "
+            << w.hz << " Hz of " << w.level << ", Cutoff " << w.c0 << "/" << w.r0 << " and " << w.c1 << "/" << w.r1
+            << " every " << w.every << " periods (0: call), calls " << w.calls << ": " << peak << ", the law " << law
+            << ", held " << held;
+    }
 }
 
 }  // namespace bandlaw

@@ -56,8 +56,12 @@ const pins::Row kFilterPins[] = {
     {"DirectFilter_mode0", 0x1ed3322b6f5a043dull},  // RMS 0.5708
     // The band-pass runs its pairs in double precision at the lowest cutoffs, which the run
     // visits, and pays a debt over the frames after a switch of the cutoff (was
-    // 0x5d3fc2faac7eaa84 in single precision there with a debt paid at once, RMS 0.2778).
-    {"DirectFilter_mode1", 0x40ed1e98c93721cdull},  // RMS 0.2777
+    // 0x5d3fc2faac7eaa84 in single precision there with a debt paid at once, RMS 0.2778); a
+    // switch of the cutoff chooses its reading by the old pair's whole part of the input and
+    // reads each pair's part by where the input lies against its band (was
+    // 0x40ed1e98c93721cd with the choice weighed by the old band and the input's step unread,
+    // RMS 0.2777).
+    {"DirectFilter_mode1", 0x369a9e4aec3bbe06ull},  // RMS 0.2766
     {"DirectFilter_mode2", 0x2557d0e6c01b13aeull},  // RMS 0.3535
     {"DirectFilter_mode3", 0x2832b87fc886167dull},  // RMS 0.1849
     {"DirectFilter_mode4", 0x175d8875743c387aull},  // RMS 0.2334
