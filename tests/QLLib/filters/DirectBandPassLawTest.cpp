@@ -601,6 +601,8 @@ TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFr
             EXPECT_GE(owing[precise][cutoff], 40) << (precise ? "double" : "single") << " precision, "
                                                   << (cutoff ? "the cutoff" : "the resonance alone");
     EXPECT_GE(mono, 30);
+}
+
 // Switches of the cutoff over an input at or below the band, each row judged against the law
 // in single precision (boundOf: 1.15 times it + 0.001) and the two pairs held. A switch reads
 // the states about the input's part only where the old pair reads them as less so about the
