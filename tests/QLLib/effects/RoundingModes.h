@@ -84,7 +84,8 @@ private:
 // before each call, the subject made, prepared and set (its middle values, then `values`)
 // under the mode, as a host that left it set would; the two channels' output one after the
 // other.
-inline std::vector<float> play(const Subject& s, const std::vector<Setting>& values, const FloatMode& mode, int frames)
+inline std::vector<float> playUnderMode(const Subject& s, const std::vector<Setting>& values, const FloatMode& mode,
+                                        int frames)
 {
     std::vector<float> l = detail::halfNoise(frames, 0x7a11u), r = detail::halfNoise(frames, 0x7a12u);
     l.resize(2 * (size_t)frames, 0.0f);
@@ -174,14 +175,14 @@ inline ::testing::AssertionResult playAlike(const Subject& s, int frames, int sk
     for (char c : s.name)
         seed = seed * 31u + (uint8_t)c;
     for (const std::vector<Setting>& values : settingsOf(s, seed)) {
-        const std::vector<float> nearest = play(s, values, {FE_TONEAREST, false, "nearest"}, frames);
+        const std::vector<float> nearest = playUnderMode(s, values, {FE_TONEAREST, false, "nearest"}, frames);
         const Levels reference = levelsOf(nearest, frames, skip, tail);
         const std::string setting = values.empty() ? "middle values" : "drawn values " + describe(values);
         const bool rings = reference.tail - reference.noise > quietDb;
         for (const FloatMode& m : everyMode()) {
             if (m.round == FE_TONEAREST && !m.flushZero)
                 continue;
-            const Levels run = levelsOf(play(s, values, m, frames), frames, skip, tail);
+            const Levels run = levelsOf(playUnderMode(s, values, m, frames), frames, skip, tail);
             const bool level = std::fabs(run.noise - reference.noise) <= levelDb;
             const bool ring = rings ? std::fabs(run.tail - reference.tail) <= tailDb
                                     : run.tail - reference.noise <= quietDb + tailDb;

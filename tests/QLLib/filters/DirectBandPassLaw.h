@@ -454,7 +454,7 @@ struct LowSwitches {
     float seconds;
 };
 
-inline std::vector<float> inputOf(const LowSwitches& w)
+inline std::vector<float> lowSwitchInput(const LowSwitches& w)
 {
     std::vector<float> x((size_t)(w.rate * w.seconds), 0.0f);
     const long from = std::lround(w.before * w.rate);
@@ -476,7 +476,7 @@ inline double lowSwitchesPeak(const LowSwitches& w, bool law, int held = -1)
     TimeBase tb(w.rate);
     QLDirectFilter fx(tb.info);
     LawBand band;
-    std::vector<float> l = inputOf(w), r = l;
+    std::vector<float> l = lowSwitchInput(w), r = l;
     Dice lengths{w.seed * 2654435761u + 11u};
     long flips = 0;
     const auto call = [&](long at, int& n, float& c, float& q) {
