@@ -8,6 +8,7 @@
 #include "platform/vst/AEffEditor.h"
 #include "platform/vstgui/AEffGUIEditor.h"
 #include "platform/vstgui/CFrame.h"
+#include "plugin/dsp/QLZarFloatMode.h"
 
 namespace QLRTASFrameHosting {
 
@@ -129,6 +130,9 @@ void removeFrame(WindowRef window)
 
 OSStatus carbonMouseEventHandler(EventHandlerCallRef, EventRef event, void* userData)
 {
+    // The values the controls work out from a gesture round to nearest, whatever mode the
+    // host's event thread left set.
+    QLZarFloatMode nearest;
     CFrame* frame = static_cast<CFrame*>(userData);
     if (!event || !frame)
         return eventNotHandledErr;

@@ -28,6 +28,7 @@
 #include "platform/rtas/CEffectProcessRTAS.h"
 #include "platform/rtas/CPluginControl.h"
 #include "platform/vst/AEffect.h"
+#include "plugin/dsp/QLZarFloatMode.h"
 
 class AEffEditor;
 class CEffectMIDIDirectDeliveryNode;

@@ -95,6 +95,7 @@ QLRTASWrapperProcess::QLRTASWrapperPluginControl::QLRTASWrapperPluginControl(
 
 long QLRTASWrapperProcess::QLRTASWrapperPluginControl::ConvertStringToValue(const char* text)
 {
+    QLZarFloatMode nearest;  // the text's value rounds to nearest, whatever the host's mode
     const float value = static_cast<float>(text ? std::atof(text) : 0.0);
     return ConvertToDigiValue(value);
 }
@@ -117,6 +118,7 @@ void QLRTASWrapperProcess::QLRTASWrapperPluginControl::GetValueString(char* text
 {
     if (!text) return;
     if (maxLength < 0) maxLength = 0;
+    QLZarFloatMode nearest;  // the same text under any mode the host left set
     const size_t room = static_cast<size_t>(maxLength) + 1;  // the text and its zero
     const float v = ConvertToVSTValue(value);
     if (isSwitch) {
@@ -164,6 +166,8 @@ ComponentResult QLRTASWrapperProcess::EffectInit()
 
 ComponentResult QLRTASWrapperProcess::UpdateControlValue(long control, long value)
 {
+    // The control value's conversion rounds to nearest, whatever mode the host left set.
+    QLZarFloatMode nearest;
     if (control == 1) {
         bypass.store(value > 0 ? 1 : 0);
     } else if (effect && control >= 2 && control - 2 < effect->numParams) {

@@ -12,6 +12,7 @@
 // Everything here is inline, allocates nothing and takes no lock.
 #include <cmath>
 #include <xmmintrin.h>
+#include "plugin/dsp/QLZarFloatMode.h"
 
 using QLLane = __m128;
 
@@ -85,16 +86,11 @@ QLZAR_INLINE QLLane laneFmadd(QLLane a, QLLane b, QLLane c)
     return _mm_load_ps(x);
 }
 
-// Flushes denormal results and operands to zero while it lives (the audio thread holds
-// one for a block), so decaying filter states cost no more than silence. Restores the
-// previous control word on destruction.
-class QLZarDenormalGuard {
+// Rounds to nearest and flushes denormal results and operands to zero while it lives (the
+// audio thread holds one for a block), so decaying filter states cost no more than silence
+// and the caller's rounding mode changes no sample. Restores the previous modes on
+// destruction.
+class QLZarDenormalGuard : private QLZarFloatMode {
 public:
-    QLZarDenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~QLZarDenormalGuard() { _mm_setcsr(saved_); }
-    QLZarDenormalGuard(const QLZarDenormalGuard&) = delete;
-    QLZarDenormalGuard& operator=(const QLZarDenormalGuard&) = delete;
-
-private:
-    unsigned int saved_;
+    QLZarDenormalGuard() : QLZarFloatMode(true) {}
 };

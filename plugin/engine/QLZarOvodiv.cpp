@@ -23,7 +23,14 @@ bool rateAccepted(float rate) { return rate >= 11050.0f && rate <= 196000.0f; }
 
 }  // namespace
 
+// The guard made here lives until the delegated constructor has finished, so the bases and
+// members are built under it too.
 QLZarOvodiv::QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag)
+    : QLZarOvodiv(hostCallback, startFlag, QLZarFloatMode())
+{
+}
+
+QLZarOvodiv::QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag, const QLZarFloatMode&)
     : QLPluginBase(hostCallback, kNumPrograms, kNumParams, startFlag),
       systemInfo(kControlPeriod, &memoryManager, &tempoListeners),
       stepTable(systemInfo, 16, 0, false),
@@ -109,6 +116,12 @@ bool QLZarOvodiv::loadStartupPreset(const char* path)
     std::vector<char> buffer(path, path + std::strlen(path) + 1);
     load(buffer.data(), 0, nullptr, nullptr);
     return presetPath == path;
+}
+
+VstIntPtr QLZarOvodiv::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    QLZarFloatMode nearest;
+    return QLPluginBase::dispatcher(opcode, index, value, ptr, opt);
 }
 
 void QLZarOvodiv::suspend() { memoryManager.resetMemory(); }

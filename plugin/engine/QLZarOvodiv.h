@@ -27,6 +27,7 @@
 #include "QLLib/models/QLTableXY.h"
 #include "plugin/dsp/QLZarDrive.h"
 #include "plugin/dsp/QLZarFilterBank.h"
+#include "plugin/dsp/QLZarFloatMode.h"
 #include "plugin/engine/QLMouseAreaChunk.h"
 #include "plugin/engine/QLParameterObject.h"
 #include "plugin/engine/QLPluginBase.h"
@@ -55,11 +56,16 @@ public:
     static constexpr int kNumRegEntries = 2;
 
     // hostCallback may be null (no host); startFlag enables the maker's host extensions
-    // and the editor's own timer. The RTAS binding passes false.
+    // and the editor's own timer. The RTAS binding passes false. Like every entry below
+    // that works out values it keeps or plays (the dispatcher's operations, parameters,
+    // the audio callback), it rounds to nearest whatever mode its caller left set.
     QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag);
     ~QLZarOvodiv() override;
     QLZarOvodiv(const QLZarOvodiv&) = delete;
     QLZarOvodiv& operator=(const QLZarOvodiv&) = delete;
+
+    // Every operation of the host's dispatcher, under round-to-nearest.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // Silences every registered DSP block.
     void suspend() override;
@@ -194,6 +200,9 @@ public:
     float reapplyValue(int id) const;
 
 private:
+    // The constructor's work, members and base included, under the caller's guard.
+    QLZarOvodiv(audioMasterCallback hostCallback, bool startFlag, const QLZarFloatMode& nearest);
+
     // The start-up preset "default.vyr" of the preset folder; true when one was applied.
     bool loadStartupPreset(const char* path);
     void computeTimeBase(float rate);

@@ -4,12 +4,14 @@
 // DC blocker after the block.
 //
 // Real time: audio thread. No allocation, lock or I/O, except the DSP set-up that a host
-// tempo change re-runs inside the tick. Denormals are flushed for the block's duration.
+// tempo change re-runs inside the tick. The block rounds to nearest and flushes denormals,
+// whatever modes the caller left set.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "QLLib/foundation/QLSharedValue.h"
+#include "plugin/dsp/QLZarFloatMode.h"
 #include "plugin/engine/QLZarOvodiv.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -18,30 +20,6 @@
 #endif
 
 namespace {
-
-// Flush-to-zero and denormals-are-zero for the lifetime of the guard; the caller's mode
-// comes back on every return path.
-class DenormalGuard {
-public:
-    DenormalGuard()
-    {
-#ifdef QLZAR_HAS_MXCSR
-        saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u);
-#endif
-    }
-    ~DenormalGuard()
-    {
-#ifdef QLZAR_HAS_MXCSR
-        _mm_setcsr(saved);
-#endif
-    }
-    DenormalGuard(const DenormalGuard&) = delete;
-    DenormalGuard& operator=(const DenormalGuard&) = delete;
-
-private:
-    unsigned int saved = 0;
-};
 
 void writeSilence(float** outputs, int sampleFrames)
 {
@@ -646,8 +624,9 @@ bool QLZarOvodiv::chainFinite() const
 
 void QLZarOvodiv::processChecked(float** inputs, float** outputs, int sampleFrames)
 {
-    // The checks compare samples too: the caller's mode and flags come back afterwards.
-    DenormalGuard denormals;
+    // Round-to-nearest with denormals flushed for the block, the checks included (they
+    // compare samples too); the caller's modes come back afterwards.
+    QLZarFloatMode denormals(true);
     const bool buffers = inputs && outputs && inputs[0] && inputs[1] && outputs[0] && outputs[1];
     if (!buffers || sampleFrames <= 0 ||
         (inputInRange(inputs[0], sampleFrames) && inputInRange(inputs[1], sampleFrames))) {
@@ -702,7 +681,7 @@ QLZAR_AUDIO_CLONES void QLZarOvodiv::myprocessReplacing(float** inputs, float** 
     if (sampleFrames < 0)
         sampleFrames = 0;
 
-    DenormalGuard denormals;
+    QLZarFloatMode denormals(true);
     QLSystemInfo& si = systemInfo;
 
     hostSyncBlock(sampleFrames);

@@ -547,6 +547,9 @@ void QLZarOvodiv::setParameter(VstInt32 index, float value)
     if (!std::isfinite(value))
         return;
     const zardispatch::Entry& e = zardispatch::kTable[index];
-    if (e.fn)
-        e.fn(*this, value, e.arg);
+    if (!e.fn)
+        return;
+    // The values a handler derives and keeps round to nearest, whatever the caller's mode.
+    QLZarFloatMode nearest;
+    e.fn(*this, value, e.arg);
 }

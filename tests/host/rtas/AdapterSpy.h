@@ -2,9 +2,11 @@
 // For the adapter's own tests: a plug-in group of the adapter made in this test program
 // (not through a bundle), a listener recording what the plug-in asks of the host, and a
 // spy that stands between an adapter process and its plug-in object's effect record,
-// recording the calls the adapter makes and optionally answering the chunk opcodes itself.
+// recording the calls the adapter makes and optionally answering the chunk opcodes itself,
+// and a host window that sends the editor mouse events.
 #include <atomic>
 #include <mutex>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -169,6 +171,39 @@ public:
 
     QLRTASWrapperGroup* group;
     Listener listener;
+};
+
+// A host window record: content `extra` pixels taller than the editor, port at `portTop`.
+struct HostWindow {
+    explicit HostWindow(int extra = 22, int16_t portTop = 0)
+    {
+        const int16_t h = int16_t(560 + extra);
+        pixels.assign(size_t(560) * size_t(h), 0xff000000u);
+        record.signature = kWindowRecordSignature;
+        record.port = &port;
+        record.contentBounds = Rect{0, 0, h, 560};
+        record.active = 1;
+        record.surface = pixels.data();
+        record.surfaceWidth = 560;
+        record.surfaceHeight = h;
+        port.window = &record;
+        port.portBounds = Rect{portTop, 0, int16_t(portTop + h), 560};
+    }
+    OSStatus send(uint32_t kind, int h, int v, uint32_t buttons = 1, uint32_t modifiers = 0)
+    {
+        OpaqueEventRef e{};
+        e.eventClass = kEventClassMouse;
+        e.kind = kind;
+        e.h = int16_t(h);
+        e.v = int16_t(v);
+        e.buttons = buttons;
+        e.modifiers = modifiers;
+        e.clickCount = 1;
+        return record.mouseHandler ? record.mouseHandler(nullptr, &e, record.mouseHandlerData) : eventNotHandledErr;
+    }
+    std::vector<uint32_t> pixels;
+    OpaqueWindowPtr record{};
+    GrafPort port{};
 };
 
 }  // namespace adaptertest

@@ -15,42 +15,11 @@
 #include "tests/support/TestSupport.h"
 
 using adaptertest::Group;
+using adaptertest::HostWindow;
 
 namespace {
 
 using adaptertest::kStereo;
-
-// A host window record: content `extra` pixels taller than the editor, port at `portTop`.
-struct HostWindow {
-    explicit HostWindow(int extra = 22, int16_t portTop = 0)
-    {
-        const int16_t h = int16_t(560 + extra);
-        pixels.assign(size_t(560) * size_t(h), 0xff000000u);
-        record.signature = kWindowRecordSignature;
-        record.port = &port;
-        record.contentBounds = Rect{0, 0, h, 560};
-        record.active = 1;
-        record.surface = pixels.data();
-        record.surfaceWidth = 560;
-        record.surfaceHeight = h;
-        port.window = &record;
-        port.portBounds = Rect{portTop, 0, int16_t(portTop + h), 560};
-    }
-    OSStatus send(uint32_t kind, int h, int v, uint32_t buttons = 1)
-    {
-        OpaqueEventRef e{};
-        e.eventClass = kEventClassMouse;
-        e.kind = kind;
-        e.h = int16_t(h);
-        e.v = int16_t(v);
-        e.buttons = buttons;
-        e.clickCount = 1;
-        return record.mouseHandler ? record.mouseHandler(nullptr, &e, record.mouseHandlerData) : eventNotHandledErr;
-    }
-    std::vector<uint32_t> pixels;
-    OpaqueWindowPtr record{};
-    GrafPort port{};
-};
 
 class AdapterView : public ::testing::Test {
 protected:
