@@ -23,11 +23,17 @@ public:
     explicit QLZarFloatMode(bool flushDenormals = false)
     {
 #ifdef QLZAR_FLOAT_MODE_X86
+        // A write of either control word costs far more than its read: each is written only
+        // when it changes (a caller rounding to nearest, the usual case, pays two reads).
         csr_ = _mm_getcsr();
-        _mm_setcsr((csr_ & ~kRoundBits) | (flushDenormals ? kFlushBits : 0u));
+        const unsigned int want = (csr_ & ~kRoundBits) | (flushDenormals ? kFlushBits : 0u);
+        if (want != csr_)
+            _mm_setcsr(want);
         __asm__ __volatile__("fnstcw %0" : "=m"(cw_));
-        const unsigned short nearest = (unsigned short)(cw_ & ~kX87RoundBits);
-        __asm__ __volatile__("fldcw %0" : : "m"(nearest));
+        if (cw_ & kX87RoundBits) {
+            const unsigned short nearest = (unsigned short)(cw_ & ~kX87RoundBits);
+            __asm__ __volatile__("fldcw %0" : : "m"(nearest));
+        }
 #else
         (void)flushDenormals;  // elsewhere only the rounding mode is held
         round_ = std::fegetround();
@@ -37,8 +43,12 @@ public:
     ~QLZarFloatMode()
     {
 #ifdef QLZAR_FLOAT_MODE_X86
-        _mm_setcsr((_mm_getcsr() & ~kModeBits) | (csr_ & kModeBits));
-        __asm__ __volatile__("fldcw %0" : : "m"(cw_));
+        const unsigned int now = _mm_getcsr();
+        const unsigned int back = (now & ~kModeBits) | (csr_ & kModeBits);
+        if (back != now)
+            _mm_setcsr(back);
+        if (cw_ & kX87RoundBits)
+            __asm__ __volatile__("fldcw %0" : : "m"(cw_));
 #else
         std::fesetround(round_);
 #endif
