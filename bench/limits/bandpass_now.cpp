@@ -127,7 +127,10 @@ void adversary(const char* s)
 }
 
 // The same automation with Cutoffs given in Hz below the 20 Hz of Cutoff 0 (a Cutoff above 1
-// is a frequency), an octave apart, at the five rates: both values moved only.
+// is a frequency), an octave apart, at the five rates: both values moved only. One seed's
+// figure moves with any bit the filter plays otherwise, so each rate and input is also played
+// from the 24 seeds 9601 to 9624: the loudest (with its pairs held and the filter without
+// guards on its calls), the average and the quietest.
 void adversaryInHz(const char* s)
 {
     const std::vector<float> cutoffs = {1.5f, 3.0f, 6.0f, 12.0f, 19.0f}, resonances = {0.0f, 0.5f, 1.0f};
@@ -135,6 +138,22 @@ void adversaryInHz(const char* s)
         for (bool noise : {false, true}) {
             const bandnow::Pump p{rate, noise, cutoffs, resonances, 4.0f, 9601u};
             sayPumped(s, p, pumped(p), " Hz");
+            double sum = 0.0, quietest = HUGE_VAL;
+            uint32_t quietSeed = 0;
+            Pumped loudest{};
+            uint32_t loudSeed = 0;
+            for (uint32_t seed = 9601u; seed < 9625u; ++seed) {
+                const Pumped one = pumped(bandnow::Pump{rate, noise, cutoffs, resonances, 4.0f, seed});
+                sum += one.peak;
+                if (one.peak > loudest.peak)
+                    loudest = one, loudSeed = seed;
+                if (one.peak < quietest)
+                    quietest = one.peak, quietSeed = seed;
+            }
+            say(s, fmt("  the same from seeds 9601 to 9624: the loudest %.3f (seed %u, %.0f times its pairs held (%.4f), "
+                       "without guards %.3g), on average %.3f, the quietest %.3f (seed %u)",
+                       loudest.peak, loudSeed, loudest.peak / loudest.held, loudest.held, loudest.law, sum / 24.0,
+                       quietest, quietSeed));
         }
 }
 
