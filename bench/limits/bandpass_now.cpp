@@ -193,7 +193,8 @@ void onsets(const char* s)
     bandnow::Dice d{9501u};
     int past = 0, pastTop = 0;
     double worst = 0.0, mostHeld = 0.0;
-    std::string worstRow, mostHeldRow;
+    std::string worstRow, mostHeldRow, row1413;
+    std::vector<std::string> pastRows;
     bandnow::Onset loudest{};
     for (int i = 0; i < 1500; ++i) {
         const bandnow::Onset o = bandnow::drawOnset(d);
@@ -204,16 +205,23 @@ void onsets(const char* s)
         if (j.peak > j.bound) {
             ++past;
             pastTop += o.rate > 100000.0f ? 1 : 0;
+            pastRows.push_back(fmt("%.2f times it (%s)", j.peak / j.bound, row.c_str()));
             if (j.peak / j.bound > worst)
                 worst = j.peak / j.bound, worstRow = row, loudest = o;
         }
         if (j.peak / j.held > mostHeld)
             mostHeld = j.peak / j.held, mostHeldRow = row;
+        if (i == 1413)
+            row1413 = row;
     }
     say(s, fmt("1,500 drawn onsets at or below the band (seed 9501): %d past the bound (%d of them at 192 kHz), the loudest "
                "%.2f times it (%s)",
                past, pastTop, worst, worstRow.c_str()));
+    for (const std::string& r : pastRows)
+        say(s, "  past the bound: " + r);
     say(s, fmt("  the loudest against its pairs held: %.2f times (%s)", mostHeld, mostHeldRow.c_str()));
+    // The row the tree before the choice by the whole part (d19f5a4) played loudest.
+    say(s, "  d19f5a4's loudest (as recorded there): " + row1413);
     // The loudest row past the bound with one value flipped alone, the other held at its first.
     if (past > 0) {
         const std::vector<float> x = bandnow::onsetInput(loudest);
