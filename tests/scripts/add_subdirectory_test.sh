@@ -17,6 +17,11 @@ cmake -S "$src/tests/scripts/add_subdirectory" -B "$work" -G Ninja -DVYR2_DIR="$
   -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_EXE_LINKER_FLAGS="$ld" \
   -DVYR2_UNITY_LIBRARIES=ON >"$work.configure.log" 2>&1 ||
   { cat "$work.configure.log"; echo "FAIL: the project that adds the checkout does not configure" >&2; exit 1; }
+# The tree's tests and benchmarks are its own: a project that adds it gets neither.
+for t in test_QLLib_filters bench_limits_replay; do
+  ! cmake --build "$work" --target help | grep -qw "$t" ||
+    { echo "FAIL: the project that adds the checkout has the target $t" >&2; exit 1; }
+done
 cmake --build "$work" -j 2 || { echo "FAIL: the project that adds the checkout does not build" >&2; exit 1; }
 # Only what the program links is built: neither the plug-in nor the tests.
 for t in libplugin.a libVYR2.so vyr2-host; do
