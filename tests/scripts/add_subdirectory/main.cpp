@@ -1,6 +1,7 @@
 // A program of another project: the direct filter's band-pass over a tone in its band, its
 // level after the first tenth of a second printed. It exits 1 unless every sample is a number
 // and that level lies where the band puts it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
