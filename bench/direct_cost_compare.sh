@@ -27,29 +27,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 command -v valgrind >/dev/null || { echo "direct_cost_compare.sh: valgrind is needed" >&2; exit 2; }
-tmp="$(mktemp -d)"
-cleanup() {
-  [ -n "${added:-}" ] && git -C "$here" worktree remove --force "$added" >/dev/null 2>&1
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-if [ -z "$worktree" ]; then
-  worktree="$tmp/base" added="$worktree"
-  git -C "$here" worktree add --detach "$worktree" "$base" >/dev/null
-elif [ ! -d "$worktree" ]; then
-  git -C "$here" worktree add --detach "$worktree" "$base" >/dev/null
-fi
-[ "$(git -C "$worktree" rev-parse HEAD)" = "$(git -C "$here" rev-parse "$base^{commit}")" ] ||
-  { echo "direct_cost_compare.sh: $worktree does not hold $base" >&2; exit 2; }
-
-flags="-O2 -g1 -DNDEBUG"
-libs() {  # the filters library and what it needs, of the plain build in $2 of the tree $1
-  if [ ! -f "$2/CMakeCache.txt" ]; then
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DVYR2_SANITIZE=OFF >/dev/null
-  fi
-  cmake --build "$2" --target ql_filters platform_macos >/dev/null
-}
+script=direct_cost_compare.sh
+# shellcheck source=bench/base_tree.sh
+. "$here/bench/base_tree.sh"
 libs "$here" "$build"
 libs "$worktree" "$tmp/base-build"
 compile() {  # tree, build, output

@@ -1282,8 +1282,8 @@ const std::vector<Section>& sections()
         {"bandpass-draws", "the direct filter's band-pass: three seeds of 2,000 drawn rows judged against the bound",
          "10 to 20 minutes", bandpassDraws},
         {"bandpass-now", "the direct filter's band-pass: an automation following its output (Cutoffs to 0.1, and in Hz below "
-         "20 Hz), onsets below the band",
-         "about 1.5 minutes", limitsreplay::bandpassNow},
+         "20 Hz, each from 24 seeds), onsets below the band",
+         "about 3 minutes", limitsreplay::bandpassNow},
         {"bandpass-low", "the direct filter's band-pass: 2,000 drawn cutoff switches over inputs at or below the band",
          "about a minute", limitsreplay::bandpassLow},
         {"bandpass-stays", "the direct filter's band-pass: 2,200 seeded stays and bursts over noise, then silence",

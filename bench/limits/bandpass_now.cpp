@@ -127,7 +127,10 @@ void adversary(const char* s)
 }
 
 // The same automation with Cutoffs given in Hz below the 20 Hz of Cutoff 0 (a Cutoff above 1
-// is a frequency), an octave apart, at the five rates: both values moved only.
+// is a frequency), an octave apart, at the five rates: both values moved only. One seed's
+// figure moves with any bit the filter plays otherwise, so each rate and input is also played
+// from the 24 seeds 9601 to 9624: the loudest (with its pairs held and the filter without
+// guards on its calls), the average and the quietest.
 void adversaryInHz(const char* s)
 {
     const std::vector<float> cutoffs = {1.5f, 3.0f, 6.0f, 12.0f, 19.0f}, resonances = {0.0f, 0.5f, 1.0f};
@@ -135,6 +138,22 @@ void adversaryInHz(const char* s)
         for (bool noise : {false, true}) {
             const bandnow::Pump p{rate, noise, cutoffs, resonances, 4.0f, 9601u};
             sayPumped(s, p, pumped(p), " Hz");
+            double sum = 0.0, quietest = HUGE_VAL;
+            uint32_t quietSeed = 0;
+            Pumped loudest{};
+            uint32_t loudSeed = 0;
+            for (uint32_t seed = 9601u; seed < 9625u; ++seed) {
+                const Pumped one = pumped(bandnow::Pump{rate, noise, cutoffs, resonances, 4.0f, seed});
+                sum += one.peak;
+                if (one.peak > loudest.peak)
+                    loudest = one, loudSeed = seed;
+                if (one.peak < quietest)
+                    quietest = one.peak, quietSeed = seed;
+            }
+            say(s, fmt("  the same from seeds 9601 to 9624: the loudest %.3f (seed %u, %.0f times its pairs held (%.4f), "
+                       "without guards %.3g), on average %.3f, the quietest %.3f (seed %u)",
+                       loudest.peak, loudSeed, loudest.peak / loudest.held, loudest.held, loudest.law, sum / 24.0,
+                       quietest, quietSeed));
         }
 }
 
@@ -174,7 +193,8 @@ void onsets(const char* s)
     bandnow::Dice d{9501u};
     int past = 0, pastTop = 0;
     double worst = 0.0, mostHeld = 0.0;
-    std::string worstRow, mostHeldRow;
+    std::string worstRow, mostHeldRow, row1413;
+    std::vector<std::string> pastRows;
     bandnow::Onset loudest{};
     for (int i = 0; i < 1500; ++i) {
         const bandnow::Onset o = bandnow::drawOnset(d);
@@ -185,16 +205,23 @@ void onsets(const char* s)
         if (j.peak > j.bound) {
             ++past;
             pastTop += o.rate > 100000.0f ? 1 : 0;
+            pastRows.push_back(fmt("%.2f times it (%s)", j.peak / j.bound, row.c_str()));
             if (j.peak / j.bound > worst)
                 worst = j.peak / j.bound, worstRow = row, loudest = o;
         }
         if (j.peak / j.held > mostHeld)
             mostHeld = j.peak / j.held, mostHeldRow = row;
+        if (i == 1413)
+            row1413 = row;
     }
     say(s, fmt("1,500 drawn onsets at or below the band (seed 9501): %d past the bound (%d of them at 192 kHz), the loudest "
                "%.2f times it (%s)",
                past, pastTop, worst, worstRow.c_str()));
+    for (const std::string& r : pastRows)
+        say(s, "  past the bound: " + r);
     say(s, fmt("  the loudest against its pairs held: %.2f times (%s)", mostHeld, mostHeldRow.c_str()));
+    // The row the tree before the choice by the whole part (d19f5a4) played loudest.
+    say(s, "  d19f5a4's loudest (as recorded there): " + row1413);
     // The loudest row past the bound with one value flipped alone, the other held at its first.
     if (past > 0) {
         const std::vector<float> x = bandnow::onsetInput(loudest);
