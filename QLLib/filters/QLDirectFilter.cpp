@@ -325,16 +325,21 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // above them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies
 // below them (unweighed, a jump from a low band to a high one over a tone below it rang past
 // the bound; the figures are beside kBandInputAngle), and by where the input lies against
-// it (inputShare): an input whose last step x1 - x2 is less than the band's turn over its last
-// sample, w x1, times sqrt(kBandInputStep) moves slower than the band rings, and its part is
-// read apart only in proportion to the square of that step (DC, a tone or noise below a low
-// band; read in full, each switch between two bands above a slow input left a step of its
-// part in the states, and these steps added up in step with the input), unless the whole part
-// takes out all but kBandForcedReading of the old pair's reading: the step there is the
-// forced response of an input far above the band, whose last step passes 0 at every crest
-// (read by the step alone, a slow sine of a low Cutoff over a 5 to 9 kHz tone rang at the
-// band at each such crest: bench_band_draws' seed 9101, 29 rows past the bound, up to 18.9
-// times it). A switch scales
+// it (inputShare): an input whose steps (the middle one of its last three) are less than the
+// band's turn over its last sample, w x1, times sqrt(kBandInputStep) moves slower than the band
+// rings, and its part is read apart only in proportion to the square of that step (DC, a tone
+// or noise below a low band; read in full, each switch between two bands above a slow input
+// left a step of its part in the states, and these steps added up in step with the input).
+// Not by the last step alone: over a tone far above the band it passes 0 at every crest (so
+// read, a slow sine of a low Cutoff over a 5 to 9 kHz tone rang at the band at each such
+// crest: bench_band_draws' seed 9101, 29 rows past the bound, up to 18.9 times it), and the
+// step that starts an input is followed by still ones, which a switch one to three frames
+// later must not read as a tone far above the band: scaled about its part, the onset rang at
+// the upper band (DC or a low tone from its crest switched on under flips of the Cutoff from
+// Cutoff 0 to 0.1 to 0.5, bench_limits_replay's bandpass-onsets: read by the larger of the
+// last two steps, 14 of its 960 rows past the bound; by the last step, with the whole part
+// read where it took out all but 5 % of the old pair's reading, 270, up to 30 times it).
+// A switch scales
 // about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
 // cutoff leaves scales every frame's states about that frame's input the way that switch
 // read them, its whole weighed part (bandPaysAboutInput; runBandPayment: an input's step
@@ -342,11 +347,11 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // In silence x1 is 0 and both ways read the bare states, so every argument about runs without
 // input holds as it stands.
 // A pair with a2 = 0 (Resonance 0 at a quarter of the rate) reads nothing of y2: its next
-// frame is a1 y1 + b1 x1 whatever y2 holds, and the input's part is not read apart there.
-double wholeRatio(double b1, double a2)
-{
-    return a2 == 0.0 ? 0.0 : b1 / a2;
-}
+// frame is a1 y1 + b1 x1 whatever y2 holds, and the input's part is not read apart there. Its
+// whole ratio is infinite (b1 / -0), and so is its whole part read about, +inf for any x1 that
+// is not 0 (not a number for 0): either way the switch out of it reads the bare states. Its
+// weighed ratio is 0 (not infinity times the weight, which is 0 in single precision there).
+double wholeRatio(double b1, double a2) { return b1 / a2; }
 
 double inputRatio(double b1, double a2, float angle)
 {
@@ -356,21 +361,27 @@ double inputRatio(double b1, double a2, float angle)
     return b1 / a2 * (double)std::exp(-turns * turns);
 }
 
-// The share of its input ratio a pair of angle w reads apart over the last two input samples
-// x1 and x2: all of it where the input's last step moves at least sqrt(kBandInputStep) times
-// the band's turn over x1, else the square of the step over that.
-double inputShare(float angle, double x1, double x2)
+// The share of its input ratio a pair of angle w reads apart over the last four input samples
+// x1 (the last) and `past` (x2, x3, x4): all of it where the middle one of the input's last
+// three steps moves at least sqrt(kBandInputStep) times the band's turn over x1, else the
+// square of that step over it. The middle of three: at every crest of a tone far above the
+// band one step passes 0, never two in a row, while a step that starts an input (DC, a tone
+// from its crest) is one step among still ones, which the next frames add nothing to.
+double inputShare(float angle, double x1, const float (&past)[3])
 {
-    const double step = x1 - x2, turn = (double)angle * x1;
-    const double moved = step * step, least = qlswitch::kBandInputStep * (turn * turn);
-    return moved >= least ? 1.0 : moved / least;
+    double steps[3] = {x1 - past[0], (double)past[0] - past[1], (double)past[1] - past[2]};
+    for (double& s : steps)
+        s *= s;
+    const double middle = std::fmax(std::fmin(steps[0], steps[1]), std::fmin(std::fmax(steps[0], steps[1]), steps[2]));
+    const double turn = (double)angle * x1, least = qlswitch::kBandInputStep * (turn * turn);
+    return middle >= least ? 1.0 : middle / least;
 }
 
 // One channel's readings at a switch from the pair `before` to `after`, of the states (y1, y2)
 // with the last input x1: `in`, the new pair's part of the input read apart (0: the bare
 // states), and the two pairs' readings so. `whole` is the old pair's whole input ratio, which
 // chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, angleBefore and
-// angleAfter their angles, x2 the input sample before x1.
+// angleAfter their angles, `past` the input samples before x1.
 struct BandSwitchReading {
     double in, was, is;
 };
@@ -379,17 +390,13 @@ __attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const Ban
                                                                       double whole, double ratioBefore,
                                                                       double ratioAfter, float angleBefore,
                                                                       float angleAfter, double y1, double y2, double x1,
-                                                                      double x2)
+                                                                      const float (&past)[3])
 {
     const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, whole * x1);
     if (bare <= stopped)
         return {0.0, bare, after(y1, y2)};
-    // Where the whole part takes out all but kBandForcedReading of the old pair's reading, the
-    // states' step is the input's forced response, whatever its last step says (over a tone far
-    // above the band, x1 - x2 passes 0 at every crest): each pair reads its weighed part whole.
-    const bool forced = stopped <= qlswitch::kBandForcedReading * bare;
-    const double in = ratioAfter * (forced ? 1.0 : inputShare(angleAfter, x1, x2)) * x1;
-    const double was = before.moved(bare, y1, y2, ratioBefore * (forced ? 1.0 : inputShare(angleBefore, x1, x2)) * x1);
+    const double in = ratioAfter * inputShare(angleAfter, x1, past) * x1;
+    const double was = before.moved(bare, y1, y2, ratioBefore * inputShare(angleBefore, x1, past) * x1);
     return {in, was, after(y1, y2 + in)};
 }
 
@@ -415,7 +422,9 @@ __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, const Ban
         return;
     }
     scaleAbout(y1, y2, r.in, std::sqrt(most / r.is));
-    allowance = ceiling / most;
+    // A run of rises of the resonance alone can take the allowance down past the least
+    // double (0): the states are then scaled to no reading, and nothing is left to pay.
+    allowance = most > 0.0 ? ceiling / most : 1.0;
 }
 
 template <class State>
@@ -994,7 +1003,7 @@ void QLDirectFilter::clearStates(int m)
         for (int k : {kInL, kOut2L, kOut1L, kInR, kOut2R, kOut1R})
             resoSection[k] = 0.0f;
         std::memset(bandOut, 0, sizeof bandOut);
-        bandInBefore[0] = bandInBefore[1] = 0.0f;
+        std::memset(bandInBefore, 0, sizeof bandInBefore);
         break;
     case 2:
         std::memset(lp4State, 0, sizeof lp4State);
@@ -1029,10 +1038,16 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
     if (m == 1) {
-        // The input sample before the last that the block leaves (the last is the states').
-        bandInBefore[0] = count >= 2 ? left[count - 2] : resoSection[kInL];
-        if (Stereo)
-            bandInBefore[1] = count >= 2 ? right[count - 2] : resoSection[kInR];
+        // The three input samples before the last that the block leaves (the last is the
+        // states'), taken from the frames before it where the block is shorter.
+        const int in[2] = {kInL, kInR};
+        for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+            const float* x = ch == 0 ? left : right;
+            float* past = bandInBefore[ch];
+            const float before[3] = {resoSection[in[ch]], past[0], past[1]};
+            for (int k = 0; k < 3; ++k)
+                past[k] = count >= k + 2 ? x[count - 2 - k] : before[k + 1 - count];
+        }
     }
     if (m == 1 && (bandPayFrames > 0 || bandPrecise))
         runBandApart<Stereo>(left, right, count);

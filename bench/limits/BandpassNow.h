@@ -129,6 +129,8 @@ struct Onset {
     double before, during;  // s
     Pairs pairs;
     bool noise = false;  // noise low-passed at hz in place of the tone
+    double phase = 0.0;  // the tone's phase at its onset (radians; pi / 2: from its crest)
+    float seconds = 3.0f;
 };
 
 inline Onset drawOnset(Dice& d)
@@ -189,16 +191,54 @@ inline Onset drawLowOnset(Dice& d)
     return o;
 }
 
+// Onsets inside a burst of flips: the Cutoff flipped between `lower` (0 to 0.06: 20 to 73 Hz)
+// and 0.1 to 0.5 (the Resonance 0 and 0, or 1 and 0.5) every 1, 2, 3, 4, 6 or 10 periods from
+// the start, and DC of 0.5 or a 5 Hz tone of 0.5 from its crest switched on 0.1 s in, at any
+// frame of the flips' cycle (seeded), for 0.4 s, then 0.1 s of silence; 44.1 to 192 kHz,
+// calls of 1 or 16 frames: 960 rows.
+inline std::vector<Onset> onsetsInFlips(float lower)
+{
+    std::vector<Onset> rows;
+    Dice d{9701u};
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (bool dc : {true, false})
+            for (float upper : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f})
+                for (bool resonant : {false, true})
+                    for (int every : {1, 2, 3, 4, 6, 10})
+                        for (int calls : {1, 16}) {
+                            Onset o{};
+                            o.rate = rate;
+                            o.dc = dc;
+                            o.hz = 5.0f;
+                            o.level = 0.5f;
+                            o.phase = dc ? 0.0 : 1.5707963267948966;
+                            o.before = (std::floor(0.1 * rate) + d.range(0, 32 * every - 1)) / rate;
+                            o.during = 0.4;
+                            o.seconds = 0.6f;
+                            Pairs& p = o.pairs;
+                            p.c0 = lower, p.c1 = upper;
+                            p.r0 = resonant ? 1.0f : 0.0f, p.r1 = resonant ? 0.5f : 0.0f;
+                            p.stay = 0.0, p.burst = 10.0;
+                            p.every = every;
+                            p.calls = calls;
+                            p.most = 64;
+                            p.seed = d.next();
+                            rows.push_back(o);
+                        }
+    return rows;
+}
+
 inline std::vector<float> onsetInput(const Onset& o)
 {
-    std::vector<float> x((size_t)(o.rate * 3.0f), 0.0f);
+    std::vector<float> x((size_t)(o.rate * o.seconds), 0.0f);
     const long from = std::lround(o.before * o.rate), to = std::min(from + std::lround(o.during * o.rate), (long)x.size());
     if (o.noise) {
         bandlow::writeLowPassedNoise(x, from, to, o.rate, o.hz, o.level, o.pairs.seed * 7u + 5u);
         return x;
     }
     for (long i = from; i < to; ++i)
-        x[(size_t)i] = o.dc ? o.level : o.level * (float)std::sin(6.283185307179586 * o.hz * (double)(i - from) / o.rate);
+        x[(size_t)i] = o.dc ? o.level
+                            : o.level * (float)std::sin(6.283185307179586 * o.hz * (double)(i - from) / o.rate + o.phase);
     return x;
 }
 
@@ -368,5 +408,6 @@ namespace limitsreplay {
 // bench_limits_replay's sections of bandpass_now.cpp.
 void bandpassNow();
 void bandpassLow();
+void bandpassOnsets();
 void bandpassStays();
 }  // namespace limitsreplay

@@ -411,6 +411,40 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
             EXPECT_LE(peak, 4.0 * held) << "to and from a quarter of " << rate << " Hz every " << every
                                         << " frames after an impulse: " << peak << ", held " << held;
         }
+        // Into that pair over inputs going on, a tone far above the band on the left and one
+        // below it on the right, in a debt's payment (Resonance flipped alone on every call
+        // leaves one): the switch reads the pair's part of the left input (none), and the
+        // account takes no value that is not a number. The pair reads nothing of y2 and next
+        // to nothing of y1 (a1 is 4e-7), so from its third frame on it plays the law.
+        for (int calls : {1, 16}) {
+            TimeBase tb(rate);
+            QLDirectFilter fx(tb.info);
+            LawBand band;
+            const long into = (long)(0.3f * rate), frames = (long)(0.4f * rate);
+            std::vector<float> l = toneOf(rate, 5000.0f, 0.4f), r = toneOf(rate, 50.0f, 0.4f);
+            std::vector<float> lawL = l, lawR = r;
+            fx.prepare(1, 0.1f, 0.0f);
+            bool numbers = true;
+            double most = 0.0;
+            for (long at = 0; at < frames; at += calls) {
+                const int n = (int)std::min<long>(calls, frames - at);
+                const float c = at >= into ? rate * 0.25f : 0.1f;
+                const float q = at >= (long)(0.2f * rate) && at < into && (at / calls) % 2 == 0 ? 1.0f : 0.0f;
+                fx.blockprocessWet(l.data() + at, r.data() + at, n, 1, c, q);
+                const LawPair pair(rate, c, q);
+                band.run(pair, lawL.data() + at, 0, n, true);
+                band.run(pair, lawR.data() + at, 1, n, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    numbers = numbers && std::isfinite(fx.bandAllowance[ch]) && std::isfinite(fx.bandPayInStep[ch]);
+                for (long t = std::max(at, into + 2); t < at + n; ++t)
+                    most = std::max({most, (double)std::fabs(l[(size_t)t] - lawL[(size_t)t]),
+                                     (double)std::fabs(r[(size_t)t] - lawR[(size_t)t])});
+            }
+            EXPECT_TRUE(numbers) << "into a quarter of " << rate << " Hz on calls of " << calls
+                                 << ": the account took a value that is not a number";
+            EXPECT_LE(most, 1e-6) << "into a quarter of " << rate << " Hz on calls of " << calls << ": " << most
+                                  << " from the law";
+        }
     }
 }
 
@@ -665,13 +699,46 @@ TEST(QLDirectFilterBandPassLaw, CutoffSwitchesOverAnInputAtOrBelowTheBandPlayWit
                     w.seconds = 2.0f;
                     rows.push_back(w);
                 }
+    // Onsets inside a burst of flips from a low band (Cutoff 0 to 0.06) to one 0.1 to 0.5 up,
+    // flipped from the start: DC, or a tone of 2 to 20 Hz from its crest or from 0, switched on
+    // at any frame of the flips' cycle, or one to three frames before a flip (the switch
+    // after it reads the onset's step as the input's last ones).
+    const size_t onsets = rows.size();
+    for (float rate : {48000.0f, 96000.0f, 192000.0f})
+        for (int start = 0; start < 3; ++start)
+            for (int every = 1; every <= 10; ++every) {
+                LowSwitches w{};
+                w.rate = rate;
+                w.in = start == 0 ? Low::DC : Low::Tone;
+                w.hz = (float)(2.0 + 18.0 * d.uni());
+                w.level = 0.5f;
+                w.phase = start == 1 ? 1.5707963267948966 : 0.0;
+                const double u = d.uni();
+                w.c0 = u < 0.2 ? 0.0f : (u < 0.4 ? 0.06f : (float)(0.06 * d.uni()));
+                w.c1 = (float)(0.1 + 0.4 * d.uni());
+                const bool resonant = d.uni() < 0.5;
+                w.r0 = resonant ? 1.0f : 0.0f;
+                w.r1 = resonant ? 0.5f : 0.0f;
+                const long flip = 16L * every, first = (long)(0.05 * rate / (double)flip + 1.0) * flip;
+                const long at = d.uni() < 0.5 ? first + d.range(0, (int)(2 * flip - 1)) : first + flip - d.range(1, 3);
+                w.before = (double)at / rate;
+                w.during = 0.3;
+                w.stay = 0.0;
+                w.burst = 10.0;
+                w.every = every;
+                w.calls = callChoices[d.range(0, 2) == 2 ? 3 : d.range(0, 1) * 2];
+                w.seed = d.next();
+                w.seconds = 0.45f;
+                rows.push_back(w);
+            }
     for (size_t i = 0; i < rows.size(); ++i) {
         const LowSwitches& w = rows[i];
         const double peak = lowSwitchesPeak(w, false), law = lowSwitchesPeak(w, true);
         const double held = std::max(lowSwitchesPeak(w, false, 0), lowSwitchesPeak(w, false, 1));
         EXPECT_LE(peak, boundOf(law, held))
-            << (i < named ? "named row " : "row ") << i << ": " << w.rate << " Hz, input " << (int)w.in << " at "
-            << w.hz << " Hz of " << w.level << ", Cutoff " << w.c0 << "/" << w.r0 << " and " << w.c1 << "/" << w.r1
+            << (i < named ? "named row " : (i < onsets ? "row " : "onset row ")) << i << ": " << w.rate << " Hz, input "
+            << (int)w.in << " at " << w.hz << " Hz of " << w.level << " from " << w.before << " s (phase " << w.phase
+            << "), Cutoff " << w.c0 << "/" << w.r0 << " and " << w.c1 << "/" << w.r1
             << " every " << w.every << " periods (0: call), calls " << w.calls << ": " << peak << ", the law " << law
             << ", held " << held;
     }

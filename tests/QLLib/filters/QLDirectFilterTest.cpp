@@ -253,8 +253,8 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
     };
     const Pin pins[] = {
         {0, 22050, 0x32762b6ba5edb2b5ull}, {0, 44100, 0x8f05486dfb7d662eull}, {0, 48000, 0x962725379dc480f7ull},
-        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x0261613d67b26486ull}, {1, 44100, 0x86f3d384026fde7eull},
-        {1, 48000, 0xcedc28576f7b7794ull}, {1, 96000, 0x5ae323c5c797df5cull}, {2, 22050, 0xe4e5446336c62b6eull},
+        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x8993f2b964a91ec1ull}, {1, 44100, 0x31448ab02d718d6eull},
+        {1, 48000, 0xc4d14e215f3c3fffull}, {1, 96000, 0x882f1d17708beaa2ull}, {2, 22050, 0xe4e5446336c62b6eull},
         {2, 44100, 0xe001f7f7b5b58f81ull}, {2, 48000, 0x600807cf890b026cull}, {2, 96000, 0x48ed9c1c53c81895ull},
         {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
         {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
