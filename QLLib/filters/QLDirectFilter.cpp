@@ -325,22 +325,13 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // above them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies
 // below them (unweighed, a jump from a low band to a high one over a tone below it rang past
 // the bound; the figures are beside kBandInputAngle), and by where the input lies against
-// it (inputShare): an input whose steps (the middle one of its last three) are less than the
-// band's turn over its last sample, w x1, times sqrt(kBandInputStep) moves slower than the band
-// rings, and its part is read apart only in proportion to the square of that step (DC, a tone
-// or noise below a low band; read in full, each switch between two bands above a slow input
-// left a step of its part in the states, and these steps added up in step with the input).
-// Not by the last step alone: over a tone far above the band it passes 0 at every crest (so
-// read, a slow sine of a low Cutoff over a 5 to 9 kHz tone rang at the band at each such
-// crest: bench_band_draws' seed 9101, 29 rows past the bound, up to 18.9 times it), and the
-// step that starts an input is followed by still ones, which a switch one to three frames
-// later must not read as a tone far above the band: scaled about its part, the onset rang at
-// the upper band (DC or a low tone from its crest switched on under flips of the Cutoff from
-// Cutoff 0 to 0.1 to 0.5, bench_limits_replay's bandpass-onsets: read by the larger of the
-// last two steps, 14 of its 960 rows past the bound; by the last step, with the whole part
-// read where it took out all but 5 % of the old pair's reading, 270, up to 30 times it).
-// A switch scales
-// about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
+// it (inputShare): an input whose step (the larger of its last and the middle one of its last
+// three, readBandSwitch says why) is less than the band's turn over its
+// last sample, w x1, times sqrt(kBandInputStep) moves slower than the band rings, and its part
+// is read apart only in proportion to the square of that step (DC, a tone or noise below a low
+// band; read in full, each switch between two bands above a slow input left a step of its
+// part in the states, and these steps added up in step with the input).
+// A switch scales about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
 // cutoff leaves scales every frame's states about that frame's input the way that switch
 // read them, its whole weighed part (bandPaysAboutInput; runBandPayment: an input's step
 // read there as well moved none of the draws below kBandInputStep).
@@ -361,20 +352,27 @@ double inputRatio(double b1, double a2, float angle)
     return b1 / a2 * (double)std::exp(-turns * turns);
 }
 
-// The share of its input ratio a pair of angle w reads apart over the last four input samples
-// x1 (the last) and `past` (x2, x3, x4): all of it where the middle one of the input's last
-// three steps moves at least sqrt(kBandInputStep) times the band's turn over x1, else the
-// square of that step over it. The middle of three: at every crest of a tone far above the
-// band one step passes 0, never two in a row, while a step that starts an input (DC, a tone
-// from its crest) is one step among still ones, which the next frames add nothing to.
-double inputShare(float angle, double x1, const float (&past)[3])
+// The input's last step and the middle one of its last three, squared, from x1 (the last
+// sample) and `past` (x2, x3, x4).
+struct InputSteps {
+    double last, middle;
+    InputSteps(double x1, const float (&past)[3])
+    {
+        double steps[3] = {x1 - past[0], (double)past[0] - past[1], (double)past[1] - past[2]};
+        for (double& s : steps)
+            s *= s;
+        last = steps[0];
+        middle = std::fmax(std::fmin(steps[0], steps[1]), std::fmin(std::fmax(steps[0], steps[1]), steps[2]));
+    }
+};
+
+// The share of its input ratio a pair reads apart where the input's (squared) step is `moved`
+// and the band turns `angle` radians a frame: all of it from sqrt(kBandInputStep) times the
+// band's turn over x1, else the square of the step over that.
+double inputShare(float angle, double x1, double moved)
 {
-    double steps[3] = {x1 - past[0], (double)past[0] - past[1], (double)past[1] - past[2]};
-    for (double& s : steps)
-        s *= s;
-    const double middle = std::fmax(std::fmin(steps[0], steps[1]), std::fmin(std::fmax(steps[0], steps[1]), steps[2]));
     const double turn = (double)angle * x1, least = qlswitch::kBandInputStep * (turn * turn);
-    return middle >= least ? 1.0 : middle / least;
+    return moved >= least ? 1.0 : moved / least;
 }
 
 // One channel's readings at a switch from the pair `before` to `after`, of the states (y1, y2)
@@ -382,6 +380,24 @@ double inputShare(float angle, double x1, const float (&past)[3])
 // states), and the two pairs' readings so. `whole` is the old pair's whole input ratio, which
 // chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, angleBefore and
 // angleAfter their angles, `past` the input samples before x1.
+// Each pair's share is read by the larger of the input's last step and the middle one of its
+// last three: the middle, because at every crest of a tone far above the band one step passes
+// 0, never two in a row; the last, because an impulse (one sample among still ones) is all
+// forced response. Where the input stood still before its last step (the middle step slow
+// even to the lower band) and that step reads as faster, it may as well be the first sample
+// of an onset (DC, a tone from its crest), which goes on where an impulse stops, and the two
+// are not told apart until the next sample: the old pair then reads the states about the new
+// pair's part too, so that the switch scales them only as far as the two pairs read that same
+// part apart. Read about its own (the low band's part next to nothing), a switch into a high
+// band one frame after an onset scaled the high band's part into the states, and it rang there
+// (as recorded, on bench_limits_replay's bandpass-onsets: 6 of each 960 onsets inside flips
+// past the bound, up to 14 times); by the middle step alone, impulses under a slow sine of a low Cutoff rang at
+// the band (bench_band_draws' seed 9303 row 1532, 10.6 times the bound); by the larger of the
+// last two steps, 14 of each 960 onsets. Both pairs' shares read against the higher band would
+// also keep the two from reading a step at the edge between the two bands apart (of
+// bandpass-onsets' 1,440 onsets aimed there, 2 past the bound, at most 1.07 times, where so
+// none), but the flips through silence after noise then kept up to twice as much sounding
+// (bandpass's searched draws through silence; FilterCallPatternsTest.cpp).
 struct BandSwitchReading {
     double in, was, is;
 };
@@ -395,9 +411,14 @@ __attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const Ban
     const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, whole * x1);
     if (bare <= stopped)
         return {0.0, bare, after(y1, y2)};
-    const double in = ratioAfter * inputShare(angleAfter, x1, past) * x1;
-    const double was = before.moved(bare, y1, y2, ratioBefore * inputShare(angleBefore, x1, past) * x1);
-    return {in, was, after(y1, y2 + in)};
+    const InputSteps steps(x1, past);
+    const double most = std::fmax(steps.last, steps.middle);
+    const float lower = std::fmin(angleBefore, angleAfter);
+    const double in = ratioAfter * inputShare(angleAfter, x1, most) * x1;
+    const double out = inputShare(lower, x1, steps.middle) < inputShare(lower, x1, most)
+                           ? in
+                           : ratioBefore * inputShare(angleBefore, x1, most) * x1;
+    return {in, before.moved(bare, y1, y2, out), after(y1, y2 + in)};
 }
 
 template <class State>

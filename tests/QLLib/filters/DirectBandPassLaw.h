@@ -421,8 +421,9 @@ struct Bursts {
     float r0, r1;
     double stay, burst;  // s
     int every;           // periods a flip
-    float hz;            // the tone's
+    float hz;            // the tone's, or the frames between impulses
     int calls;
+    bool impulses = false;  // impulses of 1 (from frame 0) in place of the tone
 };
 
 // The peak of the filter and (`law`) of the law in single precision over the row, or of
@@ -439,7 +440,11 @@ inline double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
         const double at = std::fmod(s, b.stay + b.burst);
         q = at < b.stay || ((long)((at - b.stay) * b.rate / 16.0) / b.every) % 2 == 0 ? b.r0 : b.r1;
     };
-    return scheduledPeak(b.rate, toneOf(b.rate, b.hz, 3.0f), held ? 64 : b.calls, values, law);
+    std::vector<float> in = toneOf(b.rate, b.hz, 3.0f);
+    if (b.impulses)
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = i % (size_t)b.hz == 0 ? 1.0f : 0.0f;
+    return scheduledPeak(b.rate, in, held ? 64 : b.calls, values, law);
 }
 
 // Switches of the cutoff over an input at or below the band: `in` (DC, a tone, or noise

@@ -380,6 +380,8 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
         {48000.0f, 4.5961f, 8.14f, 0.333756, 0.926737f, 1.0f, 0.192148, 0.310484, 2, 7150.02f, 3},
         {192000.0f, 10.8673f, 27.8185f, 2.7342, 0.726713f, 1.0f, 0.954466, 0.238041, 3, 7809.99f, 16},
         {96000.0f, 0.0041658f, 0.0651873f, 1.63505, 0.705512f, 1.0f, 0.911601, 0.394431, 4, 8635.16f, 3},
+        {96000.0f, 10.4813f, 18.2388f, 3.53758, 0.508513f, 0.711364f, 0.552131, 0.24049, 1, 1239.0f, 1, true},
+        {48000.0f, 0.00194498f, 0.0784088f, 1.49862, 0.819733f, 0.195077f, 0.76099, 0.205811, 3, 4612.0f, 3, true},
     };
     for (const Bursts& b : rows)
         expectWithinTheLaw(b);
@@ -640,7 +642,7 @@ TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFr
 // Switches of the cutoff over an input at or below the band, each row judged against the law
 // in single precision (boundOf: 1.15 times it + 0.001) and the two pairs held. A switch reads
 // the states about the input's part only where the old pair reads them as less so about the
-// whole of it, and each pair reads apart only as much of it as the input's last step says lies
+// whole of it, and each pair reads apart only as much of it as the input's steps say lies
 // above its band (QLDirectFilter.cpp, readBandSwitch and inputShare). The named rows, each of
 // 3 s as bench_limits_replay draws them (bandpass-now's onsets, seed 9501, and bandpass-low's,
 // seed 9802): from a high band, whose part is next to nothing, the choice was the sign of the
@@ -652,9 +654,10 @@ TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFr
 // 5 Hz tone under Cutoff 0.106 and 0 at 96 kHz 2.34 times; read in full from a step of 0.32
 // times the band's turn down (kBandInputStep 0.1), a 22.3 Hz tone under Cutoff 0.342 and 0.19
 // at 192 kHz 1.10 times. Then a table at the five rates: DC, a tone below the lower band and
-// noise low-passed there, the Cutoff switched alone and with Resonance, in bursts every 1 to
-// 16 periods and on every call, the two Cutoffs 0.05 to 0.9 apart, calls of 1, 3, 16 or 1 to
-// 64 frames (seeded).
+// noise low-passed there, the
+// Cutoff switched alone and with Resonance, in bursts every 1 to 16 periods and on every call,
+// the two Cutoffs 0.05 to 0.9 apart, calls of 1, 3, 16 or 1 to 64 frames (seeded); and onsets
+// inside flips from a low band (below).
 TEST(QLDirectFilterBandPassLaw, CutoffSwitchesOverAnInputAtOrBelowTheBandPlayWithinTheLaw)
 {
     std::vector<LowSwitches> rows = {
