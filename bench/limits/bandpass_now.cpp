@@ -273,9 +273,9 @@ void onsetsInFlips(const char* s)
                        "0.1 to 0.5: %d past the bound (DC %d, the tone %d)%s",
                        rows.size(), lower, u * u * u * 20000.0, past, pastDC, past - pastDC, loudest.c_str()));
         else
-            say(s, fmt("%zu onsets of a 2 to 75 Hz tone whose step at the flip after them lies between the two bands' "
-                       "edges: %d past the bound%s",
-                       rows.size(), past, loudest.c_str()));
+            say(s, fmt("%zu,%03zu onsets of a 2 to 75 Hz tone whose step at the flip after them lies between the two "
+                       "bands' edges: %d past the bound%s",
+                       rows.size() / 1000, rows.size() % 1000, past, loudest.c_str()));
     }
 }
 
