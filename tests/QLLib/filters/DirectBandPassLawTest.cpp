@@ -370,7 +370,10 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
 // where the law plays 0.059). The one pair whose a2 is 0 (Resonance 0 at a quarter of the
 // rate) reads the bare states: b1 x1 / a2 is not a number there, and read so, the switches
 // out of it went unguarded, and flipped with a narrow band after an impulse it rang at 1.22
-// (4.9 times the louder pair held, 0.25) where it plays 0.46 at most.
+// (4.9 times the louder pair held, 0.25) where it plays 0.46 at most. The last two rows are
+// impulse trains (seed 9303 row 1532 and seed 9202 row 512), all forced response on the frame
+// of each impulse: read by the middle one of the input's last three steps alone, which an
+// impulse leaves still, they rang at 0.016 and 0.046 where the law plays 0.00046 and 0.0064.
 TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPart)
 {
     const Bursts rows[] = {
