@@ -1286,6 +1286,9 @@ const std::vector<Section>& sections()
          "about 3 minutes", limitsreplay::bandpassNow},
         {"bandpass-low", "the direct filter's band-pass: 2,000 drawn cutoff switches over inputs at or below the band",
          "about a minute", limitsreplay::bandpassLow},
+        {"bandpass-onsets", "the direct filter's band-pass: 3,840 onsets of DC or a low tone inside fast flips of the "
+         "Cutoff from a low band, 1,440 aimed at the edge of the input's step", "about half a minute",
+         limitsreplay::bandpassOnsets},
         {"bandpass-stays", "the direct filter's band-pass: 2,200 seeded stays and bursts over noise, then silence",
          "about 2.5 minutes", limitsreplay::bandpassStays},
         {"delays", "the note delay: its note moved while clocked before each call of 256 to 4,096 frames",

@@ -375,27 +375,32 @@ constexpr double kBandDebtMs = 20.0;
 // times); at 0.2, 6, 5 and 5, but Cutoff flipped between 0.35 and 1 at Resonance 1 over a
 // 55 Hz tone at 96 kHz rings past four times its settings held (DirectFirstStepTest.cpp).
 constexpr double kBandInputAngle = 0.1;
-// The band-pass reads the input's part apart in full only where the input's last step
-// (x1 - x2) moves at least sqrt(kBandInputStep) times the band's turn over its last sample
-// (w x1), else in proportion to the square of that step (QLDirectFilter.cpp, inputShare),
-// unless the old pair's whole part takes out all but kBandForcedReading of its reading (the
-// states' step is then the input's forced response), and the way the states are read is
-// chosen by the old pair's whole part, unweighed. On bench_limits_replay's 1,500 onsets at or
-// below the band (bandpass-now, seed 9501), its 2,000 cutoff switches over low inputs
-// (bandpass-low, seed 9802) and bench_band_draws' seed 9101 (bandpass-draws), 3, 0 and 7 rows
-// play past the bound, as many as before of the draws, and of the onsets two that both the
-// filter without guards and fc362fd play within: a 59.7 Hz tone under Cutoff 0.259 and 0 at
-// 96 kHz, 1.27 times (above the lower band), and one of the resonance alone at 1.04 times,
-// where the pairs held play past the bound themselves. With kBandForcedReading at 0.25: 6, 0 and 7;
-// at 0.01: 2 onsets and 8 of seed 9101; with every such step read (none forced): at kBandInputStep 0.3, 2,
-// 0 and 29 (a slow sine of a low Cutoff over a 5 to 9 kHz tone, up to 18.9 times the
-// bound), at 0.1, 4 and 0 onsets and low switches. With the choice so and the input's step
-// not read (every share 1), 7, 0 and 7, the loudest onset a 5 Hz tone under Cutoff 0.106 and
-// 0 at 96 kHz, 2.34 times; with the share and the choice weighed as the parts are, 8 and 7
-// onsets and low switches (1.37 and 1.99 times); neither (the tree before), 58 and 145
-// (12.0 and 20.6 times) and 7.
+// The band-pass reads the input's part apart in full only where the input's step (the larger
+// of its last and the middle one of its last three) moves at least sqrt(kBandInputStep) times
+// the band's turn over its last sample (w x1), else in proportion to the square of that step
+// (QLDirectFilter.cpp, inputShare and readBandSwitch), and the way the states are read is
+// chosen by the old pair's whole part, unweighed. With the step read so, on bench_limits_replay's
+// 1,500 onsets at or below the band (bandpass-now, seed 9501) 2 rows play past the bound, one
+// that fc362fd plays past too (a 20.7 Hz tone under Cutoff 0.584 and 0.773 at 22.05 kHz, 1.05
+// times) and one of the resonance alone at 1.04 times, where the pairs held play past the bound
+// themselves; none of its 2,000 cutoff switches over low inputs (bandpass-low, seed 9802), none
+// of its 3,840 onsets inside fast flips from a low band and 2 of its 1,440 aimed at the edge of
+// the step, at most 1.07 times (bandpass-onsets); bench_band_draws' seeds 9101, 9202 and 9303
+// (bandpass-draws) 7, 8 and 7, the rows and peaks of the tree before. The tree before (a40c772, as recorded) read the last step
+// alone unless the old pair's whole part took out all but 5 % of its reading, where it read
+// each pair's weighed part whole (the states' step then the forced response of an input far
+// above the band): 3 onsets past (a 59.7 Hz tone under Cutoff 0.259 and 0 at 96 kHz, 1.27
+// times), 270, 249, 207 and 144 of the onsets inside flips from Cutoff 0, 0.01, 0.03 and 0.06
+// (up to 30 times; the forced reading took the onset's own step in the low band's states for a
+// tone far above it) and 154 of those at the step's edge (up to 13.7 times). Recorded before
+// it: at kBandInputStep 0.3 with every such step read by the last step alone, a slow sine of a
+// low Cutoff over a 5 to 9 kHz tone rang at each crest (seed 9101, 29 rows past, up to 18.9
+// times the bound); at 0.1, 4 onsets and 0 low switches. With the choice so and the input's
+// step not read (every share 1), 7, 0 and 7 of the onsets, low switches and seed 9101, the
+// loudest onset a 5 Hz tone under Cutoff 0.106 and 0 at 96 kHz, 2.34 times; with the share
+// and the choice weighed as the parts are, 8 and 7 onsets and low switches (1.37 and 1.99
+// times); neither (the tree before those), 58 and 145 (12.0 and 20.6 times) and 7.
 constexpr double kBandInputStep = 0.3;
-constexpr double kBandForcedReading = 0.05;
 
 // The cry baby's resonator (keepTwoPoleEnergy): a switch may raise the ring by a quarter of
 // what (in decibels) the old ring has decayed since the switch before; nothing is carried.

@@ -325,28 +325,24 @@ constexpr float kPreciseCosine = 1.0f - 1.0f / 65536.0f;
 // above them, next to none above 0.2 radian a frame (3 % of the rate), whose input mostly lies
 // below them (unweighed, a jump from a low band to a high one over a tone below it rang past
 // the bound; the figures are beside kBandInputAngle), and by where the input lies against
-// it (inputShare): an input whose last step x1 - x2 is less than the band's turn over its last
-// sample, w x1, times sqrt(kBandInputStep) moves slower than the band rings, and its part is
-// read apart only in proportion to the square of that step (DC, a tone or noise below a low
+// it (inputShare): an input whose step (the larger of its last and the middle one of its last
+// three, readBandSwitch says why) is less than the band's turn over its
+// last sample, w x1, times sqrt(kBandInputStep) moves slower than the band rings, and its part
+// is read apart only in proportion to the square of that step (DC, a tone or noise below a low
 // band; read in full, each switch between two bands above a slow input left a step of its
-// part in the states, and these steps added up in step with the input), unless the whole part
-// takes out all but kBandForcedReading of the old pair's reading: the step there is the
-// forced response of an input far above the band, whose last step passes 0 at every crest
-// (read by the step alone, a slow sine of a low Cutoff over a 5 to 9 kHz tone rang at the
-// band at each such crest: bench_band_draws' seed 9101, 29 rows past the bound, up to 18.9
-// times it). A switch scales
-// about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
+// part in the states, and these steps added up in step with the input).
+// A switch scales about the part read (y2 + in scaled, in kept), and the payment of the debt a switch of the
 // cutoff leaves scales every frame's states about that frame's input the way that switch
 // read them, its whole weighed part (bandPaysAboutInput; runBandPayment: an input's step
 // read there as well moved none of the draws below kBandInputStep).
 // In silence x1 is 0 and both ways read the bare states, so every argument about runs without
 // input holds as it stands.
 // A pair with a2 = 0 (Resonance 0 at a quarter of the rate) reads nothing of y2: its next
-// frame is a1 y1 + b1 x1 whatever y2 holds, and the input's part is not read apart there.
-double wholeRatio(double b1, double a2)
-{
-    return a2 == 0.0 ? 0.0 : b1 / a2;
-}
+// frame is a1 y1 + b1 x1 whatever y2 holds, and the input's part is not read apart there. Its
+// whole ratio is infinite (b1 / -0), and so is its whole part read about, +inf for any x1 that
+// is not 0 (not a number for 0): either way the switch out of it reads the bare states. Its
+// weighed ratio is 0 (not infinity times the weight, which is 0 in single precision there).
+double wholeRatio(double b1, double a2) { return b1 / a2; }
 
 double inputRatio(double b1, double a2, float angle)
 {
@@ -356,13 +352,26 @@ double inputRatio(double b1, double a2, float angle)
     return b1 / a2 * (double)std::exp(-turns * turns);
 }
 
-// The share of its input ratio a pair of angle w reads apart over the last two input samples
-// x1 and x2: all of it where the input's last step moves at least sqrt(kBandInputStep) times
-// the band's turn over x1, else the square of the step over that.
-double inputShare(float angle, double x1, double x2)
+// The input's last step and the middle one of its last three, squared, from x1 (the last
+// sample) and `past` (x2, x3, x4).
+struct InputSteps {
+    double last, middle;
+    InputSteps(double x1, const float (&past)[3])
+    {
+        double steps[3] = {x1 - past[0], (double)past[0] - past[1], (double)past[1] - past[2]};
+        for (double& s : steps)
+            s *= s;
+        last = steps[0];
+        middle = std::fmax(std::fmin(steps[0], steps[1]), std::fmin(std::fmax(steps[0], steps[1]), steps[2]));
+    }
+};
+
+// The share of its input ratio a pair reads apart where the input's (squared) step is `moved`
+// and the band turns `angle` radians a frame: all of it from sqrt(kBandInputStep) times the
+// band's turn over x1, else the square of the step over that.
+double inputShare(float angle, double x1, double moved)
 {
-    const double step = x1 - x2, turn = (double)angle * x1;
-    const double moved = step * step, least = qlswitch::kBandInputStep * (turn * turn);
+    const double turn = (double)angle * x1, least = qlswitch::kBandInputStep * (turn * turn);
     return moved >= least ? 1.0 : moved / least;
 }
 
@@ -370,7 +379,25 @@ double inputShare(float angle, double x1, double x2)
 // with the last input x1: `in`, the new pair's part of the input read apart (0: the bare
 // states), and the two pairs' readings so. `whole` is the old pair's whole input ratio, which
 // chooses the way; ratioBefore and ratioAfter each pair's weighed ratio, angleBefore and
-// angleAfter their angles, x2 the input sample before x1.
+// angleAfter their angles, `past` the input samples before x1.
+// Each pair's share is read by the larger of the input's last step and the middle one of its
+// last three: the middle, because at every crest of a tone far above the band one step passes
+// 0, never two in a row; the last, because an impulse (one sample among still ones) is all
+// forced response. Where the input stood still before its last step (the middle step slow
+// even to the lower band) and that step reads as faster, it may as well be the first sample
+// of an onset (DC, a tone from its crest), which goes on where an impulse stops, and the two
+// are not told apart until the next sample: the old pair then reads the states about the new
+// pair's part too, so that the switch scales them only as far as the two pairs read that same
+// part apart. Read about its own (the low band's part next to nothing), a switch into a high
+// band one frame after an onset scaled the high band's part into the states, and it rang there
+// (as recorded, on bench_limits_replay's bandpass-onsets: 6 of each 960 onsets inside flips
+// past the bound, up to 14 times); by the middle step alone, impulses under a slow sine of a low Cutoff rang at
+// the band (bench_band_draws' seed 9303 row 1532, 10.6 times the bound); by the larger of the
+// last two steps, 14 of each 960 onsets. Both pairs' shares read against the higher band would
+// also keep the two from reading a step at the edge between the two bands apart (of
+// bandpass-onsets' 1,440 onsets aimed there, 2 past the bound, at most 1.07 times, where so
+// none), but the flips through silence after noise then kept up to twice as much sounding
+// (bandpass's searched draws through silence; FilterCallPatternsTest.cpp).
 struct BandSwitchReading {
     double in, was, is;
 };
@@ -379,18 +406,19 @@ __attribute__((always_inline)) inline BandSwitchReading readBandSwitch(const Ban
                                                                       double whole, double ratioBefore,
                                                                       double ratioAfter, float angleBefore,
                                                                       float angleAfter, double y1, double y2, double x1,
-                                                                      double x2)
+                                                                      const float (&past)[3])
 {
     const double bare = before(y1, y2), stopped = before.moved(bare, y1, y2, whole * x1);
     if (bare <= stopped)
         return {0.0, bare, after(y1, y2)};
-    // Where the whole part takes out all but kBandForcedReading of the old pair's reading, the
-    // states' step is the input's forced response, whatever its last step says (over a tone far
-    // above the band, x1 - x2 passes 0 at every crest): each pair reads its weighed part whole.
-    const bool forced = stopped <= qlswitch::kBandForcedReading * bare;
-    const double in = ratioAfter * (forced ? 1.0 : inputShare(angleAfter, x1, x2)) * x1;
-    const double was = before.moved(bare, y1, y2, ratioBefore * (forced ? 1.0 : inputShare(angleBefore, x1, x2)) * x1);
-    return {in, was, after(y1, y2 + in)};
+    const InputSteps steps(x1, past);
+    const double most = std::fmax(steps.last, steps.middle);
+    const float lower = std::fmin(angleBefore, angleAfter);
+    const double in = ratioAfter * inputShare(angleAfter, x1, most) * x1;
+    const double out = inputShare(lower, x1, steps.middle) < inputShare(lower, x1, most)
+                           ? in
+                           : ratioBefore * inputShare(angleBefore, x1, most) * x1;
+    return {in, before.moved(bare, y1, y2, out), after(y1, y2 + in)};
 }
 
 template <class State>
@@ -415,7 +443,9 @@ __attribute__((noinline, cold)) void payBandDebt(State& y1, State& y2, const Ban
         return;
     }
     scaleAbout(y1, y2, r.in, std::sqrt(most / r.is));
-    allowance = ceiling / most;
+    // A run of rises of the resonance alone can take the allowance down past the least
+    // double (0): the states are then scaled to no reading, and nothing is left to pay.
+    allowance = most > 0.0 ? ceiling / most : 1.0;
 }
 
 template <class State>
@@ -994,7 +1024,7 @@ void QLDirectFilter::clearStates(int m)
         for (int k : {kInL, kOut2L, kOut1L, kInR, kOut2R, kOut1R})
             resoSection[k] = 0.0f;
         std::memset(bandOut, 0, sizeof bandOut);
-        bandInBefore[0] = bandInBefore[1] = 0.0f;
+        std::memset(bandInBefore, 0, sizeof bandInBefore);
         break;
     case 2:
         std::memset(lp4State, 0, sizeof lp4State);
@@ -1029,10 +1059,16 @@ void QLDirectFilter::process(float* left, float* right, int count)
     // (The comb's saturator writes no such sample into its lines.)
     const int m = mode;
     if (m == 1) {
-        // The input sample before the last that the block leaves (the last is the states').
-        bandInBefore[0] = count >= 2 ? left[count - 2] : resoSection[kInL];
-        if (Stereo)
-            bandInBefore[1] = count >= 2 ? right[count - 2] : resoSection[kInR];
+        // The three input samples before the last that the block leaves (the last is the
+        // states'), taken from the frames before it where the block is shorter.
+        const int in[2] = {kInL, kInR};
+        for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) {
+            const float* x = ch == 0 ? left : right;
+            float* past = bandInBefore[ch];
+            const float before[3] = {resoSection[in[ch]], past[0], past[1]};
+            for (int k = 0; k < 3; ++k)
+                past[k] = count >= k + 2 ? x[count - 2 - k] : before[k + 1 - count];
+        }
     }
     if (m == 1 && (bandPayFrames > 0 || bandPrecise))
         runBandApart<Stereo>(left, right, count);

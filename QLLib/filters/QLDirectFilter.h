@@ -154,12 +154,13 @@ public:
     double bandPayInStep[2] = {0.0, 0.0};
     // Mode 1: the pair in force's input ratio, the part of the last input its reading leaves
     // apart from the states (inputRatio in QLDirectFilter.cpp), and the whole of it, b1 / a2
-    // unweighed (0 where a2 is), and the pair's angle (radians a frame).
+    // unweighed (infinite where a2 is 0), and the pair's angle (radians a frame).
     double bandInputRatio = 0.0;
     double bandWholeRatio = 0.0;
     float bandAngle = 0.0f;
-    // Mode 1: each channel's input sample before the last (the last is resoSection's).
-    float bandInBefore[2] = {0.0f, 0.0f};
+    // Mode 1: each channel's three input samples before the last (the last is resoSection's),
+    // the latest first.
+    float bandInBefore[2][3] = {};
     // Mode 1: the entries of the form of the pair in force (BandForm in QLDirectFilter.cpp; at
     // first that of the pair of zeros the section starts with).
     double bandForm[5] = {2.0, 0.0, 1.0, 0.0, 0.0};

@@ -129,6 +129,8 @@ struct Onset {
     double before, during;  // s
     Pairs pairs;
     bool noise = false;  // noise low-passed at hz in place of the tone
+    double phase = 0.0;  // the tone's phase at its onset (radians; pi / 2: from its crest)
+    float seconds = 3.0f;
 };
 
 inline Onset drawOnset(Dice& d)
@@ -189,16 +191,98 @@ inline Onset drawLowOnset(Dice& d)
     return o;
 }
 
+// Onsets inside a burst of flips: the Cutoff flipped between `lower` (0 to 0.06: 20 to 73 Hz)
+// and 0.1 to 0.5 (the Resonance 0 and 0, or 1 and 0.5) every 1, 2, 3, 4, 6 or 10 periods from
+// the start, and DC of 0.5 or a 5 Hz tone of 0.5 from its crest switched on 0.1 s in, at any
+// frame of the flips' cycle (seeded), for 0.4 s, then 0.1 s of silence; 44.1 to 192 kHz,
+// calls of 1 or 16 frames: 960 rows.
+inline std::vector<Onset> onsetsInFlips(float lower)
+{
+    std::vector<Onset> rows;
+    Dice d{9701u};
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (bool dc : {true, false})
+            for (float upper : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f})
+                for (bool resonant : {false, true})
+                    for (int every : {1, 2, 3, 4, 6, 10})
+                        for (int calls : {1, 16}) {
+                            Onset o{};
+                            o.rate = rate;
+                            o.dc = dc;
+                            o.hz = 5.0f;
+                            o.level = 0.5f;
+                            o.phase = dc ? 0.0 : 1.5707963267948966;
+                            o.before = (std::floor(0.1 * rate) + d.range(0, 32 * every - 1)) / rate;
+                            o.during = 0.4;
+                            o.seconds = 0.6f;
+                            Pairs& p = o.pairs;
+                            p.c0 = lower, p.c1 = upper;
+                            p.r0 = resonant ? 1.0f : 0.0f, p.r1 = resonant ? 0.5f : 0.0f;
+                            p.stay = 0.0, p.burst = 10.0;
+                            p.every = every;
+                            p.calls = calls;
+                            p.most = 64;
+                            p.seed = d.next();
+                            rows.push_back(o);
+                        }
+    return rows;
+}
+
+// Onsets of a tone aimed at the edge of the input's step: a tone of 0.5 at 2 to 75 Hz switched
+// on 2 to 8 frames before a flip of the Cutoff between `lower` values (0 to 0.06) and 0.1 to 0.5
+// (the Resonance 0 and 0, or 1 and 0.5; flips every 1 to 10 periods from the start), its phase
+// such that its step at the flip over its last sample lies between 0.548 times the two bands'
+// angles (where one band reads it as slow and the other as fast); 44.1 to 192 kHz, calls of 1
+// or 16 frames, 0.3 s of the tone, 0.5 s each: 1,440 seeded rows.
+inline std::vector<Onset> onsetsAtTheStepsEdge()
+{
+    std::vector<Onset> rows;
+    Dice d{9711u};
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    for (int i = 0; i < 1440; ++i) {
+        Onset o{};
+        o.rate = rates[d.range(0, 3)];
+        o.dc = false;
+        o.hz = (float)(2.0 * std::pow(37.5, d.uni()));
+        o.level = 0.5f;
+        Pairs& p = o.pairs;
+        p.c0 = d.uni() < 0.25 ? 0.0f : (float)(0.06 * d.uni());
+        p.c1 = (float)(0.1 + 0.4 * d.uni());
+        const bool resonant = d.uni() < 0.5;
+        p.r0 = resonant ? 1.0f : 0.0f, p.r1 = resonant ? 0.5f : 0.0f;
+        p.stay = 0.0, p.burst = 10.0;
+        p.every = d.range(1, 10);
+        p.calls = d.uni() < 0.5 ? 1 : 16;
+        p.most = 64;
+        p.seed = d.next();
+        const long flip = 16L * p.every, at = ((long)(0.05 * o.rate) / flip + 1 + d.range(0, 1)) * flip;
+        const int k = d.range(2, 8);
+        const auto angle = [&o](float c) {
+            const double u = c * 0.9 + 0.1;
+            return 6.28319 * u * u * u * 20000.0 / o.rate;
+        };
+        const double lo = 0.548 * angle(p.c0), hi = 0.548 * angle(p.c1), r = lo * std::pow(hi / lo, d.uni());
+        const double turn = 6.283185307179586 * o.hz / o.rate, theta = std::atan2(turn, r) * (d.uni() < 0.5 ? 1.0 : -1.0);
+        o.phase = theta - (k - 1) * turn;
+        o.before = (double)(at - k) / o.rate;
+        o.during = 0.3;
+        o.seconds = 0.5f;
+        rows.push_back(o);
+    }
+    return rows;
+}
+
 inline std::vector<float> onsetInput(const Onset& o)
 {
-    std::vector<float> x((size_t)(o.rate * 3.0f), 0.0f);
+    std::vector<float> x((size_t)(o.rate * o.seconds), 0.0f);
     const long from = std::lround(o.before * o.rate), to = std::min(from + std::lround(o.during * o.rate), (long)x.size());
     if (o.noise) {
         bandlow::writeLowPassedNoise(x, from, to, o.rate, o.hz, o.level, o.pairs.seed * 7u + 5u);
         return x;
     }
     for (long i = from; i < to; ++i)
-        x[(size_t)i] = o.dc ? o.level : o.level * (float)std::sin(6.283185307179586 * o.hz * (double)(i - from) / o.rate);
+        x[(size_t)i] = o.dc ? o.level
+                            : o.level * (float)std::sin(6.283185307179586 * o.hz * (double)(i - from) / o.rate + o.phase);
     return x;
 }
 
@@ -368,5 +452,6 @@ namespace limitsreplay {
 // bench_limits_replay's sections of bandpass_now.cpp.
 void bandpassNow();
 void bandpassLow();
+void bandpassOnsets();
 void bandpassStays();
 }  // namespace limitsreplay

@@ -270,6 +270,42 @@ void lowSwitches(const char* s)
     say(s, fmt("  the loudest against its pairs held: %.2f times (%s)", mostHeld, mostHeldRow.c_str()));
 }
 
+// The onsets inside a burst of flips (onsetsInFlips), with the lower Cutoff at 0, 0.01, 0.03 and
+// 0.06 (20, 26, 41 and 73 Hz), and those aimed at the step's edge: each's count past the bound
+// and the loudest.
+void onsetsInFlips(const char* s)
+{
+    for (float lower : {0.0f, 0.01f, 0.03f, 0.06f, -1.0f}) {
+        const std::vector<bandnow::Onset> rows = lower >= 0.0f ? bandnow::onsetsInFlips(lower) : bandnow::onsetsAtTheStepsEdge();
+        int past = 0, pastDC = 0;
+        double worst = 0.0;
+        std::string worstRow;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bandnow::Onset& o = rows[i];
+            const std::vector<float> x = bandnow::onsetInput(o);
+            const Judged j = judge(o.rate, x, x, o.pairs);
+            if (!(j.peak > j.bound))
+                continue;
+            ++past;
+            pastDC += o.dc ? 1 : 0;
+            if (j.peak / j.bound > worst)
+                worst = j.peak / j.bound,
+                worstRow = fmt("row %zu, %s: %.3g %.2f ms after the onset, without guards %.3g, its pairs held %.3g", i,
+                               describe(o).c_str(), j.peak, 1000.0 * ((double)j.at / o.rate - o.before), j.law, j.held);
+        }
+        const double u = lower * 0.9 + 0.1;
+        const std::string loudest = past > 0 ? fmt(", the loudest %.2f times it: ", worst) + worstRow : "";
+        if (lower >= 0.0f)
+            say(s, fmt("%zu onsets of DC or a 5 Hz tone from its crest inside flips of the Cutoff between %g (%.0f Hz) and "
+                       "0.1 to 0.5: %d past the bound (DC %d, the tone %d)%s",
+                       rows.size(), lower, u * u * u * 20000.0, past, pastDC, past - pastDC, loudest.c_str()));
+        else
+            say(s, fmt("%zu,%03zu onsets of a 2 to 75 Hz tone whose step at the flip after them lies between the two "
+                       "bands' edges: %d past the bound%s",
+                       rows.size() / 1000, rows.size() % 1000, past, loudest.c_str()));
+    }
+}
+
 }  // namespace bandnowreplay
 
 namespace limitsreplay {
@@ -285,6 +321,11 @@ void bandpassNow()
 void bandpassLow()
 {
     bandnowreplay::lowSwitches("direct: band-pass low");
+}
+
+void bandpassOnsets()
+{
+    bandnowreplay::onsetsInFlips("direct: band-pass onsets");
 }
 
 void bandpassStays()

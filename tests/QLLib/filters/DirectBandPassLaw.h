@@ -362,16 +362,17 @@ inline double stereoPeak(const std::vector<float>& l, const std::vector<float>& 
     return peak;
 }
 
-// The peak of the filter, or (`law`) of the law in single precision, over `in` (both
-// channels) on calls of `calls` frames, the values of each call from `values` at its first
-// frame; infinite where a sample is not finite.
-inline double scheduledPeak(float rate, const std::vector<float>& in, int calls,
+// The filter, or (`law`) the law in single precision, played in place over `l` (both channels
+// fed alike; `l` keeps the left) on calls of `calls` frames, the values of each call from
+// `values` at its first frame: the peak of both channels, infinite where a sample is not finite.
+inline double scheduledPlay(float rate, std::vector<float>& l, int calls,
                             const std::function<void(long, float&, float&)>& values, bool law)
 {
     TimeBase tb(rate);
     QLDirectFilter fx(tb.info);
     LawBand single;
-    std::vector<float> l = in, r = in;
+    const std::vector<float> in = l;
+    std::vector<float> r = l;
     float c, q;
     values(0, c, q);
     fx.prepare(1, c, q);
@@ -387,6 +388,14 @@ inline double scheduledPeak(float rate, const std::vector<float>& in, int calls,
         }
     }
     return stereoPeak(l, r);
+}
+
+// The same over a copy of `in`.
+inline double scheduledPeak(float rate, const std::vector<float>& in, int calls,
+                            const std::function<void(long, float&, float&)>& values, bool law)
+{
+    std::vector<float> l = in;
+    return scheduledPlay(rate, l, calls, values, law);
 }
 
 // A tone of 0.5 at `hz`.
@@ -412,8 +421,9 @@ struct Bursts {
     float r0, r1;
     double stay, burst;  // s
     int every;           // periods a flip
-    float hz;            // the tone's
+    float hz;            // the tone's, or the frames between impulses
     int calls;
+    bool impulses = false;  // impulses of 1 (from frame 0) in place of the tone
 };
 
 // The peak of the filter and (`law`) of the law in single precision over the row, or of
@@ -430,7 +440,11 @@ inline double burstsPeak(const Bursts& b, bool law, const float* held = nullptr)
         const double at = std::fmod(s, b.stay + b.burst);
         q = at < b.stay || ((long)((at - b.stay) * b.rate / 16.0) / b.every) % 2 == 0 ? b.r0 : b.r1;
     };
-    return scheduledPeak(b.rate, toneOf(b.rate, b.hz, 3.0f), held ? 64 : b.calls, values, law);
+    std::vector<float> in = toneOf(b.rate, b.hz, 3.0f);
+    if (b.impulses)
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = i % (size_t)b.hz == 0 ? 1.0f : 0.0f;
+    return scheduledPeak(b.rate, in, held ? 64 : b.calls, values, law);
 }
 
 // Switches of the cutoff over an input at or below the band: `in` (DC, a tone, or noise
@@ -452,6 +466,7 @@ struct LowSwitches {
     int calls;
     uint32_t seed;
     float seconds;
+    double phase = 0.0;  // a tone's at its onset (radians)
 };
 
 inline std::vector<float> lowSwitchInput(const LowSwitches& w)
@@ -465,7 +480,7 @@ inline std::vector<float> lowSwitchInput(const LowSwitches& w)
     }
     for (long i = from; i < to; ++i)
         x[(size_t)i] = w.in == Low::DC ? w.level
-                                       : w.level * (float)std::sin(6.283185307179586 * w.hz * (double)(i - from) / w.rate);
+                                       : w.level * (float)std::sin(6.283185307179586 * w.hz * (double)(i - from) / w.rate + w.phase);
     return x;
 }
 

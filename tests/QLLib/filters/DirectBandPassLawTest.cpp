@@ -370,7 +370,10 @@ TEST(QLDirectFilterBandPassLaw, TheAccountLendsNoMoreThanAStayAndPaysADebtWithin
 // where the law plays 0.059). The one pair whose a2 is 0 (Resonance 0 at a quarter of the
 // rate) reads the bare states: b1 x1 / a2 is not a number there, and read so, the switches
 // out of it went unguarded, and flipped with a narrow band after an impulse it rang at 1.22
-// (4.9 times the louder pair held, 0.25) where it plays 0.46 at most.
+// (4.9 times the louder pair held, 0.25) where it plays 0.46 at most. The last two rows are
+// impulse trains (seed 9303 row 1532 and seed 9202 row 512), all forced response on the frame
+// of each impulse: read by the middle one of the input's last three steps alone, which an
+// impulse leaves still, they rang at 0.016 and 0.046 where the law plays 0.00046 and 0.0064.
 TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPart)
 {
     const Bursts rows[] = {
@@ -380,6 +383,8 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
         {48000.0f, 4.5961f, 8.14f, 0.333756, 0.926737f, 1.0f, 0.192148, 0.310484, 2, 7150.02f, 3},
         {192000.0f, 10.8673f, 27.8185f, 2.7342, 0.726713f, 1.0f, 0.954466, 0.238041, 3, 7809.99f, 16},
         {96000.0f, 0.0041658f, 0.0651873f, 1.63505, 0.705512f, 1.0f, 0.911601, 0.394431, 4, 8635.16f, 3},
+        {96000.0f, 10.4813f, 18.2388f, 3.53758, 0.508513f, 0.711364f, 0.552131, 0.24049, 1, 1239.0f, 1, true},
+        {48000.0f, 0.00194498f, 0.0784088f, 1.49862, 0.819733f, 0.195077f, 0.76099, 0.205811, 3, 4612.0f, 3, true},
     };
     for (const Bursts& b : rows)
         expectWithinTheLaw(b);
@@ -410,6 +415,40 @@ TEST(QLDirectFilterBandPassLaw, TheCutoffsSwitchesReadTheStatesAboutTheInputsPar
             }, false);
             EXPECT_LE(peak, 4.0 * held) << "to and from a quarter of " << rate << " Hz every " << every
                                         << " frames after an impulse: " << peak << ", held " << held;
+        }
+        // Into that pair over inputs going on, a tone far above the band on the left and one
+        // below it on the right, in a debt's payment (Resonance flipped alone on every call
+        // leaves one): the switch reads the pair's part of the left input (none), and the
+        // account takes no value that is not a number. The pair reads nothing of y2 and next
+        // to nothing of y1 (a1 is 4e-7), so from its third frame on it plays the law.
+        for (int calls : {1, 16}) {
+            TimeBase tb(rate);
+            QLDirectFilter fx(tb.info);
+            LawBand band;
+            const long into = (long)(0.3f * rate), frames = (long)(0.4f * rate);
+            std::vector<float> l = toneOf(rate, 5000.0f, 0.4f), r = toneOf(rate, 50.0f, 0.4f);
+            std::vector<float> lawL = l, lawR = r;
+            fx.prepare(1, 0.1f, 0.0f);
+            bool numbers = true;
+            double most = 0.0;
+            for (long at = 0; at < frames; at += calls) {
+                const int n = (int)std::min<long>(calls, frames - at);
+                const float c = at >= into ? rate * 0.25f : 0.1f;
+                const float q = at >= (long)(0.2f * rate) && at < into && (at / calls) % 2 == 0 ? 1.0f : 0.0f;
+                fx.blockprocessWet(l.data() + at, r.data() + at, n, 1, c, q);
+                const LawPair pair(rate, c, q);
+                band.run(pair, lawL.data() + at, 0, n, true);
+                band.run(pair, lawR.data() + at, 1, n, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    numbers = numbers && std::isfinite(fx.bandAllowance[ch]) && std::isfinite(fx.bandPayInStep[ch]);
+                for (long t = std::max(at, into + 2); t < at + n; ++t)
+                    most = std::max({most, (double)std::fabs(l[(size_t)t] - lawL[(size_t)t]),
+                                     (double)std::fabs(r[(size_t)t] - lawR[(size_t)t])});
+            }
+            EXPECT_TRUE(numbers) << "into a quarter of " << rate << " Hz on calls of " << calls
+                                 << ": the account took a value that is not a number";
+            EXPECT_LE(most, 1e-6) << "into a quarter of " << rate << " Hz on calls of " << calls << ": " << most
+                                  << " from the law";
         }
     }
 }
@@ -606,7 +645,7 @@ TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFr
 // Switches of the cutoff over an input at or below the band, each row judged against the law
 // in single precision (boundOf: 1.15 times it + 0.001) and the two pairs held. A switch reads
 // the states about the input's part only where the old pair reads them as less so about the
-// whole of it, and each pair reads apart only as much of it as the input's last step says lies
+// whole of it, and each pair reads apart only as much of it as the input's steps say lies
 // above its band (QLDirectFilter.cpp, readBandSwitch and inputShare). The named rows, each of
 // 3 s as bench_limits_replay draws them (bandpass-now's onsets, seed 9501, and bandpass-low's,
 // seed 9802): from a high band, whose part is next to nothing, the choice was the sign of the
@@ -618,9 +657,10 @@ TEST(QLDirectFilterBandPassLaw, APaymentOnCallsOfChangingLengthTakesOffWhatItsFr
 // 5 Hz tone under Cutoff 0.106 and 0 at 96 kHz 2.34 times; read in full from a step of 0.32
 // times the band's turn down (kBandInputStep 0.1), a 22.3 Hz tone under Cutoff 0.342 and 0.19
 // at 192 kHz 1.10 times. Then a table at the five rates: DC, a tone below the lower band and
-// noise low-passed there, the Cutoff switched alone and with Resonance, in bursts every 1 to
-// 16 periods and on every call, the two Cutoffs 0.05 to 0.9 apart, calls of 1, 3, 16 or 1 to
-// 64 frames (seeded).
+// noise low-passed there, the
+// Cutoff switched alone and with Resonance, in bursts every 1 to 16 periods and on every call,
+// the two Cutoffs 0.05 to 0.9 apart, calls of 1, 3, 16 or 1 to 64 frames (seeded); and onsets
+// inside flips from a low band (below).
 TEST(QLDirectFilterBandPassLaw, CutoffSwitchesOverAnInputAtOrBelowTheBandPlayWithinTheLaw)
 {
     std::vector<LowSwitches> rows = {
@@ -665,13 +705,46 @@ TEST(QLDirectFilterBandPassLaw, CutoffSwitchesOverAnInputAtOrBelowTheBandPlayWit
                     w.seconds = 2.0f;
                     rows.push_back(w);
                 }
+    // Onsets inside a burst of flips from a low band (Cutoff 0 to 0.06) to one 0.1 to 0.5 up,
+    // flipped from the start: DC, or a tone of 2 to 20 Hz from its crest or from 0, switched on
+    // at any frame of the flips' cycle, or one to three frames before a flip (the switch
+    // after it reads the onset's step as the input's last ones).
+    const size_t onsets = rows.size();
+    for (float rate : {48000.0f, 96000.0f, 192000.0f})
+        for (int start = 0; start < 3; ++start)
+            for (int every = 1; every <= 10; ++every) {
+                LowSwitches w{};
+                w.rate = rate;
+                w.in = start == 0 ? Low::DC : Low::Tone;
+                w.hz = (float)(2.0 + 18.0 * d.uni());
+                w.level = 0.5f;
+                w.phase = start == 1 ? 1.5707963267948966 : 0.0;
+                const double u = d.uni();
+                w.c0 = u < 0.2 ? 0.0f : (u < 0.4 ? 0.06f : (float)(0.06 * d.uni()));
+                w.c1 = (float)(0.1 + 0.4 * d.uni());
+                const bool resonant = d.uni() < 0.5;
+                w.r0 = resonant ? 1.0f : 0.0f;
+                w.r1 = resonant ? 0.5f : 0.0f;
+                const long flip = 16L * every, first = (long)(0.05 * rate / (double)flip + 1.0) * flip;
+                const long at = d.uni() < 0.5 ? first + d.range(0, (int)(2 * flip - 1)) : first + flip - d.range(1, 3);
+                w.before = (double)at / rate;
+                w.during = 0.3;
+                w.stay = 0.0;
+                w.burst = 10.0;
+                w.every = every;
+                w.calls = callChoices[d.range(0, 2) == 2 ? 3 : d.range(0, 1) * 2];
+                w.seed = d.next();
+                w.seconds = 0.45f;
+                rows.push_back(w);
+            }
     for (size_t i = 0; i < rows.size(); ++i) {
         const LowSwitches& w = rows[i];
         const double peak = lowSwitchesPeak(w, false), law = lowSwitchesPeak(w, true);
         const double held = std::max(lowSwitchesPeak(w, false, 0), lowSwitchesPeak(w, false, 1));
         EXPECT_LE(peak, boundOf(law, held))
-            << (i < named ? "named row " : "row ") << i << ": " << w.rate << " Hz, input " << (int)w.in << " at "
-            << w.hz << " Hz of " << w.level << ", Cutoff " << w.c0 << "/" << w.r0 << " and " << w.c1 << "/" << w.r1
+            << (i < named ? "named row " : (i < onsets ? "row " : "onset row ")) << i << ": " << w.rate << " Hz, input "
+            << (int)w.in << " at " << w.hz << " Hz of " << w.level << " from " << w.before << " s (phase " << w.phase
+            << "), Cutoff " << w.c0 << "/" << w.r0 << " and " << w.c1 << "/" << w.r1
             << " every " << w.every << " periods (0: call), calls " << w.calls << ": " << peak << ", the law " << law
             << ", held " << held;
     }

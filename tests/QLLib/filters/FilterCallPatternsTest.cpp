@@ -186,6 +186,37 @@ TEST(FilterCallPatternsKnown, DirectBandPassSwitchedEveryCallRingsWithoutGrowing
     }
 }
 
+// Onsets of noise, then silence while both values flip between 0 and 1 on short calls at
+// 22.05 kHz (the call search's seed 88001 draw 97537, 15501 draw 2332, 8502 draws 10991 and
+// 48239, as bench_limits_replay's bandpass plays them): what the flips keep sounding in the
+// last second of silence depends on how the switches over the noise read the states, and
+// stays at 0.285, 0.0504, 0.0559 and 0.00606. A switch reads both pairs about the new pair's
+// part of the input only where the input stood still to the lower band before its last step
+// (an onset's first sample; QLDirectFilter.cpp, readBandSwitch): so read wherever the middle
+// step was slow to the higher band or to each pair's own, the noise's own steps were read so,
+// and the silences held up to 0.559, 0.118, 0.218 and 0.012 (0.411, 0.0713, 0.0907, 0.00477).
+TEST(FilterCallPatternsKnown, DirectBandPassFlipsThroughSilenceKeepNoMoreOfTheNoiseBefore)
+{
+    using namespace fxtest::search;
+    const fxtest::Subject s = flttest::familySubject("DirectFilter_mode1");
+    const fxtest::CallPatternPlan plan = flttest::searchPlan(s);
+    const std::vector<int> indices = plan.indices.empty() ? fxtest::indicesOf(s) : plan.indices;
+    const struct {
+        uint32_t seed;
+        int number;
+        double most;
+    } draws[] = {{88001u, 97537, 0.29}, {15501u, 2332, 0.052}, {8502u, 10991, 0.057}, {8502u, 48239, 0.0062}};
+    for (const auto& d : draws) {
+        Draw w = shortestCalls(drawNumber(s, indices, d.seed, d.number), plan);
+        SeededDice quiet(seedFor(s, d.seed) + (uint64_t)d.number * 0x632be59bd9b4e019ull + 1u);
+        detail::drawQuiet(quiet, w, plan);
+        ASSERT_GT(w.quiet, 0) << d.seed << " draw " << d.number;
+        const detail::Played p = detail::runDraw(s, w, plan, true);
+        EXPECT_LE(p.outcome.seconds.back(), d.most) << "seed " << d.seed << " draw " << d.number << " ("
+                                                    << describeDraw(w) << "): the last second of silence";
+    }
+}
+
 // The band-pass's switches of the resonance alone keep its states as its law does, and the
 // account its switches of the cutoff spend from carries what they move its reading by. The
 // cutoff 0 for eleven periods and 1 for one with the resonance flipped 0 <-> 1 every period

@@ -60,8 +60,10 @@ const pins::Row kFilterPins[] = {
     // switch of the cutoff chooses its reading by the old pair's whole part of the input and
     // reads each pair's part by where the input lies against its band (was
     // 0x40ed1e98c93721cd with the choice weighed by the old band and the input's step unread,
-    // RMS 0.2777).
-    {"DirectFilter_mode1", 0x369a9e4aec3bbe06ull},  // RMS 0.2766
+    // RMS 0.2777); each pair's share of the input read by the larger of the input's last step
+    // and the middle one of its last three (was 0x369a9e4aec3bbe06 by the last step, with the
+    // whole part read where it took out nearly all of the old pair's reading, RMS 0.2766).
+    {"DirectFilter_mode1", 0xb1acd075e284d25eull},  // RMS 0.2766
     {"DirectFilter_mode2", 0x2557d0e6c01b13aeull},  // RMS 0.3535
     {"DirectFilter_mode3", 0x2832b87fc886167dull},  // RMS 0.1849
     {"DirectFilter_mode4", 0x175d8875743c387aull},  // RMS 0.2334

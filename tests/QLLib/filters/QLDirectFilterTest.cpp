@@ -242,7 +242,9 @@ TEST(QLDirectFilter, ShortBlocksGlideAddingNoMoreEnergyThanTheyEarned)
 // the cutoff choosing its reading by the old pair's whole part of the input and reading each
 // pair's part by the input's last step against its band moved 8, 6, 9 and 17 renders: 43, 51,
 // 48 and 42 now play 397a4e5's bits where 42, 51, 47 and 40 did, and no moved render peaks
-// more than 1.002 times what it did.
+// more than 1.002 times what it did. Each pair's share of the input read by the larger of the
+// input's last step and the middle one of its last three moved 6, 7, 7 and 12: 43, 50, 48 and
+// 43 play 397a4e5's bits, and no moved render peaks more than 1.0002 times what it did.
 // bench_direct_sweeps_dump writes the renders to compare.
 TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
 {
@@ -253,8 +255,8 @@ TEST(QLDirectFilter, PlayersMovesOnShortCallsPlayAsBeforeTheKeptSteps)
     };
     const Pin pins[] = {
         {0, 22050, 0x32762b6ba5edb2b5ull}, {0, 44100, 0x8f05486dfb7d662eull}, {0, 48000, 0x962725379dc480f7ull},
-        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0x0261613d67b26486ull}, {1, 44100, 0x86f3d384026fde7eull},
-        {1, 48000, 0xcedc28576f7b7794ull}, {1, 96000, 0x5ae323c5c797df5cull}, {2, 22050, 0xe4e5446336c62b6eull},
+        {0, 96000, 0xe1515c0a7d857705ull}, {1, 22050, 0xa033c736949254f1ull}, {1, 44100, 0xf6d54afe09a73b63ull},
+        {1, 48000, 0xa61e6abd104e9292ull}, {1, 96000, 0x7ec0e9ecd910239aull}, {2, 22050, 0xe4e5446336c62b6eull},
         {2, 44100, 0xe001f7f7b5b58f81ull}, {2, 48000, 0x600807cf890b026cull}, {2, 96000, 0x48ed9c1c53c81895ull},
         {3, 22050, 0x5cd690837e60fef4ull}, {3, 44100, 0xd27e8d9fca942779ull}, {3, 48000, 0xd51287eac45ac7acull},
         {3, 96000, 0x2773d66d70da153bull}, {4, 22050, 0x030c81bd520714b4ull}, {4, 44100, 0x372a09688b6dee5eull},
